@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, places the default support files and starts Orvella.
+# Usage: scripts/run.sh [address]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+"$top/scripts/build.sh" --target Ondrell
+build=${ORV_BUILD_DIR:-$top/build}
+
+# The setup role: default support files go into the per-user folder, never over the user's own.
+appdata="${XDG_DATA_HOME:-$HOME/.local/share}/Orvella"
+mkdir -p "$appdata"
+if [ -d "$top/resources/support" ]; then
+  cp -r -n "$top/resources/support/." "$appdata/"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found. Start Orvella under a virtual display: xvfb-run scripts/run.sh $*" >&2
+  exit 1
+fi
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Warning: running as root, so the web engine's sandbox is switched off." >&2
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+exec "$build/bin/Ondrell" "$@"

@@ -1,0 +1,78 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QtGlobal>
+#include <unistd.h>
+
+namespace orvtest {
+
+namespace {
+TestEnvironment* g_instance = nullptr;
+
+void setEnv(const char* name, const QString& value)
+{
+    qputenv(name, QFile::encodeName(value));
+}
+}
+
+TestEnvironment::TestEnvironment()
+    : m_dir(QDir::tempPath() + QStringLiteral("/orvtest-XXXXXX"))
+{
+    Q_ASSERT(m_dir.isValid());
+    for (const QString& sub : {home(), dataHome(), configHome(), registryDir(),
+                               root() + QStringLiteral("/cache"), root() + QStringLiteral("/runtime")}) {
+        QDir().mkpath(sub);
+    }
+    QFile::setPermissions(root() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setEnv("HOME", home());
+    setEnv("XDG_DATA_HOME", dataHome());
+    setEnv("XDG_CONFIG_HOME", configHome());
+    setEnv("XDG_CACHE_HOME", root() + QStringLiteral("/cache"));
+    setEnv("XDG_RUNTIME_DIR", root() + QStringLiteral("/runtime"));
+    setEnv("ORVELLA_REGISTRY_DIR", registryDir());
+    setEnv("TMPDIR", root());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--disable-gpu --disable-background-networking --disable-component-update --no-first-run");
+    // Proxies of the machine must not sit between the tests and their local servers.
+    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy",
+                             "HTTP_PROXY", "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY"})
+        qunsetenv(name);
+    g_instance = this;
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+QString TestEnvironment::home() const { return root() + QStringLiteral("/home"); }
+QString TestEnvironment::dataHome() const { return root() + QStringLiteral("/data"); }
+QString TestEnvironment::configHome() const { return root() + QStringLiteral("/config"); }
+QString TestEnvironment::registryDir() const { return root() + QStringLiteral("/registry"); }
+
+QString TestEnvironment::appDataFolder() const
+{
+    const QString path = dataHome() + QStringLiteral("/Orvella");
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TestEnvironment::binaryDir()
+{
+    return qEnvironmentVariable("ORV_TEST_BINARY_DIR");
+}
+
+QString TestEnvironment::sourceDir()
+{
+    return qEnvironmentVariable("ORV_SOURCE_DIR");
+}
+
+TestEnvironment* TestEnvironment::instance() { return g_instance; }
+
+} // namespace orvtest
