@@ -1,0 +1,423 @@
+#include "InetTransfer.h"
+
+#include <curl/curl.h>
+
+#include <QUrl>
+
+#include <memory>
+
+namespace inet {
+
+namespace {
+
+std::once_flag g_initOnce;
+
+DWORD CodeFor(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_OK: return 0;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+    case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_OPERATION_CANCELLED;
+    case CURLE_LOGIN_DENIED: return ERROR_INTERNET_LOGIN_FAILURE;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_QUOTE_ERROR: return ERROR_INTERNET_EXTENDED_ERROR;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_TOO_MANY_REDIRECTS: return ERROR_HTTP_REDIRECT_FAILED;
+    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SEC_CERT_ERRORS;
+    case CURLE_SSL_CONNECT_ERROR: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_SSL_CLIENTCERT: return ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
+    case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+Error::Kind KindFor(CURLcode rc, bool bodyStarted)
+{
+    switch (rc) {
+    case CURLE_OK: return Error::None;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+    case CURLE_OUT_OF_MEMORY: return Error::Setup;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_LOGIN_DENIED: return Error::Connect;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_FTP_COULDNT_RETR_FILE: return Error::RemoteFile;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY: return Error::Response;
+    case CURLE_OPERATION_TIMEDOUT: return bodyStarted ? Error::Receive : Error::Connect;
+    default: return bodyStarted ? Error::Receive : Error::Response;
+    }
+}
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+void EnsureInitialised()
+{
+    std::call_once(g_initOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QByteArray Response::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QByteArray();
+}
+
+bool Response::hasHeader(const QByteArray& name) const
+{
+    for (const auto& entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+// "bytes a-b/n" or "bytes */n": the part before and after "/".
+bool SplitContentRange(const QByteArray& value, QByteArray& range, QByteArray& total)
+{
+    const QByteArray text = value.trimmed();
+    if (!text.toLower().startsWith("bytes"))
+        return false;
+    const QByteArray rest = text.mid(5).trimmed();
+    const qsizetype slash = rest.indexOf('/');
+    if (slash < 0)
+        return false;
+    range = rest.left(slash).trimmed();
+    total = rest.mid(slash + 1).trimmed();
+    return true;
+}
+} // namespace
+
+qint64 Response::contentRangeStart() const
+{
+    QByteArray range, total;
+    if (!SplitContentRange(header("Content-Range"), range, total))
+        return -1;
+    const qsizetype dash = range.indexOf('-');
+    if (dash <= 0)
+        return -1;
+    bool ok = false;
+    const qint64 start = range.left(dash).toLongLong(&ok);
+    return ok ? start : -1;
+}
+
+qint64 Response::contentRangeTotal() const
+{
+    QByteArray range, total;
+    if (!SplitContentRange(header("Content-Range"), range, total))
+        return -1;
+    bool ok = false;
+    const qint64 length = total.toLongLong(&ok);
+    return ok ? length : -1;
+}
+
+// The library's callbacks, with access to the transfer's state.
+struct TransferCallbacks
+{
+    Transfer& transfer;
+    TransferSink& sink;
+    CURL* easy;
+    qsizetype blockSize;
+    bool responseDelivered = false;
+    bool bodyStarted = false;
+    bool stoppedBySink = false;
+    bool abortedHere = false;
+
+    bool deliverResponse()
+    {
+        if (responseDelivered)
+            return true;
+        responseDelivered = true;
+        Response& response = transfer.m_response;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+            response.contentLength = length;
+        char* effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            response.effectiveUrl = QString::fromUtf8(effective);
+        if (!sink.onResponse(response)) {
+            stoppedBySink = true;
+            return false;
+        }
+        return true;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto* self = static_cast<TransferCallbacks*>(user);
+        const size_t length = size * count;
+        QByteArray line(data, qsizetype(length));
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        Response& response = self->transfer.m_response;
+        if (self->transfer.isAborted())
+            return 0;
+        if (line.isEmpty())
+            return length;
+        response.lastServerLine = line;
+        if (line.startsWith("HTTP/")) {
+            // A new response (after a redirection, an authentication round or "100 Continue").
+            response.headers.clear();
+            return length;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        return length;
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* user)
+    {
+        auto* self = static_cast<TransferCallbacks*>(user);
+        const size_t length = size * count;
+        if (!self->deliverResponse())
+            return 0;
+        self->bodyStarted = true;
+        size_t offset = 0;
+        while (offset < length) {
+            if (self->transfer.isAborted()) {
+                self->abortedHere = true;
+                return 0;
+            }
+            const size_t block = std::min(length - offset, size_t(self->blockSize));
+            if (!self->sink.onBlock(data + offset, qsizetype(block))) {
+                self->stoppedBySink = true;
+                return 0;
+            }
+            offset += block;
+        }
+        return length;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* self = static_cast<TransferCallbacks*>(user);
+        if (self->transfer.isAborted()) {
+            self->abortedHere = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+Transfer::Transfer() = default;
+
+Transfer::~Transfer() = default;
+
+void Transfer::abort()
+{
+    m_abort.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(m_wakeLock);
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+void Transfer::clearAbort()
+{
+    m_abort.store(false, std::memory_order_release);
+}
+
+bool Transfer::perform(const Request& request, TransferSink& sink)
+{
+    EnsureInitialised();
+    m_response = Response();
+    m_error = Error();
+
+    if (isAborted()) {
+        m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, ErrorText(ERROR_INTERNET_OPERATION_CANCELLED)};
+        return false;
+    }
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easyHolder(curl_easy_init(), &curl_easy_cleanup);
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multiHolder(curl_multi_init(), &curl_multi_cleanup);
+    if (!easyHolder || !multiHolder) {
+        m_error = {Error::Setup, ERROR_NOT_ENOUGH_MEMORY, ErrorText(ERROR_NOT_ENOUGH_MEMORY)};
+        return false;
+    }
+    CURL* easy = easyHolder.get();
+    CURLM* multi = multiHolder.get();
+
+    TransferCallbacks callbacks{*this, sink, easy, qMax<qsizetype>(1, request.blockSize)};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* headerList = nullptr;
+    for (const QByteArray& header : request.headers)
+        headerList = curl_slist_append(headerList, header.constData());
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerHolder(headerList, &curl_slist_free_all);
+
+    const QByteArray url = Utf8(request.url);
+    const QByteArray userName = Utf8(request.userName);
+    const QByteArray password = Utf8(request.password);
+    const QByteArray proxy = Utf8(request.proxy);
+    const QByteArray proxyUserName = Utf8(request.proxyUserName);
+    const QByteArray proxyPassword = Utf8(request.proxyPassword);
+    const QByteArray userAgent = Utf8(request.userAgent);
+    const QByteArray referrer = Utf8(request.referrer);
+    const QByteArray range = QByteArray::number(request.rangeStart) + '-';
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.ftp ? "ftp" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferCallbacks::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &callbacks);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferCallbacks::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &callbacks);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &callbacks);
+    // Certificate host and dates are verified (the library's defaults, stated for the reader).
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (request.connectTimeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+
+    if (!request.userName.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, userName.constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+    }
+    switch (request.proxyMode) {
+    case ProxyMode::FromEnvironment: break;
+    case ProxyMode::Direct: curl_easy_setopt(easy, CURLOPT_PROXY, ""); break;
+    case ProxyMode::Named: curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData()); break;
+    }
+    if (!request.proxyUserName.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUserName.constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+    }
+    if (!request.userAgent.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
+
+    if (request.ftp) {
+        curl_easy_setopt(easy, CURLOPT_FTPPORT, request.ftpPassive ? nullptr : "-");
+        curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, request.ftpAscii ? 1L : 0L);
+    } else {
+        if (!request.userName.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        // Credentials go only to the host they were given for.
+        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        if (request.maxRedirects > 0) {
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(request.maxRedirects));
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        }
+        if (!request.referrer.isEmpty())
+            curl_easy_setopt(easy, CURLOPT_REFERER, referrer.constData());
+        if (request.verb == "HEAD")
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        else if (!request.verb.isEmpty() && request.verb != "GET")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
+        if (headerList)
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    }
+    if (request.rangeStart > 0)
+        curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
+
+    curl_multi_add_handle(multi, easy);
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_multi = multi;
+    }
+
+    CURLcode result = CURLE_OK;
+    bool finished = false;
+    bool abortedInLoop = false;
+    for (;;) {
+        int running = 0;
+        const CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            finished = true;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                finished = true;
+            }
+        }
+        if (finished || running == 0)
+            break;
+        if (isAborted()) {
+            abortedInLoop = true;
+            break;
+        }
+        // abort() wakes this wait; the time-out bounds it in any case.
+        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, easy);
+
+    if (abortedInLoop || callbacks.abortedHere || (!finished && isAborted())) {
+        m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, ErrorText(ERROR_INTERNET_OPERATION_CANCELLED)};
+        return false;
+    }
+    if (callbacks.stoppedBySink) {
+        m_error = {Error::StoppedBySink, ERROR_INTERNET_OPERATION_CANCELLED, QString()};
+        return false;
+    }
+    if (result == CURLE_OK) {
+        // A response without a body (an empty file, a redirection not followed, a HEAD).
+        if (!callbacks.deliverResponse()) {
+            m_error = {Error::StoppedBySink, ERROR_INTERNET_OPERATION_CANCELLED, QString()};
+            return false;
+        }
+        return true;
+    }
+
+    // A failure: keep what is known of the response.
+    if (!callbacks.responseDelivered) {
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &m_response.status);
+    }
+    const DWORD code = CodeFor(result);
+    QString text = code == ERROR_INTERNET_EXTENDED_ERROR ? QString::fromUtf8(m_response.lastServerLine)
+                                                         : ErrorText(code);
+    if (text.isEmpty())
+        text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+    m_error = {KindFor(result, callbacks.bodyStarted), code, text};
+    return false;
+}
+
+} // namespace inet

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "InetErrors.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+namespace inet {
+
+enum class ProxyMode {
+    FromEnvironment, // the system's configuration: http_proxy, https_proxy, no_proxy...
+    Direct,
+    Named,           // Request::proxy
+};
+
+// What a Transfer fetches and how. Web requests follow redirects to http and https only, never
+// resend credentials to another host, and verify the server's certificate.
+struct Request
+{
+    QString url;
+    QString userName;
+    QString password;
+    ProxyMode proxyMode = ProxyMode::FromEnvironment;
+    QString proxy;
+    QString proxyUserName;
+    QString proxyPassword;
+    QString userAgent;
+    QString referrer;
+    QByteArray verb;           // empty: GET (or RETR for FTP)
+    QList<QByteArray> headers; // extra request header lines, without line end
+    quint64 rangeStart = 0;    // above 0: ask for the bytes from here on
+    int maxRedirects = 10;     // 0: do not follow redirections
+    bool ftp = false;          // the address is ftp://; otherwise http:// or https://
+    bool ftpPassive = true;
+    bool ftpAscii = false;
+    qsizetype blockSize = 1024;
+    int connectTimeoutMs = 0;  // 0: the library's default
+};
+
+// Status line and headers of the last response (FTP: the last reply of the server).
+struct Response
+{
+    long status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    qint64 contentLength = -1; // -1: unknown
+    QByteArray lastServerLine; // the last reply line, for FTP error texts
+    QString effectiveUrl;
+
+    // Value of the first header of that name (compared ignoring case), or empty.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    // Start of a "Content-Range: bytes a-b/n" answer, -1 when absent or unreadable.
+    qint64 contentRangeStart() const;
+    // Complete length of a "Content-Range: bytes .../n" answer, -1 when absent or "*".
+    qint64 contentRangeTotal() const;
+};
+
+struct Error
+{
+    enum Kind {
+        None,
+        Aborted,        // Transfer::abort()
+        StoppedBySink,  // the sink returned false
+        Setup,          // the address or an option was refused before connecting
+        Connect,        // name lookup, connection, secure channel or login
+        RemoteFile,     // the server refused the file (FTP)
+        Response,       // no valid response
+        Receive,        // the body failed or ended short
+    };
+    Kind kind = None;
+    DWORD code = 0;
+    QString text;
+};
+
+// Receives a transfer's response and body on the transferring thread.
+class TransferSink
+{
+public:
+    virtual ~TransferSink() = default;
+    // Once per perform, before the first block, or at the end when no body came; false stops.
+    virtual bool onResponse(const Response&) { return true; }
+    // One block of the body, at most Request::blockSize bytes; false stops.
+    virtual bool onBlock(const char* data, qsizetype size) = 0;
+};
+
+// One blocking transfer at a time on the calling thread; abort() may come from any thread and
+// ends a running perform() promptly, wherever it is waiting. The abort stays set until cleared.
+class Transfer
+{
+public:
+    Transfer();
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // True when the body ended normally; false on any failure, stop or abort (see error()).
+    bool perform(const Request& request, TransferSink& sink);
+
+    void abort();
+    void clearAbort();
+    bool isAborted() const { return m_abort.load(std::memory_order_acquire); }
+
+    const Response& response() const { return m_response; }
+    const Error& error() const { return m_error; }
+
+private:
+    friend struct TransferCallbacks;
+
+    std::atomic<bool> m_abort{false};
+    std::mutex m_wakeLock;       // guards m_multi between perform() and abort()
+    void* m_multi = nullptr;
+    Response m_response;
+    Error m_error;
+};
+
+// Initialises the network library once per process; perform() calls it itself.
+void EnsureInitialised();
+
+} // namespace inet
