@@ -1,0 +1,237 @@
+#include "ProfileDocument.h"
+
+namespace orvprofile {
+
+namespace {
+
+const QString kNewLineEnding = QStringLiteral("\r\n");
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
+
+QString trimmedBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin).toString();
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+ProfileDocument ProfileDocument::parse(const QString& text)
+{
+    ProfileDocument document;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype stop = start;
+        while (stop < size && text[stop] != u'\r' && text[stop] != u'\n')
+            ++stop;
+        qsizetype next = stop;
+        if (next < size && text[next] == u'\r')
+            ++next;
+        if (next < size && text[next] == u'\n')
+            ++next;
+        document.m_lines.append(makeLine(text.mid(start, stop - start), text.mid(stop, next - stop)));
+        start = next;
+    }
+    return document;
+}
+
+QString ProfileDocument::toText() const
+{
+    QString text;
+    for (const Line& line : m_lines)
+        text += line.text + line.ending;
+    return text;
+}
+
+ProfileDocument::Line ProfileDocument::makeLine(const QString& text, const QString& ending)
+{
+    Line line;
+    line.text = text;
+    line.ending = ending;
+    const QString content = trimmedBlanks(text);
+    if (content.isEmpty())
+        return line;
+    if (content.startsWith(u';')) {
+        line.kind = Kind::Comment;
+        return line;
+    }
+    if (content.startsWith(u'[')) {
+        const qsizetype close = content.lastIndexOf(u']');
+        if (close > 0) {
+            line.kind = Kind::Section;
+            line.name = trimmedBlanks(QStringView(content).mid(1, close - 1));
+            return line;
+        }
+    }
+    line.kind = Kind::Key;
+    const qsizetype equals = content.indexOf(u'=');
+    if (equals < 0) {
+        line.name = content;
+        return line;
+    }
+    line.name = trimmedBlanks(QStringView(content).left(equals));
+    line.value = trimmedBlanks(QStringView(content).mid(equals + 1));
+    line.hasValue = true;
+    return line;
+}
+
+std::optional<ProfileDocument::Span> ProfileDocument::findSection(const QString& name, int from) const
+{
+    for (int i = from; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind != Kind::Section || !sameName(m_lines[i].name, name))
+            continue;
+        Span span{i, i + 1, i + 1};
+        while (span.end < m_lines.size() && m_lines[span.end].kind != Kind::Section)
+            ++span.end;
+        return span;
+    }
+    return std::nullopt;
+}
+
+int ProfileDocument::findKey(const Span& span, const QString& key) const
+{
+    for (int i = span.first; i < span.end; ++i) {
+        if (m_lines[i].kind == Kind::Key && sameName(m_lines[i].name, key))
+            return i;
+    }
+    return -1;
+}
+
+int ProfileDocument::lastKeyLine(const Span& span) const
+{
+    for (int i = span.end - 1; i >= span.first; --i) {
+        if (m_lines[i].kind == Kind::Key)
+            return i;
+    }
+    return span.header;
+}
+
+std::optional<QString> ProfileDocument::value(const QString& section, const QString& key) const
+{
+    const auto span = findSection(section);
+    if (!span)
+        return std::nullopt;
+    const int line = findKey(*span, key);
+    if (line < 0 || !m_lines[line].hasValue)
+        return std::nullopt;
+    return m_lines[line].value;
+}
+
+QStringList ProfileDocument::sectionNames() const
+{
+    QStringList names;
+    for (const Line& line : m_lines) {
+        if (line.kind == Kind::Section && !line.name.isEmpty())
+            names.append(line.name);
+    }
+    return names;
+}
+
+std::optional<QStringList> ProfileDocument::keyNames(const QString& section) const
+{
+    const auto span = findSection(section);
+    if (!span)
+        return std::nullopt;
+    QStringList names;
+    for (int i = span->first; i < span->end; ++i) {
+        if (m_lines[i].kind == Kind::Key && !m_lines[i].name.isEmpty())
+            names.append(m_lines[i].name);
+    }
+    return names;
+}
+
+std::optional<QStringList> ProfileDocument::entries(const QString& section) const
+{
+    const auto span = findSection(section);
+    if (!span)
+        return std::nullopt;
+    QStringList lines;
+    for (int i = span->first; i < span->end; ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind != Kind::Key || line.name.isEmpty())
+            continue;
+        lines.append(line.hasValue ? line.name + u'=' + line.value : line.name);
+    }
+    return lines;
+}
+
+void ProfileDocument::insertLine(int at, const QString& text)
+{
+    // The line before gets a line end if it was the file's unterminated last line.
+    if (at > 0 && m_lines[at - 1].ending.isEmpty())
+        m_lines[at - 1].ending = kNewLineEnding;
+    m_lines.insert(at, makeLine(text, kNewLineEnding));
+}
+
+void ProfileDocument::appendSection(const QString& section, const QStringList& lines)
+{
+    insertLine(int(m_lines.size()), u'[' + section + u']');
+    for (const QString& line : lines)
+        insertLine(int(m_lines.size()), line);
+}
+
+void ProfileDocument::setValue(const QString& section, const QString& key, const QString& value)
+{
+    const auto span = findSection(section);
+    if (!span) {
+        appendSection(section, {key + u'=' + value});
+        return;
+    }
+    const int line = findKey(*span, key);
+    if (line >= 0) {
+        Line& existing = m_lines[line];
+        if (existing.hasValue && existing.value == value)
+            return; // keeps the line's own spacing when nothing changes
+        existing = makeLine(existing.name + u'=' + value, existing.ending);
+        return;
+    }
+    insertLine(lastKeyLine(*span) + 1, key + u'=' + value);
+}
+
+void ProfileDocument::removeKey(const QString& section, const QString& key)
+{
+    const auto span = findSection(section);
+    if (!span)
+        return;
+    const int line = findKey(*span, key);
+    if (line >= 0)
+        m_lines.removeAt(line);
+}
+
+void ProfileDocument::removeSection(const QString& section)
+{
+    while (const auto span = findSection(section))
+        m_lines.remove(span->header, span->end - span->header);
+}
+
+void ProfileDocument::replaceSection(const QString& section, const QStringList& lines)
+{
+    const auto span = findSection(section);
+    if (!span) {
+        appendSection(section, lines);
+        return;
+    }
+    for (int i = span->end - 1; i >= span->first; --i) {
+        if (m_lines[i].kind != Kind::Blank)
+            m_lines.removeAt(i);
+    }
+    int at = span->header + 1;
+    for (const QString& line : lines)
+        insertLine(at++, line);
+}
+
+} // namespace orvprofile
