@@ -1,0 +1,105 @@
+#include "FileLock.h"
+
+#include "KnownFolders.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <QUrl>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace orv::os {
+
+FileLock::FileLock(QString path)
+    : m_path(std::move(path))
+{
+}
+
+FileLock::~FileLock() { close(); }
+
+bool FileLock::open()
+{
+    if (m_fd >= 0)
+        return true;
+    if (m_path.isEmpty())
+        return false;
+    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return m_fd >= 0;
+}
+
+bool FileLock::tryLock(Mode mode)
+{
+    if (m_fd < 0)
+        return false;
+    const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int result;
+    do {
+        result = ::flock(m_fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool FileLock::lock(Mode mode, int timeoutMs)
+{
+    if (m_fd < 0)
+        return false;
+    if (timeoutMs < 0) {
+        const int operation = mode == Mode::Shared ? LOCK_SH : LOCK_EX;
+        int result;
+        do {
+            result = ::flock(m_fd, operation);
+        } while (result != 0 && errno == EINTR);
+        return result == 0;
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (tryLock(mode))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+}
+
+void FileLock::unlock()
+{
+    if (m_fd >= 0)
+        ::flock(m_fd, LOCK_UN);
+}
+
+void FileLock::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+QString namedObjectPath(const QString& kind, const QString& name)
+{
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty() || name.isEmpty())
+        return {};
+    QString bare = name;
+    for (const QLatin1String prefix : {QLatin1String("Global\\"), QLatin1String("Local\\")}) {
+        if (bare.startsWith(prefix)) {
+            bare = bare.mid(prefix.size());
+            break;
+        }
+    }
+    QByteArray encoded = QUrl::toPercentEncoding(bare);
+    // Long names keep a readable start and a digest of the whole name.
+    if (encoded.size() > 180) {
+        const QByteArray digest =
+            QCryptographicHash::hash(bare.toUtf8(), QCryptographicHash::Sha1).toHex();
+        encoded = encoded.left(100) + '-' + digest;
+    }
+    return folder + kind + QLatin1Char('.') + QString::fromLatin1(encoded);
+}
+
+} // namespace orv::os

@@ -1,0 +1,102 @@
+#include "FileOperations.h"
+
+#include "AtomicFile.h"
+#include "PathKind.h"
+#include "PathNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orv::os {
+
+namespace {
+
+bool copyOneFile(const QString& source, const QString& target)
+{
+    if (!isPathLengthValid(target))
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    // Written whole through a temporary file, so a failed copy never leaves half a target.
+    return writeFileAtomically(target, in.readAll());
+}
+
+bool copyEntry(const QString& source, const QString& target)
+{
+    const QFileInfo info(source);
+    if (!info.isDir())
+        return copyOneFile(source, target);
+    if (!isPathLengthValid(target) || !QDir().mkpath(target))
+        return false;
+    const QDir dir(source);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    bool ok = true;
+    for (const QString& entry : entries)
+        ok = copyEntry(dir.filePath(entry), target + QLatin1Char('/') + entry) && ok;
+    return ok;
+}
+
+QString fileName(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    return clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+bool deleteFile(const QString& path)
+{
+    const QString resolved = resolvePath(path);
+    if (resolved.isEmpty())
+        return false;
+    const QFileInfo info(resolved);
+    if (info.isDir() || (!info.exists() && !info.isSymLink()))
+        return false;
+    return QFile::remove(resolved);
+}
+
+bool copyFiles(const QString& source, const QString& target)
+{
+    QStringList sources;
+    if (hasWildcard(source)) {
+        sources = matchPattern(source);
+        if (sources.isEmpty())
+            return false;
+    } else {
+        const QString resolved = resolvePath(source);
+        if (resolved.isEmpty() || !QFileInfo::exists(resolved))
+            return false;
+        sources << resolved;
+    }
+    const QString targetPath = resolvePath(target);
+    if (targetPath.isEmpty())
+        return false;
+    const bool intoFolder = sources.size() > 1 || QFileInfo(targetPath).isDir();
+    if (intoFolder && !QDir().mkpath(targetPath))
+        return false;
+    if (!intoFolder) {
+        const QString parent = QFileInfo(targetPath).absolutePath();
+        if (!QDir().mkpath(parent))
+            return false;
+    }
+    bool ok = true;
+    for (const QString& item : sources) {
+        const QString destination =
+            intoFolder ? QDir::cleanPath(targetPath) + QLatin1Char('/') + fileName(item) : targetPath;
+        ok = copyEntry(item, destination) && ok;
+    }
+    return ok;
+}
+
+bool createFolder(const QString& path)
+{
+    const QString resolved = resolvePath(path);
+    if (resolved.isEmpty() || QFileInfo::exists(resolved))
+        return false;
+    return QDir().mkdir(resolved);
+}
+
+} // namespace orv::os

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace orv::os {
+
+// Deletes one file for good (no trash). A folder is refused. False when nothing was deleted.
+bool deleteFile(const QString& path);
+
+// Copies without asking. The source may be a file, a folder (copied with its contents) or a
+// pattern in its last component; an existing target folder receives the sources under their
+// own names, otherwise the target is the new name. Missing target folders are made.
+// Existing files are replaced. False when anything failed.
+bool copyFiles(const QString& source, const QString& target);
+
+// Makes one folder; its parent must exist. False when it exists already or cannot be made.
+bool createFolder(const QString& path);
+
+} // namespace orv::os

@@ -1,0 +1,158 @@
+#include "KnownFolders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::os {
+
+namespace {
+
+QString withSlash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+// An environment folder counts only when it is absolute, as the XDG rules say.
+QString absoluteEnv(const char* name)
+{
+    const QString value = qEnvironmentVariable(name);
+    if (value.isEmpty() || !QDir::isAbsolutePath(value))
+        return {};
+    return QDir::cleanPath(value);
+}
+
+QString homeFolder()
+{
+    QString home = absoluteEnv("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+            home = QFile::decodeName(entry->pw_dir);
+        if (!QDir::isAbsolutePath(home))
+            return {};
+    }
+    // A home of "/" would put the data folder at the root; treat it as unknown.
+    if (QDir::cleanPath(home) == QLatin1String("/"))
+        return {};
+    return QDir::cleanPath(home);
+}
+
+} // namespace
+
+bool ensurePrivateFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
+QString dataHomeFolder()
+{
+    const QString data = absoluteEnv("XDG_DATA_HOME");
+    if (!data.isEmpty() && data != QLatin1String("/"))
+        return withSlash(data);
+    const QString home = homeFolder();
+    if (home.isEmpty())
+        return {};
+    return withSlash(home + QStringLiteral("/.local/share"));
+}
+
+QString appDataFolder()
+{
+    const QString data = dataHomeFolder();
+    if (data.isEmpty())
+        return {};
+    return data + QLatin1String(kAppFolderName) + QLatin1Char('/');
+}
+
+QString favoritesFolder()
+{
+    const QString app = appDataFolder();
+    if (app.isEmpty())
+        return {};
+    return app + QLatin1String(kFavoritesFolderName) + QLatin1Char('/');
+}
+
+QString modulePath()
+{
+    QByteArray buffer(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || length >= buffer.size())
+        return {};
+    buffer.truncate(length);
+    return QFile::decodeName(buffer);
+}
+
+QString programFolder()
+{
+    const QString path = modulePath();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return path.left(slash + 1);
+}
+
+QString privateTempFolder()
+{
+    const QString base = QDir::tempPath();
+    if (base.isEmpty())
+        return {};
+    const QString folder = QDir::cleanPath(base) + QStringLiteral("/orvella-%1").arg(::getuid());
+    if (!ensurePrivateFolder(folder))
+        return {};
+    return folder + QLatin1Char('/');
+}
+
+QString runtimeFolder()
+{
+    // $XDG_RUNTIME_DIR is private to the user by definition; check it anyway before trusting it.
+    const QString runtime = absoluteEnv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        struct stat info {};
+        const QByteArray native = QFile::encodeName(runtime);
+        if (::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+            && info.st_uid == ::getuid() && (info.st_mode & 077) == 0) {
+            const QString folder = runtime + QStringLiteral("/orvella");
+            if (ensurePrivateFolder(folder))
+                return folder + QLatin1Char('/');
+        }
+    }
+    const QString temp = privateTempFolder();
+    if (temp.isEmpty())
+        return {};
+    const QString folder = temp + QStringLiteral("runtime");
+    if (!ensurePrivateFolder(folder))
+        return {};
+    return folder + QLatin1Char('/');
+}
+
+QString knownFolder(KnownFolder folder)
+{
+    switch (folder) {
+    case KnownFolder::DataHome: return dataHomeFolder();
+    case KnownFolder::AppData: return appDataFolder();
+    case KnownFolder::Favorites: return favoritesFolder();
+    case KnownFolder::Program: return programFolder();
+    case KnownFolder::Temporary: return privateTempFolder();
+    case KnownFolder::Runtime: return runtimeFolder();
+    }
+    return {};
+}
+
+} // namespace orv::os

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace orv::os {
+
+// The program's per-user folder inside the data folder.
+inline constexpr const char* kAppFolderName = "Orvella";
+inline constexpr const char* kFavoritesFolderName = "Favorites";
+
+enum class KnownFolder {
+    DataHome,   // $XDG_DATA_HOME, or ~/.local/share
+    AppData,    // DataHome + "Orvella/"
+    Favorites,  // AppData + "Favorites/"
+    Program,    // the folder of the running executable
+    Temporary,  // a private per-user folder (mode 0700), made on demand
+    Runtime,    // private per-user folder for named objects and sockets, made on demand
+};
+
+// Every answer ends in "/". An empty answer means the folder cannot be determined; it is never
+// replaced by a guess such as a folder at the filesystem root. Only Temporary and Runtime are
+// created here.
+QString knownFolder(KnownFolder folder);
+
+QString dataHomeFolder();
+QString appDataFolder();
+QString favoritesFolder();
+QString programFolder();
+QString privateTempFolder();
+QString runtimeFolder();
+
+// Full path of the running executable; empty when it cannot be read.
+QString modulePath();
+
+// Makes the folder (one level) with mode 0700, or checks that an existing one is a real folder
+// owned by this user and makes it 0700. False when the folder cannot be trusted.
+bool ensurePrivateFolder(const QString& path);
+
+} // namespace orv::os

@@ -1,0 +1,148 @@
+#include "KnownFolders.h"
+
+#include "OsTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace orv::os;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back afterwards.
+class EnvOverride
+{
+public:
+    EnvOverride(const char* name, const QByteArray* value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return info.st_mode & 0777;
+}
+
+} // namespace
+
+class TestKnownFolders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dataFoldersFollowTheTestHome()
+    {
+        const auto* env = orvtest::TestEnvironment::instance();
+        QCOMPARE(dataHomeFolder(), env->dataHome() + "/");
+        QCOMPARE(appDataFolder(), env->dataHome() + "/Orvella/");
+        QCOMPARE(favoritesFolder(), env->dataHome() + "/Orvella/Favorites/");
+        QCOMPARE(knownFolder(KnownFolder::AppData), appDataFolder());
+        // Nothing here makes the data folders.
+        QVERIFY(!QFileInfo::exists(env->dataHome() + "/Orvella/Favorites"));
+    }
+
+    void dataHomeFallsBackToTheHomeFolder_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("unset") << false << QByteArray();
+        QTest::newRow("empty") << true << QByteArray();
+        QTest::newRow("relative") << true << QByteArray("relative/data");
+    }
+    void dataHomeFallsBackToTheHomeFolder()
+    {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, value);
+        EnvOverride data("XDG_DATA_HOME", set ? &value : nullptr);
+        const QString home = orvtest::TestEnvironment::instance()->home();
+        QCOMPARE(appDataFolder(), home + "/.local/share/Orvella/");
+    }
+
+    void unknownDataFolderIsReportedNotGuessed_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::newRow("root") << QByteArray("/");
+        QTest::newRow("root with dots") << QByteArray("/./");
+    }
+    void unknownDataFolderIsReportedNotGuessed()
+    {
+        QFETCH(QByteArray, home);
+        EnvOverride data("XDG_DATA_HOME", nullptr);
+        EnvOverride homeVar("HOME", &home);
+        QVERIFY(dataHomeFolder().isEmpty());
+        QVERIFY(appDataFolder().isEmpty());
+        QVERIFY(favoritesFolder().isEmpty());
+    }
+
+    void programFolderIsTheExecutablesFolder()
+    {
+        QCOMPARE(programFolder(), QCoreApplication::applicationDirPath() + "/");
+        QCOMPARE(modulePath(), QCoreApplication::applicationFilePath());
+    }
+
+    void temporaryFolderIsPrivate()
+    {
+        const QString temp = privateTempFolder();
+        QVERIFY(!temp.isEmpty());
+        QVERIFY(temp.startsWith(orvtest::TestEnvironment::instance()->root() + "/"));
+        QCOMPARE(modeOf(temp), 0700);
+        // A folder someone opened up is closed again.
+        QVERIFY(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                | QFileDevice::ExeOther));
+        QCOMPARE(privateTempFolder(), temp);
+        QCOMPARE(modeOf(temp), 0700);
+    }
+
+    void plantedLinkIsNotTrusted()
+    {
+        const QByteArray tmp = QFile::encodeName(orvtest::TestEnvironment::instance()->root() + "/other-tmp");
+        QDir().mkpath(QFile::decodeName(tmp));
+        EnvOverride tmpVar("TMPDIR", &tmp);
+        const QString expected = QFile::decodeName(tmp) + QStringLiteral("/orvella-%1").arg(::getuid());
+        const QString elsewhere = QFile::decodeName(tmp) + "/elsewhere";
+        QDir().mkpath(elsewhere);
+        QVERIFY(QFile::link(elsewhere, expected));
+        QVERIFY(privateTempFolder().isEmpty());
+        QVERIFY(ensurePrivateFolder(elsewhere)); // the real folder itself is fine
+    }
+
+    void runtimeFolderIsPrivate()
+    {
+        const QString runtime = runtimeFolder();
+        QCOMPARE(runtime, orvtest::TestEnvironment::instance()->root() + "/runtime/orvella/");
+        QCOMPARE(modeOf(runtime), 0700);
+        // Without a trustworthy $XDG_RUNTIME_DIR the private temporary folder serves.
+        const QByteArray shared = QFile::encodeName(orvtest::TestEnvironment::instance()->root() + "/shared-run");
+        QDir().mkpath(QFile::decodeName(shared));
+        QFile::setPermissions(QFile::decodeName(shared), QFile::permissions(QFile::decodeName(shared)) | QFileDevice::WriteOther | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        EnvOverride runtimeVar("XDG_RUNTIME_DIR", &shared);
+        QCOMPARE(runtimeFolder(), privateTempFolder() + "runtime/");
+    }
+};
+
+ORV_TEST_MAIN(TestKnownFolders)
+#include "tst_knownfolders.moc"
