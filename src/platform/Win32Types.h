@@ -14,6 +14,8 @@ using BOOL = int;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+using INT_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
 using ULONGLONG = std::uint64_t;
 using LONGLONG = std::int64_t;
 
