@@ -1,0 +1,185 @@
+#include "TestEnvironment.h"
+
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/StringTable.h"
+
+#include <QThread>
+#include <QtTest>
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttonsAndDefaults_data()
+    {
+        QTest::addColumn<UINT>("type");
+        QTest::addColumn<QList<int>>("buttons");
+        QTest::addColumn<int>("defaultResult");
+        QTest::newRow("ok") << MB_OK << QList<int>{IDOK} << IDOK;
+        QTest::newRow("ok, icon") << (MB_OK | MB_ICONEXCLAMATION) << QList<int>{IDOK} << IDOK;
+        QTest::newRow("okcancel") << MB_OKCANCEL << QList<int>{IDOK, IDCANCEL} << IDOK;
+        QTest::newRow("okcancel, second") << (MB_OKCANCEL | MB_DEFBUTTON2) << QList<int>{IDOK, IDCANCEL}
+                                          << IDCANCEL;
+        QTest::newRow("yesno") << (MB_YESNO | MB_ICONQUESTION) << QList<int>{IDYES, IDNO} << IDYES;
+        QTest::newRow("yesno, second") << (MB_YESNO | MB_DEFBUTTON2) << QList<int>{IDYES, IDNO} << IDNO;
+        QTest::newRow("yesnocancel, third") << (MB_YESNOCANCEL | MB_DEFBUTTON3)
+                                            << QList<int>{IDYES, IDNO, IDCANCEL} << IDCANCEL;
+        QTest::newRow("retrycancel") << MB_RETRYCANCEL << QList<int>{IDRETRY, IDCANCEL} << IDRETRY;
+        QTest::newRow("abortretryignore") << (MB_ABORTRETRYIGNORE | MB_DEFBUTTON2)
+                                          << QList<int>{IDABORT, IDRETRY, IDIGNORE} << IDRETRY;
+        QTest::newRow("default beyond the buttons") << (MB_OK | MB_DEFBUTTON3) << QList<int>{IDOK} << IDOK;
+    }
+
+    void buttonsAndDefaults()
+    {
+        QFETCH(UINT, type);
+        QFETCH(QList<int>, buttons);
+        QFETCH(int, defaultResult);
+        QCOMPARE(MessageBoxButtons(type), buttons);
+        QCOMPARE(MessageBoxDefaultResult(type), defaultResult);
+
+        // Unanswered, the responder presses the default button.
+        CMessageBoxResponder responder;
+        QCOMPARE(MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), type), defaultResult);
+    }
+
+    void resultCodesKeepTheirNumbers()
+    {
+        QCOMPARE(IDOK, 1);
+        QCOMPARE(IDCANCEL, 2);
+        QCOMPARE(IDABORT, 3);
+        QCOMPARE(IDRETRY, 4);
+        QCOMPARE(IDIGNORE, 5);
+        QCOMPARE(IDYES, 6);
+        QCOMPARE(IDNO, 7);
+    }
+
+    void responderRecordsAndAnswersFromItsQueue()
+    {
+        CMessageBoxResponder responder;
+        responder.queueAnswer(IDNO);
+        responder.queueAnswer(IDCANCEL);
+        QCOMPARE(AfxMessageBox(QStringLiteral("Save?"), MB_YESNOCANCEL), IDNO);
+        QCOMPARE(MessageBox(nullptr, QStringLiteral("Really?"), QStringLiteral("Own caption"), MB_OKCANCEL), IDCANCEL);
+        QCOMPARE(responder.count(), 2);
+        const QList<MessageBoxRequest> requests = responder.requests();
+        QCOMPARE(requests[0].text, QStringLiteral("Save?"));
+        QCOMPARE(requests[0].caption, QStringLiteral("Orvella"));
+        QCOMPARE(requests[0].type, MB_YESNOCANCEL);
+        QCOMPARE(requests[1].caption, QStringLiteral("Own caption"));
+        QCOMPARE(requests[1].type, MB_OKCANCEL);
+    }
+
+    void responderFunctionAnswersWhenTheQueueIsEmpty()
+    {
+        CMessageBoxResponder responder;
+        responder.setAnswerFunction([](const MessageBoxRequest& r) {
+            return r.text.contains(QStringLiteral("retry")) ? IDRETRY : IDABORT;
+        });
+        responder.queueAnswer(IDIGNORE);
+        QCOMPARE(AfxMessageBox(QStringLiteral("retry"), MB_ABORTRETRYIGNORE), IDIGNORE);
+        QCOMPARE(AfxMessageBox(QStringLiteral("retry"), MB_ABORTRETRYIGNORE), IDRETRY);
+        QCOMPARE(AfxMessageBox(QStringLiteral("other"), MB_ABORTRETRYIGNORE), IDABORT);
+    }
+
+    void nullCaptionIsTheApplicationName()
+    {
+        CMessageBoxResponder responder;
+        MessageBox(nullptr, QStringLiteral("x"));
+        QCOMPARE(responder.last().caption, QStringLiteral("Orvella"));
+        MessageBox(nullptr, QStringLiteral("x"), QStringLiteral(""));
+        QCOMPARE(responder.last().caption, QString()); // an empty caption stays empty
+    }
+
+    void boxFromAStringId()
+    {
+        CMessageBoxResponder responder;
+        AfxMessageBox(57344, MB_OK | MB_ICONINFORMATION);
+        QCOMPARE(responder.last().text, QStringLiteral("Orvella"));
+        QCOMPARE(responder.last().type, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(UINT(4000000000u));
+        QCOMPARE(responder.last().text, QString()); // no such entry
+    }
+
+    void newestResponderAnswers()
+    {
+        CMessageBoxResponder outer;
+        outer.queueAnswer(IDNO);
+        {
+            CMessageBoxResponder inner;
+            inner.queueAnswer(IDYES);
+            QCOMPARE(AfxMessageBox(QStringLiteral("a"), MB_YESNO), IDYES);
+            QCOMPARE(outer.count(), 0);
+        }
+        QCOMPARE(AfxMessageBox(QStringLiteral("b"), MB_YESNO), IDNO);
+        QCOMPARE(outer.count(), 1);
+        QCOMPARE(CMessageBoxResponder::active(), &outer);
+    }
+
+    void boxAskedFromAWorkerIsAnsweredOnTheUiThread()
+    {
+        CMessageBoxResponder responder;
+        QThread* answeredOn = nullptr;
+        responder.setAnswerFunction([&](const MessageBoxRequest&) {
+            answeredOn = QThread::currentThread();
+            return IDRETRY;
+        });
+        std::atomic<int> result{0};
+        QThread* worker = QThread::create([&] {
+            result = MessageBox(nullptr, QStringLiteral("from worker"), QString(), MB_RETRYCANCEL);
+        });
+        worker->start();
+        QTRY_COMPARE(result.load(), IDRETRY);
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        QCOMPARE(answeredOn, QThread::currentThread());
+        QCOMPARE(responder.last().text, QStringLiteral("from worker"));
+        QCOMPARE(responder.last().caption, QStringLiteral("Orvella"));
+    }
+
+    void stringTableParsesItsFormat()
+    {
+        const QByteArray file = "# comment\n"
+                                "100\tplain\n"
+                                "\n"
+                                "101\ttwo\\nlines\\tand tab \\\\ slash \\q kept\r\n"
+                                "102\t  spaced \n"
+                                "103\t\n"
+                                "not a line\n"
+                                "\tno id\n"
+                                "104\tOrvella cannot start.\\nPlease try\xc2\xa0problem.\n"
+                                "100\tlater wins\n";
+        const CStringTable table = CStringTable::parse(file, QStringLiteral("fixture"));
+        QCOMPARE(table.size(), 5);
+        QString text;
+        QVERIFY(table.lookup(100, text));
+        QCOMPARE(text, QStringLiteral("later wins"));
+        QVERIFY(table.lookup(101, text));
+        QCOMPARE(text, QStringLiteral("two\nlines\tand tab \\ slash \\q kept"));
+        QVERIFY(table.lookup(102, text));
+        QCOMPARE(text, QStringLiteral("  spaced "));
+        QVERIFY(table.lookup(103, text));
+        QCOMPARE(text, QString());
+        QVERIFY(table.lookup(104, text));
+        QCOMPARE(text, QStringLiteral("Orvella cannot start.\nPlease try") + QChar(0xA0) + QStringLiteral("problem."));
+    }
+
+    void missingIdLeavesThePreviousText()
+    {
+        QString text = QStringLiteral("before");
+        QVERIFY(!LoadResString(text, UINT(3999999999u)));
+        QCOMPARE(text, QStringLiteral("before"));
+        QVERIFY(LoadResString(text, 57344));
+        QCOMPARE(text, QStringLiteral("Orvella"));
+
+        const QString& shared = LoadResString(57344);
+        QCOMPARE(shared, QStringLiteral("Orvella"));
+        QCOMPARE(LoadResString(UINT(3999999999u)), QStringLiteral("Orvella"));
+        QCOMPARE(&LoadResString(57127), &shared); // one shared string
+        QCOMPARE(ResString(UINT(3999999999u)), QString());
+    }
+};
+
+ORV_TEST_MAIN(TestMessageBox)
+#include "tst_messagebox.moc"
