@@ -1,0 +1,324 @@
+#include "Registry.h"
+
+#include "RegistryHive.h"
+#include "RegistryKeyHandle.h"
+#include "RegistryLocation.h"
+
+#include <QHash>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// The process's hives and open handles. One lock covers both, so any thread may call in.
+class RegistryState
+{
+public:
+    static RegistryState& instance()
+    {
+        static RegistryState state;
+        return state;
+    }
+
+    std::recursive_mutex mutex;
+
+    bool resolve(HKEY hKey, RegistryKeyHandle* handle)
+    {
+        if (hKey == HKEY_CURRENT_USER) {
+            *handle = RegistryKeyHandle::hiveKey(&m_user, RegistryHive::RootKey, KEY_ALL_ACCESS);
+            return true;
+        }
+        if (hKey == HKEY_LOCAL_MACHINE) {
+            *handle = RegistryKeyHandle::hiveKey(&m_machine, RegistryHive::RootKey, KEY_ALL_ACCESS);
+            return true;
+        }
+        if (hKey == HKEY_CLASSES_ROOT) {
+            *handle = RegistryKeyHandle::classesKey(&m_user, &m_machine, {}, KEY_ALL_ACCESS);
+            return true;
+        }
+        const auto found = m_handles.constFind(reinterpret_cast<quintptr>(hKey));
+        if (found == m_handles.constEnd())
+            return false;
+        *handle = *found;
+        return true;
+    }
+
+    static bool isPredefined(HKEY hKey)
+    {
+        return hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CLASSES_ROOT;
+    }
+
+    HKEY add(const RegistryKeyHandle& handle)
+    {
+        m_nextHandle += 4;
+        m_handles.insert(m_nextHandle, handle);
+        return reinterpret_cast<HKEY>(m_nextHandle);
+    }
+
+    bool remove(HKEY hKey) { return m_handles.remove(reinterpret_cast<quintptr>(hKey)) > 0; }
+
+private:
+    RegistryState()
+        : m_user(RegistryLocation::currentUserFile(), RegistryHive::Journal::WriteAheadLog)
+        // Rollback journal: a WAL file could not be read by users who may not write its folder.
+        , m_machine(RegistryLocation::localMachineFile(), RegistryHive::Journal::Rollback,
+                    &RegistryLocation::localMachineForcedReadOnly)
+    {
+    }
+
+    RegistryHive m_user;
+    RegistryHive m_machine;
+    QHash<quintptr, RegistryKeyHandle> m_handles;
+    quintptr m_nextHandle = 0x1000;
+};
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Copies data into a caller's buffer with the registry's size rules.
+LONG copyData(const QByteArray& source, BYTE* data, DWORD* cbData)
+{
+    if (data && !cbData)
+        return ERROR_INVALID_PARAMETER;
+    const DWORD size = DWORD(source.size());
+    LONG result = ERROR_SUCCESS;
+    if (data) {
+        if (size > *cbData)
+            result = ERROR_MORE_DATA;
+        else if (size > 0)
+            std::memcpy(data, source.constData(), size);
+    }
+    if (cbData)
+        *cbData = size;
+    return result;
+}
+
+// A name fits when the room holds it and its terminating zero.
+bool nameFits(const QString& name, DWORD cchName)
+{
+    return DWORD(name.size()) < cchName;
+}
+
+} // namespace
+
+LONG RegOpenKeyEx(HKEY hKey, const QString& subKey, DWORD /*options*/, REGSAM samDesired, PHKEY result)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle parent;
+    if (!state.resolve(hKey, &parent))
+        return ERROR_INVALID_HANDLE;
+    RegistryKeyHandle opened;
+    const LONG rc = parent.openSubKey(RegistryHive::splitPath(subKey), samDesired, &opened);
+    if (rc == ERROR_SUCCESS)
+        *result = state.add(opened);
+    return rc;
+}
+
+LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, DWORD /*reserved*/, const QString& /*className*/,
+                    DWORD /*options*/, REGSAM samDesired, LPSECURITY_ATTRIBUTES /*securityAttributes*/,
+                    PHKEY result, DWORD* disposition)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle parent;
+    if (!state.resolve(hKey, &parent))
+        return ERROR_INVALID_HANDLE;
+    RegistryKeyHandle opened;
+    bool created = false;
+    const LONG rc = parent.createSubKey(RegistryHive::splitPath(subKey), samDesired, &opened, &created);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    *result = state.add(opened);
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY hKey)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    if (RegistryState::isPredefined(hKey))
+        return ERROR_SUCCESS;
+    return state.remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegFlushKey(HKEY hKey)
+{
+    // Every change is committed when its call returns; nothing is left to flush.
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    return state.resolve(hKey, &handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegQueryValueEx(HKEY hKey, const QString& valueName, DWORD* /*reserved*/, DWORD* type, BYTE* data,
+                     DWORD* cbData)
+{
+    if (data && !cbData)
+        return ERROR_INVALID_PARAMETER;
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    if (!handle.allows(KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    RegistryValue value;
+    const LONG rc = handle.value(valueName, &value);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (type)
+        *type = value.type;
+    return copyData(value.data, data, cbData);
+}
+
+LONG RegSetValueEx(HKEY hKey, const QString& valueName, DWORD /*reserved*/, DWORD type, const BYTE* data,
+                   DWORD cbData)
+{
+    if (!data && cbData > 0)
+        return ERROR_INVALID_PARAMETER;
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    if (!handle.allows(KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    const QByteArray bytes = cbData ? QByteArray(reinterpret_cast<const char*>(data), qsizetype(cbData))
+                                    : QByteArray();
+    return handle.setValue(valueName, type, bytes);
+}
+
+LONG RegDeleteValue(HKEY hKey, const QString& valueName)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    if (!handle.allows(KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return handle.deleteValue(valueName);
+}
+
+LONG RegDeleteKey(HKEY hKey, const QString& subKey)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    return handle.deleteSubKey(RegistryHive::splitPath(subKey));
+}
+
+LONG RegDeleteTree(HKEY hKey, const QString& subKey)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    return handle.deleteTree(RegistryHive::splitPath(subKey));
+}
+
+LONG RegEnumKeyEx(HKEY hKey, DWORD index, QString* name, DWORD* cchName, DWORD* /*reserved*/,
+                  QString* className, DWORD* cchClass, void* /*lastWriteTime*/)
+{
+    if (!name || !cchName)
+        return ERROR_INVALID_PARAMETER;
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    if (!handle.allows(KEY_ENUMERATE_SUB_KEYS))
+        return ERROR_ACCESS_DENIED;
+    QString found;
+    const LONG rc = handle.subKeyAt(index, &found);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (!nameFits(found, *cchName))
+        return ERROR_MORE_DATA;
+    *name = found;
+    *cchName = DWORD(found.size());
+    if (className)
+        className->clear();
+    if (cchClass)
+        *cchClass = 0;
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumValue(HKEY hKey, DWORD index, QString* name, DWORD* cchName, DWORD* /*reserved*/, DWORD* type,
+                  BYTE* data, DWORD* cbData)
+{
+    if (!name || !cchName || (data && !cbData))
+        return ERROR_INVALID_PARAMETER;
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    if (!handle.allows(KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    RegistryValue value;
+    const LONG rc = handle.valueAt(index, &value);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (type)
+        *type = value.type;
+    if (!nameFits(value.name, *cchName)) {
+        if (cbData)
+            *cbData = DWORD(value.data.size());
+        return ERROR_MORE_DATA;
+    }
+    const LONG copied = copyData(value.data, data, cbData);
+    if (copied == ERROR_SUCCESS) {
+        *name = value.name;
+        *cchName = DWORD(value.name.size());
+    }
+    return copied;
+}
+
+LONG RegQueryInfoKey(HKEY hKey, QString* className, DWORD* cchClass, DWORD* /*reserved*/, DWORD* subKeys,
+                     DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
+                     DWORD* maxValueLen, DWORD* cbSecurityDescriptor, void* /*lastWriteTime*/)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    if (!handle.allows(KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    RegistryKeyInfo info;
+    const LONG rc = handle.info(&info);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (className)
+        className->clear();
+    if (cchClass)
+        *cchClass = 0;
+    if (subKeys)
+        *subKeys = info.subKeys;
+    if (maxSubKeyLen)
+        *maxSubKeyLen = info.maxSubKeyLen;
+    if (maxClassLen)
+        *maxClassLen = 0;
+    if (values)
+        *values = info.values;
+    if (maxValueNameLen)
+        *maxValueNameLen = info.maxValueNameLen;
+    if (maxValueLen)
+        *maxValueLen = info.maxValueLen;
+    if (cbSecurityDescriptor)
+        *cbSecurityDescriptor = 0;
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,37 @@
+#include "RegistryLocation.h"
+
+#include <QStandardPaths>
+#include <QtGlobal>
+
+namespace RegistryLocation {
+
+namespace {
+QString overrideFolder()
+{
+    return qEnvironmentVariable("ORVELLA_REGISTRY_DIR");
+}
+} // namespace
+
+QString currentUserFile()
+{
+    const QString folder = overrideFolder();
+    if (!folder.isEmpty())
+        return folder + QStringLiteral("/HKCU.db");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Orvella/registry/HKCU.db");
+}
+
+QString localMachineFile()
+{
+    const QString folder = overrideFolder();
+    if (!folder.isEmpty())
+        return folder + QStringLiteral("/HKLM.db");
+    return QStringLiteral("/var/lib/orvella/registry/HKLM.db");
+}
+
+bool localMachineForcedReadOnly()
+{
+    return qEnvironmentVariableIntValue("ORVELLA_REGISTRY_HKLM_READONLY") != 0;
+}
+
+} // namespace RegistryLocation
