@@ -1,0 +1,265 @@
+#include "ComboBoxControl.h"
+
+#include "CommandBars.h"
+#include "ImageManager.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace toolkit {
+
+// The combo box widget: hands the drop button and the edit field's keys to its control.
+class ControlComboWidget : public QComboBox
+{
+public:
+    explicit ControlComboWidget(ComboBoxControl* control)
+        : m_control(control)
+    {
+        setInsertPolicy(QComboBox::NoInsert);
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(8);
+    }
+
+    void showPopup() override { m_control->dropButtonPressed(); }
+    void openList() { QComboBox::showPopup(); }
+    bool isListOpen() const { return view() && view()->isVisible(); }
+
+    void watchLineEdit()
+    {
+        if (QLineEdit* edit = lineEdit())
+            edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (m_control->keyPressed(key))
+                return true;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                m_control->execute();
+                return true;
+            }
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // A drop-list box executes on Enter as well.
+        if (!isEditable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            if (!m_control->keyPressed(event))
+                m_control->execute();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
+
+private:
+    ComboBoxControl* m_control;
+};
+
+ComboBoxControl::ComboBoxControl(int id, QObject* parent)
+    : Control(ControlType::ComboBox, id, parent)
+    , m_combo(new ControlComboWidget(this))
+{
+    setControlWidget(m_combo);
+    setEditable(true);
+    connect(m_combo, &QComboBox::activated, this, [this](int index) {
+        selectionChanged(index);
+        execute();
+    });
+}
+
+void ComboBoxControl::setEditable(bool editable)
+{
+    m_combo->setEditable(editable);
+    if (editable) {
+        m_combo->setInsertPolicy(QComboBox::NoInsert);
+        m_combo->watchLineEdit();
+        m_editIcon = nullptr;
+        refreshEditIcon();
+    }
+}
+
+bool ComboBoxControl::isEditable() const
+{
+    return m_combo->isEditable();
+}
+
+int ComboBoxControl::addString(const QString& text, const QVariant& data)
+{
+    insertString(m_combo->count(), text, data);
+    return m_combo->count() - 1;
+}
+
+void ComboBoxControl::insertString(int index, const QString& text, const QVariant& data)
+{
+    // Filling the list leaves the edit field and the selection as they are.
+    const QString typed = m_combo->currentText();
+    const int selected = m_combo->currentIndex();
+    const QSignalBlocker quiet(m_combo);
+    m_combo->insertItem(index, text, data);
+    m_combo->setCurrentIndex(selected < 0 ? -1 : (selected >= index ? selected + 1 : selected));
+    if (isEditable())
+        m_combo->setEditText(typed);
+}
+
+void ComboBoxControl::deleteString(int index)
+{
+    m_combo->removeItem(index);
+}
+
+void ComboBoxControl::resetContent()
+{
+    const QString text = editText();
+    m_combo->clear();
+    if (isEditable())
+        m_combo->setEditText(text);
+}
+
+int ComboBoxControl::count() const
+{
+    return m_combo->count();
+}
+
+QString ComboBoxControl::string(int index) const
+{
+    return m_combo->itemText(index);
+}
+
+QVariant ComboBoxControl::itemData(int index) const
+{
+    return m_combo->itemData(index);
+}
+
+void ComboBoxControl::setItemData(int index, const QVariant& data)
+{
+    m_combo->setItemData(index, data);
+}
+
+int ComboBoxControl::curSel() const
+{
+    return m_combo->currentIndex();
+}
+
+void ComboBoxControl::setCurSel(int index)
+{
+    m_combo->setCurrentIndex(index);
+}
+
+QString ComboBoxControl::editText() const
+{
+    return m_combo->currentText();
+}
+
+void ComboBoxControl::setEditText(const QString& text)
+{
+    if (isEditable())
+        m_combo->setEditText(text);
+}
+
+QString ComboBoxControl::hint() const
+{
+    return m_combo->placeholderText();
+}
+
+void ComboBoxControl::setHint(const QString& hint)
+{
+    m_combo->setPlaceholderText(hint);
+    if (QLineEdit* edit = m_combo->lineEdit())
+        edit->setPlaceholderText(hint);
+}
+
+void ComboBoxControl::setEditIconId(int iconId)
+{
+    m_editIconId = iconId;
+    refreshEditIcon();
+}
+
+void ComboBoxControl::refreshEditIcon()
+{
+    QLineEdit* edit = m_combo->lineEdit();
+    if (!edit)
+        return;
+    if (m_editIconId == 0) {
+        delete m_editIcon;
+        m_editIcon = nullptr;
+        return;
+    }
+    ImageManager* images = commandBars() ? commandBars()->imageManager() : &ImageManager::shared();
+    if (!m_editIcon) {
+        m_editIcon = edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+        connect(images, &ImageManager::iconChanged, m_editIcon, [this](int changed) {
+            if (changed == m_editIconId)
+                refreshEditIcon();
+        });
+    }
+    m_editIcon->setIcon(images->icon(m_editIconId, 16));
+}
+
+void ComboBoxControl::attached()
+{
+    // The bars may use an image manager of their own.
+    delete m_editIcon;
+    m_editIcon = nullptr;
+    refreshEditIcon();
+}
+
+void ComboBoxControl::setDropDownItemCount(int rows)
+{
+    m_combo->setMaxVisibleItems(qMax(1, rows));
+}
+
+int ComboBoxControl::dropDownItemCount() const
+{
+    return m_combo->maxVisibleItems();
+}
+
+void ComboBoxControl::setDropDownWidth(int width)
+{
+    m_combo->view()->setMinimumWidth(width);
+}
+
+bool ComboBoxControl::isDroppedDown() const
+{
+    return m_combo->isListOpen();
+}
+
+void ComboBoxControl::showDropDown(bool show)
+{
+    if (show)
+        m_combo->openList();
+    else
+        m_combo->hidePopup();
+}
+
+QComboBox* ComboBoxControl::comboBox() const
+{
+    return m_combo;
+}
+
+QLineEdit* ComboBoxControl::lineEdit() const
+{
+    return m_combo->lineEdit();
+}
+
+void ComboBoxControl::dropButtonPressed()
+{
+    notify(NotifyDropButton);
+    showDropDown(true);
+}
+
+bool ComboBoxControl::keyPressed(QKeyEvent*)
+{
+    return false;
+}
+
+void ComboBoxControl::selectionChanged(int)
+{
+}
+
+} // namespace toolkit

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Control.h"
+
+#include <QVariant>
+
+class QComboBox;
+class QKeyEvent;
+class QLineEdit;
+
+namespace toolkit {
+
+class ControlComboWidget;
+
+// A combo box in a command bar. Enter in its edit field and picking an entry execute it
+// (notification 100); pressing its drop button runs dropButtonPressed(), which by default sends
+// notification 1002 and opens the list. Derived controls change those steps.
+class ComboBoxControl : public Control
+{
+    Q_OBJECT
+public:
+    explicit ComboBoxControl(int id, QObject* parent = nullptr);
+
+    // Drop-down style (an edit field with a list) or drop-list style (a list only).
+    void setEditable(bool editable);
+    bool isEditable() const;
+
+    int addString(const QString& text, const QVariant& data = {});
+    void insertString(int index, const QString& text, const QVariant& data = {});
+    void deleteString(int index);
+    void resetContent();
+    int count() const;
+    QString string(int index) const;
+    QVariant itemData(int index) const;
+    void setItemData(int index, const QVariant& data);
+    int curSel() const;
+    void setCurSel(int index);
+
+    QString editText() const;
+    void setEditText(const QString& text);
+    // The grey text of an empty field.
+    QString hint() const;
+    void setHint(const QString& hint);
+    // The image manager's id of the icon shown at the left of the edit field; 0 for none.
+    int editIconId() const { return m_editIconId; }
+    void setEditIconId(int iconId);
+
+    void setDropDownItemCount(int rows);
+    int dropDownItemCount() const;
+    void setDropDownWidth(int width);
+    bool isDroppedDown() const;
+    // Opens or closes the list without the drop-button steps.
+    void showDropDown(bool show);
+
+    QComboBox* comboBox() const;
+    QLineEdit* lineEdit() const;
+
+protected:
+    // Drop button or F4: notification 1002, then the list opens.
+    virtual void dropButtonPressed();
+    // Every key pressed in the edit field, before the control's own handling; true eats it.
+    virtual bool keyPressed(QKeyEvent* event);
+    // An entry was picked from the list (before the control executes).
+    virtual void selectionChanged(int index);
+    void attached() override;
+
+private:
+    friend class ControlComboWidget;
+    void refreshEditIcon();
+
+    ControlComboWidget* m_combo;
+    int m_editIconId = 0;
+    QAction* m_editIcon = nullptr;
+};
+
+} // namespace toolkit

@@ -1,0 +1,313 @@
+#include "CommandBars.h"
+
+#include "ComboBoxControl.h"
+#include "EditControl.h"
+#include "ImageManager.h"
+#include "ProfileStore.h"
+#include "ShortcutManager.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace toolkit {
+
+namespace {
+constexpr quint32 LayoutMagic = 0x4f424152; // "OBAR"
+constexpr qint32 LayoutVersion = 1;
+constexpr int FrameStateVersion = 2;
+const QString LayoutEntry = QStringLiteral("Layout");
+const QString ShortcutsEntry = QStringLiteral("Shortcuts");
+
+Qt::ToolBarArea toolBarArea(BarPosition position)
+{
+    switch (position) {
+    case BarPosition::Bottom:
+        return Qt::BottomToolBarArea;
+    case BarPosition::Left:
+        return Qt::LeftToolBarArea;
+    case BarPosition::Right:
+        return Qt::RightToolBarArea;
+    default:
+        return Qt::TopToolBarArea;
+    }
+}
+} // namespace
+
+CommandBars::CommandBars(QMainWindow* frame, ImageManager* images)
+    : QObject(frame)
+    , m_frame(frame)
+    , m_images(images ? images : &ImageManager::shared())
+    , m_shortcuts(new ShortcutManager(this))
+{
+    m_shortcuts->install(frame);
+    // Keys send the plain command, as menu accelerators do.
+    connect(m_shortcuts, &ShortcutManager::triggered, this,
+            [this](int commandId) { emit commandExecuted(commandId, nullptr); });
+}
+
+CommandBars::~CommandBars()
+{
+    qDeleteAll(m_bars);
+}
+
+CommandBar* CommandBars::setMenuBar(const QString& title)
+{
+    auto* bar = new CommandBar(BarKind::MenuBar, title, 0);
+    adopt(bar);
+    if (m_frame) {
+        m_frame->setMenuBar(bar->menuBar());
+        bar->m_ownsWidget = false;
+    }
+    return bar;
+}
+
+CommandBar* CommandBars::addToolBar(const QString& title, int barId, BarPosition position)
+{
+    return addToolBar(new CommandBar(BarKind::ToolBar, title, barId), position);
+}
+
+CommandBar* CommandBars::addToolBar(CommandBar* bar, BarPosition position)
+{
+    adopt(bar);
+    if (m_frame && bar->toolBar()) {
+        m_frame->addToolBar(toolBarArea(position), bar->toolBar());
+        bar->m_ownsWidget = false;
+    }
+    return bar;
+}
+
+CommandBar* CommandBars::adopt(CommandBar* bar)
+{
+    bar->setParent(nullptr);
+    m_bars.append(bar);
+    bar->setCommandBars(this);
+    if (QWidget* shown = bar->widget()) {
+        shown->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(shown, &QWidget::customContextMenuRequested, this,
+                [this, bar](const QPoint& pos) { showContextMenu(bar, pos); });
+    }
+    return bar;
+}
+
+CommandBar* CommandBars::bar(int index) const
+{
+    return m_bars.value(index);
+}
+
+CommandBar* CommandBars::menuBar() const
+{
+    for (CommandBar* bar : m_bars) {
+        if (bar->kind() == BarKind::MenuBar)
+            return bar;
+    }
+    return nullptr;
+}
+
+CommandBar* CommandBars::findBar(const QString& title) const
+{
+    for (CommandBar* bar : m_bars) {
+        if (bar->title() == title)
+            return bar;
+    }
+    return nullptr;
+}
+
+CommandBar* CommandBars::findBarById(int barId) const
+{
+    for (CommandBar* bar : m_bars) {
+        if (bar->barId() == barId)
+            return bar;
+    }
+    return nullptr;
+}
+
+QList<CommandBar*> CommandBars::allBars() const
+{
+    QList<CommandBar*> bars = m_bars;
+    for (int i = 0; i < bars.size(); ++i) {
+        for (Control* control : bars.at(i)->controls()) {
+            if (control->popupBar())
+                bars.append(control->popupBar());
+        }
+    }
+    return bars;
+}
+
+QList<Control*> CommandBars::allControls() const
+{
+    QList<Control*> all;
+    for (CommandBar* bar : allBars())
+        all.append(bar->controls());
+    return all;
+}
+
+Control* CommandBars::findControl(int id) const
+{
+    for (CommandBar* bar : allBars()) {
+        if (Control* found = bar->findControl(id))
+            return found;
+    }
+    return nullptr;
+}
+
+QList<Control*> CommandBars::controls(int id) const
+{
+    QList<Control*> found;
+    for (Control* control : allControls()) {
+        if (control->id() == id)
+            found.append(control);
+    }
+    return found;
+}
+
+bool CommandBars::notify(Control* control, int code)
+{
+    const int id = control ? control->id() : 0;
+    emit notified(id, code, control);
+    const bool handled = m_notifyHandler && m_notifyHandler(id, code, control);
+    if (!handled && code == NotifyExecute) {
+        emit commandExecuted(id, control);
+        return true;
+    }
+    return handled;
+}
+
+void CommandBars::setIconSizes(const QSize& small, const QSize& large)
+{
+    m_smallIconSize = small;
+    m_largeIconSize = large;
+}
+
+Control* CommandBars::createStandardControl(ControlType type, int id, int buttonStyle)
+{
+    Control* control = nullptr;
+    switch (type) {
+    case ControlType::ComboBox:
+        control = new ComboBoxControl(id);
+        break;
+    case ControlType::Edit:
+        control = new EditControl(id);
+        break;
+    default:
+        control = new Control(type, id);
+        break;
+    }
+    control->setStyle(buttonStyle);
+    return control;
+}
+
+Control* CommandBars::createControl(CommandBar* bar, ControlType type, int id)
+{
+    ControlCreation record;
+    record.id = id;
+    record.toolBar = bar->kind() == BarKind::ToolBar;
+    record.bar = bar;
+    record.type = type;
+    if (m_factory && m_factory(record) && record.control)
+        return record.control;
+    return createStandardControl(record.type, id, record.buttonStyle);
+}
+
+bool CommandBars::saveState(ProfileStore& store, const QString& name) const
+{
+    QByteArray layout;
+    QDataStream out(&layout, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << LayoutMagic << LayoutVersion;
+    QList<CommandBar*> toolBars;
+    for (CommandBar* bar : m_bars) {
+        if (bar->kind() != BarKind::Popup)
+            toolBars.append(bar);
+    }
+    out << qint32(toolBars.size());
+    for (CommandBar* bar : std::as_const(toolBars))
+        out << qint32(bar->barId()) << bar->title() << bar->isVisible();
+    out << (m_frame ? m_frame->saveState(FrameStateVersion) : QByteArray());
+    const bool layoutSaved = store.writeBinary(name, LayoutEntry, layout);
+    const bool shortcutsSaved = store.writeBinary(name, ShortcutsEntry, m_shortcuts->toBinary());
+    return layoutSaved && shortcutsSaved;
+}
+
+bool CommandBars::loadState(ProfileStore& store, const QString& name)
+{
+    // Shortcuts and layout are separate values: either restores without the other.
+    const QByteArray shortcuts = store.readBinary(name, ShortcutsEntry);
+    const bool shortcutsLoaded = !shortcuts.isEmpty() && m_shortcuts->fromBinary(shortcuts);
+
+    const QByteArray layout = store.readBinary(name, LayoutEntry);
+    QDataStream in(layout);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    qint32 version = 0;
+    qint32 count = 0;
+    in >> magic >> version >> count;
+    if (in.status() != QDataStream::Ok || magic != LayoutMagic || version != LayoutVersion || count < 0)
+        return shortcutsLoaded;
+    struct SavedBar
+    {
+        qint32 barId;
+        QString title;
+        bool visible;
+    };
+    QList<SavedBar> saved;
+    for (qint32 i = 0; i < count; ++i) {
+        SavedBar entry{};
+        in >> entry.barId >> entry.title >> entry.visible;
+        saved.append(entry);
+    }
+    QByteArray frameState;
+    in >> frameState;
+    if (in.status() != QDataStream::Ok)
+        return shortcutsLoaded;
+
+    if (m_frame && !frameState.isEmpty())
+        m_frame->restoreState(frameState, FrameStateVersion);
+    for (const SavedBar& entry : std::as_const(saved)) {
+        CommandBar* bar = nullptr;
+        for (CommandBar* candidate : std::as_const(m_bars)) {
+            if (candidate->kind() != BarKind::Popup && candidate->barId() == entry.barId
+                && candidate->title() == entry.title) {
+                bar = candidate;
+                break;
+            }
+        }
+        if (bar)
+            bar->setVisible(entry.visible);
+    }
+    return true;
+}
+
+void CommandBars::showContextMenu(CommandBar* bar, const QPoint& pos)
+{
+    QWidget* shown = bar->widget();
+    if (!shown)
+        return;
+    if (QToolBar* toolBar = bar->toolBar()) {
+        if (QAction* hit = toolBar->actionAt(pos)) {
+            for (Control* control : bar->controls()) {
+                if (control->action() == hit) {
+                    emit controlRightClicked(control);
+                    break;
+                }
+            }
+        }
+    }
+    QMenu menu;
+    for (CommandBar* candidate : std::as_const(m_bars)) {
+        if (candidate->kind() != BarKind::ToolBar)
+            continue;
+        QAction* entry = menu.addAction(candidate->title());
+        entry->setCheckable(true);
+        entry->setChecked(candidate->isVisible());
+        connect(entry, &QAction::toggled, candidate, &CommandBar::setVisible);
+    }
+    emit barContextMenu(bar, &menu);
+    if (!menu.isEmpty())
+        menu.exec(shown->mapToGlobal(pos));
+}
+
+} // namespace toolkit

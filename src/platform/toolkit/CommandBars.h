@@ -1,0 +1,128 @@
+#pragma once
+
+#include "CommandBar.h"
+#include "Control.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+
+#include <QMainWindow>
+class QMenu;
+class QPoint;
+
+namespace toolkit {
+
+class ImageManager;
+class ProfileStore;
+class ShortcutManager;
+
+// The record the control factory gets for every control a bar makes. The factory may change
+// the type and the button style, or make the control itself (set `control`; the bar owns it).
+struct ControlCreation
+{
+    int id = 0;
+    bool toolBar = false; // made for a toolbar (else for a menu)
+    CommandBar* bar = nullptr;
+    ControlType type = ControlType::Button;
+    int buttonStyle = ButtonAutomatic;
+    Control* control = nullptr;
+};
+
+// Answers true when it handled or adjusted the creation.
+using ControlFactory = std::function<bool(ControlCreation&)>;
+// The frame's side of the controls' notifications; true when handled.
+using NotifyHandler = std::function<bool(int commandId, int code, Control* control)>;
+
+// Owns the frame's menu bar and toolbars (in their order of creation) and routes what their
+// controls do to the frame: notification 100 when a control is executed, which becomes the
+// plain command id (signal commandExecuted) when the notify handler does not take it.
+class CommandBars : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CommandBars(QMainWindow* frame, ImageManager* images = nullptr);
+    ~CommandBars() override;
+
+    QMainWindow* frame() const { return m_frame; }
+    ImageManager* imageManager() const { return m_images; }
+    ShortcutManager* shortcuts() const { return m_shortcuts; }
+
+    // The frame's menu bar (replaces the window's own menu).
+    CommandBar* setMenuBar(const QString& title = QStringLiteral("Menu Bar"));
+    CommandBar* addToolBar(const QString& title, int barId, BarPosition position = BarPosition::Top);
+    // A bar of a class of the caller's (made with BarKind::ToolBar); the command bars own it.
+    CommandBar* addToolBar(CommandBar* bar, BarPosition position = BarPosition::Top);
+
+    int count() const { return int(m_bars.size()); }
+    CommandBar* bar(int index) const;
+    CommandBar* menuBar() const;
+    CommandBar* findBar(const QString& title) const;
+    CommandBar* findBarById(int barId) const;
+
+    // First control with the id in any bar or popup, and all of them.
+    Control* findControl(int id) const;
+    QList<Control*> controls(int id) const;
+    // Every control of every bar and popup, for command update.
+    QList<Control*> allControls() const;
+
+    void setControlFactory(ControlFactory factory) { m_factory = std::move(factory); }
+    void setNotifyHandler(NotifyHandler handler) { m_notifyHandler = std::move(handler); }
+    // Delivers a control's notification: to the notify handler, and for code 100 the command
+    // id when the handler did not take it. True when handled.
+    bool notify(Control* control, int code);
+
+    // Commands shown only in expanded menus; kept as a list.
+    void setHiddenCommands(const QList<int>& ids) { m_hiddenCommands = ids; }
+    QList<int> hiddenCommands() const { return m_hiddenCommands; }
+    bool isHiddenCommand(int id) const { return m_hiddenCommands.contains(id); }
+    // Toolkit options (animation, menu settings, paint-manager switches), kept as values.
+    void setOption(int option, int value) { m_options.insert(option, value); }
+    int option(int option, int defaultValue = 0) const { return m_options.value(option, defaultValue); }
+    void setIconSizes(const QSize& small, const QSize& large);
+    QSize smallIconSize() const { return m_smallIconSize; }
+    QSize largeIconSize() const { return m_largeIconSize; }
+
+    // The layout (bar positions and visibility, the frame's dock layout) and the shortcut table,
+    // as binary values of the profile section `name`. Load answers false, changing nothing,
+    // when nothing usable is stored.
+    bool saveState(ProfileStore& store, const QString& name) const;
+    bool loadState(ProfileStore& store, const QString& name);
+
+    // Makes a control of the type through the factory (used by CommandBar::addControl).
+    Control* createControl(CommandBar* bar, ControlType type, int id);
+    static Control* createStandardControl(ControlType type, int id, int buttonStyle);
+
+signals:
+    void commandExecuted(int commandId, toolkit::Control* control);
+    void notified(int commandId, int code, toolkit::Control* control);
+    // A popup (menu) is about to show, after its controls' own preparation.
+    void popupAboutToShow(toolkit::CommandBar* popup);
+    void controlRightClicked(toolkit::Control* control);
+    void controlHovered(toolkit::Control* control);
+    // The bars' right-click menu (a check entry per toolbar) before it shows; a receiver may
+    // change or empty it (an empty menu is not shown).
+    void barContextMenu(toolkit::CommandBar* bar, QMenu* menu);
+
+private:
+    CommandBar* adopt(CommandBar* bar);
+    void showContextMenu(CommandBar* bar, const QPoint& pos);
+    QList<CommandBar*> allBars() const;
+
+    QPointer<QMainWindow> m_frame;
+    ImageManager* m_images;
+    ShortcutManager* m_shortcuts;
+    QList<CommandBar*> m_bars;
+    ControlFactory m_factory;
+    NotifyHandler m_notifyHandler;
+    QList<int> m_hiddenCommands;
+    QHash<int, int> m_options;
+    QSize m_smallIconSize{16, 16};
+    QSize m_largeIconSize{24, 24};
+};
+
+} // namespace toolkit

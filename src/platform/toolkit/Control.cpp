@@ -1,0 +1,295 @@
+#include "Control.h"
+
+#include "CommandBar.h"
+#include "CommandBars.h"
+#include "ImageManager.h"
+
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace toolkit {
+
+Control::Control(ControlType type, int id, QObject* parent)
+    : QObject(parent)
+    , m_type(type)
+    , m_id(id)
+    , m_iconId(id)
+{
+    switch (type) {
+    case ControlType::Popup:
+    case ControlType::ButtonPopup:
+    case ControlType::SplitButtonPopup:
+        m_popup = new CommandBar(BarKind::Popup, QString(), 0, this);
+        m_popup->setParentControl(this);
+        m_action = m_popup->menu()->menuAction();
+        break;
+    case ControlType::ComboBox:
+    case ControlType::Edit:
+    case ControlType::Custom:
+        m_action = new QWidgetAction(this);
+        break;
+    case ControlType::Button:
+        m_action = new QAction(this);
+        break;
+    }
+    m_action->setData(id);
+    m_action->setProperty("commandId", id);
+    m_action->setMenuRole(QAction::NoRole);
+    if (type == ControlType::Button || type == ControlType::SplitButtonPopup) {
+        connect(m_action, &QAction::triggered, this, [this] {
+            // The command's update handler owns the check state, not the click.
+            m_action->setChecked(m_checked);
+            execute();
+        });
+    }
+}
+
+Control::~Control()
+{
+    if (m_bar)
+        m_bar->m_controls.removeAll(this);
+    delete m_separator;
+}
+
+bool Control::isPopupType() const
+{
+    return m_popup != nullptr;
+}
+
+void Control::setId(int id)
+{
+    const bool iconFollowsId = m_iconId == m_id;
+    m_id = id;
+    m_action->setData(id);
+    m_action->setProperty("commandId", id);
+    if (iconFollowsId)
+        setIconId(id);
+}
+
+void Control::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    m_action->setText(caption);
+    if (m_popup)
+        m_popup->menu()->setTitle(caption);
+}
+
+void Control::setTooltip(const QString& tooltip)
+{
+    m_tooltip = tooltip;
+    m_action->setToolTip(tooltip);
+    if (QWidget* shown = widget())
+        shown->setToolTip(tooltip);
+}
+
+void Control::setDescription(const QString& description)
+{
+    m_description = description;
+    m_action->setStatusTip(description);
+}
+
+void Control::setStyle(int style)
+{
+    m_style = style;
+    applyToolButton();
+}
+
+void Control::setHideFlags(int flags)
+{
+    m_hideFlags = flags;
+    updateVisibility();
+}
+
+void Control::setHideFlag(int flag, bool on)
+{
+    setHideFlags(on ? (m_hideFlags | flag) : (m_hideFlags & ~flag));
+}
+
+void Control::updateVisibility()
+{
+    m_action->setVisible(isVisible());
+    if (m_separator)
+        m_separator->setVisible(isVisible());
+}
+
+void Control::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    m_action->setEnabled(enabled);
+}
+
+void Control::setChecked(bool checked)
+{
+    m_checked = checked;
+    if (checked)
+        m_action->setCheckable(true);
+    m_action->setChecked(checked);
+}
+
+void Control::setBeginGroup(bool begin)
+{
+    if (begin == m_beginGroup)
+        return;
+    m_beginGroup = begin;
+    if (!begin) {
+        delete m_separator;
+        m_separator = nullptr;
+        return;
+    }
+    m_separator = new QAction(this);
+    m_separator->setSeparator(true);
+    m_separator->setVisible(isVisible());
+    if (m_bar && m_bar->widget())
+        m_bar->widget()->insertAction(m_action, m_separator);
+}
+
+void Control::setWidth(int width)
+{
+    m_width = width;
+    if (m_type == ControlType::ComboBox || m_type == ControlType::Edit) {
+        if (QWidget* shown = widget(); shown && width > 0)
+            shown->setFixedWidth(width);
+        return;
+    }
+    applyToolButton();
+}
+
+void Control::setIconId(int iconId)
+{
+    m_iconId = iconId;
+    refreshIcon();
+}
+
+void Control::setIcon(const QIcon& icon)
+{
+    m_ownIcon = icon;
+    refreshIcon();
+}
+
+QIcon Control::icon() const
+{
+    return m_action->icon();
+}
+
+CommandBars* Control::commandBars() const
+{
+    return m_bar ? m_bar->commandBars() : nullptr;
+}
+
+int Control::index() const
+{
+    return m_bar ? m_bar->indexOf(this) : -1;
+}
+
+QWidget* Control::widget() const
+{
+    if (auto* widgetAction = qobject_cast<QWidgetAction*>(m_action))
+        return widgetAction->defaultWidget();
+    if (m_bar && m_bar->toolBar())
+        return m_bar->toolBar()->widgetForAction(m_action);
+    return nullptr;
+}
+
+void Control::execute()
+{
+    if (CommandBars* bars = commandBars())
+        bars->notify(this, NotifyExecute);
+}
+
+bool Control::notify(int code)
+{
+    CommandBars* bars = commandBars();
+    return bars && bars->notify(this, code);
+}
+
+void Control::setControlWidget(QWidget* widget)
+{
+    if (auto* widgetAction = qobject_cast<QWidgetAction*>(m_action))
+        widgetAction->setDefaultWidget(widget);
+}
+
+void Control::attach(CommandBar* bar)
+{
+    m_bar = bar;
+    if (CommandBars* bars = bar->commandBars()) {
+        connect(bars->imageManager(), &ImageManager::iconChanged, this, &Control::onIconChanged,
+                Qt::UniqueConnection);
+        connect(m_action, &QAction::hovered, this, &Control::onHovered, Qt::UniqueConnection);
+    }
+    if (m_popup)
+        m_popup->setCommandBars(bar->commandBars());
+    refreshIcon();
+    applyToolButton();
+    updateVisibility();
+    attached();
+}
+
+void Control::detach()
+{
+    if (m_bar && m_bar->commandBars())
+        disconnect(m_bar->commandBars()->imageManager(), nullptr, this, nullptr);
+    if (QWidget* barWidget = m_bar ? m_bar->widget() : nullptr) {
+        barWidget->removeAction(m_action);
+        if (m_separator)
+            barWidget->removeAction(m_separator);
+    }
+    m_bar = nullptr;
+}
+
+void Control::onHovered()
+{
+    if (CommandBars* bars = commandBars())
+        emit bars->controlHovered(this);
+}
+
+void Control::onIconChanged(int iconId)
+{
+    if (iconId == m_iconId)
+        refreshIcon();
+}
+
+void Control::refreshIcon()
+{
+    if (!m_ownIcon.isNull()) {
+        m_action->setIcon(m_ownIcon);
+        return;
+    }
+    CommandBars* bars = commandBars();
+    if (!bars || m_iconId == 0) {
+        m_action->setIcon(QIcon());
+        return;
+    }
+    const int size = m_bar->buttonSize().isValid() ? m_bar->buttonSize().height() : ImageManager::AnySize;
+    m_action->setIcon(bars->imageManager()->icon(m_iconId, size));
+}
+
+void Control::applyToolButton()
+{
+    auto* button = qobject_cast<QToolButton*>(widget());
+    if (!button)
+        return;
+    switch (m_style) {
+    case ButtonCaption:
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        break;
+    case ButtonIcon:
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        break;
+    case ButtonIconAndCaption:
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        break;
+    default:
+        button->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+        break;
+    }
+    if (m_type == ControlType::ButtonPopup || m_type == ControlType::Popup)
+        button->setPopupMode(QToolButton::InstantPopup);
+    else if (m_type == ControlType::SplitButtonPopup)
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    if (m_width > 0)
+        button->setFixedWidth(m_width);
+}
+
+} // namespace toolkit

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QWidget;
+
+namespace toolkit {
+
+class CommandBar;
+class CommandBars;
+
+enum class ControlType {
+    Button,
+    Popup,            // a sub-menu in a menu, a button opening a menu in a toolbar
+    ButtonPopup,      // a toolbar button whose whole face opens its popup
+    SplitButtonPopup, // a toolbar button with a command part and an arrow opening its popup
+    ComboBox,
+    Edit,
+    Custom            // any widget placed in a bar (the tab workspace)
+};
+
+// Codes a control sends to the frame together with its command id.
+inline constexpr int NotifyExecute = 100;     // the control was executed (click, Enter, entry picked)
+inline constexpr int NotifyDropButton = 1002; // the drop button of a combo box was pressed
+
+// Hide flags; the control is shown only while none is set.
+inline constexpr int HideGeneric = 1;
+inline constexpr int HideCustomize = 16;
+
+// Button styles, kept with their numbers; other values leave the bar's own style.
+inline constexpr int ButtonAutomatic = 0;
+inline constexpr int ButtonCaption = 1;
+inline constexpr int ButtonIcon = 2;
+inline constexpr int ButtonIconAndCaption = 3;
+
+// One control of a command bar: a menu entry or toolbar item carrying a numeric command id.
+// Several controls can carry the same id (a menu entry and its toolbar button).
+class Control : public QObject
+{
+    Q_OBJECT
+public:
+    Control(ControlType type, int id, QObject* parent = nullptr);
+    ~Control() override;
+
+    ControlType type() const { return m_type; }
+    bool isPopupType() const;
+    int id() const { return m_id; }
+    void setId(int id);
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& caption);
+    QString tooltip() const { return m_tooltip; }
+    void setTooltip(const QString& tooltip);
+    QString description() const { return m_description; }
+    void setDescription(const QString& description);
+    // Free data the owner attaches (a favorite link keeps its file path here).
+    QString parameter() const { return m_parameter; }
+    void setParameter(const QString& parameter) { m_parameter = parameter; }
+
+    int style() const { return m_style; }
+    void setStyle(int style);
+    int flags() const { return m_flags; } // toolkit control flags, kept as a value
+    void setFlags(int flags) { m_flags = flags; }
+
+    int hideFlags() const { return m_hideFlags; }
+    void setHideFlags(int flags);
+    void setHideFlag(int flag, bool on);
+    bool isVisible() const { return m_hideFlags == 0; }
+    void setVisible(bool visible) { setHideFlag(HideGeneric, !visible); }
+
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    bool isChecked() const { return m_checked; }
+    void setChecked(bool checked);
+
+    // A separator is shown before a control that begins a group.
+    bool beginGroup() const { return m_beginGroup; }
+    void setBeginGroup(bool begin);
+    // Temporary controls are made at run time (list expansions) and belong to no saved layout.
+    bool isTemporary() const { return m_temporary; }
+    void setTemporary(bool temporary) { m_temporary = temporary; }
+
+    int width() const { return m_width; }
+    void setWidth(int width);
+
+    // The image manager's id of the icon shown; the command id unless set; 0 for none.
+    int iconId() const { return m_iconId; }
+    void setIconId(int iconId);
+    // An icon of its own, shown instead of the image manager's.
+    void setIcon(const QIcon& icon);
+    QIcon icon() const;
+
+    CommandBar* parentBar() const { return m_bar; }
+    CommandBars* commandBars() const;
+    int index() const;
+    // The bar the popup types open (menu entries below a popup); null for other types.
+    CommandBar* popupBar() const { return m_popup; }
+
+    QAction* action() const { return m_action; }
+    // The widget that shows the control in its bar (a tool button, the combo box), if any.
+    QWidget* widget() const;
+
+    // What a click or Enter does: notification 100 to the frame, which runs the command id
+    // when nobody handles the notification.
+    void execute();
+    // Sends a notification code with this control to the frame; true when it was handled.
+    bool notify(int code);
+
+    // Called for each control of a popup that is about to show, in order; list controls
+    // expand into temporary entries here.
+    virtual void beforePopupShown() {}
+
+protected:
+    // For ComboBox, Edit and Custom controls: the widget they show, made once by the control.
+    void setControlWidget(QWidget* widget);
+    // The control was put into a bar.
+    virtual void attached() {}
+
+private:
+    friend class CommandBar;
+    void attach(CommandBar* bar);
+    void detach();
+    void onIconChanged(int iconId);
+    void onHovered();
+    void refreshIcon();
+    void applyToolButton();
+    void updateVisibility();
+
+    ControlType m_type;
+    int m_id = 0;
+    QString m_caption;
+    QString m_tooltip;
+    QString m_description;
+    QString m_parameter;
+    int m_style = ButtonAutomatic;
+    int m_flags = 0;
+    int m_hideFlags = 0;
+    bool m_enabled = true;
+    bool m_checked = false;
+    bool m_beginGroup = false;
+    bool m_temporary = false;
+    int m_width = 0;
+    int m_iconId = 0;
+    QIcon m_ownIcon;
+    CommandBar* m_bar = nullptr;
+    CommandBar* m_popup = nullptr;
+    QAction* m_action = nullptr;
+    QAction* m_separator = nullptr;
+};
+
+} // namespace toolkit

@@ -1,0 +1,86 @@
+#include "EditControl.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace toolkit {
+
+class ControlEditWidget : public QLineEdit
+{
+public:
+    explicit ControlEditWidget(EditControl* control)
+        : m_control(control)
+    {
+        setMinimumWidth(60);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_control->keyPressed(event))
+            return;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            m_control->execute();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        m_control->focusLost();
+    }
+
+private:
+    EditControl* m_control;
+};
+
+EditControl::EditControl(int id, QObject* parent)
+    : Control(ControlType::Edit, id, parent)
+    , m_edit(new ControlEditWidget(this))
+{
+    setControlWidget(m_edit);
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) { textChanged(text); });
+}
+
+QString EditControl::editText() const
+{
+    return m_edit->text();
+}
+
+void EditControl::setEditText(const QString& text)
+{
+    m_edit->setText(text);
+}
+
+QString EditControl::hint() const
+{
+    return m_edit->placeholderText();
+}
+
+void EditControl::setHint(const QString& hint)
+{
+    m_edit->setPlaceholderText(hint);
+}
+
+QLineEdit* EditControl::lineEdit() const
+{
+    return m_edit;
+}
+
+bool EditControl::keyPressed(QKeyEvent*)
+{
+    return false;
+}
+
+void EditControl::textChanged(const QString&)
+{
+}
+
+void EditControl::focusLost()
+{
+}
+
+} // namespace toolkit

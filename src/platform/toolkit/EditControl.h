@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Control.h"
+
+class QKeyEvent;
+class QLineEdit;
+
+namespace toolkit {
+
+class ControlEditWidget;
+
+// An edit field in a command bar; Enter executes it (notification 100).
+class EditControl : public Control
+{
+    Q_OBJECT
+public:
+    explicit EditControl(int id, QObject* parent = nullptr);
+
+    QString editText() const;
+    void setEditText(const QString& text);
+    QString hint() const;
+    void setHint(const QString& hint);
+    QLineEdit* lineEdit() const;
+
+protected:
+    // Every key pressed in the field, before the control's own handling; true eats it.
+    virtual bool keyPressed(QKeyEvent* event);
+    // The user changed the text.
+    virtual void textChanged(const QString& text);
+    // The field lost the keyboard focus.
+    virtual void focusLost();
+
+private:
+    friend class ControlEditWidget;
+    ControlEditWidget* m_edit;
+};
+
+} // namespace toolkit

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QWidget;
+
+namespace toolkit {
+
+struct Shortcut
+{
+    QKeySequence keys;
+    int commandId = 0;
+    bool operator==(const Shortcut&) const = default;
+};
+
+// The shortcut table: keys per command id. Its entries are edited in place (the Keyboard
+// options page works on them directly); the table the program started with is kept for
+// "reset all". Installed on a window, each command with keys gets one action there.
+class ShortcutManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ShortcutManager(QObject* parent = nullptr);
+
+    // The program's own table: becomes the current one and the one reset returns to.
+    void setDefaultTable(const QList<Shortcut>& table);
+    QList<Shortcut> defaultTable() const { return m_defaults; }
+    QList<Shortcut> table() const { return m_table; }
+    void setTable(const QList<Shortcut>& table);
+
+    int count() const { return int(m_table.size()); }
+    Shortcut at(int index) const { return m_table.value(index); }
+    void add(const QKeySequence& keys, int commandId);
+    bool removeAt(int index);
+    // Indexes of the command's entries, in table order.
+    QList<int> indexesOf(int commandId) const;
+    QList<QKeySequence> keysFor(int commandId) const;
+    // The command of the first entry with these keys, 0 when none.
+    int commandFor(const QKeySequence& keys) const;
+    // The entry's keys as shown to the user ("Ctrl+T").
+    QString keyText(int index) const;
+    // Copies the kept first table over the current one; nothing when none was kept.
+    void resetAll();
+
+    QByteArray toBinary() const;
+    // False (table unchanged) when the data is not a table this manager wrote.
+    bool fromBinary(const QByteArray& data);
+
+    // Makes the keys work in the window; kept up to date with every change of the table.
+    void install(QWidget* window);
+    // The action carrying a command's keys in the installed window, null when it has none.
+    QAction* actionFor(int commandId) const { return m_actions.value(commandId); }
+
+signals:
+    void changed();
+    void triggered(int commandId);
+
+private:
+    void apply();
+
+    QList<Shortcut> m_table;
+    QList<Shortcut> m_defaults;
+    QPointer<QWidget> m_window;
+    QHash<int, QPointer<QAction>> m_actions;
+};
+
+} // namespace toolkit

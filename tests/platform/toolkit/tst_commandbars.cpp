@@ -1,0 +1,427 @@
+#include "CommandBars.h"
+#include "ComboBoxControl.h"
+#include "EditControl.h"
+#include "ImageManager.h"
+#include "MemoryProfileStore.h"
+#include "ShortcutManager.h"
+#include "TestEnvironment.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace toolkit;
+
+namespace {
+
+struct Notification
+{
+    int id;
+    int code;
+    Control* control;
+};
+
+// A frame with the bars a browser window has, built the way the main frame builds them.
+struct Frame
+{
+    QMainWindow window;
+    CommandBars* bars = new CommandBars(&window);
+    CommandBar* menu = nullptr;
+    CommandBar* standard = nullptr;
+    CommandBar* navigate = nullptr;
+    CommandBar* find = nullptr;
+    CommandBar* tabs = nullptr;
+
+    Frame()
+    {
+        menu = bars->setMenuBar();
+        Control* file = menu->addControl(ControlType::Popup, 0, "&File");
+        file->popupBar()->addControl(ControlType::Button, 57601, "&New\tCtrl+N");
+        file->popupBar()->addControl(ControlType::Button, 57905, "E&xit")->setBeginGroup(true);
+        standard = bars->addToolBar("Standard", 2);
+        standard->addControl(ControlType::Button, 139, "Back");
+        standard->addControl(ControlType::Button, 32786, "History");
+        navigate = bars->addToolBar("Navigate", 185);
+        navigate->addControl(ControlType::SplitButtonPopup, 140, "Forward");
+        navigate->addControl(ControlType::ComboBox, 32776);
+        find = bars->addToolBar("Advanced Find", 190, BarPosition::Bottom);
+        find->addControl(ControlType::Edit, 49138);
+        tabs = bars->addToolBar("Tab Bar", 191, BarPosition::Left);
+        window.resize(800, 600);
+    }
+};
+
+} // namespace
+
+class TestCommandBars : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void barsKeepOrderNamesAndAreas();
+    void controlsByIdAndIndex();
+    void controlFactoryChangesOrMakesControls();
+    void hiddenControlsAreNotShown();
+    void executingAButtonSendsItsCommand();
+    void notifyHandlerTakesTheExecute();
+    void comboEnterAndDropButtonNotify();
+    void editEnterNotifies();
+    void layoutRestoresHiddenBar();
+    void layoutLoadWithNothingStoredChangesNothing();
+    void imageManagerIconsFollowChanges();
+    void shortcutTableRoundTrip();
+    void shortcutKeysTriggerCommands();
+};
+
+void TestCommandBars::barsKeepOrderNamesAndAreas()
+{
+    Frame frame;
+    QCOMPARE(frame.bars->count(), 5);
+    const QStringList titles{"Menu Bar", "Standard", "Navigate", "Advanced Find", "Tab Bar"};
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(frame.bars->bar(i)->title(), titles.at(i));
+    QCOMPARE(frame.bars->menuBar(), frame.menu);
+    QCOMPARE(frame.window.menuBar(), frame.menu->menuBar());
+    QCOMPARE(frame.standard->position(), BarPosition::Top);
+    QCOMPARE(frame.find->position(), BarPosition::Bottom);
+    QCOMPARE(frame.tabs->position(), BarPosition::Left);
+    QCOMPARE(frame.window.toolBarArea(frame.find->toolBar()), Qt::BottomToolBarArea);
+    QCOMPARE(frame.bars->findBar("Navigate"), frame.navigate);
+    QCOMPARE(frame.bars->findBarById(191), frame.tabs);
+    QCOMPARE(frame.bars->findBar("Nothing"), nullptr);
+}
+
+void TestCommandBars::controlsByIdAndIndex()
+{
+    Frame frame;
+    QCOMPARE(frame.standard->controlCount(), 2);
+    QCOMPARE(frame.standard->controlAt(1)->id(), 32786);
+    QCOMPARE(frame.standard->findControl(139)->index(), 0);
+    QCOMPARE(frame.standard->controlAt(2), nullptr);
+    QCOMPARE(frame.standard->controlAt(-1), nullptr);
+
+    // Inserting before an index shifts the rest, in the bar's widget too.
+    Control* inserted = frame.standard->addControl(ControlType::Button, 142, "Refresh", 1);
+    QCOMPARE(inserted->index(), 1);
+    QCOMPARE(frame.standard->controlAt(2)->id(), 32786);
+    const QList<QAction*> shown = frame.standard->toolBar()->actions();
+    QCOMPARE(shown.indexOf(inserted->action()), 1);
+
+    // Menu entries are found through the popups, the first match across all bars.
+    QVERIFY(frame.menu->findControl(57601) == nullptr);
+    Control* entry = frame.menu->findControl(57601, true);
+    QVERIFY(entry);
+    QCOMPARE(frame.bars->findControl(57601), entry);
+    QCOMPARE(entry->parentBar()->parentControl(), frame.menu->controlAt(0));
+    QCOMPARE(frame.bars->findControl(57905)->beginGroup(), true);
+
+    Control* again = frame.find->addControl(ControlType::Button, 32786, "History");
+    QCOMPARE(frame.bars->controls(32786).size(), 2);
+    QVERIFY(frame.bars->controls(32786).contains(again));
+
+    frame.standard->removeAt(1);
+    QCOMPARE(frame.standard->controlCount(), 2);
+    QCOMPARE(frame.standard->findControl(142), nullptr);
+    QVERIFY(!frame.standard->toolBar()->actions().contains(nullptr));
+}
+
+void TestCommandBars::controlFactoryChangesOrMakesControls()
+{
+    QMainWindow window;
+    CommandBars bars(&window);
+    QList<std::pair<int, bool>> asked;
+    bars.setControlFactory([&](ControlCreation& record) {
+        asked.append({record.id, record.toolBar});
+        if (record.id == 4010 && record.bar->barId() == 126) {
+            record.type = ControlType::SplitButtonPopup;
+            record.buttonStyle = ButtonCaption;
+            return true;
+        }
+        if (record.id == 32776 && record.toolBar) {
+            auto* combo = new ComboBoxControl(record.id);
+            combo->setWidth(150);
+            record.control = combo;
+            return true;
+        }
+        return false;
+    });
+    CommandBar* appearance = bars.addToolBar("Appearance", 126);
+    Control* split = appearance->addControl(ControlType::Button, 4010, "Text Size");
+    QCOMPARE(split->type(), ControlType::SplitButtonPopup);
+    QCOMPARE(split->style(), ButtonCaption);
+    QVERIFY(split->popupBar());
+    auto* button = qobject_cast<QToolButton*>(split->widget());
+    QVERIFY(button);
+    QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextOnly);
+
+    CommandBar* navigate = bars.addToolBar("Navigate", 185);
+    Control* address = navigate->addControl(ControlType::Button, 32776);
+    QVERIFY(qobject_cast<ComboBoxControl*>(address));
+    QCOMPARE(address->widget()->width(), 150);
+
+    CommandBar* menu = bars.setMenuBar();
+    menu->addControl(ControlType::Button, 32776, "Address");
+    QCOMPARE(asked.constLast(), std::make_pair(32776, false));
+    QCOMPARE(menu->controlAt(0)->type(), ControlType::Button);
+}
+
+void TestCommandBars::hiddenControlsAreNotShown()
+{
+    Frame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    Control* history = frame.standard->findControl(32786);
+    QVERIFY(history->widget()->isVisible());
+    history->setHideFlag(HideCustomize, true);
+    QVERIFY(!history->isVisible());
+    QTRY_VERIFY(!history->widget()->isVisible());
+    history->setVisible(true); // clears only the generic flag
+    QVERIFY(!history->isVisible());
+    history->setHideFlags(0);
+    QTRY_VERIFY(history->widget()->isVisible());
+
+    frame.bars->setHiddenCommands({57607, 132});
+    QVERIFY(frame.bars->isHiddenCommand(132));
+    QVERIFY(!frame.bars->isHiddenCommand(139));
+}
+
+void TestCommandBars::executingAButtonSendsItsCommand()
+{
+    Frame frame;
+    QSignalSpy executed(frame.bars, &CommandBars::commandExecuted);
+    QSignalSpy notified(frame.bars, &CommandBars::notified);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+
+    Control* back = frame.standard->findControl(139);
+    back->setChecked(false);
+    QTest::mouseClick(back->widget(), Qt::LeftButton);
+    QCOMPARE(executed.size(), 1);
+    QCOMPARE(executed.at(0).at(0).toInt(), 139);
+    QCOMPARE(notified.at(0).at(1).toInt(), NotifyExecute);
+
+    // A menu entry runs its command the same way.
+    frame.bars->findControl(57601)->action()->trigger();
+    QCOMPARE(executed.size(), 2);
+    QCOMPARE(executed.at(1).at(0).toInt(), 57601);
+
+    // A disabled control does nothing.
+    back->setEnabled(false);
+    QTest::mouseClick(back->widget(), Qt::LeftButton);
+    QCOMPARE(executed.size(), 2);
+}
+
+void TestCommandBars::notifyHandlerTakesTheExecute()
+{
+    Frame frame;
+    QList<Notification> seen;
+    frame.bars->setNotifyHandler([&](int id, int code, Control* control) {
+        seen.append({id, code, control});
+        return id == 57601;
+    });
+    QSignalSpy executed(frame.bars, &CommandBars::commandExecuted);
+    Control* entry = frame.bars->findControl(57601);
+    entry->setParameter("/home/user/Favorites/a.url");
+    entry->execute();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.at(0).control->parameter(), QString("/home/user/Favorites/a.url"));
+    QCOMPARE(executed.size(), 0); // handled: no plain command
+    frame.bars->findControl(57905)->execute();
+    QCOMPARE(executed.size(), 1);
+    QCOMPARE(executed.at(0).at(0).toInt(), 57905);
+}
+
+void TestCommandBars::comboEnterAndDropButtonNotify()
+{
+    Frame frame;
+    QList<Notification> seen;
+    frame.bars->setNotifyHandler([&](int id, int code, Control* control) {
+        seen.append({id, code, control});
+        return true;
+    });
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    auto* combo = qobject_cast<ComboBoxControl*>(frame.bars->findControl(32776));
+    QVERIFY(combo);
+    combo->setEditText("");
+    combo->addString("http://example.com/");
+    combo->addString("http://example.org/");
+    QCOMPARE(combo->editText(), QString()); // filling the list leaves the field alone
+    QCOMPARE(combo->curSel(), -1);
+
+    combo->lineEdit()->setFocus();
+    QTest::keyClicks(combo->lineEdit(), "example.net");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.at(0).id, 32776);
+    QCOMPARE(seen.at(0).code, NotifyExecute);
+    QCOMPARE(combo->editText(), QString("example.net"));
+    QCOMPARE(combo->count(), 2); // Enter does not add to the list
+
+    // The drop button: 1002 first, then the list opens.
+    QComboBox* box = combo->comboBox();
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(1).id, 32776);
+    QCOMPARE(seen.at(1).code, NotifyDropButton);
+    QTRY_VERIFY(combo->isDroppedDown());
+
+    // Picking an entry executes the control with the entry's text.
+    QTest::keyClick(box->view(), Qt::Key_Down);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.at(2).code, NotifyExecute);
+    QVERIFY(combo->editText().startsWith("http://example."));
+}
+
+void TestCommandBars::editEnterNotifies()
+{
+    Frame frame;
+    QList<Notification> seen;
+    frame.bars->setNotifyHandler([&](int id, int code, Control* control) {
+        seen.append({id, code, control});
+        return true;
+    });
+    auto* edit = qobject_cast<EditControl*>(frame.bars->findControl(49138));
+    QVERIFY(edit);
+    edit->setHint("Find");
+    QTest::keyClicks(edit->lineEdit(), "word");
+    QTest::keyClick(edit->lineEdit(), Qt::Key_Enter);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.at(0).id, 49138);
+    QCOMPARE(seen.at(0).code, NotifyExecute);
+    QCOMPARE(edit->editText(), QString("word"));
+}
+
+void TestCommandBars::layoutRestoresHiddenBar()
+{
+    MemoryProfileStore store;
+    {
+        Frame frame;
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        frame.navigate->setVisible(false);
+        frame.window.addToolBarBreak(Qt::TopToolBarArea);
+        frame.window.addToolBar(Qt::RightToolBarArea, frame.standard->toolBar());
+        QVERIFY(frame.bars->saveState(store, "CommandBarsv2"));
+    }
+    QVERIFY(!store.readBinary("CommandBarsv2", "Layout").isEmpty());
+
+    Frame frame;
+    QVERIFY(frame.navigate->isVisible());
+    QVERIFY(frame.bars->loadState(store, "CommandBarsv2"));
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QVERIFY(!frame.navigate->isVisible());
+    QVERIFY(frame.standard->isVisible());
+    QCOMPARE(frame.standard->position(), BarPosition::Right);
+    QCOMPARE(frame.find->position(), BarPosition::Bottom);
+}
+
+void TestCommandBars::layoutLoadWithNothingStoredChangesNothing()
+{
+    MemoryProfileStore store;
+    Frame frame;
+    QVERIFY(!frame.bars->loadState(store, "CommandBarsv2"));
+    store.writeBinary("CommandBarsv2", "Layout", QByteArray("not a layout"));
+    QVERIFY(!frame.bars->loadState(store, "CommandBarsv2"));
+    QVERIFY(frame.navigate->isVisible());
+    QCOMPARE(frame.find->position(), BarPosition::Bottom);
+}
+
+void TestCommandBars::imageManagerIconsFollowChanges()
+{
+    ImageManager images;
+    QMainWindow window;
+    CommandBars bars(&window, &images);
+    CommandBar* bar = bars.addToolBar("Navigate", 185);
+    bar->setButtonSize(QSize(24, 24));
+    Control* back = bar->addControl(ControlType::Button, 139, "Back");
+    QVERIFY(back->icon().isNull());
+
+    QPixmap small(16, 16);
+    small.fill(Qt::red);
+    QPixmap large(24, 24);
+    large.fill(Qt::blue);
+    images.setIcon(139, QIcon(small), 16);
+    images.setIcon(139, QIcon(large), 24);
+    QVERIFY(!back->icon().isNull());
+    QCOMPARE(back->icon().pixmap(24, 24).toImage().pixelColor(5, 5), QColor(Qt::blue));
+    QCOMPARE(images.icon(139, 16).pixmap(16, 16).toImage().pixelColor(5, 5), QColor(Qt::red));
+    // The alternative state falls back to the normal image; unknown sizes to the nearest.
+    QCOMPARE(images.icon(139, 16, 1).pixmap(16, 16).toImage().pixelColor(5, 5), QColor(Qt::red));
+    QCOMPARE(images.icon(139, 18).pixmap(18, 18).toImage().pixelColor(5, 5), QColor(Qt::red));
+
+    back->setIconId(0);
+    QVERIFY(back->icon().isNull());
+    QVERIFY(!images.setIconFromFile(140, "/nonexistent/icon.svg"));
+    QVERIFY(!images.hasIcon(140));
+    QVERIFY(!images.setIconFromTheme(140, "no-such-icon-name-anywhere"));
+}
+
+void TestCommandBars::shortcutTableRoundTrip()
+{
+    MemoryProfileStore store;
+    {
+        Frame frame;
+        ShortcutManager* keys = frame.bars->shortcuts();
+        keys->setDefaultTable({{QKeySequence("Ctrl+T"), 34019}, {QKeySequence("Ctrl+H"), 32786},
+                               {QKeySequence("F5"), 142}});
+        keys->add(QKeySequence("Ctrl+Shift+R"), 142);
+        QVERIFY(keys->removeAt(keys->indexesOf(32786).constFirst()));
+        QVERIFY(frame.bars->saveState(store, "CommandBarsv2"));
+    }
+    Frame frame;
+    ShortcutManager* keys = frame.bars->shortcuts();
+    keys->setDefaultTable({{QKeySequence("Ctrl+T"), 34019}, {QKeySequence("Ctrl+H"), 32786}});
+    QVERIFY(frame.bars->loadState(store, "CommandBarsv2"));
+    QCOMPARE(keys->count(), 3);
+    QCOMPARE(keys->keysFor(142), (QList<QKeySequence>{QKeySequence("F5"), QKeySequence("Ctrl+Shift+R")}));
+    QVERIFY(keys->keysFor(32786).isEmpty());
+    QCOMPARE(keys->commandFor(QKeySequence("Ctrl+T")), 34019);
+    QCOMPARE(keys->keyText(keys->indexesOf(34019).constFirst()), QKeySequence("Ctrl+T").toString(QKeySequence::NativeText));
+
+    // Reset goes back to the program's own table, not to the loaded one.
+    keys->resetAll();
+    QCOMPARE(keys->count(), 2);
+    QCOMPARE(keys->commandFor(QKeySequence("Ctrl+H")), 32786);
+
+    QVERIFY(!keys->fromBinary(QByteArray("garbage")));
+    QCOMPARE(keys->count(), 2);
+}
+
+void TestCommandBars::shortcutKeysTriggerCommands()
+{
+    Frame frame;
+    QSignalSpy executed(frame.bars, &CommandBars::commandExecuted);
+    ShortcutManager* keys = frame.bars->shortcuts();
+    // The same keys on two commands stay with the first, so the key is never ambiguous.
+    keys->setDefaultTable({{QKeySequence("Ctrl+T"), 34019}, {QKeySequence("Ctrl+T"), 150}});
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame.window));
+    QTest::keyClick(&frame.window, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(executed.size(), 1);
+    QCOMPARE(executed.at(0).at(0).toInt(), 34019);
+    QVERIFY(keys->actionFor(150) == nullptr);
+
+    keys->removeAt(0);
+    QTest::keyClick(&frame.window, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(executed.size(), 2);
+    QCOMPARE(executed.at(1).at(0).toInt(), 150);
+}
+
+ORV_TEST_MAIN(TestCommandBars)
+#include "tst_commandbars.moc"
