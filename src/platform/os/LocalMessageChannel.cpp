@@ -45,20 +45,23 @@ bool LocalMessageServer::listen(const QString& className)
     const QString path = localMessageSocketPath(className);
     if (path.isEmpty())
         return false;
-    if (m_server.listen(path))
-        return true;
-    if (m_server.serverError() != QAbstractSocket::AddressInUseError
-        || isLocalMessageServerRunning(className, 1000))
+    // Only one live server per class; the lock of a process that ended is gone with it, and
+    // its socket file is then replaced.
+    auto owner = std::make_unique<FileLock>(path + QStringLiteral(".lock"));
+    if (!owner->open() || !owner->tryLock(FileLock::Mode::Exclusive))
         return false;
-    // Left behind by a process that ended without closing it.
     QLocalServer::removeServer(path);
-    return m_server.listen(path);
+    if (!m_server.listen(path))
+        return false;
+    m_owner = std::move(owner);
+    return true;
 }
 
 void LocalMessageServer::close()
 {
     if (m_server.isListening())
         m_server.close();
+    m_owner.reset();
 }
 
 void LocalMessageServer::acceptConnections()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileLock.h"
 #include "platform/Win32Types.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLocalSocket;
@@ -44,6 +46,7 @@ private:
     void readRequest(QLocalSocket* socket);
 
     QLocalServer m_server;
+    std::unique_ptr<FileLock> m_owner; // held while listening: tells a live server from a leftover
     Handler m_handler;
 };
 

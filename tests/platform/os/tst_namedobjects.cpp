@@ -1,0 +1,163 @@
+#include "LocalMessageChannel.h"
+#include "NamedMutex.h"
+#include "NamedSemaphore.h"
+#include "SharedMemoryBlock.h"
+
+#include "OsTestSupport.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QtTest>
+
+using namespace orv::os;
+
+class TestNamedObjects : public QObject
+{
+    Q_OBJECT
+private slots:
+    void semaphoreReportsAnotherHolder()
+    {
+        const QString name = ostest::uniqueName("Orvella");
+        ostest::Helper holder;
+        QCOMPARE(holder.startHelper({"semaphore", name}), QByteArray("created"));
+        NamedSemaphore mine(name);
+        QVERIFY(mine.create());
+        QVERIFY(mine.alreadyExisted());
+        // Another process sees the semaphore as long as this one holds it.
+        holder.kill();
+        ostest::Helper second;
+        QCOMPARE(second.startHelper({"semaphore", name}), QByteArray("existed"));
+    }
+
+    void semaphoreOfAKilledHolderIsGone()
+    {
+        const QString name = ostest::uniqueName("Orvella");
+        {
+            ostest::Helper holder;
+            QCOMPARE(holder.startHelper({"semaphore", name}), QByteArray("created"));
+            holder.kill(); // the object's files stay behind
+        }
+        NamedSemaphore mine(name);
+        QVERIFY(mine.create());
+        QVERIFY(!mine.alreadyExisted());
+        NamedSemaphore again(name);
+        QVERIFY(again.create());
+        QVERIFY(again.alreadyExisted());
+        mine.close();
+        again.close();
+        NamedSemaphore afterClose(name);
+        QVERIFY(afterClose.create());
+        QVERIFY(!afterClose.alreadyExisted());
+    }
+
+    void mutexIsHeldAcrossProcessesUntilTheOwnerDies()
+    {
+        const QString name = ostest::uniqueName("OrvellaMutex");
+        ostest::Helper owner;
+        QCOMPARE(owner.startHelper({"mutex", name}), QByteArray("owned"));
+        NamedMutex mutex(name);
+        QVERIFY(mutex.open());
+        QVERIFY(!mutex.lock(50));
+        owner.kill();
+        QVERIFY(mutex.lock(5000));
+        // Taken twice, released once: still owned.
+        QVERIFY(mutex.lock());
+        QVERIFY(mutex.unlock());
+        NamedMutex other(name);
+        QVERIFY(!other.tryLock());
+        QVERIFY(mutex.unlock());
+        QVERIFY(!mutex.unlock());
+        QVERIFY(other.tryLock());
+    }
+
+    void sharedMemoryHasTheExactSizeAndContent()
+    {
+        const QString name = ostest::uniqueName("ORVELLASHARE");
+        ostest::Helper writer;
+        QCOMPARE(writer.startHelper({"shm", name, "5120", "http://example.org/"}), QByteArray("created"));
+        SharedMemoryBlock block(name);
+        QVERIFY(block.createOrOpen(5120));
+        QVERIFY(block.alreadyExisted());
+        QCOMPARE(block.size(), 5120);
+        QCOMPARE(QByteArray(static_cast<const char*>(block.constData())), QByteArray("http://example.org/"));
+        SharedMemoryBlock openOnly(name);
+        QVERIFY(openOnly.open());
+        QCOMPARE(openOnly.size(), 5120);
+
+        SharedMemoryBlock odd(ostest::uniqueName("odd"));
+        QVERIFY(odd.createOrOpen(123));
+        QVERIFY(!odd.alreadyExisted());
+        QCOMPARE(odd.size(), 123);
+        QVERIFY(!SharedMemoryBlock(ostest::uniqueName("none")).open());
+    }
+
+    void leftoverBlockOfAKilledProcessDoesNotStopTheNextStart()
+    {
+        const QString name = ostest::uniqueName("ORVELLASHARE");
+        {
+            ostest::Helper writer;
+            QCOMPARE(writer.startHelper({"shm", name, "100", "stale text"}), QByteArray("created"));
+            writer.kill(); // leaves the segment and its key file
+        }
+        SharedMemoryBlock block(name);
+        QVERIFY(!block.open());
+        QVERIFY2(block.createOrOpen(5120), qPrintable(block.errorString()));
+        QVERIFY(!block.alreadyExisted());
+        QCOMPARE(block.size(), 5120);
+        const QByteArray bytes(static_cast<const char*>(block.constData()), block.size());
+        QCOMPARE(bytes, QByteArray(5120, '\0'));
+        // Closed by its last user, the block is gone too.
+        block.close();
+        QVERIFY(!SharedMemoryBlock(name).open());
+    }
+
+    void messageRoundTripBetweenProcesses()
+    {
+        const QString className = ostest::uniqueName("OrvellaMainWindow");
+        QVERIFY(!isLocalMessageServerRunning(className));
+        ostest::Helper window;
+        QCOMPARE(window.startHelper({"server", className}), QByteArray("listening"));
+        QVERIFY(isLocalMessageServerRunning(className));
+        const auto answer = sendLocalMessage(className, 1034, 7, "hello", 5000, 5000);
+        QVERIFY(answer.has_value());
+        QCOMPARE(*answer, quint8(5));
+        QCOMPARE(window.nextLine(), QByteArray("1034 7 hello"));
+        // A second window of the same class is refused while the first lives.
+        LocalMessageServer second;
+        QVERIFY(!second.listen(className));
+        // A socket left by a killed server is taken over.
+        window.kill();
+        QVERIFY(!isLocalMessageServerRunning(className));
+        QVERIFY(!sendLocalMessage(className, 1034, 0, {}, 1000, 1000).has_value());
+        QVERIFY(second.listen(className));
+    }
+
+    void silentPeerTimesOut()
+    {
+        const QString className = ostest::uniqueName("Silent");
+        QLocalServer silent; // accepts and never answers
+        QVERIFY(silent.listen(localMessageSocketPath(className)));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!sendLocalMessage(className, 1034, 0, "x", 2000, 300).has_value());
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
+    void socketIsReachableOnlyByThisUser()
+    {
+        const QString className = ostest::uniqueName("Private");
+        LocalMessageServer server;
+        QVERIFY(server.listen(className));
+        const QFileInfo socket(localMessageSocketPath(className));
+        QVERIFY(socket.exists());
+        QCOMPARE(socket.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+                 QFile::Permissions());
+        QFileInfo folder(socket.absolutePath());
+        QCOMPARE(folder.permissions() & (QFile::ExeOther | QFile::ExeGroup), QFile::Permissions());
+    }
+};
+
+ORV_TEST_MAIN(TestNamedObjects)
+#include "tst_namedobjects.moc"
