@@ -5,7 +5,7 @@
 
 #include "ProfileBuffer.h"
 #include "ProfileFile.h"
-#include "ProfilePathResolver.h"
+#include "platform/os/PathNames.h"
 
 using namespace orvprofile;
 
@@ -32,9 +32,10 @@ struct ProfileAnswer
     QStringList items;
 };
 
+// "\" separates folders, and names match existing files and folders ignoring case.
 ProfileFile loadProfile(const QString& fileName)
 {
-    return ProfileFile::load(ProfilePathResolver::resolve(fileName));
+    return ProfileFile::load(orv::os::resolvePath(fileName));
 }
 
 QString withoutTrailingSpaces(const QString& text)

@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
+
+#include "platform/os/AtomicFile.h"
 
 namespace orvprofile {
 
@@ -60,9 +61,9 @@ bool ProfileFile::save()
         }
     }
 
-    QSaveFile output(m_path);
-    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit()) {
-        qCWarning(lcProfile) << "cannot write profile file" << m_path << output.errorString();
+    QString error;
+    if (!orv::os::writeFileAtomically(m_path, bytes, &error)) {
+        qCWarning(lcProfile) << "cannot write profile file" << m_path << error;
         return false;
     }
     m_bytes = bytes;

@@ -15,7 +15,7 @@ class ProfileFile
 public:
     enum class State { Missing, Loaded, Unreadable };
 
-    // `path` is already resolved (ProfilePathResolver).
+    // `path` is already resolved (orv::os::resolvePath).
     static ProfileFile load(const QString& path);
 
     State state() const { return m_state; }
