@@ -2,7 +2,7 @@
 #include "ComboBoxControl.h"
 #include "EditControl.h"
 #include "ImageManager.h"
-#include "MemoryProfileStore.h"
+#include "RegistryProfile.h"
 #include "ShortcutManager.h"
 #include "TestEnvironment.h"
 
@@ -308,7 +308,8 @@ void TestCommandBars::editEnterNotifies()
 
 void TestCommandBars::layoutRestoresHiddenBar()
 {
-    MemoryProfileStore store;
+    RegistryProfile registry;
+    toolkit::ProfileStore& store = registry.store;
     {
         Frame frame;
         frame.window.show();
@@ -333,7 +334,8 @@ void TestCommandBars::layoutRestoresHiddenBar()
 
 void TestCommandBars::layoutLoadWithNothingStoredChangesNothing()
 {
-    MemoryProfileStore store;
+    RegistryProfile registry;
+    toolkit::ProfileStore& store = registry.store;
     Frame frame;
     QVERIFY(!frame.bars->loadState(store, "CommandBarsv2"));
     store.writeBinary("CommandBarsv2", "Layout", QByteArray("not a layout"));
@@ -374,7 +376,8 @@ void TestCommandBars::imageManagerIconsFollowChanges()
 
 void TestCommandBars::shortcutTableRoundTrip()
 {
-    MemoryProfileStore store;
+    RegistryProfile registry;
+    toolkit::ProfileStore& store = registry.store;
     {
         Frame frame;
         ShortcutManager* keys = frame.bars->shortcuts();

@@ -1,0 +1,287 @@
+#include "DockingPaneManager.h"
+
+#include "ProfileStore.h"
+
+#include <QAction>
+#include <QDataStream>
+#include <QDockWidget>
+#include <QIODevice>
+#include <QMainWindow>
+#include <QTabBar>
+
+namespace toolkit {
+
+namespace {
+constexpr quint32 LayoutMagic = 0x4f50414e; // "OPAN"
+constexpr qint32 LayoutVersion = 1;
+constexpr int FrameStateVersion = 3;
+const QString LayoutSection = QStringLiteral("DockingPaneLayouts");
+
+Qt::DockWidgetArea dockArea(DockSide side)
+{
+    switch (side) {
+    case DockSide::Right:
+        return Qt::RightDockWidgetArea;
+    case DockSide::Top:
+        return Qt::TopDockWidgetArea;
+    case DockSide::Bottom:
+        return Qt::BottomDockWidgetArea;
+    case DockSide::Left:
+        break;
+    }
+    return Qt::LeftDockWidgetArea;
+}
+} // namespace
+
+DockingPane::DockingPane(DockingPaneManager* manager, int id, const QString& title)
+    : QObject(manager)
+    , m_manager(manager)
+    , m_id(id)
+{
+    m_dock = new QDockWidget(title, manager->frame());
+    // Saved layouts find the pane again by this name.
+    m_dock->setObjectName(QStringLiteral("DockingPane %1").arg(id));
+}
+
+QString DockingPane::title() const
+{
+    return m_dock ? m_dock->windowTitle() : QString();
+}
+
+void DockingPane::setTitle(const QString& title)
+{
+    if (m_dock)
+        m_dock->setWindowTitle(title);
+}
+
+void DockingPane::setIconId(int iconId)
+{
+    m_iconId = iconId;
+}
+
+QWidget* DockingPane::content() const
+{
+    return m_dock ? m_dock->widget() : nullptr;
+}
+
+void DockingPane::setContent(QWidget* content)
+{
+    if (m_dock)
+        m_dock->setWidget(content);
+}
+
+bool DockingPane::isSelected() const
+{
+    return m_manager->isPaneSelected(m_id);
+}
+
+DockingPaneManager::DockingPaneManager(QMainWindow* frame)
+    : QObject(frame)
+    , m_frame(frame)
+{
+    frame->setDockOptions(frame->dockOptions() | QMainWindow::AllowTabbedDocks);
+}
+
+DockingPaneManager::~DockingPaneManager() = default;
+
+DockingPane* DockingPaneManager::createPane(int id, const QString& title, const QSize& size, DockSide side,
+                                            DockingPane* neighbour)
+{
+    if (!m_frame || findPane(id))
+        return nullptr;
+    auto* pane = new DockingPane(this, id, title);
+    QDockWidget* dock = pane->m_dock;
+    m_frame->addDockWidget(dockArea(side), dock);
+    if (neighbour && neighbour->m_dock) {
+        const bool sideways = side == DockSide::Left || side == DockSide::Right;
+        m_frame->splitDockWidget(neighbour->m_dock, dock, sideways ? Qt::Horizontal : Qt::Vertical);
+    }
+    if (size.isValid()) {
+        m_frame->resizeDocks({dock}, {size.width()}, Qt::Horizontal);
+        m_frame->resizeDocks({dock}, {size.height()}, Qt::Vertical);
+    }
+    connect(dock, &QDockWidget::visibilityChanged, this, [this, pane](bool visible) {
+        if (visible && !m_changingVisibility)
+            paneBecameVisible(pane);
+    });
+    // The pane's own close button.
+    connect(dock->toggleViewAction(), &QAction::toggled, this, [this, pane](bool on) {
+        if (!on && !m_changingVisibility && !pane->m_closed)
+            paneUserClosed(pane);
+    });
+    m_panes.append(pane);
+    return pane;
+}
+
+void DockingPaneManager::attachPane(DockingPane* pane, DockingPane* target)
+{
+    if (m_frame && pane && target && pane != target && pane->m_dock && target->m_dock)
+        m_frame->tabifyDockWidget(target->m_dock, pane->m_dock);
+}
+
+DockingPane* DockingPaneManager::findPane(int id) const
+{
+    for (DockingPane* pane : m_panes) {
+        if (pane->id() == id)
+            return pane;
+    }
+    return nullptr;
+}
+
+void DockingPaneManager::ensureContent(DockingPane* pane)
+{
+    if (!pane->content() && m_handler)
+        m_handler(PaneActionShowWindow, pane);
+}
+
+void DockingPaneManager::paneBecameVisible(DockingPane* pane)
+{
+    // A tab brought to the front by the user, or the frame shown. Every tab of a group counts
+    // as visible to the widgets; only the one in front needs its content.
+    pane->m_closed = false;
+    if (isPaneSelected(pane->id()))
+        ensureContent(pane);
+}
+
+void DockingPaneManager::paneUserClosed(DockingPane* pane)
+{
+    pane->m_closed = true;
+    emit paneClosed(pane->id());
+}
+
+void DockingPaneManager::showPane(int id)
+{
+    DockingPane* pane = findPane(id);
+    if (!pane || !pane->m_dock)
+        return;
+    ensureContent(pane);
+    m_changingVisibility = true;
+    pane->m_closed = false;
+    pane->m_dock->show();
+    pane->m_dock->raise();
+    m_changingVisibility = false;
+    if (QWidget* content = pane->content())
+        content->setFocus();
+    else
+        pane->m_dock->setFocus();
+    emit paneShown(id);
+}
+
+void DockingPaneManager::closePane(int id)
+{
+    DockingPane* pane = findPane(id);
+    if (!pane || !pane->m_dock)
+        return;
+    m_changingVisibility = true;
+    pane->m_closed = true;
+    pane->m_dock->hide();
+    m_changingVisibility = false;
+    emit paneClosed(id);
+}
+
+bool DockingPaneManager::isPaneClosed(int id) const
+{
+    const DockingPane* pane = findPane(id);
+    return !pane || pane->m_closed;
+}
+
+bool DockingPaneManager::isPaneSelected(int id) const
+{
+    const DockingPane* pane = findPane(id);
+    if (!pane || pane->m_closed || !pane->m_dock || !m_frame)
+        return false;
+    // The frame's layout keeps each tab group in a tab bar whose tab data is the dock widget.
+    const auto dockKey = reinterpret_cast<quintptr>(pane->m_dock.data());
+    const QList<QTabBar*> tabBars = m_frame->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly);
+    for (const QTabBar* tabBar : tabBars) {
+        for (int i = 0; i < tabBar->count(); ++i) {
+            if (tabBar->tabData(i).value<quintptr>() == dockKey)
+                return i == tabBar->currentIndex();
+        }
+    }
+    // Not in a group: alone in its place.
+    return true;
+}
+
+void DockingPaneManager::setAutoHide(int id, bool autoHide)
+{
+    if (DockingPane* pane = findPane(id))
+        pane->m_autoHidden = autoHide;
+}
+
+void DockingPaneManager::lockUpdates(bool locked)
+{
+    if (m_frame)
+        m_frame->setUpdatesEnabled(!locked);
+}
+
+void DockingPaneManager::recalcLayout()
+{
+    if (m_frame)
+        m_frame->update();
+}
+
+bool DockingPaneManager::saveState(ProfileStore& store, const QString& name) const
+{
+    if (!m_frame)
+        return false;
+    QByteArray layout;
+    QDataStream out(&layout, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << LayoutMagic << LayoutVersion << qint32(m_panes.size());
+    for (const DockingPane* pane : m_panes)
+        out << qint32(pane->id()) << pane->m_closed << pane->m_autoHidden << isPaneSelected(pane->id());
+    out << m_frame->saveState(FrameStateVersion);
+    return store.writeBinary(LayoutSection, name, layout);
+}
+
+bool DockingPaneManager::loadState(ProfileStore& store, const QString& name)
+{
+    if (!m_frame)
+        return false;
+    QDataStream in(store.readBinary(LayoutSection, name));
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    qint32 version = 0;
+    qint32 count = 0;
+    in >> magic >> version >> count;
+    if (in.status() != QDataStream::Ok || magic != LayoutMagic || version != LayoutVersion || count < 0)
+        return false;
+    struct SavedPane
+    {
+        qint32 id;
+        bool closed;
+        bool autoHidden;
+        bool selected;
+    };
+    QList<SavedPane> saved;
+    for (qint32 i = 0; i < count; ++i) {
+        SavedPane entry{};
+        in >> entry.id >> entry.closed >> entry.autoHidden >> entry.selected;
+        saved.append(entry);
+    }
+    QByteArray frameState;
+    in >> frameState;
+    if (in.status() != QDataStream::Ok)
+        return false;
+
+    m_changingVisibility = true;
+    m_frame->restoreState(frameState, FrameStateVersion);
+    for (const SavedPane& entry : std::as_const(saved)) {
+        DockingPane* pane = findPane(entry.id);
+        if (!pane || !pane->m_dock)
+            continue;
+        pane->m_closed = entry.closed;
+        pane->m_autoHidden = entry.autoHidden;
+        pane->m_dock->setVisible(!entry.closed);
+    }
+    for (const SavedPane& entry : std::as_const(saved)) {
+        DockingPane* pane = findPane(entry.id);
+        if (pane && pane->m_dock && entry.selected && !entry.closed)
+            pane->m_dock->raise();
+    }
+    m_changingVisibility = false;
+    return true;
+}
+
+} // namespace toolkit

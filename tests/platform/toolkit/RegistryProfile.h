@@ -1,0 +1,19 @@
+#pragma once
+
+#include "AppProfileStore.h"
+#include "platform/registry/AppProfile.h"
+
+#include <QUuid>
+
+// The toolkit's state kept in the registry store of the test process, under a key of its own
+// for each fixture, so cases never see each other's values.
+struct RegistryProfile
+{
+    CAppProfile profile{QStringLiteral("Orvella")};
+    toolkit::AppProfileStore store{profile};
+
+    RegistryProfile()
+    {
+        profile.SetRegistryKey(QStringLiteral("ToolkitTest\\") + QUuid::createUuid().toString(QUuid::Id128));
+    }
+};
