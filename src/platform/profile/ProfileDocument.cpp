@@ -34,6 +34,7 @@ ProfileDocument ProfileDocument::parse(const QString& text)
     ProfileDocument document;
     qsizetype start = 0;
     const qsizetype size = text.size();
+    document.m_lines.reserve(size_t(text.count(u'\n') + 1));
     while (start < size) {
         qsizetype stop = start;
         while (stop < size && text[stop] != u'\r' && text[stop] != u'\n')
@@ -43,7 +44,7 @@ ProfileDocument ProfileDocument::parse(const QString& text)
             ++next;
         if (next < size && text[next] == u'\n')
             ++next;
-        document.m_lines.append(makeLine(text.mid(start, stop - start), text.mid(stop, next - stop)));
+        document.m_lines.push_back(makeLine(text.mid(start, stop - start), text.mid(stop, next - stop)));
         start = next;
     }
     return document;
@@ -51,9 +52,15 @@ ProfileDocument ProfileDocument::parse(const QString& text)
 
 QString ProfileDocument::toText() const
 {
-    QString text;
+    qsizetype size = 0;
     for (const Line& line : m_lines)
-        text += line.text + line.ending;
+        size += line.text.size() + line.ending.size();
+    QString text;
+    text.reserve(size);
+    for (const Line& line : m_lines) {
+        text += line.text;
+        text += line.ending;
+    }
     return text;
 }
 
@@ -91,11 +98,11 @@ ProfileDocument::Line ProfileDocument::makeLine(const QString& text, const QStri
 
 std::optional<ProfileDocument::Span> ProfileDocument::findSection(const QString& name, int from) const
 {
-    for (int i = from; i < m_lines.size(); ++i) {
+    for (int i = from; i < lineCount(); ++i) {
         if (m_lines[i].kind != Kind::Section || !sameName(m_lines[i].name, name))
             continue;
         Span span{i, i + 1, i + 1};
-        while (span.end < m_lines.size() && m_lines[span.end].kind != Kind::Section)
+        while (span.end < lineCount() && m_lines[span.end].kind != Kind::Section)
             ++span.end;
         return span;
     }
@@ -174,14 +181,14 @@ void ProfileDocument::insertLine(int at, const QString& text)
     // The line before gets a line end if it was the file's unterminated last line.
     if (at > 0 && m_lines[at - 1].ending.isEmpty())
         m_lines[at - 1].ending = kNewLineEnding;
-    m_lines.insert(at, makeLine(text, kNewLineEnding));
+    m_lines.insert(m_lines.begin() + at, makeLine(text, kNewLineEnding));
 }
 
 void ProfileDocument::appendSection(const QString& section, const QStringList& lines)
 {
-    insertLine(int(m_lines.size()), u'[' + section + u']');
+    insertLine(lineCount(), u'[' + section + u']');
     for (const QString& line : lines)
-        insertLine(int(m_lines.size()), line);
+        insertLine(lineCount(), line);
 }
 
 void ProfileDocument::setValue(const QString& section, const QString& key, const QString& value)
@@ -209,13 +216,13 @@ void ProfileDocument::removeKey(const QString& section, const QString& key)
         return;
     const int line = findKey(*span, key);
     if (line >= 0)
-        m_lines.removeAt(line);
+        m_lines.erase(m_lines.begin() + line);
 }
 
 void ProfileDocument::removeSection(const QString& section)
 {
     while (const auto span = findSection(section))
-        m_lines.remove(span->header, span->end - span->header);
+        m_lines.erase(m_lines.begin() + span->header, m_lines.begin() + span->end);
 }
 
 void ProfileDocument::replaceSection(const QString& section, const QStringList& lines)
@@ -227,7 +234,7 @@ void ProfileDocument::replaceSection(const QString& section, const QStringList& 
     }
     for (int i = span->end - 1; i >= span->first; --i) {
         if (m_lines[i].kind != Kind::Blank)
-            m_lines.removeAt(i);
+            m_lines.erase(m_lines.begin() + i);
     }
     int at = span->header + 1;
     for (const QString& line : lines)

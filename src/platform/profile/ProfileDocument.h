@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace orvprofile {
 
@@ -61,13 +61,14 @@ private:
     };
 
     static Line makeLine(const QString& text, const QString& ending);
+    int lineCount() const { return int(m_lines.size()); }
     std::optional<Span> findSection(const QString& name, int from = 0) const;
     int findKey(const Span& span, const QString& key) const;
     int lastKeyLine(const Span& span) const;
     void insertLine(int at, const QString& text);
     void appendSection(const QString& section, const QStringList& lines);
 
-    QList<Line> m_lines;
+    std::vector<Line> m_lines;
 };
 
 } // namespace orvprofile
