@@ -48,6 +48,7 @@ struct CurlOptions
     curl_off_t resumeFrom = 0;
     bool listOnly = false;
     const Upload* upload = nullptr;
+    const QByteArray* post = nullptr;
 };
 
 Transfer perform(const QUrl& url, const CurlOptions& options = {})
@@ -74,6 +75,10 @@ Transfer perform(const QUrl& url, const CurlOptions& options = {})
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, supply);
         curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
+    }
+    if (options.post) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, options.post->constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(options.post->size()));
     }
     transfer.result = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.responseCode);
@@ -257,6 +262,22 @@ private slots:
         QCOMPARE(here.responseCode, 206L);
         QVERIFY(here.body == GeneratedContent::bytes(1234, 300000 - 1234));
         QCOMPARE(server.requests().last().header("Range"), QByteArray("bytes=1234-"));
+    }
+
+    // libcurl asks "Expect: 100-continue" before a large body and waits for the go-ahead.
+    void httpServerTakesLargePostsFromCurl()
+    {
+        orvtest::HttpServer server;
+        server.route(QStringLiteral("/form"), [](const orvtest::HttpRequest& request) {
+            return orvtest::HttpResponse::ok(QByteArray::number(request.body.size()), "text/plain");
+        });
+        const QByteArray payload = GeneratedContent::bytes(0, 3 * 1024 * 1024);
+        CurlOptions options;
+        options.post = &payload;
+        const Transfer transfer = perform(server.url(QStringLiteral("/form")), options);
+        QVERIFY2(transfer.result == CURLE_OK, describe(transfer));
+        QCOMPARE(transfer.body, QByteArray::number(payload.size()));
+        QVERIFY(server.requests().first().body == payload);
     }
 };
 
