@@ -1,0 +1,594 @@
+#include "WebBrowser.h"
+
+#include "BrowserParts.h"
+#include "HtmlDocument.h"
+#include "WebBrowserHost.h"
+#include "WebProfile.h"
+
+#include <QMenu>
+#include <QPrinter>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+
+namespace webcontrol {
+
+namespace {
+
+const char* const kBrowserProperty = "orvWebBrowser";
+
+NavigationKind toKind(int type)
+{
+    switch (static_cast<QWebEnginePage::NavigationType>(type)) {
+    case QWebEnginePage::NavigationTypeLinkClicked: return NavigationKind::LinkClicked;
+    case QWebEnginePage::NavigationTypeTyped: return NavigationKind::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted: return NavigationKind::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward: return NavigationKind::BackForward;
+    case QWebEnginePage::NavigationTypeReload: return NavigationKind::Reload;
+    case QWebEnginePage::NavigationTypeRedirect: return NavigationKind::Redirect;
+    default: return NavigationKind::Other;
+    }
+}
+
+// Default font size in pixels for the control's five text sizes.
+int fontSizeFor(int textSize)
+{
+    static const int sizes[] = {11, 13, 16, 19, 24};
+    return sizes[qBound(0, textSize, 4)];
+}
+
+void applyHeaders(QWebEngineHttpRequest& request, const QString& headers)
+{
+    const QStringList lines = headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
+    }
+}
+
+} // namespace
+
+WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
+    : m_host(host), m_alive(std::make_shared<bool>(true))
+{
+    WebProfile& profile = WebProfile::instance();
+    m_widget = new BrowserWidget(*this, parent);
+    m_page = new BrowserPage(profile.engineProfile(), *this);
+    m_page->setParent(m_widget);
+    m_page->setProperty(kBrowserProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    m_widget->setPage(m_page);
+    m_document = std::make_unique<HtmlDocument>(*this);
+
+    connect(m_page, &QWebEnginePage::loadStarted, this, &WebBrowser::onLoadStarted);
+    connect(m_page, &QWebEnginePage::loadProgress, this, &WebBrowser::onLoadProgress);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &WebBrowser::onTitleChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &WebBrowser::onUrlChanged);
+    connect(m_page, &QWebEnginePage::linkHovered, this, &WebBrowser::StatusTextChange);
+    connect(m_page, &QWebEnginePage::iconUrlChanged, this, &WebBrowser::FaviconChange);
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &WebBrowser::WindowClosing);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebBrowser::onNewWindowRequested);
+    connect(&profile, &WebProfile::audioMutedChanged, this,
+            [this](bool) { SetAudioMuted(m_ownMute); });
+    // The widget may be deleted by its parent (a closing tab); the browser goes with it.
+    connect(m_widget, &QObject::destroyed, this, [this] {
+        *m_alive = false;
+        m_widget = nullptr;
+        m_page = nullptr;
+    });
+
+    SetAudioMuted(false);
+    applyDownloadControl();
+    applyTextSize();
+}
+
+WebBrowser::~WebBrowser()
+{
+    *m_alive = false;
+    if (m_widget) {
+        BrowserWidget* widget = m_widget;
+        m_widget = nullptr;
+        m_page = nullptr;
+        delete widget;
+    }
+}
+
+QWidget* WebBrowser::widget() const { return m_widget; }
+QWebEnginePage* WebBrowser::page() const { return m_page; }
+
+void WebBrowser::setHost(WebBrowserHost* host)
+{
+    m_host = host;
+    applyDownloadControl();
+}
+
+WebBrowser* WebBrowser::fromPage(const QWebEnginePage* page)
+{
+    if (!page)
+        return nullptr;
+    return qobject_cast<WebBrowser*>(page->property(kBrowserProperty).value<QObject*>());
+}
+
+// --- Operations -----------------------------------------------------------------------
+
+void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& targetFrameName,
+                          const QByteArray& postData, const QString& headers)
+{
+    if (!m_page)
+        return;
+    const QUrl target = QUrl::fromUserInput(url);
+    if ((flags & navOpenInNewWindow) || targetFrameName == QLatin1String("_blank")) {
+        if (!m_host)
+            return;
+        NewWindowInfo info;
+        info.url = target;
+        info.openerUrl = m_page->url();
+        info.userInitiated = true;
+        if (WebBrowser* other = m_host->CreateNewWindow(*this, info))
+            other->Navigate(url, flags & ~navOpenInNewWindow, {}, postData, headers);
+        return;
+    }
+    QWebEngineHttpRequest request(target);
+    if (!postData.isEmpty()) {
+        request.setMethod(QWebEngineHttpRequest::Post);
+        request.setPostData(postData);
+    }
+    if (flags & (navNoReadFromCache | navNoWriteToCache)) {
+        request.setHeader("Cache-Control", "no-cache");
+        request.setHeader("Pragma", "no-cache");
+    }
+    applyHeaders(request, headers);
+    m_page->load(request);
+}
+
+void WebBrowser::Stop()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void WebBrowser::Refresh() { Refresh2(REFRESH_NORMAL); }
+
+void WebBrowser::Refresh2(int level)
+{
+    if (!m_page)
+        return;
+    m_page->triggerAction(level == REFRESH_COMPLETELY ? QWebEnginePage::ReloadAndBypassCache
+                                                      : QWebEnginePage::Reload);
+}
+
+void WebBrowser::GoBack()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Back);
+}
+
+void WebBrowser::GoForward()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Forward);
+}
+
+QString WebBrowser::LocationURL() const
+{
+    return m_page ? m_page->url().toString() : QString();
+}
+
+QString WebBrowser::LocationName() const
+{
+    return m_page ? m_page->title() : QString();
+}
+
+bool WebBrowser::Busy() const
+{
+    return m_page && m_page->isLoading();
+}
+
+bool WebBrowser::CanGoBack() const
+{
+    return m_page && m_page->history()->canGoBack();
+}
+
+bool WebBrowser::CanGoForward() const
+{
+    return m_page && m_page->history()->canGoForward();
+}
+
+void WebBrowser::SetOpticalZoom(int percent)
+{
+    if (m_page)
+        m_page->setZoomFactor(qBound(25, percent, 500) / 100.0);
+}
+
+int WebBrowser::OpticalZoom() const
+{
+    return m_page ? qRound(m_page->zoomFactor() * 100.0) : 100;
+}
+
+void WebBrowser::SetTextSize(int size)
+{
+    m_textSize = qBound(0, size, 4);
+    applyTextSize();
+}
+
+void WebBrowser::applyTextSize()
+{
+    if (m_page)
+        m_page->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, fontSizeFor(m_textSize));
+}
+
+static QWebEnginePage::WebAction toAction(EditCommand command)
+{
+    switch (command) {
+    case EditCommand::Cut: return QWebEnginePage::Cut;
+    case EditCommand::Copy: return QWebEnginePage::Copy;
+    case EditCommand::Paste: return QWebEnginePage::Paste;
+    case EditCommand::SelectAll: return QWebEnginePage::SelectAll;
+    }
+    return QWebEnginePage::NoWebAction;
+}
+
+void WebBrowser::ExecCommand(EditCommand command)
+{
+    if (m_page)
+        m_page->triggerAction(toAction(command));
+}
+
+bool WebBrowser::QueryCommandEnabled(EditCommand command) const
+{
+    if (!m_page)
+        return false;
+    if (QAction* action = m_page->action(toAction(command)))
+        return action->isEnabled();
+    return false;
+}
+
+void WebBrowser::FindText(const QString& text, bool backwards, bool matchCase,
+                          std::function<void(bool)> done)
+{
+    if (!m_page)
+        return;
+    QWebEnginePage::FindFlags flags;
+    if (backwards)
+        flags |= QWebEnginePage::FindBackward;
+    if (matchCase)
+        flags |= QWebEnginePage::FindCaseSensitively;
+    std::weak_ptr<bool> alive = m_alive;
+    m_page->findText(text, flags, [alive, done = std::move(done)](const QWebEngineFindTextResult& result) {
+        const auto flag = alive.lock();
+        if (done && flag && *flag)
+            done(result.numberOfMatches() > 0);
+    });
+}
+
+void WebBrowser::Print(QPrinter* printer, std::function<void(bool)> done)
+{
+    if (!m_widget) {
+        if (done)
+            done(false);
+        return;
+    }
+    if (done) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(m_widget, &QWebEngineView::printFinished, this,
+                              [connection, done](bool ok) {
+                                  disconnect(*connection);
+                                  done(ok);
+                              });
+    }
+    m_widget->print(printer);
+}
+
+void WebBrowser::PrintToPdf(const QString& filePath, std::function<void(bool)> done)
+{
+    if (!m_page) {
+        if (done)
+            done(false);
+        return;
+    }
+    if (done) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+                              [connection, filePath, done](const QString& path, bool ok) {
+                                  if (path != filePath)
+                                      return;
+                                  disconnect(*connection);
+                                  done(ok);
+                              });
+    }
+    m_page->printToPdf(filePath);
+}
+
+void WebBrowser::SaveAs(const QString& filePath, SaveFormat format)
+{
+    if (!m_page)
+        return;
+    QWebEngineDownloadRequest::SavePageFormat engineFormat = QWebEngineDownloadRequest::MimeHtmlSaveFormat;
+    if (format == SaveFormat::CompleteHtml)
+        engineFormat = QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
+    else if (format == SaveFormat::HtmlOnly)
+        engineFormat = QWebEngineDownloadRequest::SingleHtmlSaveFormat;
+    m_page->save(filePath, engineFormat);
+}
+
+void WebBrowser::ExecScript(const QString& script, std::function<void(const QVariant&)> done)
+{
+    if (!m_page)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                          [alive, done = std::move(done)](const QVariant& result) {
+                              const auto flag = alive.lock();
+                              if (done && flag && *flag)
+                                  done(result);
+                          });
+}
+
+void WebBrowser::OnAmbientPropertyChange(LONG dispid)
+{
+    if (dispid == DISPID_AMBIENT_DLCONTROL)
+        applyDownloadControl();
+}
+
+void WebBrowser::applyDownloadControl()
+{
+    if (m_host)
+        m_dlControl = m_host->AmbientDownloadControl(*this);
+    if (!m_page)
+        return;
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, (m_dlControl & DLCTL_DLIMAGES) != 0);
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, (m_dlControl & DLCTL_NO_SCRIPTS) == 0);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled,
+                           (m_dlControl & (DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_JAVA)) == 0);
+}
+
+void WebBrowser::SetAudioMuted(bool muted)
+{
+    m_ownMute = muted;
+    if (m_page)
+        m_page->setAudioMuted(muted || WebProfile::instance().isAudioMuted());
+}
+
+bool WebBrowser::IsAudioMuted() const
+{
+    return m_page && m_page->isAudioMuted();
+}
+
+QImage WebBrowser::Thumbnail()
+{
+    if (m_widget && m_widget->isVisible() && m_widget->width() > 0 && m_widget->height() > 0) {
+        const QImage frame = m_widget->grab().toImage();
+        if (!frame.isNull())
+            m_lastFrame = frame;
+    }
+    return m_lastFrame;
+}
+
+// --- Engine callbacks -------------------------------------------------------------------
+
+bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
+{
+    NavigationInfo info;
+    info.url = url;
+    info.topLevel = isMainFrame;
+    info.kind = toKind(type);
+    info.userInitiated = info.kind == NavigationKind::LinkClicked || info.kind == NavigationKind::Typed;
+    info.postsData = info.kind == NavigationKind::FormSubmitted;
+    bool cancel = false;
+    emit BeforeNavigate2(info, &cancel);
+    if (!*m_alive)
+        return false;
+    if (cancel) {
+        if (isMainFrame)
+            m_cancelled.append(url);
+        return false;
+    }
+    if (isMainFrame) {
+        m_navigating = true;
+        m_committed = false;
+        m_navigatingUrl = url;
+        m_readyState = READYSTATE_LOADING;
+        m_secureLock = secureLockIconUnsecure;
+        m_pendingFrames.clear();
+    } else {
+        m_pendingFrames.append(url);
+    }
+    return true;
+}
+
+void WebBrowser::onNewWindowRequested(QWebEngineNewWindowRequest& request)
+{
+    NewWindowInfo info;
+    info.url = request.requestedUrl();
+    info.openerUrl = m_page ? m_page->url() : QUrl();
+    info.userInitiated = request.isUserInitiated();
+    bool cancel = false;
+    emit NewWindow3(info, &cancel);
+    if (cancel || !*m_alive || !m_host)
+        return;
+    WebBrowser* target = m_host->CreateNewWindow(*this, info);
+    if (target && target->m_page)
+        request.openIn(target->m_page);
+}
+
+void WebBrowser::onConsoleMessage(int level, const QString& message, int line, const QString& source)
+{
+    if (level != QWebEnginePage::ErrorMessageLevel || !m_host)
+        return;
+    m_host->ScriptError(*this, ScriptErrorInfo{message, line, source});
+}
+
+void WebBrowser::onContextMenu(const QPoint& clientPos, const QPoint& screenPos)
+{
+    if (!m_widget)
+        return;
+    ContextMenuInfo info;
+    info.clientPos = clientPos;
+    info.screenPos = screenPos;
+    if (const QWebEngineContextMenuRequest* request = m_widget->lastContextMenuRequest()) {
+        info.linkUrl = request->linkUrl();
+        info.linkText = request->linkText();
+        info.mediaUrl = request->mediaUrl();
+        info.selectedText = request->selectedText();
+        info.editable = request->isContentEditable();
+        if (info.linkUrl.isValid())
+            info.kind = ContextMenuInfo::Anchor;
+        else if (request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage)
+            info.kind = ContextMenuInfo::Image;
+        else if (info.editable)
+            info.kind = ContextMenuInfo::Control;
+        else if (!info.selectedText.isEmpty())
+            info.kind = ContextMenuInfo::TextSelection;
+    }
+    if (m_host && m_host->ShowContextMenu(*this, info))
+        return;
+    if (!m_widget)
+        return;
+    QMenu* menu = m_widget->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(screenPos);
+}
+
+bool WebBrowser::onInput(QEvent* event)
+{
+    return m_host && m_host->PreTranslateInput(*this, event);
+}
+
+void WebBrowser::onLoadStarted()
+{
+    if (m_readyState == READYSTATE_UNINITIALIZED || m_readyState == READYSTATE_COMPLETE)
+        m_readyState = READYSTATE_LOADING;
+    emit DownloadBegin();
+}
+
+void WebBrowser::onLoadProgress(int progress)
+{
+    if (m_navigating)
+        emit ProgressChange(progress, 100);
+}
+
+void WebBrowser::onTitleChanged(const QString& title)
+{
+    // A title of the new document means it has replaced the old one.
+    if (m_navigating && m_page && m_page->url() == m_navigatingUrl)
+        commitNavigation();
+    emit TitleChange(title);
+}
+
+void WebBrowser::onUrlChanged(const QUrl& url)
+{
+    if (!m_navigating)
+        return;
+    // A redirect moves the navigation to its final address.
+    if (m_page && m_page->isLoading())
+        m_navigatingUrl = url;
+}
+
+void WebBrowser::commitNavigation()
+{
+    if (m_committed)
+        return;
+    m_committed = true;
+    if (m_readyState < READYSTATE_INTERACTIVE)
+        m_readyState = READYSTATE_INTERACTIVE;
+    emit NavigateComplete2(m_page ? m_page->url() : m_navigatingUrl, true);
+}
+
+void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        finishNavigation(false);
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // A navigation refused in BeforeNavigate2 ends here without a trace.
+        if (m_cancelled.removeOne(info.url()))
+            return;
+        if (m_navigating) {
+            NavigateErrorInfo error;
+            error.url = info.url();
+            error.topLevel = true;
+            error.statusCode = info.errorCode();
+            error.httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+            error.errorText = info.errorString();
+            emit NavigateError(error);
+            if (!*m_alive)
+                return;
+        }
+        finishNavigation(true);
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        if (m_cancelled.removeOne(info.url()) && m_navigating)
+            return;
+        m_navigating = false;
+        m_pendingFrames.clear();
+        if (m_readyState != READYSTATE_COMPLETE)
+            m_readyState = m_committed ? READYSTATE_INTERACTIVE : READYSTATE_COMPLETE;
+        emit ProgressChange(-1, 0);
+        emit DownloadComplete();
+        return;
+    }
+}
+
+void WebBrowser::finishNavigation(bool failed)
+{
+    if (!m_navigating) {
+        // A load that no navigation of ours started (the engine's own error page, history
+        // restored without a request) still ends the busy state.
+        m_readyState = READYSTATE_COMPLETE;
+        emit ProgressChange(-1, 0);
+        emit DownloadComplete();
+        updateCommandState();
+        return;
+    }
+    // Frames complete before the page that holds them, as the control reports them.
+    const QList<QUrl> frames = std::exchange(m_pendingFrames, {});
+    for (const QUrl& frame : frames) {
+        emit DocumentComplete(frame, false);
+        if (!*m_alive)
+            return;
+    }
+    commitNavigation();
+    if (!*m_alive)
+        return;
+    m_navigating = false;
+    m_readyState = READYSTATE_COMPLETE;
+    updateCommandState();
+    const QUrl url = m_page ? m_page->url() : m_navigatingUrl;
+    const LONG lock = (!failed && url.scheme() == QLatin1String("https"))
+                          ? secureLockIconSecureUnknownBits
+                          : secureLockIconUnsecure;
+    m_secureLock = lock;
+    emit SetSecureLockIcon(lock);
+    emit ProgressChange(-1, 0);
+    emit DownloadComplete();
+    if (!*m_alive)
+        return;
+    emit DocumentComplete(url, true);
+}
+
+void WebBrowser::updateCommandState()
+{
+    const bool back = CanGoBack();
+    const bool forward = CanGoForward();
+    if (forward != m_canGoForward) {
+        m_canGoForward = forward;
+        emit CommandStateChange(CSC_NAVIGATEFORWARD, forward);
+    }
+    if (back != m_canGoBack) {
+        m_canGoBack = back;
+        emit CommandStateChange(CSC_NAVIGATEBACK, back);
+    }
+}
+
+} // namespace webcontrol

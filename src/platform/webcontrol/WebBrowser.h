@@ -1,0 +1,177 @@
+#pragma once
+
+// One web browser control: the browser object of one tab (the IWebBrowser2 role) with its
+// events (the DWebBrowserEvents2 role) as Qt signals under the control's names. Signals that
+// carry a cancel flag must be connected directly (the default for objects of one thread);
+// the flag is read when the signal returns.
+
+#include "WebControlTypes.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+class QWebEnginePage;
+class QWebEngineNewWindowRequest;
+class QWebEngineLoadingInfo;
+class QEvent;
+
+namespace webcontrol {
+
+class WebBrowserHost;
+class HtmlDocument;
+class BrowserPage;
+class BrowserWidget;
+
+// Editing commands of the page, with their enabled state.
+enum class EditCommand { Cut, Copy, Paste, SelectAll };
+
+// Formats of SaveAs.
+enum class SaveFormat { SingleFile, CompleteHtml, HtmlOnly };
+
+class WebBrowser : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WebBrowser(WebBrowserHost* host = nullptr, QWidget* parent = nullptr);
+    ~WebBrowser() override;
+
+    // The widget to embed in the tab; owned by this object unless re-parented (it is deleted
+    // with this object either way).
+    QWidget* widget() const;
+    WebBrowserHost* host() const { return m_host; }
+    void setHost(WebBrowserHost* host);
+
+    // --- IWebBrowser2 ---------------------------------------------------------------
+    // Navigate: flags navNoReadFromCache / navNoWriteToCache load without the cache; post data
+    // makes a POST; headers are "Name: value" lines separated by CR LF. The target frame name
+    // "_blank" (or navOpenInNewWindow) opens the address through the host's CreateNewWindow.
+    void Navigate(const QString& url, DWORD flags = 0, const QString& targetFrameName = {},
+                  const QByteArray& postData = {}, const QString& headers = {});
+    void Navigate(const QUrl& url) { Navigate(url.toString(), 0); }
+    void Stop();
+    void Refresh();
+    void Refresh2(int level);
+    void GoBack();
+    void GoForward();
+    QString LocationURL() const;
+    QString LocationName() const;
+    READYSTATE ReadyState() const { return m_readyState; }
+    bool Busy() const;
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    // The page is shown over https with a certificate the engine accepted.
+    bool IsSecure() const { return m_secureLock != secureLockIconUnsecure; }
+
+    // Optical zoom in percent (the control's optical zoom command), 25 to 500.
+    void SetOpticalZoom(int percent);
+    int OpticalZoom() const;
+    // Text size 0 (smallest) to 4 (largest), medium 2 (the control's zoom command).
+    void SetTextSize(int size);
+    int TextSize() const { return m_textSize; }
+
+    void ExecCommand(EditCommand command);
+    bool QueryCommandEnabled(EditCommand command) const;
+
+    // Find in the page (forward, or backward with backwards set); the callback tells whether
+    // an occurrence was selected. An empty text clears the selection of the last find.
+    void FindText(const QString& text, bool backwards, bool matchCase,
+                  std::function<void(bool found)> done = {});
+
+    // Printing and saving; the callbacks tell success.
+    void Print(QPrinter* printer, std::function<void(bool)> done = {});
+    void PrintToPdf(const QString& filePath, std::function<void(bool)> done = {});
+    void SaveAs(const QString& filePath, SaveFormat format = SaveFormat::SingleFile);
+
+    // A script in the program's own isolated world of the page; the callback runs on the user
+    // interface thread with the script's result, and never after this object is gone.
+    void ExecScript(const QString& script, std::function<void(const QVariant&)> done = {});
+    // Document access with typed helpers (asynchronous).
+    HtmlDocument& Document() const { return *m_document; }
+
+    // Applies the host's ambient download-control flags again (DISPID_AMBIENT_DLCONTROL).
+    void OnAmbientPropertyChange(LONG dispid);
+    DWORD DownloadControlFlags() const { return m_dlControl; }
+
+    // Page audio (the program's mute applies on top of it through WebProfile).
+    void SetAudioMuted(bool muted);
+    bool IsAudioMuted() const;
+
+    // A picture of the page: drawn anew while the widget is shown; a hidden tab gives the
+    // last frame drawn while it was shown (null when it never was).
+    QImage Thumbnail();
+
+    // The browser that shows a page of the engine; null for a page of no browser.
+    static WebBrowser* fromPage(const QWebEnginePage* page);
+
+signals:
+    // --- DWebBrowserEvents2 ---------------------------------------------------------
+    void BeforeNavigate2(const webcontrol::NavigationInfo& info, bool* cancel);
+    void NavigateComplete2(const QUrl& url, bool topLevel);
+    void DocumentComplete(const QUrl& url, bool topLevel);
+    void NewWindow3(const webcontrol::NewWindowInfo& info, bool* cancel);
+    void TitleChange(const QString& text);
+    void StatusTextChange(const QString& text);
+    void ProgressChange(LONG progress, LONG progressMax);
+    void CommandStateChange(LONG command, bool enable);
+    void NavigateError(const webcontrol::NavigateErrorInfo& info);
+    void DownloadBegin();
+    void DownloadComplete();
+    void WindowClosing();
+    void SetSecureLockIcon(LONG secureLockIcon);
+    // A file download the page starts; cancel drops it (before the download hook sees it).
+    void FileDownload(const webcontrol::DownloadInfo& info, bool* cancel);
+    // The page's icon address changed (empty while there is none).
+    void FaviconChange(const QUrl& iconUrl);
+
+private:
+    friend class BrowserPage;
+    friend class BrowserWidget;
+    friend class HtmlDocument;
+
+    QWebEnginePage* page() const;
+    bool onAcceptNavigation(const QUrl& url, int type, bool isMainFrame);
+    void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void onConsoleMessage(int level, const QString& message, int line, const QString& source);
+    void onContextMenu(const QPoint& clientPos, const QPoint& screenPos);
+    bool onInput(QEvent* event);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void onLoadStarted();
+    void onLoadProgress(int progress);
+    void onTitleChanged(const QString& title);
+    void onUrlChanged(const QUrl& url);
+    void commitNavigation();
+    void finishNavigation(bool failed);
+    void updateCommandState();
+    void applyDownloadControl();
+    void applyTextSize();
+
+    WebBrowserHost* m_host = nullptr;
+    BrowserWidget* m_widget = nullptr;
+    BrowserPage* m_page = nullptr;
+    std::unique_ptr<HtmlDocument> m_document;
+    std::shared_ptr<bool> m_alive;
+
+    READYSTATE m_readyState = READYSTATE_UNINITIALIZED;
+    bool m_navigating = false;   // a top-level navigation was let through and has not ended
+    bool m_committed = false;    // NavigateComplete2 was sent for it
+    QUrl m_navigatingUrl;
+    QList<QUrl> m_pendingFrames; // frame navigations let through and not yet completed
+    QList<QUrl> m_cancelled;     // top-level addresses refused in BeforeNavigate2
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+    LONG m_secureLock = secureLockIconUnsecure;
+    DWORD m_dlControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS;
+    int m_textSize = 2;
+    bool m_ownMute = false;
+    QImage m_lastFrame;
+};
+
+} // namespace webcontrol

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the web browser control asks of the window that hosts it (the document host's role).
+// The browser view implements it; every answer has the control's default, so a host
+// overrides only what it customises.
+
+#include "WebControlTypes.h"
+
+class QEvent;
+
+namespace webcontrol {
+
+class WebBrowser;
+
+class WebBrowserHost
+{
+public:
+    // ShowContextMenu: true when the host showed its own menu; false lets the control show its own.
+    virtual bool ShowContextMenu(WebBrowser& browser, const ContextMenuInfo& context)
+    {
+        (void)browser; (void)context;
+        return false;
+    }
+
+    // A script error of the page. The control never shows a dialog of its own.
+    virtual void ScriptError(WebBrowser& browser, const ScriptErrorInfo& error)
+    {
+        (void)browser; (void)error;
+    }
+
+    // The ambient download-control flags (DLCTL_*), read when the control is made and again
+    // at OnAmbientPropertyChange(DISPID_AMBIENT_DLCONTROL).
+    virtual DWORD AmbientDownloadControl(WebBrowser& browser)
+    {
+        (void)browser;
+        return DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS;
+    }
+
+    // A window the page opens and NewWindow3 let through: the host makes a new tab and returns
+    // its browser, into which the request is opened; null drops the window.
+    virtual WebBrowser* CreateNewWindow(WebBrowser& opener, const NewWindowInfo& info)
+    {
+        (void)opener; (void)info;
+        return nullptr;
+    }
+
+    // Mouse and key input on its way into the page (mouse presses, double clicks, wheel, key
+    // presses and releases); true keeps it from the page.
+    virtual bool PreTranslateInput(WebBrowser& browser, QEvent* event)
+    {
+        (void)browser; (void)event;
+        return false;
+    }
+
+protected:
+    ~WebBrowserHost() = default;
+};
+
+} // namespace webcontrol

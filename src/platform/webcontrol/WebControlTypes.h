@@ -1,0 +1,151 @@
+#pragma once
+
+// Values and event records of the web browser control, under the control's own names where
+// it has them. Nothing here touches the web engine.
+
+#include "platform/Win32Types.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QPoint>
+#include <QString>
+#include <QUrl>
+
+// Ready state of the page (READYSTATE).
+enum READYSTATE {
+    READYSTATE_UNINITIALIZED = 0,
+    READYSTATE_LOADING = 1,
+    READYSTATE_LOADED = 2,
+    READYSTATE_INTERACTIVE = 3,
+    READYSTATE_COMPLETE = 4
+};
+
+// Commands of CommandStateChange.
+inline constexpr LONG CSC_UPDATECOMMANDS = -1;
+inline constexpr LONG CSC_NAVIGATEFORWARD = 1;
+inline constexpr LONG CSC_NAVIGATEBACK = 2;
+
+// Flags of Navigate.
+inline constexpr DWORD navOpenInNewWindow = 0x1;
+inline constexpr DWORD navNoHistory = 0x2;
+inline constexpr DWORD navNoReadFromCache = 0x4;
+inline constexpr DWORD navNoWriteToCache = 0x8;
+
+// Levels of Refresh2.
+inline constexpr int REFRESH_NORMAL = 0;
+inline constexpr int REFRESH_IFEXPIRED = 1;
+inline constexpr int REFRESH_COMPLETELY = 3;
+
+// Values of SetSecureLockIcon.
+inline constexpr LONG secureLockIconUnsecure = 0;
+inline constexpr LONG secureLockIconMixed = 1;
+inline constexpr LONG secureLockIconSecureUnknownBits = 2;
+
+// Ambient download-control flags (the ambient property DISPID_AMBIENT_DLCONTROL).
+inline constexpr LONG DISPID_AMBIENT_DLCONTROL = -5512;
+inline constexpr DWORD DLCTL_DLIMAGES = 0x10;
+inline constexpr DWORD DLCTL_VIDEOS = 0x20;
+inline constexpr DWORD DLCTL_BGSOUNDS = 0x40;
+inline constexpr DWORD DLCTL_NO_SCRIPTS = 0x80;
+inline constexpr DWORD DLCTL_NO_JAVA = 0x100;
+inline constexpr DWORD DLCTL_NO_RUNACTIVEXCTLS = 0x200;
+inline constexpr DWORD DLCTL_NO_DLACTIVEXCTLS = 0x400;
+
+namespace webcontrol {
+
+class WebBrowser;
+
+// How a navigation came about.
+enum class NavigationKind { LinkClicked, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };
+
+// What BeforeNavigate2 knows of a navigation.
+struct NavigationInfo
+{
+    QUrl url;
+    bool topLevel = true;        // false for a frame's navigation
+    NavigationKind kind = NavigationKind::Other;
+    bool userInitiated = false;  // a link the user clicked or an address given to Navigate
+    bool postsData = false;      // a form submission (the engine does not tell GET from POST)
+};
+
+// What NewWindow3 knows of a window a page wants to open.
+struct NewWindowInfo
+{
+    QUrl url;                    // the address the new window is to show
+    QUrl openerUrl;              // the address of the page that asked
+    bool userInitiated = false;  // the page asked while handling a user's action
+};
+
+// NavigateError: the failed address and why.
+struct NavigateErrorInfo
+{
+    QUrl url;
+    bool topLevel = true;
+    int statusCode = 0;          // the HTTP status for an HTTP error, else the engine's error code
+    bool httpStatus = false;     // statusCode is an HTTP status
+    QString errorText;
+};
+
+// The context of a context menu (ShowContextMenu).
+struct ContextMenuInfo
+{
+    enum Kind { Default, Image, Control, Table, TextSelection, Anchor };
+    Kind kind = Default;         // the control's menu kinds (CONTEXT_MENU_*)
+    QPoint screenPos;
+    QPoint clientPos;
+    QUrl linkUrl;
+    QString linkText;
+    QUrl mediaUrl;               // image, video or audio under the pointer
+    QString selectedText;
+    bool editable = false;
+};
+
+// A script error of the page (console error).
+struct ScriptErrorInfo
+{
+    QString message;
+    int line = 0;
+    QString source;
+};
+
+// A download the page starts.
+struct DownloadInfo
+{
+    QUrl url;
+    QString suggestedFileName;
+    QString mimeType;
+    qint64 totalBytes = -1;
+};
+
+// An element of the page as the document helpers describe it.
+struct ElementInfo
+{
+    bool valid = false;
+    QString tagName;             // upper case for HTML elements ("A", "INPUT")
+    QString id;
+    QString type;                // the type attribute (inputs)
+    QString href;                // links: the resolved address
+    QString text;                // the element's text, cut to a sensible length
+};
+
+// A <link> or <a> element of the page.
+struct DocumentLink
+{
+    QString tagName;             // "LINK" or "A"
+    QString href;                // resolved address
+    QString text;                // text of an anchor; empty for LINK
+    QString rel;
+    QString type;
+    QString title;
+};
+
+} // namespace webcontrol
+
+Q_DECLARE_METATYPE(webcontrol::NavigationInfo)
+Q_DECLARE_METATYPE(webcontrol::NewWindowInfo)
+Q_DECLARE_METATYPE(webcontrol::NavigateErrorInfo)
+Q_DECLARE_METATYPE(webcontrol::ContextMenuInfo)
+Q_DECLARE_METATYPE(webcontrol::ScriptErrorInfo)
+Q_DECLARE_METATYPE(webcontrol::DownloadInfo)
+Q_DECLARE_METATYPE(webcontrol::ElementInfo)
+Q_DECLARE_METATYPE(webcontrol::DocumentLink)

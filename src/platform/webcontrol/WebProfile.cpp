@@ -1,0 +1,207 @@
+#include "WebProfile.h"
+
+#include "WebBrowser.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+namespace webcontrol {
+
+namespace {
+
+WebProfile* g_profile = nullptr;
+
+ResourceType toResourceType(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame: return ResourceType::MainFrame;
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame: return ResourceType::SubFrame;
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet: return ResourceType::Stylesheet;
+    case QWebEngineUrlRequestInfo::ResourceTypeScript: return ResourceType::Script;
+    case QWebEngineUrlRequestInfo::ResourceTypeImage: return ResourceType::Image;
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource: return ResourceType::Font;
+    case QWebEngineUrlRequestInfo::ResourceTypeObject:
+    case QWebEngineUrlRequestInfo::ResourceTypePluginResource: return ResourceType::Object;
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia: return ResourceType::Media;
+    case QWebEngineUrlRequestInfo::ResourceTypeXhr: return ResourceType::Xhr;
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon: return ResourceType::Favicon;
+    default: return ResourceType::Other;
+    }
+}
+
+QString appDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Orvella");
+}
+
+} // namespace
+
+void RegisterInternalSchemes(const QList<QByteArray>& schemes)
+{
+    for (const QByteArray& name : schemes) {
+        QWebEngineUrlScheme scheme(name);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
+}
+
+class WebProfile::Interceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    RequestFilter filter;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (!filter)
+            return;
+        ResourceRequest request;
+        request.url = info.requestUrl();
+        request.firstPartyUrl = info.firstPartyUrl();
+        request.type = toResourceType(info.resourceType());
+        request.method = info.requestMethod();
+        const RequestVerdict verdict = filter(request);
+        if (verdict.action == RequestVerdict::Block)
+            info.block(true);
+        else if (verdict.action == RequestVerdict::Redirect && verdict.redirectUrl.isValid())
+            info.redirect(verdict.redirectUrl);
+    }
+};
+
+class WebProfile::SchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    SchemeHandler(SchemeAnswer answer, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), m_answer(std::move(answer)) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const SchemeReply reply = m_answer(job->requestUrl());
+        if (!reply.found) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(reply.data);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(reply.mimeType, buffer);
+    }
+
+private:
+    SchemeAnswer m_answer;
+};
+
+WebProfile& WebProfile::instance()
+{
+    if (!g_profile) {
+        g_profile = new WebProfile;
+        // The engine tears itself down in a post routine of the application object; the
+        // profile has to go first, and routines added later run earlier.
+        qAddPostRoutine([] {
+            delete g_profile;
+            g_profile = nullptr;
+        });
+    }
+    return *g_profile;
+}
+
+WebProfile::WebProfile()
+{
+    m_profile = new QWebEngineProfile(QStringLiteral("Orvella"), this);
+    const QString path = appDataFolder() + QStringLiteral("/WebEngine");
+    QDir().mkpath(path);
+    m_profile->setPersistentStoragePath(path);
+    m_profile->setCachePath(path + QStringLiteral("/Cache"));
+    m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+
+    QWebEngineSettings* settings = m_profile->settings();
+    // A page opened from disk must not read the user's other files, nor send them anywhere.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // Windows that scripts open reach NewWindow3, where the program's pop-up rules decide.
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+
+    m_interceptor = new Interceptor(this);
+    m_profile->setUrlRequestInterceptor(m_interceptor);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            &WebProfile::onDownloadRequested);
+}
+
+WebProfile::~WebProfile()
+{
+    delete m_profile;
+}
+
+QString WebProfile::storagePath() const
+{
+    return m_profile->persistentStoragePath();
+}
+
+void WebProfile::setRequestFilter(RequestFilter filter)
+{
+    m_interceptor->filter = std::move(filter);
+}
+
+void WebProfile::installSchemeHandler(const QByteArray& scheme, SchemeAnswer answer)
+{
+    if (const QWebEngineUrlSchemeHandler* old = m_profile->urlSchemeHandler(scheme)) {
+        m_profile->removeUrlSchemeHandler(const_cast<QWebEngineUrlSchemeHandler*>(old));
+        delete old;
+    }
+    m_profile->installUrlSchemeHandler(scheme, new SchemeHandler(std::move(answer), this));
+}
+
+void WebProfile::setDownloadHook(DownloadHook hook)
+{
+    m_downloadHook = std::move(hook);
+}
+
+void WebProfile::setAudioMuted(bool muted)
+{
+    if (m_audioMuted == muted)
+        return;
+    m_audioMuted = muted;
+    emit audioMutedChanged(muted);
+}
+
+void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
+{
+    // "Save As" of a page comes this way too; it was asked for with its path and goes on.
+    if (download->isSavePageDownload()) {
+        download->accept();
+        return;
+    }
+    DownloadInfo info;
+    info.url = download->url();
+    info.suggestedFileName = download->suggestedFileName();
+    info.mimeType = download->mimeType();
+    info.totalBytes = download->totalBytes();
+
+    WebBrowser* origin = WebBrowser::fromPage(download->page());
+    bool cancel = false;
+    if (origin)
+        emit origin->FileDownload(info, &cancel);
+    if (!cancel && m_downloadHook && m_downloadHook(info, origin))
+        cancel = true;
+    if (cancel)
+        download->cancel();
+    else
+        download->accept();
+}
+
+} // namespace webcontrol

@@ -1,0 +1,101 @@
+#pragma once
+
+// The one browsing profile of the process: persistent storage in the per-user folder, shared
+// by every tab; the request filter where the content filter plugs in; the handlers of the
+// program's own schemes; the download hook.
+
+#include "WebControlTypes.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class QWebEngineProfile;
+class QWebEngineDownloadRequest;
+
+namespace webcontrol {
+
+class WebBrowser;
+
+// Kinds of resources a request filter sees.
+enum class ResourceType { MainFrame, SubFrame, Stylesheet, Script, Image, Font, Object, Media,
+                          Xhr, Favicon, Other };
+
+struct ResourceRequest
+{
+    QUrl url;
+    QUrl firstPartyUrl;  // the address of the top-level page that asked
+    ResourceType type = ResourceType::Other;
+    QByteArray method;
+};
+
+// A request filter's answer: let it pass, refuse it, or answer it from another address
+// (for example the program's own scheme).
+struct RequestVerdict
+{
+    enum Action { Allow, Block, Redirect };
+    Action action = Allow;
+    QUrl redirectUrl;
+};
+
+using RequestFilter = std::function<RequestVerdict(const ResourceRequest&)>;
+
+// The answer of an internal scheme handler for one address.
+struct SchemeReply
+{
+    bool found = false;
+    QByteArray mimeType = "text/html";
+    QByteArray data;
+};
+
+using SchemeAnswer = std::function<SchemeReply(const QUrl&)>;
+
+// Takes over a download the page starts: true when it took it (the engine then drops its own).
+using DownloadHook = std::function<bool(const DownloadInfo&, WebBrowser* origin)>;
+
+// Declares the program's own schemes to the engine. Must run before the application object
+// exists (the engine locks its scheme list when it starts).
+void RegisterInternalSchemes(const QList<QByteArray>& schemes);
+
+class WebProfile : public QObject
+{
+    Q_OBJECT
+public:
+    // The profile of the process, made on first use; its data lives in
+    // <app-data folder>/WebEngine, where the app-data folder is $XDG_DATA_HOME/Orvella.
+    static WebProfile& instance();
+
+    QString storagePath() const;
+
+    void setRequestFilter(RequestFilter filter);
+    void installSchemeHandler(const QByteArray& scheme, SchemeAnswer answer);
+    void setDownloadHook(DownloadHook hook);
+
+    // Mute of page audio for every tab, present and future.
+    void setAudioMuted(bool muted);
+    bool isAudioMuted() const { return m_audioMuted; }
+
+signals:
+    void audioMutedChanged(bool muted);
+
+private:
+    friend class WebBrowser;
+    WebProfile();
+    ~WebProfile() override;
+
+    QWebEngineProfile* engineProfile() const { return m_profile; }
+    void onDownloadRequested(QWebEngineDownloadRequest* download);
+
+    class Interceptor;
+    class SchemeHandler;
+
+    QWebEngineProfile* m_profile = nullptr;
+    Interceptor* m_interceptor = nullptr;
+    DownloadHook m_downloadHook;
+    bool m_audioMuted = false;
+};
+
+} // namespace webcontrol

@@ -1,0 +1,175 @@
+// Navigation events of the browser object against pages of a local server.
+
+#include "EventLog.h"
+#include "PageServer.h"
+#include "TestEnvironment.h"
+#include "WebBrowser.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace webcontrol;
+
+class TestWebNavigation : public QObject
+{
+    Q_OBJECT
+
+private:
+    PageServer m_server;
+
+    // Navigates and waits for the top-level document to complete.
+    static bool loadAndWait(WebBrowser& browser, const QUrl& url)
+    {
+        QSignalSpy spy(&browser, &WebBrowser::DocumentComplete);
+        browser.Navigate(url);
+        while (true) {
+            for (const QList<QVariant>& args : spy) {
+                if (args.at(1).toBool())
+                    return true;
+            }
+            if (!spy.wait(20000))
+                return false;
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server.add("/a.html", "<html><head><title>Page A</title></head><body>A "
+                                "<a id='b' href='/b.html'>b</a></body></html>");
+        m_server.add("/b.html", "<html><head><title>Page B</title></head><body>B</body></html>");
+        m_server.add("/blocked.html", "<html><head><title>Blocked</title></head><body>no</body></html>");
+        m_server.add("/frames.html", "<html><head><title>Frames</title></head><body>"
+                                     "<iframe src='/inner.html'></iframe></body></html>");
+        m_server.add("/inner.html", "<html><body>inner</body></html>");
+        m_server.add("/close.html", "<html><head><title>Closer</title></head><body>"
+                                    "<script>window.close();</script></body></html>");
+    }
+
+    void navigateReportsEventsInOrder()
+    {
+        WebBrowser browser;
+        EventLog log(browser);
+        QCOMPARE(browser.ReadyState(), READYSTATE_UNINITIALIZED);
+        QVERIFY(loadAndWait(browser, m_server.url("/a.html")));
+
+        const int before = log.indexOf(QStringLiteral("BeforeNavigate2 top /a.html"));
+        const int navigated = log.indexOf(QStringLiteral("NavigateComplete2 top /a.html"));
+        const int title = log.indexOf(QStringLiteral("TitleChange Page A"));
+        const int complete = log.indexOf(QStringLiteral("DocumentComplete top /a.html"));
+        QVERIFY2(before >= 0 && navigated > before && complete > navigated, qPrintable(log.lines.join('\n')));
+        QVERIFY2(title > before, qPrintable(log.lines.join('\n')));
+        QCOMPARE(browser.LocationURL(), m_server.url("/a.html").toString());
+        QCOMPARE(browser.LocationName(), QStringLiteral("Page A"));
+        QCOMPARE(browser.ReadyState(), READYSTATE_COMPLETE);
+        QVERIFY(!browser.Busy());
+        QVERIFY(!browser.IsSecure());
+    }
+
+    void cancelInBeforeNavigateStopsTheLoad()
+    {
+        WebBrowser browser;
+        QVERIFY(loadAndWait(browser, m_server.url("/a.html")));
+        connect(&browser, &WebBrowser::BeforeNavigate2, &browser, [](const NavigationInfo& info, bool* cancel) {
+            if (info.url.path() == QLatin1String("/blocked.html"))
+                *cancel = true;
+        });
+        EventLog log(browser);
+        QSignalSpy asked(&browser, &WebBrowser::BeforeNavigate2);
+        browser.Navigate(m_server.url("/blocked.html"));
+        QVERIFY(asked.wait(20000));
+        // A later navigation completes; the refused one left no trace on the way.
+        QVERIFY(loadAndWait(browser, m_server.url("/b.html")));
+        QVERIFY(log.contains(QStringLiteral("BeforeNavigate2 top /blocked.html")));
+        QVERIFY2(!log.contains(QStringLiteral("NavigateComplete2 top /blocked.html")), qPrintable(log.lines.join('\n')));
+        QVERIFY(!log.contains(QStringLiteral("DocumentComplete top /blocked.html")));
+        QVERIFY(!log.contains(QStringLiteral("NavigateError")));
+        QVERIFY(!m_server.wasRequested("/blocked.html"));
+        QCOMPARE(browser.LocationName(), QStringLiteral("Page B"));
+    }
+
+    void frameNavigationIsNotTopLevel()
+    {
+        WebBrowser browser;
+        EventLog log(browser);
+        QVERIFY(loadAndWait(browser, m_server.url("/frames.html")));
+        const int frameStart = log.indexOf(QStringLiteral("BeforeNavigate2 frame /inner.html"));
+        const int frameDone = log.indexOf(QStringLiteral("DocumentComplete frame /inner.html"));
+        const int topDone = log.indexOf(QStringLiteral("DocumentComplete top /frames.html"));
+        QVERIFY2(frameStart >= 0 && frameDone > frameStart && topDone > frameDone,
+                 qPrintable(log.lines.join('\n')));
+        QVERIFY(!log.contains(QStringLiteral("BeforeNavigate2 top /inner.html")));
+    }
+
+    void backAndForwardFollowTheCommandState()
+    {
+        WebBrowser browser;
+        EventLog log(browser);
+        QVERIFY(loadAndWait(browser, m_server.url("/a.html")));
+        QVERIFY(!browser.CanGoBack());
+        QVERIFY(loadAndWait(browser, m_server.url("/b.html")));
+        QVERIFY(browser.CanGoBack());
+        QVERIFY(log.contains(QStringLiteral("CommandStateChange 2 1")));
+
+        QSignalSpy done(&browser, &WebBrowser::DocumentComplete);
+        browser.GoBack();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(browser.LocationName(), QStringLiteral("Page A"));
+        QVERIFY(browser.CanGoForward());
+        QVERIFY(log.contains(QStringLiteral("CommandStateChange 1 1")));
+    }
+
+    void navigateErrorPrecedesCompletion()
+    {
+        WebBrowser browser;
+        EventLog log(browser);
+        // Nothing listens on the port of a server that was closed.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QSignalSpy errors(&browser, &WebBrowser::NavigateError);
+        QVERIFY(loadAndWait(browser, QUrl(QStringLiteral("http://127.0.0.1:%1/x.html").arg(port))));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(log.indexOf(QStringLiteral("NavigateError")) < log.indexOf(QStringLiteral("DocumentComplete top")));
+    }
+
+    void httpErrorStatusIsReported()
+    {
+        WebBrowser browser;
+        QSignalSpy errors(&browser, &WebBrowser::NavigateError);
+        QVERIFY(loadAndWait(browser, m_server.url("/missing.html")));
+        QCOMPARE(errors.count(), 1);
+        const auto info = errors.at(0).at(0).value<NavigateErrorInfo>();
+        QVERIFY(info.httpStatus);
+        QCOMPARE(info.statusCode, 404);
+    }
+
+    void windowCloseRequestIsReported()
+    {
+        WebBrowser browser;
+        QSignalSpy closing(&browser, &WebBrowser::WindowClosing);
+        browser.Navigate(m_server.url("/close.html"));
+        QVERIFY(closing.wait(20000));
+    }
+
+    void zoomIsAppliedToThePage()
+    {
+        WebBrowser browser;
+        QVERIFY(loadAndWait(browser, m_server.url("/a.html")));
+        browser.SetOpticalZoom(150);
+        QCOMPARE(browser.OpticalZoom(), 150);
+        QVariant ratio;
+        QSignalSpy ready(&browser, &WebBrowser::TitleChange);
+        browser.ExecScript(QStringLiteral("document.title = String(window.devicePixelRatio); document.title"),
+                           [&ratio](const QVariant& value) { ratio = value; });
+        QVERIFY(ready.wait(20000));
+        QCOMPARE(browser.LocationName(), QStringLiteral("1.5"));
+        browser.SetOpticalZoom(1000);
+        QCOMPARE(browser.OpticalZoom(), 500);
+    }
+};
+
+ORV_TEST_MAIN(TestWebNavigation)
+#include "tst_webnavigation.moc"
