@@ -1,49 +1,37 @@
 // Navigation events of the browser object against pages of a local server.
 
 #include "EventLog.h"
-#include "PageServer.h"
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "WebBrowser.h"
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace webcontrol;
+using browsertest::loadAndWait;
 
 class TestWebNavigation : public QObject
 {
     Q_OBJECT
 
 private:
-    PageServer m_server;
-
-    // Navigates and waits for the top-level document to complete.
-    static bool loadAndWait(WebBrowser& browser, const QUrl& url)
-    {
-        QSignalSpy spy(&browser, &WebBrowser::DocumentComplete);
-        browser.Navigate(url);
-        while (true) {
-            for (const QList<QVariant>& args : spy) {
-                if (args.at(1).toBool())
-                    return true;
-            }
-            if (!spy.wait(20000))
-                return false;
-        }
-    }
+    orvtest::HttpServer m_server;
 
 private slots:
     void initTestCase()
     {
-        m_server.add("/a.html", "<html><head><title>Page A</title></head><body>A "
+        m_server.addPage(QStringLiteral("/a.html"), "<html><head><title>Page A</title></head><body>A "
                                 "<a id='b' href='/b.html'>b</a></body></html>");
-        m_server.add("/b.html", "<html><head><title>Page B</title></head><body>B</body></html>");
-        m_server.add("/blocked.html", "<html><head><title>Blocked</title></head><body>no</body></html>");
-        m_server.add("/frames.html", "<html><head><title>Frames</title></head><body>"
+        m_server.addPage(QStringLiteral("/b.html"), "<html><head><title>Page B</title></head><body>B</body></html>");
+        m_server.addPage(QStringLiteral("/blocked.html"), "<html><head><title>Blocked</title></head><body>no</body></html>");
+        m_server.addPage(QStringLiteral("/frames.html"), "<html><head><title>Frames</title></head><body>"
                                      "<iframe src='/inner.html'></iframe></body></html>");
-        m_server.add("/inner.html", "<html><body>inner</body></html>");
-        m_server.add("/close.html", "<html><head><title>Closer</title></head><body>"
+        m_server.addPage(QStringLiteral("/inner.html"), "<html><body>inner</body></html>");
+        m_server.addPage(QStringLiteral("/close.html"), "<html><head><title>Closer</title></head><body>"
                                     "<script>window.close();</script></body></html>");
     }
 
@@ -52,7 +40,7 @@ private slots:
         WebBrowser browser;
         EventLog log(browser);
         QCOMPARE(browser.ReadyState(), READYSTATE_UNINITIALIZED);
-        QVERIFY(loadAndWait(browser, m_server.url("/a.html")));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/a.html"))));
 
         const int before = log.indexOf(QStringLiteral("BeforeNavigate2 top /a.html"));
         const int navigated = log.indexOf(QStringLiteral("NavigateComplete2 top /a.html"));
@@ -60,7 +48,7 @@ private slots:
         const int complete = log.indexOf(QStringLiteral("DocumentComplete top /a.html"));
         QVERIFY2(before >= 0 && navigated > before && complete > navigated, qPrintable(log.lines.join('\n')));
         QVERIFY2(title > before, qPrintable(log.lines.join('\n')));
-        QCOMPARE(browser.LocationURL(), m_server.url("/a.html").toString());
+        QCOMPARE(browser.LocationURL(), m_server.url(QStringLiteral("/a.html")).toString());
         QCOMPARE(browser.LocationName(), QStringLiteral("Page A"));
         QCOMPARE(browser.ReadyState(), READYSTATE_COMPLETE);
         QVERIFY(!browser.Busy());
@@ -70,22 +58,22 @@ private slots:
     void cancelInBeforeNavigateStopsTheLoad()
     {
         WebBrowser browser;
-        QVERIFY(loadAndWait(browser, m_server.url("/a.html")));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/a.html"))));
         connect(&browser, &WebBrowser::BeforeNavigate2, &browser, [](const NavigationInfo& info, bool* cancel) {
             if (info.url.path() == QLatin1String("/blocked.html"))
                 *cancel = true;
         });
         EventLog log(browser);
         QSignalSpy asked(&browser, &WebBrowser::BeforeNavigate2);
-        browser.Navigate(m_server.url("/blocked.html"));
+        browser.Navigate(m_server.url(QStringLiteral("/blocked.html")));
         QVERIFY(asked.wait(20000));
         // A later navigation completes; the refused one left no trace on the way.
-        QVERIFY(loadAndWait(browser, m_server.url("/b.html")));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/b.html"))));
         QVERIFY(log.contains(QStringLiteral("BeforeNavigate2 top /blocked.html")));
         QVERIFY2(!log.contains(QStringLiteral("NavigateComplete2 top /blocked.html")), qPrintable(log.lines.join('\n')));
         QVERIFY(!log.contains(QStringLiteral("DocumentComplete top /blocked.html")));
         QVERIFY(!log.contains(QStringLiteral("NavigateError")));
-        QVERIFY(!m_server.wasRequested("/blocked.html"));
+        QVERIFY(m_server.requestsFor(QStringLiteral("/blocked.html")).isEmpty());
         QCOMPARE(browser.LocationName(), QStringLiteral("Page B"));
     }
 
@@ -93,7 +81,7 @@ private slots:
     {
         WebBrowser browser;
         EventLog log(browser);
-        QVERIFY(loadAndWait(browser, m_server.url("/frames.html")));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/frames.html"))));
         const int frameStart = log.indexOf(QStringLiteral("BeforeNavigate2 frame /inner.html"));
         const int frameDone = log.indexOf(QStringLiteral("DocumentComplete frame /inner.html"));
         const int topDone = log.indexOf(QStringLiteral("DocumentComplete top /frames.html"));
@@ -106,9 +94,9 @@ private slots:
     {
         WebBrowser browser;
         EventLog log(browser);
-        QVERIFY(loadAndWait(browser, m_server.url("/a.html")));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/a.html"))));
         QVERIFY(!browser.CanGoBack());
-        QVERIFY(loadAndWait(browser, m_server.url("/b.html")));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/b.html"))));
         QVERIFY(browser.CanGoBack());
         QVERIFY(log.contains(QStringLiteral("CommandStateChange 2 1")));
 
@@ -139,7 +127,7 @@ private slots:
     {
         WebBrowser browser;
         QSignalSpy errors(&browser, &WebBrowser::NavigateError);
-        QVERIFY(loadAndWait(browser, m_server.url("/missing.html")));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/missing.html"))));
         QCOMPARE(errors.count(), 1);
         const auto info = errors.at(0).at(0).value<NavigateErrorInfo>();
         QVERIFY(info.httpStatus);
@@ -150,14 +138,14 @@ private slots:
     {
         WebBrowser browser;
         QSignalSpy closing(&browser, &WebBrowser::WindowClosing);
-        browser.Navigate(m_server.url("/close.html"));
+        browser.Navigate(m_server.url(QStringLiteral("/close.html")));
         QVERIFY(closing.wait(20000));
     }
 
     void zoomIsAppliedToThePage()
     {
         WebBrowser browser;
-        QVERIFY(loadAndWait(browser, m_server.url("/a.html")));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/a.html"))));
         browser.SetOpticalZoom(150);
         QCOMPARE(browser.OpticalZoom(), 150);
         QVariant ratio;

@@ -1,0 +1,169 @@
+// Windows a page opens, the context menu, input on its way into the page and thumbnails:
+// everything that needs the browser on screen and a real click.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+#include "WebBrowser.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace webcontrol;
+using browsertest::RecordingHost;
+
+class TestWebWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        m_server.addPage(QStringLiteral("/auto.html"),
+                         "<html><head><title>Auto</title></head><body>"
+                         "<script>window.open('/popped.html');</script></body></html>");
+        m_server.addPage(QStringLiteral("/click.html"),
+                         "<html><head><title>Click</title></head><body style='margin:0'>"
+                         "<button id='open' style='position:absolute;left:50px;top:50px;width:200px;height:80px'"
+                         " onclick=\"window.open('/popped.html')\">open</button>"
+                         "<a id='link' href='/target.html' style='position:absolute;left:50px;top:200px'>a link</a>"
+                         "<button id='count' style='position:absolute;left:300px;top:50px;width:200px;height:80px'"
+                         " onclick=\"n = (window.n || 0) + 1; window.n = n; document.title = 'clicks ' + n\">"
+                         "count</button></body></html>");
+        m_server.addPage(QStringLiteral("/popped.html"),
+                         "<html><head><title>Popped</title></head><body>popped</body></html>");
+        m_server.addPage(QStringLiteral("/target.html"),
+                         "<html><head><title>Target</title></head><body>target</body></html>");
+        m_server.addPage(QStringLiteral("/red.html"),
+                         "<html><head><title>Red</title></head><body style='background:#ff0000'></body></html>");
+    }
+
+    void windowWithoutUserGestureIsNotUserInitiated()
+    {
+        RecordingHost host;
+        WebBrowser browser(&host);
+        QList<NewWindowInfo> asked;
+        connect(&browser, &WebBrowser::NewWindow3, this, [&asked](const NewWindowInfo& info, bool* cancel) {
+            asked.append(info);
+            *cancel = !info.userInitiated;
+        });
+        QSignalSpy newWindow(&browser, &WebBrowser::NewWindow3);
+        browser.Navigate(m_server.url(QStringLiteral("/auto.html")));
+        QVERIFY(newWindow.wait(20000));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(!asked.first().userInitiated);
+        QCOMPARE(asked.first().url, m_server.url(QStringLiteral("/popped.html")));
+        // Refused: the host was never asked for a tab.
+        QVERIFY(host.windowsAsked.isEmpty());
+    }
+
+    void windowAfterAClickOpensInTheHostsBrowser()
+    {
+        RecordingHost host;
+        WebBrowser browser(&host);
+        QVERIFY(browsertest::show(browser));
+        QVERIFY(browsertest::loadAndWait(browser, m_server.url(QStringLiteral("/click.html"))));
+        QList<NewWindowInfo> asked;
+        connect(&browser, &WebBrowser::NewWindow3, this, [&asked](const NewWindowInfo& info, bool* cancel) {
+            asked.append(info);
+            *cancel = !info.userInitiated;
+        });
+        QSignalSpy created(&host, &RecordingHost::windowCreated);
+        const QPoint button = browsertest::centreOf(browser, QStringLiteral("open"));
+        QTest::mouseClick(browsertest::inputWidget(browser), Qt::LeftButton, {}, button);
+        QVERIFY(created.wait(20000));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().userInitiated);
+        QCOMPARE(host.windowsAsked.first().openerUrl, m_server.url(QStringLiteral("/click.html")));
+
+        WebBrowser* popup = host.opened.front().get();
+        QSignalSpy complete(popup, &WebBrowser::DocumentComplete);
+        if (popup->LocationName() != QLatin1String("Popped"))
+            QVERIFY(browsertest::waitForTopLevel(complete));
+        QCOMPARE(popup->LocationURL(), m_server.url(QStringLiteral("/popped.html")).toString());
+        QCOMPARE(popup->LocationName(), QStringLiteral("Popped"));
+        // The opener stays where it was.
+        QCOMPARE(browser.LocationName(), QStringLiteral("Click"));
+    }
+
+    void clickedLinkIsUserInitiated()
+    {
+        WebBrowser browser;
+        QVERIFY(browsertest::show(browser));
+        QVERIFY(browsertest::loadAndWait(browser, m_server.url(QStringLiteral("/click.html"))));
+        QList<NavigationInfo> navigations;
+        connect(&browser, &WebBrowser::BeforeNavigate2, this,
+                [&navigations](const NavigationInfo& info, bool*) { navigations.append(info); });
+        QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
+        QTest::mouseClick(browsertest::inputWidget(browser), Qt::LeftButton, {},
+                          browsertest::centreOf(browser, QStringLiteral("link")));
+        QVERIFY(browsertest::waitForTopLevel(complete));
+        QCOMPARE(browser.LocationName(), QStringLiteral("Target"));
+        QCOMPARE(navigations.size(), 1);
+        QCOMPARE(navigations.first().kind, NavigationKind::LinkClicked);
+        QVERIFY(navigations.first().userInitiated);
+        QVERIFY(navigations.first().topLevel);
+    }
+
+    void hostCanKeepInputFromThePage()
+    {
+        RecordingHost host;
+        WebBrowser browser(&host);
+        QVERIFY(browsertest::show(browser));
+        QVERIFY(browsertest::loadAndWait(browser, m_server.url(QStringLiteral("/click.html"))));
+        const QPoint button = browsertest::centreOf(browser, QStringLiteral("count"));
+        host.swallowInput = true;
+        QTest::mouseClick(browsertest::inputWidget(browser), Qt::LeftButton, {}, button);
+        host.swallowInput = false;
+        QSignalSpy title(&browser, &WebBrowser::TitleChange);
+        QTest::mouseClick(browsertest::inputWidget(browser), Qt::LeftButton, {}, button);
+        QVERIFY(title.wait(20000));
+        // The page saw only the second click; the host saw both.
+        QCOMPARE(browser.LocationName(), QStringLiteral("clicks 1"));
+        QCOMPARE(host.mousePresses, 2);
+    }
+
+    void contextMenuCarriesTheLink()
+    {
+        RecordingHost host;
+        WebBrowser browser(&host);
+        QVERIFY(browsertest::show(browser));
+        QVERIFY(browsertest::loadAndWait(browser, m_server.url(QStringLiteral("/click.html"))));
+        QSignalSpy shown(&host, &RecordingHost::menuShown);
+        const QPoint link = browsertest::centreOf(browser, QStringLiteral("link"));
+        QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, link);
+        QVERIFY(shown.wait(20000));
+        const ContextMenuInfo& menu = host.menus.first();
+        QCOMPARE(menu.kind, ContextMenuInfo::Anchor);
+        QCOMPARE(menu.linkUrl, m_server.url(QStringLiteral("/target.html")));
+        QCOMPARE(menu.linkText, QStringLiteral("a link"));
+        QVERIFY((menu.clientPos - link).manhattanLength() <= 2);
+    }
+
+    void thumbnailOfShownAndHiddenView()
+    {
+        WebBrowser never;
+        QVERIFY(never.Thumbnail().isNull());
+
+        WebBrowser browser;
+        QVERIFY(browsertest::show(browser));
+        QVERIFY(browsertest::loadAndWait(browser, m_server.url(QStringLiteral("/red.html"))));
+        // The engine draws asynchronously; the grab itself is cheap.
+        QTRY_VERIFY_WITH_TIMEOUT(browser.Thumbnail().pixelColor(400, 300) == QColor(Qt::red), 15000);
+        const QImage shown = browser.Thumbnail();
+        QCOMPARE(shown.size(), QSize(800, 600));
+
+        browser.widget()->hide();
+        QCOMPARE(browsertest::call(browser, QStringLiteral("document.body.style.background = '#0000ff'; return 1;")),
+                 QJsonValue(1));
+        // Hidden: the last frame drawn while shown.
+        QCOMPARE(browser.Thumbnail().pixelColor(400, 300), QColor(Qt::red));
+    }
+};
+
+ORV_TEST_MAIN(TestWebWindows)
+#include "tst_webwindows.moc"
