@@ -1,0 +1,160 @@
+#include "StatusBar.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace toolkit;
+
+namespace {
+
+QIcon colourIcon(Qt::GlobalColor colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+QColor centreColour(QWidget* widget)
+{
+    return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2);
+}
+
+// The panes a browser status bar has: text, progress, icon buttons, a zone text pane.
+struct StatusFrame
+{
+    QMainWindow window;
+    StatusBar* bar = new StatusBar;
+
+    StatusFrame()
+    {
+        window.setStatusBar(bar);
+        bar->setIndicators({101, 102});
+        bar->paneAt(0)->setStretched(true);
+        bar->paneAt(0)->setMinimumWidth(10);
+        ProgressPane* progress = bar->insertProgressPane(1, 101);
+        progress->setId(56001);
+        progress->setWidth(95);
+        StatusBarPane* sound = bar->insertPane(2, 57516);
+        sound->setWidth(20);
+        sound->setImageIndex(24);
+        sound->setButton(true);
+        sound->setTooltip("Toggle sound (F12)");
+        StatusBarPane* zone = bar->insertPane(3, 54116);
+        zone->setText("Internet");
+        zone->setWidth(126);
+        zone->setImageIndex(13);
+        zone->setButton(true);
+        window.resize(900, 400);
+    }
+};
+
+} // namespace
+
+class TestStatusBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void panesByIndexAndId();
+    void imagesOfTheListFollowChanges();
+    void buttonPanesReportClicks();
+    void promptsDoNotReplacePaneText();
+    void progressPane();
+};
+
+void TestStatusBar::panesByIndexAndId()
+{
+    StatusFrame frame;
+    QCOMPARE(frame.bar->paneCount(), 5);
+    const QList<int> ids{101, 56001, 57516, 54116, 102};
+    for (int i = 0; i < ids.size(); ++i) {
+        QCOMPARE(frame.bar->paneAt(i)->id(), ids.at(i));
+        QCOMPARE(frame.bar->paneAt(i)->index(), i);
+        QCOMPARE(frame.bar->commandToIndex(ids.at(i)), i);
+    }
+    QCOMPARE(frame.bar->paneAt(5), nullptr);
+    QCOMPARE(frame.bar->commandToIndex(4242), -1);
+
+    frame.bar->setPaneText(0, "Done");
+    QCOMPARE(frame.bar->paneText(0), QString("Done"));
+    QCOMPARE(frame.bar->paneText(3), QString("Internet"));
+    QCOMPARE(frame.bar->paneText(9), QString());
+
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QCOMPARE(frame.bar->findPane(54116)->widget()->width(), 126);
+    QCOMPARE(frame.bar->findPane(56001)->widget()->width(), 95);
+    // The stretching pane takes what the fixed ones leave.
+    QVERIFY(frame.bar->paneAt(0)->widget()->width() > 300);
+
+    frame.bar->removePane(1);
+    QCOMPARE(frame.bar->paneCount(), 4);
+    QCOMPARE(frame.bar->commandToIndex(57516), 1);
+    frame.bar->findPane(57516)->setVisible(false);
+    QVERIFY(!frame.bar->findPane(57516)->widget()->isVisible());
+}
+
+void TestStatusBar::imagesOfTheListFollowChanges()
+{
+    StatusFrame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    StatusBarPane* sound = frame.bar->findPane(57516);
+    QVERIFY(sound->icon().isNull());
+    frame.bar->setImage(24, colourIcon(Qt::red));
+    QCOMPARE(centreColour(sound->widget()), QColor(Qt::red)); // narrow icon panes centre the image
+    frame.bar->setImage(24, colourIcon(Qt::blue));
+    QCOMPARE(centreColour(sound->widget()), QColor(Qt::blue));
+    sound->setImageIndex(-1);
+    QVERIFY(sound->icon().isNull());
+    sound->setIcon(colourIcon(Qt::green));
+    QCOMPARE(centreColour(sound->widget()), QColor(Qt::green));
+}
+
+void TestStatusBar::buttonPanesReportClicks()
+{
+    StatusFrame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QSignalSpy clicks(frame.bar, &StatusBar::paneClicked);
+    QTest::mouseClick(frame.bar->findPane(54116)->widget(), Qt::LeftButton);
+    QTest::mouseClick(frame.bar->paneAt(0)->widget(), Qt::LeftButton); // not a button
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks.at(0).at(0).toInt(), 54116);
+}
+
+void TestStatusBar::promptsDoNotReplacePaneText()
+{
+    StatusFrame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    frame.bar->setPaneText(0, "Done");
+    frame.bar->showMessage("Opens a new tab");
+    QVERIFY(frame.bar->findPane(54116)->widget()->isVisible()); // panes stay
+    QCOMPARE(frame.bar->paneText(0), QString("Done"));
+    frame.bar->clearMessage();
+    QCOMPARE(frame.bar->paneText(0), QString("Done"));
+}
+
+void TestStatusBar::progressPane()
+{
+    StatusFrame frame;
+    auto* progress = qobject_cast<ProgressPane*>(frame.bar->findPane(56001));
+    QVERIFY(progress);
+    progress->setPos(40);
+    QCOMPARE(progress->pos(), 40);
+    QCOMPARE(progress->progressBar()->value(), 40);
+    progress->setVisible(false);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QVERIFY(!progress->widget()->isVisible());
+    progress->setVisible(true);
+    QVERIFY(progress->widget()->isVisible());
+}
+
+ORV_TEST_MAIN(TestStatusBar)
+#include "tst_statusbar.moc"

@@ -1,0 +1,270 @@
+#include "CommandBars.h"
+#include "RegistryProfile.h"
+#include "TabWorkspace.h"
+#include "TestEnvironment.h"
+#include "WidgetControl.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace toolkit;
+
+namespace {
+
+QWidget* makeChild(const QString& title)
+{
+    auto* child = new QLabel(title);
+    child->setWindowTitle(title);
+    return child;
+}
+
+QIcon colourIcon(Qt::GlobalColor colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+// A frame whose client is the workspace and whose "Tab Bar" toolbar hosts the tab bar.
+struct TabFrame
+{
+    QMainWindow window;
+    TabWorkspace* workspace = new TabWorkspace;
+    CommandBars* bars = new CommandBars(&window);
+    QList<QPointer<QWidget>> children;
+
+    explicit TabFrame(int count)
+    {
+        window.setCentralWidget(workspace);
+        CommandBar* tabBar = bars->addToolBar("Tab Bar", 191);
+        tabBar->insertControl(new WidgetControl(0, workspace->tabBar()));
+        for (int i = 0; i < count; ++i) {
+            QWidget* child = makeChild(QStringLiteral("Page %1").arg(i));
+            children.append(child);
+            workspace->addChild(child);
+        }
+        window.resize(800, 600);
+    }
+};
+
+} // namespace
+
+class TestTabWorkspace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tabsFollowTheChildFrames();
+    void clickingATabActivatesItsChild();
+    void switchingModesKeepsTheChildFrames();
+    void deletedChildLeavesItsTab_data();
+    void deletedChildLeavesItsTab();
+    void freeWindowCloseIsLeftToTheFrame();
+    void tabsReorder();
+    void mouseHandlerSeesTabsFirst();
+    void positionComesFromTheProfile();
+};
+
+void TestTabWorkspace::tabsFollowTheChildFrames()
+{
+    TabFrame frame(3);
+    QCOMPARE(frame.workspace->tabBar()->parentWidget(), frame.bars->findBar("Tab Bar")->toolBar());
+    QCOMPARE(frame.workspace->count(), 3);
+    QCOMPARE(frame.workspace->tabText(1), QString("Page 1"));
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(2).data()); // added ones are activated
+
+    frame.children.at(1)->setWindowTitle("Example Domain");
+    QCOMPARE(frame.workspace->tabText(1), QString("Example Domain"));
+    QCOMPARE(frame.workspace->tabToolTip(1), QString("Example Domain"));
+    frame.children.at(1)->setWindowIcon(colourIcon(Qt::green));
+    QCOMPARE(frame.workspace->tabIcon(1).pixmap(16, 16).toImage().pixelColor(4, 4), QColor(Qt::green));
+
+    // A child added in the background leaves the active one.
+    QWidget* background = makeChild("Background");
+    frame.workspace->addChild(background, false);
+    QCOMPARE(frame.workspace->count(), 4);
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(2).data());
+    QCOMPARE(frame.workspace->childAt(3), background);
+}
+
+void TestTabWorkspace::clickingATabActivatesItsChild()
+{
+    TabFrame frame(3);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QSignalSpy activated(frame.workspace, &TabWorkspace::activated);
+    QTabBar* tabs = frame.workspace->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, frame.workspace->tabRect(0).center());
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.at(0).at(0).value<QWidget*>(), frame.children.at(0).data());
+    QVERIFY(frame.children.at(0)->isVisible());
+    QVERIFY(!frame.children.at(2)->isVisible());
+
+    frame.workspace->activate(frame.children.at(1));
+    QCOMPARE(tabs->currentIndex(), 1);
+    QVERIFY(frame.children.at(1)->isVisible());
+    QCOMPARE(activated.size(), 2);
+    frame.workspace->activate(frame.children.at(1)); // already active: no signal
+    QCOMPARE(activated.size(), 2);
+}
+
+void TestTabWorkspace::switchingModesKeepsTheChildFrames()
+{
+    TabFrame frame(3);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    frame.workspace->activate(frame.children.at(1));
+    QSignalSpy modes(frame.workspace, &TabWorkspace::modeChanged);
+
+    frame.workspace->setTabbed(false);
+    QVERIFY(!frame.workspace->isTabbed());
+    const QList<QMdiSubWindow*> windows = frame.workspace->freeArea()->subWindowList();
+    QCOMPARE(windows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(frame.children.at(i)); // none was deleted
+        QCOMPARE(frame.workspace->childAt(i), frame.children.at(i).data());
+        QVERIFY(frame.children.at(i)->isVisible());
+    }
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(1).data());
+    QCOMPARE(frame.workspace->freeArea()->activeSubWindow()->widget(), frame.children.at(1).data());
+    frame.workspace->freeArea()->tileSubWindows();
+
+    // Activating a free window moves the current tab with it.
+    frame.workspace->freeArea()->setActiveSubWindow(windows.at(2));
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(2).data());
+    QCOMPARE(frame.workspace->tabBar()->currentIndex(), 2);
+
+    frame.workspace->setTabbed(true);
+    QVERIFY(frame.workspace->freeArea()->subWindowList().isEmpty());
+    QCOMPARE(frame.workspace->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(frame.children.at(i));
+        QCOMPARE(frame.workspace->tabText(i), QStringLiteral("Page %1").arg(i));
+    }
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(2).data());
+    QVERIFY(frame.children.at(2)->isVisible());
+    QVERIFY(!frame.children.at(0)->isVisible());
+    QCOMPARE(modes.size(), 2);
+    frame.workspace->setTabbed(true); // no change, no signal
+    QCOMPARE(modes.size(), 2);
+}
+
+void TestTabWorkspace::deletedChildLeavesItsTab()
+{
+    QFETCH(bool, tabbed);
+    TabFrame frame(3);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    frame.workspace->setTabbed(tabbed);
+    frame.workspace->activate(frame.children.at(1));
+    QSignalSpy counts(frame.workspace, &TabWorkspace::countChanged);
+
+    delete frame.children.at(1).data();
+    QCOMPARE(frame.workspace->count(), 2);
+    QCOMPARE(frame.workspace->tabBar()->count(), 2);
+    QCOMPARE(frame.workspace->tabText(1), QString("Page 2"));
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(2).data()); // the neighbour takes over
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!tabbed)
+        QCOMPARE(frame.workspace->freeArea()->subWindowList().size(), 2);
+
+    // Taken out without deletion: the child lives on outside the workspace.
+    QWidget* kept = frame.children.at(0);
+    frame.workspace->removeChild(kept);
+    QCOMPARE(frame.workspace->count(), 1);
+    QVERIFY(frame.children.at(0));
+    QCOMPARE(kept->parentWidget(), nullptr);
+    delete kept;
+
+    delete frame.children.at(2).data();
+    QCOMPARE(frame.workspace->count(), 0);
+    QCOMPARE(frame.workspace->activeChild(), nullptr);
+}
+
+void TestTabWorkspace::deletedChildLeavesItsTab_data()
+{
+    QTest::addColumn<bool>("tabbed");
+    QTest::newRow("tabbed") << true;
+    QTest::newRow("free windows") << false;
+}
+
+void TestTabWorkspace::freeWindowCloseIsLeftToTheFrame()
+{
+    TabFrame frame(2);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    frame.workspace->setTabbed(false);
+    QSignalSpy requests(frame.workspace, &TabWorkspace::closeRequested);
+    QMdiSubWindow* window = frame.workspace->freeArea()->subWindowList().constFirst();
+    QVERIFY(!window->close());
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0).at(0).value<QWidget*>(), window->widget());
+    QCOMPARE(frame.workspace->count(), 2);
+    QVERIFY(window->isVisible());
+}
+
+void TestTabWorkspace::tabsReorder()
+{
+    TabFrame frame(3);
+    QSignalSpy moved(frame.workspace, &TabWorkspace::tabMoved);
+    frame.workspace->moveTab(0, 2);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(frame.workspace->childAt(0), frame.children.at(1).data());
+    QCOMPARE(frame.workspace->childAt(2), frame.children.at(0).data());
+    QCOMPARE(frame.workspace->tabText(2), QString("Page 0"));
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(2).data());
+    QCOMPARE(frame.workspace->tabBar()->currentIndex(), 1);
+    frame.workspace->moveTab(0, 7);
+    QCOMPARE(moved.size(), 1);
+}
+
+void TestTabWorkspace::mouseHandlerSeesTabsFirst()
+{
+    TabFrame frame(3);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QList<std::pair<Qt::MouseButton, int>> seen;
+    bool take = true;
+    frame.workspace->setMouseHandler([&](QMouseEvent* event, int tab) {
+        seen.append({event->button(), tab});
+        return take;
+    });
+    QTabBar* tabs = frame.workspace->tabBar();
+    QTest::mouseClick(tabs, Qt::MiddleButton, {}, frame.workspace->tabRect(0).center());
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.at(0), std::make_pair(Qt::MiddleButton, 0));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, frame.workspace->tabRect(0).center());
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(2).data()); // taken: no activation
+    take = false;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, frame.workspace->tabRect(0).center());
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(0).data());
+    const QPoint empty(frame.workspace->tabRect(2).right() + 20, frame.workspace->tabRect(2).center().y());
+    if (tabs->rect().contains(empty)) {
+        QTest::mouseDClick(tabs, Qt::LeftButton, {}, empty);
+        QCOMPARE(seen.constLast().second, -1);
+    }
+}
+
+void TestTabWorkspace::positionComesFromTheProfile()
+{
+    RegistryProfile registry;
+    TabWorkspace workspace;
+    workspace.loadPosition(registry.store);
+    QCOMPARE(workspace.position(), 0);
+    registry.store.writeInt("TabDocking", "Position", 2);
+    workspace.loadPosition(registry.store);
+    QCOMPARE(workspace.position(), 2);
+    workspace.setPosition(1);
+    QVERIFY(workspace.savePosition(registry.store));
+    QCOMPARE(registry.profile.GetProfileInt("TabDocking", "Position", 0), 1u);
+}
+
+ORV_TEST_MAIN(TestTabWorkspace)
+#include "tst_tabworkspace.moc"
