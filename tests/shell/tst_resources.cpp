@@ -1,10 +1,12 @@
 #include <QtTest>
 
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "TestEnvironment.h"
 
@@ -271,6 +273,31 @@ private slots:
             if (!known.contains(id))
                 errors << QStringLiteral("\"%1\" runs %2, which no menu or toolbar holds").arg(text).arg(id);
         }
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+
+    void commandIconsNameThemeIcons()
+    {
+        QString error;
+        const QJsonObject root = loadJson(resourcesDir() + QStringLiteral("/icons/icons.json"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // Without a desktop platform theme Qt searches only its own resources for themes.
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
+                                   + QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                               QStringLiteral("icons"), QStandardPaths::LocateDirectory));
+        QIcon::setThemeName(root.value(u"theme").toString());
+        QStringList errors;
+        QSet<int> ids;
+        for (const QJsonValue& value : root.value(u"icons").toArray()) {
+            const int id = value.toObject().value(u"id").toInt();
+            const QString name = value.toObject().value(u"name").toString();
+            if (id <= 0 || ids.contains(id))
+                errors << QStringLiteral("command %1 is missing or given twice").arg(id);
+            ids.insert(id);
+            if (!QIcon::hasThemeIcon(name))
+                errors << QStringLiteral("the theme has no icon \"%1\"").arg(name);
+        }
+        QVERIFY(!ids.isEmpty());
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     }
 
