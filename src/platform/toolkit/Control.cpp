@@ -36,11 +36,13 @@ Control::Control(ControlType type, int id, QObject* parent)
     }
     m_action->setData(id);
     m_action->setProperty("commandId", id);
+    m_action->setProperty("toolkitControl", QVariant::fromValue<QObject*>(this));
     m_action->setMenuRole(QAction::NoRole);
     if (type == ControlType::Button || type == ControlType::SplitButtonPopup) {
         connect(m_action, &QAction::triggered, this, [this] {
             // The command's update handler owns the check state, not the click.
-            m_action->setChecked(m_checked);
+            if (m_action->isCheckable())
+                m_action->setChecked(!m_action->isChecked());
             execute();
         });
     }
@@ -107,22 +109,40 @@ void Control::setHideFlag(int flag, bool on)
     setHideFlags(on ? (m_hideFlags | flag) : (m_hideFlags & ~flag));
 }
 
+bool Control::isVisible() const
+{
+    return m_hideFlags == 0 && m_action->isVisible();
+}
+
+Control* Control::fromAction(const QAction* action)
+{
+    return action ? qobject_cast<Control*>(action->property("toolkitControl").value<QObject*>()) : nullptr;
+}
+
 void Control::updateVisibility()
 {
-    m_action->setVisible(isVisible());
+    m_action->setVisible(m_hideFlags == 0);
     if (m_separator)
-        m_separator->setVisible(isVisible());
+        m_separator->setVisible(m_hideFlags == 0);
+}
+
+bool Control::isEnabled() const
+{
+    return m_action->isEnabled();
 }
 
 void Control::setEnabled(bool enabled)
 {
-    m_enabled = enabled;
     m_action->setEnabled(enabled);
+}
+
+bool Control::isChecked() const
+{
+    return m_action->isChecked();
 }
 
 void Control::setChecked(bool checked)
 {
-    m_checked = checked;
     if (checked)
         m_action->setCheckable(true);
     m_action->setChecked(checked);
@@ -140,7 +160,7 @@ void Control::setBeginGroup(bool begin)
     }
     m_separator = new QAction(this);
     m_separator->setSeparator(true);
-    m_separator->setVisible(isVisible());
+    m_separator->setVisible(m_hideFlags == 0);
     if (m_bar && m_bar->widget())
         m_bar->widget()->insertAction(m_action, m_separator);
 }

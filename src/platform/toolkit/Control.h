@@ -69,12 +69,14 @@ public:
     int hideFlags() const { return m_hideFlags; }
     void setHideFlags(int flags);
     void setHideFlag(int flag, bool on);
-    bool isVisible() const { return m_hideFlags == 0; }
+    // Shown while no hide flag is set and command update has not hidden its action.
+    bool isVisible() const;
     void setVisible(bool visible) { setHideFlag(HideGeneric, !visible); }
 
-    bool isEnabled() const { return m_enabled; }
+    // Enabled and checked live on the action, which command update sets directly.
+    bool isEnabled() const;
     void setEnabled(bool enabled);
-    bool isChecked() const { return m_checked; }
+    bool isChecked() const;
     void setChecked(bool checked);
 
     // A separator is shown before a control that begins a group.
@@ -101,6 +103,8 @@ public:
     CommandBar* popupBar() const { return m_popup; }
 
     QAction* action() const { return m_action; }
+    // The control an action of a bar belongs to, null for other actions.
+    static Control* fromAction(const QAction* action);
     // The widget that shows the control in its bar (a tool button, the combo box), if any.
     QWidget* widget() const;
 
@@ -139,8 +143,6 @@ private:
     int m_style = ButtonAutomatic;
     int m_flags = 0;
     int m_hideFlags = 0;
-    bool m_enabled = true;
-    bool m_checked = false;
     bool m_beginGroup = false;
     bool m_temporary = false;
     int m_width = 0;

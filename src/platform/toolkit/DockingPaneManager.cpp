@@ -1,5 +1,6 @@
 #include "DockingPaneManager.h"
 
+#include "ImageManager.h"
 #include "ProfileStore.h"
 
 #include <QAction>
@@ -57,6 +58,14 @@ void DockingPane::setTitle(const QString& title)
 void DockingPane::setIconId(int iconId)
 {
     m_iconId = iconId;
+    if (m_dock)
+        m_dock->setWindowIcon(ImageManager::shared().icon(iconId, 16));
+}
+
+bool DockingPane::isClosed() const
+{
+    // Asked of the widget, so a layout restored by anyone is seen as it is.
+    return !m_dock || m_dock->isHidden();
 }
 
 QWidget* DockingPane::content() const
@@ -106,7 +115,7 @@ DockingPane* DockingPaneManager::createPane(int id, const QString& title, const 
     });
     // The pane's own close button.
     connect(dock->toggleViewAction(), &QAction::toggled, this, [this, pane](bool on) {
-        if (!on && !m_changingVisibility && !pane->m_closed)
+        if (!on && !m_changingVisibility && pane->isClosed())
             paneUserClosed(pane);
     });
     m_panes.append(pane);
@@ -138,14 +147,12 @@ void DockingPaneManager::paneBecameVisible(DockingPane* pane)
 {
     // A tab brought to the front by the user, or the frame shown. Every tab of a group counts
     // as visible to the widgets; only the one in front needs its content.
-    pane->m_closed = false;
     if (isPaneSelected(pane->id()))
         ensureContent(pane);
 }
 
 void DockingPaneManager::paneUserClosed(DockingPane* pane)
 {
-    pane->m_closed = true;
     emit paneClosed(pane->id());
 }
 
@@ -156,7 +163,6 @@ void DockingPaneManager::showPane(int id)
         return;
     ensureContent(pane);
     m_changingVisibility = true;
-    pane->m_closed = false;
     pane->m_dock->show();
     pane->m_dock->raise();
     m_changingVisibility = false;
@@ -173,7 +179,6 @@ void DockingPaneManager::closePane(int id)
     if (!pane || !pane->m_dock)
         return;
     m_changingVisibility = true;
-    pane->m_closed = true;
     pane->m_dock->hide();
     m_changingVisibility = false;
     emit paneClosed(id);
@@ -182,13 +187,13 @@ void DockingPaneManager::closePane(int id)
 bool DockingPaneManager::isPaneClosed(int id) const
 {
     const DockingPane* pane = findPane(id);
-    return !pane || pane->m_closed;
+    return !pane || pane->isClosed();
 }
 
 bool DockingPaneManager::isPaneSelected(int id) const
 {
     const DockingPane* pane = findPane(id);
-    if (!pane || pane->m_closed || !pane->m_dock || !m_frame)
+    if (!pane || pane->isClosed() || !m_frame)
         return false;
     // The frame's layout keeps each tab group in a tab bar whose tab data is the dock widget.
     const auto dockKey = reinterpret_cast<quintptr>(pane->m_dock.data());
@@ -230,7 +235,7 @@ bool DockingPaneManager::saveState(ProfileStore& store, const QString& name) con
     out.setVersion(QDataStream::Qt_6_4);
     out << LayoutMagic << LayoutVersion << qint32(m_panes.size());
     for (const DockingPane* pane : m_panes)
-        out << qint32(pane->id()) << pane->m_closed << pane->m_autoHidden << isPaneSelected(pane->id());
+        out << qint32(pane->id()) << pane->isClosed() << pane->m_autoHidden << isPaneSelected(pane->id());
     out << m_frame->saveState(FrameStateVersion);
     return store.writeBinary(LayoutSection, name, layout);
 }
@@ -271,7 +276,6 @@ bool DockingPaneManager::loadState(ProfileStore& store, const QString& name)
         DockingPane* pane = findPane(entry.id);
         if (!pane || !pane->m_dock)
             continue;
-        pane->m_closed = entry.closed;
         pane->m_autoHidden = entry.autoHidden;
         pane->m_dock->setVisible(!entry.closed);
     }

@@ -30,7 +30,7 @@ public:
     int id() const { return m_id; }
     QString title() const;
     void setTitle(const QString& title);
-    // The image manager's id of the tab icon (the pane's toggle command).
+    // The shared image manager's id of the pane's icon (its toggle command), 16 pixels.
     int iconId() const { return m_iconId; }
     void setIconId(int iconId);
 
@@ -38,7 +38,8 @@ public:
     // Puts the content into the pane; the pane owns it from then on.
     void setContent(QWidget* content);
 
-    bool isClosed() const { return m_closed; }
+    // Closed panes are hidden; the tabs behind the front one of a group are not closed.
+    bool isClosed() const;
     bool isSelected() const;
     // Auto-hide state, kept for the saved state; the pane stays docked here.
     bool isAutoHidden() const { return m_autoHidden; }
@@ -52,7 +53,6 @@ private:
     DockingPaneManager* m_manager;
     int m_id;
     int m_iconId = 0;
-    bool m_closed = false;
     bool m_autoHidden = false;
     QPointer<QDockWidget> m_dock;
 };

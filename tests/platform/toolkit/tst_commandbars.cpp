@@ -22,6 +22,12 @@ using namespace toolkit;
 
 namespace {
 
+// The framework's command update finds a command id on any action this way.
+unsigned GetCommandIdOf(const QAction* action)
+{
+    return action->property("commandId").toUInt();
+}
+
 struct Notification
 {
     int id;
@@ -203,9 +209,14 @@ void TestCommandBars::executingAButtonSendsItsCommand()
     QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
 
     Control* back = frame.standard->findControl(139);
-    back->setChecked(false);
+    QCOMPARE(Control::fromAction(back->action()), back);
+    QCOMPARE(GetCommandIdOf(back->action()), 139u);
+    back->setChecked(true);
     QTest::mouseClick(back->widget(), Qt::LeftButton);
     QCOMPARE(executed.size(), 1);
+    QVERIFY(back->isChecked()); // the click leaves the check to command update
+    back->action()->setChecked(false); // command update works on the action
+    QVERIFY(!back->isChecked());
     QCOMPARE(executed.at(0).at(0).toInt(), 139);
     QCOMPARE(notified.at(0).at(1).toInt(), NotifyExecute);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QtTest>
 
@@ -109,6 +110,13 @@ void TestDockingPanes::contentIsMadeOnFirstShowOnly()
     frame.panes->showPane(20000);
     QCOMPARE(frame.made, QList<int>{20000});
     QCOMPARE(frame.panes->findPane(20000)->content(), content);
+
+    // The pane's own close button closes it too.
+    QSignalSpy closed(frame.panes, &DockingPaneManager::paneClosed);
+    frame.panes->findPane(20000)->dockWidget()->close();
+    QVERIFY(frame.panes->isPaneClosed(20000));
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.at(0).at(0).toInt(), 20000);
 }
 
 void TestDockingPanes::contentIsMadeWhenTheUserPicksATab()
