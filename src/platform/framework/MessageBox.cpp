@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include "StringTable.h"
+#include "WinApp.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -78,6 +79,8 @@ int askOnUiThread(QWidget* parent, const QString& text, const QString& caption, 
 
 QString AfxGetAppName()
 {
+    if (CWinApp* app = AfxGetApp(); app && !app->m_pszAppName.isEmpty())
+        return app->m_pszAppName;
     QString name = QStringLiteral("Orvella");
     LoadResString(name, kAppNameStringId);
     return name;
@@ -119,8 +122,10 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, UIN
 int AfxMessageBox(const QString& text, UINT type, UINT /*helpId*/)
 {
     QWidget* owner = nullptr;
-    if (QThread::currentThread() == qApp->thread())
-        owner = QApplication::activeWindow();
+    if (QThread::currentThread() == qApp->thread()) {
+        CWnd* main = AfxGetMainWnd();
+        owner = main ? main->GetSafeHwnd() : QApplication::activeWindow();
+    }
     return MessageBox(owner, text, AfxGetAppName(), type);
 }
 

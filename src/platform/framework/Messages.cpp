@@ -84,6 +84,11 @@ bool MessagePort::event(QEvent* e)
     return QObject::event(e);
 }
 
+bool IsMessagePort(const QObject* object)
+{
+    return dynamic_cast<const MessagePort*>(object) != nullptr;
+}
+
 } // namespace orvframework
 
 using namespace orvframework;
