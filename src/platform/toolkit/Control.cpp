@@ -226,8 +226,19 @@ bool Control::notify(int code)
 
 void Control::setControlWidget(QWidget* widget)
 {
-    if (auto* widgetAction = qobject_cast<QWidgetAction*>(m_action))
-        widgetAction->setDefaultWidget(widget);
+    auto* widgetAction = qobject_cast<QWidgetAction*>(m_action);
+    if (!widgetAction)
+        return;
+    // A bar makes its item when the action arrives: a control already in a bar is put in
+    // again so that the bar shows the new widget.
+    QWidget* barWidget = m_bar ? m_bar->widget() : nullptr;
+    if (barWidget)
+        barWidget->removeAction(m_action);
+    widgetAction->setDefaultWidget(widget);
+    if (barWidget) {
+        Control* next = m_bar->controlAt(index() + 1);
+        barWidget->insertAction(next ? (next->m_separator ? next->m_separator : next->m_action) : nullptr, m_action);
+    }
 }
 
 void Control::attach(CommandBar* bar)

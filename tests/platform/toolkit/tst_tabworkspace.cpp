@@ -69,6 +69,7 @@ private slots:
     void tabsReorder();
     void mouseHandlerSeesTabsFirst();
     void positionComesFromTheProfile();
+    void tabBarGivenToAControlAlreadyInTheBar();
 };
 
 void TestTabWorkspace::tabsFollowTheChildFrames()
@@ -264,6 +265,40 @@ void TestTabWorkspace::positionComesFromTheProfile()
     workspace.setPosition(1);
     QVERIFY(workspace.savePosition(registry.store));
     QCOMPARE(registry.profile.GetProfileInt("TabDocking", "Position", 0), 1u);
+}
+
+namespace {
+// A control that receives its widget after it was put into its bar.
+class LateWidgetControl : public Control
+{
+public:
+    LateWidgetControl()
+        : Control(ControlType::Custom, 0)
+    {
+    }
+    void show(QWidget* widget) { setControlWidget(widget); }
+};
+} // namespace
+
+void TestTabWorkspace::tabBarGivenToAControlAlreadyInTheBar()
+{
+    QMainWindow window;
+    CommandBars bars(&window);
+    TabWorkspace* workspace = new TabWorkspace;
+    window.setCentralWidget(workspace);
+    workspace->addChild(makeChild("Page"));
+    CommandBar* tabBar = bars.addToolBar("Tab Bar", 191);
+    tabBar->addControl(ControlType::Button, 45277, "Panes");
+    auto* control = new LateWidgetControl;
+    tabBar->insertControl(control);
+    tabBar->addControl(ControlType::Button, 45279, "New Tab");
+    control->show(workspace->tabBar());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(workspace->tabBar()->parentWidget(), tabBar->toolBar());
+    QVERIFY(workspace->tabBar()->isVisible());
+    QCOMPARE(tabBar->toolBar()->actions().indexOf(control->action()), 1);
+    QCOMPARE(tabBar->toolBar()->widgetForAction(control->action()), workspace->tabBar());
 }
 
 ORV_TEST_MAIN(TestTabWorkspace)
