@@ -1,0 +1,244 @@
+#include "GeneratedContent.h"
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+#include "platform/inet/InetTransfer.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <thread>
+
+using orvtest::GeneratedContent;
+using orvtest::HttpResponse;
+using orvtest::HttpServer;
+
+namespace {
+
+// Keeps what a transfer delivered.
+class RecordingSink : public inet::TransferSink
+{
+public:
+    bool onResponse(const inet::Response& response) override
+    {
+        ++responses;
+        status = response.status;
+        contentLength = response.contentLength;
+        return acceptResponse;
+    }
+    bool onBlock(const char* data, qsizetype size) override
+    {
+        largestBlock = qMax(largestBlock, size);
+        body.append(data, size);
+        return stopAfterBytes < 0 || body.size() < stopAfterBytes;
+    }
+
+    int responses = 0;
+    long status = 0;
+    qint64 contentLength = -2;
+    qsizetype largestBlock = 0;
+    QByteArray body;
+    bool acceptResponse = true;
+    qint64 stopAfterBytes = -1;
+};
+
+inet::Request Get(const QUrl& url)
+{
+    inet::Request request;
+    request.url = url.toString();
+    return request;
+}
+
+} // namespace
+
+class TestTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bodyArrivesWholeInBlocksOfTheRequestedSize()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/file.bin"), 100000);
+        inet::Transfer transfer;
+        RecordingSink sink;
+        QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/file.bin"))), sink));
+        QCOMPARE(sink.responses, 1);
+        QCOMPARE(sink.status, 200L);
+        QCOMPARE(sink.contentLength, qint64(100000));
+        QCOMPARE(sink.largestBlock, qsizetype(1024));
+        QCOMPARE(sink.body, GeneratedContent::bytes(0, 100000));
+        QCOMPARE(transfer.error().kind, inet::Error::None);
+    }
+
+    void rangeStartAsksForTheRestOfTheFile()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/file.bin"), 10000);
+        inet::Transfer transfer;
+        RecordingSink sink;
+        inet::Request request = Get(server.url(QStringLiteral("/file.bin")));
+        request.rangeStart = 5000;
+        QVERIFY(transfer.perform(request, sink));
+        QCOMPARE(server.requests().last().header("Range"), QByteArray("bytes=5000-"));
+        QCOMPARE(sink.status, 206L);
+        QCOMPARE(transfer.response().contentRangeStart(), qint64(5000));
+        QCOMPARE(transfer.response().contentRangeTotal(), qint64(10000));
+        QCOMPARE(sink.body, GeneratedContent::bytes(5000, 5000));
+    }
+
+    void statusAndHeadersAreThoseOfTheLastResponse()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/final"), HttpResponse::ok("done").withHeader("X-Final", "yes"));
+        server.addRedirect(QStringLiteral("/start"), 302, "/final");
+        inet::Transfer transfer;
+        RecordingSink sink;
+        QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/start"))), sink));
+        QCOMPARE(sink.status, 200L);
+        QCOMPARE(transfer.response().header("x-final"), QByteArray("yes"));
+        QVERIFY(!transfer.response().hasHeader("Location"));
+        QCOMPARE(sink.body, QByteArray("done"));
+
+        // An error status is a response like any other at this level.
+        RecordingSink missing;
+        QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/nothing"))), missing));
+        QCOMPARE(transfer.response().status, 404L);
+    }
+
+    void redirectsAreBoundedAndStayOnTheWeb()
+    {
+        HttpServer server;
+        server.addRedirect(QStringLiteral("/loop"), 302, "/loop");
+        server.addRedirect(QStringLiteral("/to-file"), 302, "file:///etc/passwd");
+        server.addRedirect(QStringLiteral("/to-ftp"), 302, "ftp://127.0.0.1:1/x");
+        inet::Transfer transfer;
+
+        RecordingSink loop;
+        QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/loop"))), loop));
+        QCOMPARE(transfer.error().code, inet::ERROR_HTTP_REDIRECT_FAILED);
+        QVERIFY(server.requestsFor(QStringLiteral("/loop")).size() <= 11);
+
+        for (const QString& path : {QStringLiteral("/to-file"), QStringLiteral("/to-ftp")}) {
+            RecordingSink sink;
+            QVERIFY(!transfer.perform(Get(server.url(path)), sink));
+            QCOMPARE(transfer.error().code, inet::ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+            QVERIFY(sink.body.isEmpty());
+        }
+    }
+
+    void credentialsAreNeverSentToAnotherHost()
+    {
+        HttpServer other;
+        other.addPage(QStringLiteral("/landing"), "landed");
+        HttpServer server;
+        server.route(QStringLiteral("/private"),
+                     HttpResponse::redirect(302, other.url(QStringLiteral("/landing")).toEncoded())
+                         .requiringBasicAuth("user", "secret"));
+        inet::Transfer transfer;
+        RecordingSink sink;
+        inet::Request request = Get(server.url(QStringLiteral("/private")));
+        request.userName = QStringLiteral("user");
+        request.password = QStringLiteral("secret");
+        QVERIFY(transfer.perform(request, sink));
+        QCOMPARE(sink.body, QByteArray("landed"));
+        QVERIFY(server.requests().last().hasHeader("Authorization"));
+        QCOMPARE(other.requests().size(), 1);
+        QVERIFY(!other.requests().first().hasHeader("Authorization"));
+    }
+
+    void bodyShorterThanItsLengthFails()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/short"), HttpResponse::generated(50000).cutShortAfter(20000));
+        inet::Transfer transfer;
+        RecordingSink sink;
+        QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/short"))), sink));
+        QCOMPARE(transfer.error().kind, inet::Error::Receive);
+        QCOMPARE(transfer.error().code, inet::ERROR_INTERNET_CONNECTION_ABORTED);
+        QCOMPARE(sink.body, GeneratedContent::bytes(0, 20000));
+    }
+
+    void emptyBodyStillDeliversTheResponse()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/empty"), HttpResponse::ok(QByteArray(), "application/octet-stream"));
+        inet::Transfer transfer;
+        RecordingSink sink;
+        QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/empty"))), sink));
+        QCOMPARE(sink.responses, 1);
+        QCOMPARE(sink.status, 200L);
+        QCOMPARE(sink.contentLength, qint64(0));
+        QVERIFY(sink.body.isEmpty());
+    }
+
+    void sinkCanStopTheTransfer()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/file.bin"), 200000);
+        inet::Transfer transfer;
+        RecordingSink sink;
+        sink.stopAfterBytes = 4096;
+        QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/file.bin"))), sink));
+        QCOMPARE(transfer.error().kind, inet::Error::StoppedBySink);
+        QCOMPARE(sink.body.size(), qsizetype(4096));
+
+        RecordingSink refuse;
+        refuse.acceptResponse = false;
+        QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/file.bin"))), refuse));
+        QCOMPARE(transfer.error().kind, inet::Error::StoppedBySink);
+        QVERIFY(refuse.body.isEmpty());
+    }
+
+    void abortFromAnotherThreadEndsAStalledBody()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/stall"), HttpResponse::generated(1000000).stallingAfter(8192));
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        inet::Transfer transfer;
+        RecordingSink sink;
+        bool result = true;
+        std::thread worker([&] { result = transfer.perform(Get(server.url(QStringLiteral("/stall"))), sink); });
+        QVERIFY(stalled.wait(15000));
+        transfer.abort();
+        worker.join();
+        QVERIFY(!result);
+        QCOMPARE(transfer.error().kind, inet::Error::Aborted);
+        QCOMPARE(transfer.error().code, inet::ERROR_INTERNET_OPERATION_CANCELLED);
+        QVERIFY(sink.body.size() <= 8192);
+    }
+
+    void abortStaysSetUntilCleared()
+    {
+        HttpServer server;
+        server.addPage(QStringLiteral("/page"), "page");
+        inet::Transfer transfer;
+        transfer.abort();
+        RecordingSink sink;
+        QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/page"))), sink));
+        QCOMPARE(transfer.error().kind, inet::Error::Aborted);
+        QCOMPARE(server.requestCount(), 0);
+        transfer.clearAbort();
+        QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/page"))), sink));
+        QCOMPARE(sink.body, QByteArray("page"));
+    }
+
+    void refusedConnectionIsAConnectFailure()
+    {
+        quint16 port = 0;
+        {
+            HttpServer server;
+            port = server.port();
+        }
+        inet::Transfer transfer;
+        RecordingSink sink;
+        inet::Request request;
+        request.url = QStringLiteral("http://127.0.0.1:%1/x").arg(port);
+        QVERIFY(!transfer.perform(request, sink));
+        QCOMPARE(transfer.error().kind, inet::Error::Connect);
+        QCOMPARE(transfer.error().code, inet::ERROR_INTERNET_CANNOT_CONNECT);
+        QVERIFY(!transfer.error().text.isEmpty());
+        QCOMPARE(sink.responses, 0);
+    }
+};
+
+ORV_TEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"
