@@ -1,0 +1,241 @@
+#include "DownloadLists.h"
+
+#include "TransferText.h"
+#include "platform/os/PathNames.h"
+#include "platform/profile/PrivateProfile.h"
+#include "shell/FrameSettings.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace {
+
+const QString kSection = QStringLiteral("Downloads");
+
+QString Key(char letter, int index)
+{
+    return QString(QLatin1Char(letter)) + QString::number(index);
+}
+
+// A value must stay on its line of the file.
+QString OneLine(const QString& text)
+{
+    QString line = text;
+    line.remove(QLatin1Char('\r'));
+    line.remove(QLatin1Char('\n'));
+    line.remove(QChar(0));
+    return line;
+}
+
+QMutex& ChooserLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+DownloadFolderChooser& Chooser()
+{
+    static DownloadFolderChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+QString DownloadListPath(const QString& folder)
+{
+    QString base = folder;
+    while (base.size() > 1 && (base.endsWith(u'/') || base.endsWith(u'\\')))
+        base.chop(1);
+    return base + u'/' + QLatin1String(kDownloadListName);
+}
+
+QList<DownloadListEntry> ReadDownloadList(const QString& path)
+{
+    QList<DownloadListEntry> entries;
+    for (int i = 0;; ++i) {
+        const QString url = GetPrivateProfileString(kSection, Key('U', i), QString(), path);
+        if (url.isEmpty())
+            break;
+        DownloadListEntry entry;
+        entry.url = url;
+        entry.name = GetPrivateProfileString(kSection, Key('N', i), QString(), path);
+        entry.folder = GetPrivateProfileString(kSection, Key('F', i), QString(), path);
+        const int state = int(GetPrivateProfileInt(kSection, Key('S', i), 0, path));
+        // A state no run can produce is read as a new download.
+        entry.state = (state >= 0 && state < kDownloadStateCount) ? state : DOWNLOAD_READY;
+        entries.append(entry);
+    }
+    return entries;
+}
+
+bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entries)
+{
+    if (entries.isEmpty()) {
+        QFile::remove(path);
+        return true;
+    }
+    QString lines;
+    for (int i = 0; i < entries.size(); ++i) {
+        const DownloadListEntry& entry = entries.at(i);
+        lines += Key('U', i) + u'=' + OneLine(entry.url) + QChar(0);
+        lines += Key('N', i) + u'=' + OneLine(entry.name) + QChar(0);
+        lines += Key('F', i) + u'=' + OneLine(entry.folder) + QChar(0);
+        lines += Key('S', i) + u'=' + QString::number(entry.state) + QChar(0);
+    }
+    lines += QChar(0);
+
+    // Written beside the old list and renamed over it, so a failure leaves the old list.
+    QString temporaryPath;
+    {
+        QTemporaryFile temporary(QFileInfo(path).absolutePath() + QStringLiteral("/.orv-list-XXXXXX"));
+        temporary.setAutoRemove(false);
+        if (!temporary.open())
+            return false;
+        temporaryPath = temporary.fileName();
+    }
+    if (!WritePrivateProfileSection(kSection, lines, temporaryPath)
+        || std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporaryPath);
+        return false;
+    }
+    return true;
+}
+
+bool AppendToFolderList(const CUrl& record)
+{
+    if (record.m_strUrl.isEmpty())
+        return false;
+    const QString path = DownloadListPath(record.m_strFolder);
+    QList<DownloadListEntry> entries = ReadDownloadList(path);
+    entries.append({record.m_strUrl, record.m_strName, record.m_strFolder, record.m_nState.load()});
+    return WriteDownloadList(path, entries);
+}
+
+bool CleanUpFolder(const QString& folderText)
+{
+    if (folderText.isEmpty())
+        return false;
+    const QString folder = folderText == QLatin1String("Desktop") ? GetDesktopFolder() : folderText;
+    const QString listPath = DownloadListPath(folder);
+    const QDir dir(folder);
+    for (const DownloadListEntry& entry : ReadDownloadList(listPath)) {
+        if (entry.name.isEmpty() || SafeDownloadName(entry.name) != entry.name)
+            continue;
+        const QString path = dir.filePath(entry.name);
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        QFile::remove(path);
+    }
+    const QFileInfo list(listPath);
+    if (!list.isSymLink() && list.exists())
+        QFile::remove(listPath);
+    return true;
+}
+
+QString GetDesktopFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/Desktop");
+    return folder;
+}
+
+bool IsDesktopFolder(const QString& path)
+{
+    return path == GetDesktopFolder();
+}
+
+void SetDownloadFolderChooser(DownloadFolderChooser chooser)
+{
+    QMutexLocker locker(&ChooserLock());
+    Chooser() = std::move(chooser);
+}
+
+QString BrowseForDownloadFolder(QWidget* owner)
+{
+    const QString start = g_Settings.DownloadsFolder;
+    DownloadFolderChooser chooser;
+    {
+        QMutexLocker locker(&ChooserLock());
+        chooser = Chooser();
+    }
+    if (chooser)
+        return chooser(owner, start);
+    return QFileDialog::getExistingDirectory(owner, QStringLiteral("Choose Download Folder"), start,
+                                             QFileDialog::ShowDirsOnly);
+}
+
+QString NameFromUrl(const QString& address)
+{
+    if (address.size() <= 1)
+        return address;
+    qsizetype cut = address.lastIndexOf(u'/');
+    if (cut < 0)
+        cut = address.lastIndexOf(u'\\');
+    if (cut < 0)
+        return address;
+    return address.mid(cut + 1);
+}
+
+namespace {
+void SplitFtpAddress(const QString& address, QString& host, QString& path)
+{
+    const QString rest = address.mid(6);
+    qsizetype cut = rest.indexOf(u'\\');
+    if (cut < 0)
+        cut = rest.indexOf(u'/');
+    if (cut < 0 || rest.size() <= 1) {
+        host = rest;
+        path = rest;
+        path.replace(u'\\', u'/');
+        return;
+    }
+    host = rest.left(cut);
+    path = rest.mid(cut + 1);
+    path.replace(u'\\', u'/');
+}
+} // namespace
+
+QString FtpHostFromUrl(const QString& address)
+{
+    QString host, path;
+    SplitFtpAddress(address, host, path);
+    return host;
+}
+
+QString FtpPathFromUrl(const QString& address)
+{
+    QString host, path;
+    SplitFtpAddress(address, host, path);
+    return path;
+}
+
+QString SafeDownloadName(const QString& name)
+{
+    // Only the last component of a path-like name is kept.
+    QString last = name;
+    const qsizetype cut = qMax(last.lastIndexOf(u'/'), last.lastIndexOf(u'\\'));
+    if (cut >= 0)
+        last = last.mid(cut + 1);
+    const QString safe = orv::os::safePathComponent(last);
+    if (safe.compare(QLatin1String(kDownloadListName), Qt::CaseInsensitive) == 0)
+        return QString();
+    return safe;
+}
+
+QString FormatSize(ULONGLONG bytes)
+{
+    if (bytes < 1024)
+        return FormatStringId(IDS_SIZE_BYTES, QString::number(bytes));
+    if (bytes < 1048576)
+        return FormatStringId(IDS_SIZE_KB, QString::number(double(bytes) / 1024.0, 'f', 1));
+    return FormatStringId(IDS_SIZE_MB, QString::number(double(bytes) / 1048576.0, 'f', 2));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Url.h"
+#include "platform/Win32Types.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The list files "_orv.txt": one per download folder, section "Downloads", keys "U%i", "N%i",
+// "F%i" and "S%i" numbered from 0 without gaps.
+inline constexpr const char* kDownloadListName = "_orv.txt";
+
+struct DownloadListEntry
+{
+    QString url;
+    QString name;
+    QString folder;
+    int state = DOWNLOAD_READY;
+};
+
+QString DownloadListPath(const QString& folder);
+
+// Entries up to the first missing or empty address; a missing file reads as an empty list.
+QList<DownloadListEntry> ReadDownloadList(const QString& path);
+// Replaces the file as a whole (an empty list removes it); the old file stays until the new one
+// is complete.
+bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entries);
+
+// Adds a queued record to the list of its folder.
+bool AppendToFolderList(const CUrl& record);
+// Deletes the files listed for a folder ("Desktop" stands for the desktop folder) and the list.
+// Only plain files named by one safe path component are deleted; links are left alone.
+bool CleanUpFolder(const QString& folder);
+
+QString GetDesktopFolder();
+bool IsDesktopFolder(const QString& path);
+
+// The folder chooser "Choose Download Folder"; empty when cancelled. Tests replace the dialog.
+QString BrowseForDownloadFolder(QWidget* owner = nullptr);
+using DownloadFolderChooser = std::function<QString(QWidget* owner, const QString& startFolder)>;
+void SetDownloadFolderChooser(DownloadFolderChooser chooser);
+
+// Local file name of an address: the text after the last "/" (or "\"), query included.
+QString NameFromUrl(const QString& address);
+// Host and path of an "ftp://" address; a user or port written into it stays part of the host.
+QString FtpHostFromUrl(const QString& address);
+QString FtpPathFromUrl(const QString& address);
+
+// A name from an address, a server or a list file reduced to one file name inside the target
+// folder; empty when nothing usable is left or when it would name a list file.
+QString SafeDownloadName(const QString& name);
+
+// "1023 Bytes", "1.0 KB", "1.00 MB".
+QString FormatSize(ULONGLONG bytes);

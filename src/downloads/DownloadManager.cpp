@@ -1,0 +1,521 @@
+#include "DownloadManager.h"
+
+#include "DownloadLists.h"
+#include "DownloadWindow.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/Messages.h"
+#include "platform/inet/SpeedLimiter.h"
+#include "shell/FrameSettings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QWidget>
+
+CDM theDownloadManager;
+
+namespace {
+
+QString AlreadyExistsText(const QString& name)
+{
+    return name + QStringLiteral(" already exists. This file could be overwritten.\nIt depends if remote server "
+                                 "supports resumed downloads.\n\nDo you want to continue downloading this file?");
+}
+
+QString StripTrailingSeparators(QString folder)
+{
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+        folder.chop(1);
+    return folder;
+}
+
+} // namespace
+
+// One "already exists" question on its way to the user-interface thread and back.
+struct CDM::Question
+{
+    int answer = IDNO;
+    bool answered = false;
+    bool abandoned = false;
+};
+
+CDM::CDM(inet::Clock* clock)
+    : m_clock(clock ? *clock : inet::Clock::system())
+{
+}
+
+CDM::~CDM()
+{
+    Stop();
+    WaitForWorker();
+}
+
+// --- the queue --------------------------------------------------------------------------
+
+bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList)
+{
+    const FrameSettings& settings = g_Settings;
+    auto record = std::make_shared<CUrl>();
+    record->m_strUrl = url;
+    // The name becomes a file in the target folder: one safe path component, never a list file.
+    record->m_strName = SafeDownloadName(name.isEmpty() ? NameFromUrl(url) : name);
+    if (record->m_strName.isEmpty())
+        return false;
+    if (folder.isEmpty())
+        folder = settings.DownloadsFolder;
+    if (folder.isEmpty() || (settings.DownloadsAskForFolder && askFolder)) {
+        IDownloadWindow* window = Window();
+        const QString chosen = BrowseForDownloadFolder(window ? window->DownloadWindow() : nullptr);
+        if (chosen.isEmpty())
+            return false;
+        folder = chosen;
+        g_Settings.DownloadsFolder = chosen;
+    }
+    record->m_strFolder = StripTrailingSeparators(folder);
+    record->m_nState = state;
+
+    bool duplicate = false;
+    {
+        QMutexLocker locker(&m_queueLock);
+        for (const CUrlPtr& queued : std::as_const(m_queue)) {
+            if (queued->m_strName == record->m_strName) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (!duplicate)
+            m_queue.append(record);
+    }
+    IDownloadWindow* window = Window();
+    if (duplicate) {
+        if (settings.DownloadsStart && window)
+            window->Show(true);
+        return false;
+    }
+    if (addToFolderList)
+        AppendToFolderList(*record);
+    if (window)
+        window->AddItem(*record);
+    return true;
+}
+
+void CDM::ClearQueue()
+{
+    QMutexLocker locker(&m_queueLock);
+    m_queue.clear();
+    m_nCurrentIndex = -1;
+}
+
+void CDM::RemoveAt(int index)
+{
+    bool current = false;
+    {
+        QMutexLocker locker(&m_queueLock);
+        current = index == m_nCurrentIndex;
+    }
+    if (current && m_worker.joinable()) {
+        // The worker's own item: end its transfer first so that the wait is short.
+        if (IsRunning())
+            Stop();
+        WaitForWorker();
+    }
+    QMutexLocker locker(&m_queueLock);
+    if (index < 0 || index >= m_queue.size())
+        return;
+    m_queue.removeAt(index);
+    if (index < m_nCurrentIndex)
+        --m_nCurrentIndex;
+    else if (index == m_nCurrentIndex)
+        m_nCurrentIndex = -1;
+}
+
+void CDM::RemoveAll()
+{
+    if (IsRunning())
+        Stop();
+    WaitForWorker();
+    ClearQueue();
+}
+
+int CDM::GetCount() const
+{
+    QMutexLocker locker(&m_queueLock);
+    return int(m_queue.size());
+}
+
+int CDM::GetState(int index) const
+{
+    QMutexLocker locker(&m_queueLock);
+    if (index < 0 || index >= m_queue.size())
+        return -1;
+    return m_queue.at(index)->m_nState.load();
+}
+
+void CDM::SetState(int index, int state)
+{
+    QMutexLocker locker(&m_queueLock);
+    if (index >= 0 && index < m_queue.size())
+        m_queue.at(index)->m_nState = state;
+}
+
+CUrlPtr CDM::GetItem(int index) const
+{
+    QMutexLocker locker(&m_queueLock);
+    if (index < 0 || index >= m_queue.size())
+        return nullptr;
+    return m_queue.at(index);
+}
+
+int CDM::GetCurrentIndex() const
+{
+    QMutexLocker locker(&m_queueLock);
+    return m_nCurrentIndex;
+}
+
+void CDM::SetCurrentIndex(int index)
+{
+    QMutexLocker locker(&m_queueLock);
+    m_nCurrentIndex = index;
+}
+
+bool CDM::AllCompleted() const
+{
+    QMutexLocker locker(&m_queueLock);
+    for (const CUrlPtr& item : m_queue) {
+        if (item->m_nState.load() != DOWNLOAD_COMPLETED)
+            return false;
+    }
+    return true;
+}
+
+int CDM::FindFirstToDo(CUrlPtr& item) const
+{
+    QMutexLocker locker(&m_queueLock);
+    for (int i = 0; i < m_queue.size(); ++i) {
+        const CUrlPtr& candidate = m_queue.at(i);
+        if (candidate->m_nState.load() != DOWNLOAD_COMPLETED && !m_declined.count(candidate.get())) {
+            item = candidate;
+            return i;
+        }
+    }
+    return -1;
+}
+
+int CDM::IndexOf(const CUrlPtr& item) const
+{
+    QMutexLocker locker(&m_queueLock);
+    return int(m_queue.indexOf(item));
+}
+
+// --- windows ----------------------------------------------------------------------------
+
+void CDM::SetNotifyWindow(QObject* window)
+{
+    QMutexLocker locker(&m_windowLock);
+    m_notifyWindow = window;
+}
+
+void CDM::SetWindow(IDownloadWindow* window)
+{
+    QMutexLocker locker(&m_windowLock);
+    m_pWindow = window;
+    m_windowTarget = window ? window->DownloadWindow() : nullptr;
+}
+
+IDownloadWindow* CDM::Window() const
+{
+    QMutexLocker locker(&m_windowLock);
+    return m_pWindow;
+}
+
+void CDM::Post(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QMutexLocker locker(&m_windowLock);
+    if (m_pWindow && m_windowTarget)
+        PostMessage(m_windowTarget, message, wParam, lParam);
+}
+
+void CDM::PostToNotifyWindow(UINT message)
+{
+    QMutexLocker locker(&m_windowLock);
+    if (m_notifyWindow)
+        PostMessage(m_notifyWindow, message, 0, 0);
+}
+
+void CDM::ClearWindowFigures()
+{
+    // The window is served on its own thread; the worker does not wait for it.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [this] {
+            if (IDownloadWindow* window = Window())
+                window->ClearFigures();
+        }, Qt::QueuedConnection);
+    }
+}
+
+bool CDM::AskToContinue(const QString& name)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    auto question = std::make_shared<Question>();
+    QMetaObject::invokeMethod(app, [this, question, name] {
+        {
+            std::lock_guard<std::mutex> lock(m_askLock);
+            if (question->abandoned)
+                return;
+        }
+        IDownloadWindow* window = Window();
+        const int answer = MessageBox(window ? window->DownloadWindow() : nullptr, AlreadyExistsText(name),
+                                      QStringLiteral("Orvella"), MB_YESNO | MB_ICONQUESTION);
+        std::lock_guard<std::mutex> lock(m_askLock);
+        question->answer = answer;
+        question->answered = true;
+        m_askChanged.notify_all();
+    }, Qt::QueuedConnection);
+
+    std::unique_lock<std::mutex> lock(m_askLock);
+    m_askChanged.wait(lock, [&] { return question->answered || m_bAskCancelled; });
+    if (!question->answered) {
+        question->abandoned = true;
+        return false;
+    }
+    return question->answer == IDYES;
+}
+
+// --- running the queue ------------------------------------------------------------------
+
+void CDM::ResetRateStatistics()
+{
+    m_nLastDone = 0;
+    m_nLastSampleTime = 0;
+    m_nLastPercent = -1;
+}
+
+void CDM::StartQueue(int startIndex)
+{
+    if (IsRunning())
+        return; // the running worker's scan picks up everything still to do
+    SetCurrentIndex(startIndex);
+    ResetRateStatistics();
+    if (m_worker.joinable())
+        m_worker.join();
+    // A stop after the previous run ended must not end this one.
+    CHttpDownloader::ClearAbort();
+    CFTPTransferer::ClearAbort();
+    {
+        std::lock_guard<std::mutex> lock(m_askLock);
+        m_bAskCancelled = false;
+    }
+    m_bStopRequested = false;
+    ReadSpeedLimitSettings();
+    m_worker = std::thread([this] { ProcessQueue(); });
+}
+
+void CDM::Stop()
+{
+    m_bStopRequested = true;
+    m_bRunning = false;
+    if (!m_worker.joinable())
+        return;
+    Post(UM_DOWNLOAD_QUEUE_ENDED);
+    CHttpDownloader::Abort();
+    CFTPTransferer::Abort();
+    std::lock_guard<std::mutex> lock(m_askLock);
+    m_bAskCancelled = true;
+    m_askChanged.notify_all();
+}
+
+void CDM::WaitForWorker()
+{
+    if (!m_worker.joinable())
+        return;
+    {
+        // A question cannot be answered while the user-interface thread waits here.
+        std::lock_guard<std::mutex> lock(m_askLock);
+        m_bAskCancelled = true;
+        m_askChanged.notify_all();
+    }
+    m_worker.join();
+}
+
+void CDM::ReadSpeedLimitSettings()
+{
+    m_bUseSpeedLimit = g_Settings.UseSpeedLimit != 0;
+    m_dSpeedLimitSetting = SpeedLimitValue(g_Settings.SpeedLimit);
+}
+
+void CDM::SetSpeedLimit(double limit)
+{
+    ReadSpeedLimitSettings();
+    ApplySpeedLimit(limit);
+}
+
+void CDM::ApplySpeedLimit(double limit)
+{
+    const double value = m_bUseSpeedLimit ? limit : 0.0;
+    if (m_bFtpItem)
+        CFTPTransferer::m_dSpeedLimit = value;
+    else
+        CHttpDownloader::m_dSpeedLimit = value;
+}
+
+DownloadProgress CDM::GetProgress() const
+{
+    QMutexLocker locker(&m_progressLock);
+    return m_progress;
+}
+
+void CDM::ProcessQueue()
+{
+    if (GetCount() == 0)
+        return;
+    m_bRunning = !m_bStopRequested;
+    m_declined.clear();
+    Post(UM_DOWNLOAD_QUEUE_STARTED);
+    ClearWindowFigures();
+
+    for (;;) {
+        CUrlPtr item;
+        const int index = FindFirstToDo(item);
+        if (index < 0 || !m_bRunning)
+            break;
+        {
+            QMutexLocker locker(&m_queueLock);
+            m_current = item;
+            m_nCurrentIndex = index;
+        }
+        ResetRateStatistics();
+        CHttpDownloader::m_nResumeOffset = 0;
+        const bool ftp = item->m_strUrl.startsWith(QLatin1String("ftp:"));
+        m_bFtpItem = ftp;
+        ApplySpeedLimit(m_dSpeedLimitSetting);
+
+        const QString path = item->m_strFolder + u'/' + item->m_strName;
+        if (ftp) {
+            CFTPTransferer::m_strHost = FtpHostFromUrl(item->m_strUrl);
+            CFTPTransferer::m_strRemotePath = FtpPathFromUrl(item->m_strUrl);
+            CFTPTransferer::m_strLocalFile = path;
+        } else {
+            CHttpDownloader::m_strUrl = item->m_strUrl;
+            CHttpDownloader::m_strLocalFile = path;
+        }
+
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly)) {
+            if (!ftp)
+                CHttpDownloader::m_nResumeOffset = ULONGLONG(existing.size());
+            existing.close();
+            if (!AskToContinue(item->m_strName)) {
+                if (!m_bRunning)
+                    break;
+                // Passed over for the rest of this run.
+                m_declined.insert(item.get());
+                const int at = IndexOf(item);
+                if (at >= 0)
+                    Post(UM_DOWNLOAD_ITEM_STATE, WPARAM(at), LPARAM(item->m_nState.load()));
+                continue;
+            }
+        }
+
+        const bool ok = ftp ? CFTPTransferer::Transfer() : CHttpDownloader::Download();
+        if (!ok || !m_bRunning)
+            break;
+        item->m_nState = DOWNLOAD_COMPLETED;
+        const int at = IndexOf(item);
+        if (at >= 0)
+            Post(UM_DOWNLOAD_ITEM_STATE, WPARAM(at), LPARAM(DOWNLOAD_COMPLETED));
+    }
+
+    Post(UM_DOWNLOAD_QUEUE_ENDED);
+    CHttpDownloader::ClearAbort();
+    CFTPTransferer::ClearAbort();
+    {
+        QMutexLocker locker(&m_queueLock);
+        m_current.reset();
+    }
+    m_bRunning = false;
+    PostToNotifyWindow(UM_DOWNLOAD_QUEUE_ENDED);
+}
+
+void CDM::OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total)
+{
+    if (!Window())
+        return;
+    double rate = -1.0;
+    int secondsLeft = -1;
+    const quint64 now = m_clock.nowMs();
+    if (m_nLastPercent == -1)
+        m_nLastSampleTime = now;
+    const ULONGLONG offset = m_bFtpItem ? 0 : CHttpDownloader::m_nResumeOffset;
+    if (totalKnown) {
+        // An empty file is complete; nothing is divided by its size.
+        m_nLastPercent = total == 0 ? 100 : int(qMin<ULONGLONG>((offset + done) * 100 / total, 100));
+    }
+    const quint64 elapsed = now - m_nLastSampleTime;
+    if (elapsed > 1000) {
+        rate = double(done - m_nLastDone) / double(elapsed);
+        m_nLastSampleTime = now;
+        m_nLastDone = done;
+        if (totalKnown && done != 0 && rate > 0.0) {
+            const ULONGLONG remaining = total > offset + done ? total - offset - done : 0;
+            secondsLeft = int(double(remaining) / 1024.0 / rate);
+        }
+        CUrlPtr current;
+        int index = -1;
+        {
+            QMutexLocker locker(&m_queueLock);
+            current = m_current;
+            index = m_nCurrentIndex;
+        }
+        Post(UM_DOWNLOAD_ITEM_STARTED, WPARAM(index));
+        if (current)
+            current->m_nState = DOWNLOAD_IN_PROGRESS;
+    }
+    if (totalKnown) {
+        {
+            QMutexLocker locker(&m_progressLock);
+            m_progress = {rate, offset + done, total, secondsLeft};
+        }
+        Post(UM_DOWNLOAD_PROGRESS);
+    }
+}
+
+// --- the master list --------------------------------------------------------------------
+
+void CDM::SaveDownloadList()
+{
+    const QString folder = g_Settings.DownloadsFolder;
+    if (folder.isEmpty())
+        return;
+    QList<DownloadListEntry> entries;
+    {
+        QMutexLocker locker(&m_queueLock);
+        for (const CUrlPtr& item : std::as_const(m_queue))
+            entries.append({item->m_strUrl, item->m_strName, item->m_strFolder, item->m_nState.load()});
+    }
+    WriteDownloadList(DownloadListPath(folder), entries);
+}
+
+void CDM::LoadDownloadList()
+{
+    ClearQueue();
+    const QString folder = g_Settings.DownloadsFolder;
+    if (folder.isEmpty())
+        return; // the first start: there is no download folder yet, so no list
+    for (const DownloadListEntry& entry : ReadDownloadList(DownloadListPath(folder)))
+        AddDownload(entry.url, entry.name, entry.folder, entry.state, false, false);
+}
+
+double SpeedLimitValue(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return 0.0;
+    bool ok = false;
+    const double value = match.captured(0).trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}

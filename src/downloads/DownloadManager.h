@@ -1,0 +1,133 @@
+#pragma once
+
+#include "DownloadMessages.h"
+#include "FtpTransferer.h"
+#include "HttpDownloader.h"
+#include "Url.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace inet { class Clock; }
+class IDownloadWindow;
+class QObject;
+
+// The last figures of the transfer in progress, for the Download Manager window.
+struct DownloadProgress
+{
+    double rate = -1.0;       // bytes per millisecond; -1: unchanged since the last sample
+    ULONGLONG bytesDone = 0;  // resume offset included
+    ULONGLONG bytesTotal = 0;
+    int secondsLeft = -1;     // -1: unknown or unchanged
+};
+
+// The download engine: the queue of downloads and at most one worker thread that fetches them
+// one after another over HTTP, HTTPS or FTP. The worker reports by posting messages to the
+// registered window and to the notify window; it never touches a widget.
+//
+// The queue is guarded: the user-interface thread adds and removes records while the worker
+// reads them. The worker keeps a handle on its own record, so removing other items never makes
+// it finish or mark the wrong one.
+class CDM : public CHttpDownloader, public CFTPTransferer
+{
+public:
+    explicit CDM(inet::Clock* clock = nullptr);
+    ~CDM() override;
+
+    bool AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList);
+
+    void StartQueue(int startIndex);
+    void Stop();
+    bool IsRunning() const { return m_bRunning.load(); }
+    void WaitForWorker();
+    bool AllCompleted() const;
+
+    void SetNotifyWindow(QObject* window);
+    void SetWindow(IDownloadWindow* window);
+
+    void ClearQueue();
+    void RemoveAt(int index);
+    void RemoveAll();
+    int GetCount() const;
+    int GetState(int index) const;
+    void SetState(int index, int state);
+    int GetCurrentIndex() const;
+    void SetCurrentIndex(int index);
+    // A copy of the record at index, or null.
+    CUrlPtr GetItem(int index) const;
+    bool IsFtpItem() const { return m_bFtpItem.load(); }
+
+    // The window's limit for the current item, in kilobytes per second; it counts only while
+    // the setting UseSpeedLimit is on. User-interface thread.
+    void SetSpeedLimit(double limit);
+    DownloadProgress GetProgress() const;
+
+    // The master list in the default download folder.
+    void SaveDownloadList();
+    void LoadDownloadList();
+
+protected:
+    void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override;
+    virtual void ProcessQueue();
+
+private:
+    struct Question;
+
+    int FindFirstToDo(CUrlPtr& item) const;
+    int IndexOf(const CUrlPtr& item) const;
+    void ResetRateStatistics();
+    void ReadSpeedLimitSettings();
+    void ApplySpeedLimit(double limit);
+    bool AskToContinue(const QString& name);
+    void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    void PostToNotifyWindow(UINT message);
+    void ClearWindowFigures();
+    IDownloadWindow* Window() const;
+
+    inet::Clock& m_clock;
+
+    mutable QMutex m_queueLock; // the queue, the current item and its index
+    QList<CUrlPtr> m_queue;
+    CUrlPtr m_current;
+    int m_nCurrentIndex = -1;
+
+    mutable QMutex m_windowLock;
+    IDownloadWindow* m_pWindow = nullptr;
+    QPointer<QObject> m_windowTarget;
+    QPointer<QObject> m_notifyWindow;
+
+    std::thread m_worker;
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bStopRequested{false}; // Stop() before the worker got going
+    std::atomic<bool> m_bFtpItem{false};
+    // The speed-limit settings as the worker sees them, taken on the user-interface thread.
+    std::atomic<bool> m_bUseSpeedLimit{false};
+    std::atomic<double> m_dSpeedLimitSetting{0.0};
+    std::set<const CUrl*> m_declined; // worker only: answered No in this run
+
+    // Rate statistics, written by the worker (and by StartQueue before it starts).
+    ULONGLONG m_nLastDone = 0;
+    int m_nLastPercent = -1;
+    quint64 m_nLastSampleTime = 0;
+
+    mutable QMutex m_progressLock;
+    DownloadProgress m_progress;
+
+    // The "already exists" question waits for the user-interface thread, or for a stop.
+    std::mutex m_askLock;
+    std::condition_variable m_askChanged;
+    bool m_bAskCancelled = false;
+};
+
+// The numeric value of a speed-limit text: its leading decimal number, 0 when there is none.
+double SpeedLimitValue(const QString& text);
+
+// The one download engine of the program.
+extern CDM theDownloadManager;

@@ -1,0 +1,211 @@
+#include "FtpTransferer.h"
+
+#include "TransferText.h"
+#include "platform/inet/SpeedLimiter.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+
+class CFTPTransferer::DataSink : public inet::TransferSink
+{
+public:
+    explicit DataSink(CFTPTransferer& owner) : m_owner(owner) {}
+
+    bool onResponse(const inet::Response& response) override
+    {
+        if (response.contentLength >= 0) {
+            totalKnown = true;
+            total = ULONGLONG(response.contentLength);
+        }
+        m_owner.SetStatusId(IDS_RETREIVING_FTP_FILE);
+        m_limiter.start();
+        return true;
+    }
+
+    bool onBlock(const char* data, qsizetype size) override
+    {
+        if (!m_owner.OnData(data, size)) {
+            dataRefused = true;
+            return false;
+        }
+        done += ULONGLONG(size);
+        const double limit = m_owner.m_dSpeedLimit.load(std::memory_order_relaxed);
+        if (limit > 0.0)
+            m_limiter.throttle(done, limit, [this] { return m_owner.IsAborted(); });
+        m_owner.OnProgress(done, totalKnown, total);
+        if (m_owner.IsAborted()) {
+            endedByAbort = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool totalKnown = false;
+    ULONGLONG total = 0;
+    ULONGLONG done = 0;
+    bool dataRefused = false;
+    bool endedByAbort = false;
+
+private:
+    CFTPTransferer& m_owner;
+    inet::SpeedLimiter m_limiter;
+};
+
+CFTPTransferer::CFTPTransferer() = default;
+
+CFTPTransferer::~CFTPTransferer() = default;
+
+bool CFTPTransferer::Transfer()
+{
+    m_strLastError.clear();
+    const bool existed = QFileInfo::exists(m_strLocalFile);
+    const bool ok = TransferBody();
+    m_file.close();
+    if (!ok && !existed)
+        QFile::remove(m_strLocalFile);
+    return ok;
+}
+
+void CFTPTransferer::Abort()
+{
+    m_transfer.abort();
+}
+
+void CFTPTransferer::ClearAbort()
+{
+    m_transfer.clearAbort();
+}
+
+bool CFTPTransferer::IsAborted() const
+{
+    return m_transfer.isAborted();
+}
+
+QString CFTPTransferer::RemoteUrl() const
+{
+    // The host is taken as a name, never as "user@host:port": such text does not connect.
+    if (m_strHost.isEmpty())
+        return QString();
+    for (QChar c : m_strHost) {
+        if (c.unicode() < 0x21 || c == u'@' || c == u':' || c == u'/' || c == u'\\' || c == u'?'
+            || c == u'#' || c == u'[' || c == u']' || c == u'%')
+            return QString();
+    }
+    const QByteArray host = QUrl::toAce(m_strHost);
+    if (host.isEmpty())
+        return QString();
+    QString path = m_strRemotePath;
+    QByteArray encoded;
+    if (path.startsWith(u'/')) {
+        // An absolute path: the first "/" names the root, not the login folder.
+        encoded = "%2F";
+        path.remove(0, 1);
+    }
+    encoded += QUrl::toPercentEncoding(path, "/");
+    return QStringLiteral("ftp://") + QString::fromLatin1(host) + u':' + QString::number(m_nPort) + u'/'
+           + QString::fromLatin1(encoded);
+}
+
+bool CFTPTransferer::TransferBody()
+{
+    m_file.close();
+    m_file.setFileName(m_strLocalFile);
+    errno = 0;
+    if (!m_file.open(QIODevice::ReadWrite)) {
+        OnError(IDS_ERR_OPEN_LOCAL_FTP, LastFileError());
+        return false;
+    }
+    errno = 0;
+    if (!m_file.seek(0) || !m_file.resize(0)) {
+        OnError(IDS_ERR_SEEK_LOCAL, LastFileError());
+        return false;
+    }
+
+    const QString url = RemoteUrl();
+    if (url.isEmpty()) {
+        m_lConnectError = LONG(inet::ERROR_INTERNET_NAME_NOT_RESOLVED);
+        OnError(IDS_ERR_CONNECT, DWORD(m_lConnectError));
+        return false;
+    }
+
+    inet::Request request;
+    request.url = url;
+    request.ftp = true;
+    request.ftpPassive = m_bPassive;
+    request.ftpAscii = !m_bBinary;
+    request.userName = m_strUserName;
+    request.password = m_strPassword;
+    request.userAgent = m_strUserAgent;
+    switch (m_nAccessType) {
+    case 1: request.proxyMode = inet::ProxyMode::Direct; break;
+    case 2: request.proxyMode = inet::ProxyMode::Named; request.proxy = m_strProxyServer; break;
+    default: request.proxyMode = inet::ProxyMode::FromEnvironment; break;
+    }
+    request.connectTimeoutMs = int(qMin<DWORD>(m_nConnectTimeout, 0x7fffffff));
+    request.blockSize = qsizetype(qMax<DWORD>(1, m_nBufferSize));
+
+    SetStatusId(IDS_GETTING_FILE_INFO);
+    DataSink sink(*this);
+    const bool ok = m_transfer.perform(request, sink);
+    m_strLastResponse = QString::fromUtf8(m_transfer.response().lastServerLine);
+    if (sink.endedByAbort)
+        return true;
+    if (sink.dataRefused)
+        return false;
+    if (ok)
+        return true;
+
+    const inet::Error& error = m_transfer.error();
+    switch (error.kind) {
+    case inet::Error::Connect:
+    case inet::Error::Setup:
+        m_lConnectError = LONG(error.code);
+        OnError(IDS_ERR_CONNECT, error.code);
+        break;
+    case inet::Error::RemoteFile:
+        OnError(IDS_ERR_OPEN_REMOTE, error.code);
+        break;
+    default:
+        OnError(sink.done > 0 || error.kind == inet::Error::Receive ? IDS_ERR_READ : IDS_ERR_CONNECT, error.code);
+        break;
+    }
+    return false;
+}
+
+void CFTPTransferer::OnError(UINT nID, DWORD dwError)
+{
+    const QString insert = dwError == inet::ERROR_INTERNET_EXTENDED_ERROR ? m_strLastResponse
+                                                                          : SystemErrorText(dwError);
+    m_strLastError = FormatStringId(nID, insert);
+}
+
+void CFTPTransferer::SetStatus(const QString&)
+{
+}
+
+void CFTPTransferer::SetStatusFmt(UINT nID, const QString& insert)
+{
+    SetStatus(FormatStringId(nID, insert));
+}
+
+void CFTPTransferer::SetStatusId(UINT nID)
+{
+    const QString text = FormatStringId(nID, QString());
+    if (!text.isEmpty())
+        SetStatus(text);
+}
+
+void CFTPTransferer::OnProgress(ULONGLONG, bool, ULONGLONG)
+{
+}
+
+bool CFTPTransferer::OnData(const char* data, qsizetype length)
+{
+    if (m_file.write(data, length) != length) {
+        OnError(IDS_ERR_READ, LastFileError());
+        return false;
+    }
+    return !IsAborted();
+}

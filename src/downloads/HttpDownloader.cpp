@@ -1,0 +1,343 @@
+#include "HttpDownloader.h"
+
+#include "TransferText.h"
+#include "platform/inet/SpeedLimiter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cerrno>
+
+namespace {
+
+inline constexpr int kMaxRedirects = 10;
+
+bool IsWebAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+// Receives one response: decides on resuming from its status and range, then passes the
+// body's blocks on through OnData, the speed limit and OnProgress.
+class CHttpDownloader::BodySink : public inet::TransferSink
+{
+public:
+    explicit BodySink(CHttpDownloader& owner) : m_owner(owner) {}
+
+    bool onResponse(const inet::Response& response) override
+    {
+        status = response.status;
+        const ULONGLONG offset = m_owner.m_nResumeOffset;
+        if (status == 206 && response.contentRangeStart() != qint64(offset)) {
+            // Not the bytes asked for: appending them would corrupt the file.
+            rangeMismatch = true;
+            return false;
+        }
+        if (status == 416 && offset > 0 && response.contentRangeTotal() == qint64(offset)) {
+            alreadyComplete = true;
+            return false;
+        }
+        if (status != 200 && status != 206)
+            return false;
+        m_owner.SetStatusId(IDS_GETTING_FILE_INFO);
+        if (response.contentLength >= 0) {
+            totalKnown = true;
+            contentLength = ULONGLONG(response.contentLength);
+            m_owner.OnContentLength(contentLength);
+        }
+        if (status == 200 && offset > 0) {
+            // The server sent the whole file: rewrite it from its start.
+            m_owner.RewindLocalFile();
+            m_owner.m_nResumeOffset = 0;
+        }
+        m_owner.SetStatusId(IDS_RETRIEVING_FILE);
+        m_limiter.start();
+        return true;
+    }
+
+    bool onBlock(const char* data, qsizetype size) override
+    {
+        if (!m_owner.OnData(data, size)) {
+            dataRefused = true;
+            return false;
+        }
+        done += ULONGLONG(size);
+        const double limit = m_owner.m_dSpeedLimit.load(std::memory_order_relaxed);
+        if (limit > 0.0)
+            m_limiter.throttle(done, limit, [this] { return m_owner.IsAborted(); });
+        m_owner.OnProgress(done, totalKnown, total());
+        if (m_owner.IsAborted()) {
+            endedByAbort = true;
+            return false;
+        }
+        return true;
+    }
+
+    ULONGLONG total() const { return m_owner.m_nResumeOffset + contentLength; }
+
+    long status = 0;
+    bool totalKnown = false;
+    ULONGLONG contentLength = 0;
+    ULONGLONG done = 0;
+    bool rangeMismatch = false;
+    bool alreadyComplete = false;
+    bool dataRefused = false;
+    bool endedByAbort = false;
+
+private:
+    CHttpDownloader& m_owner;
+    inet::SpeedLimiter m_limiter;
+};
+
+CHttpDownloader::CHttpDownloader() = default;
+
+CHttpDownloader::~CHttpDownloader() = default;
+
+bool CHttpDownloader::Download()
+{
+    m_strLastError.clear();
+    const bool hasFile = !m_strLocalFile.isEmpty();
+    const bool existed = hasFile && QFileInfo::exists(m_strLocalFile);
+    const bool ok = DownloadBody();
+    if (hasFile) {
+        m_file.close();
+        if (!ok && !existed)
+            QFile::remove(m_strLocalFile);
+    }
+    return ok;
+}
+
+void CHttpDownloader::Abort()
+{
+    m_transfer.abort();
+}
+
+void CHttpDownloader::ClearAbort()
+{
+    m_transfer.clearAbort();
+}
+
+bool CHttpDownloader::IsAborted() const
+{
+    return m_transfer.isAborted();
+}
+
+DWORD CHttpDownloader::QueryStatusCode() const
+{
+    return DWORD(m_transfer.response().status);
+}
+
+bool CHttpDownloader::QueryContentLength(ULONGLONG& length) const
+{
+    const QByteArray text = m_transfer.response().header("Content-Length").left(32);
+    bool ok = false;
+    const qulonglong value = text.trimmed().toULongLong(&ok);
+    if (ok)
+        length = value;
+    return ok;
+}
+
+QString CHttpDownloader::QueryContentDisposition() const
+{
+    return QString::fromLatin1(m_transfer.response().header("Content-Disposition")).left(255);
+}
+
+bool CHttpDownloader::OpenLocalFile()
+{
+    m_file.close();
+    m_file.setFileName(m_strLocalFile);
+    const bool keep = m_nResumeOffset > 0 && QFileInfo::exists(m_strLocalFile);
+    errno = 0;
+    if (!m_file.open(keep ? QIODevice::ReadWrite : (QIODevice::WriteOnly | QIODevice::Truncate))) {
+        OnWinInetError(IDS_ERR_OPEN_LOCAL, LastFileError());
+        return false;
+    }
+    errno = 0;
+    if (!m_file.resize(qint64(m_nResumeOffset)) || !m_file.seek(qint64(m_nResumeOffset))) {
+        OnWinInetError(IDS_ERR_SEEK_LOCAL, LastFileError());
+        return false;
+    }
+    return true;
+}
+
+void CHttpDownloader::RewindLocalFile()
+{
+    if (m_file.isOpen()) {
+        m_file.resize(0);
+        m_file.seek(0);
+    }
+}
+
+inet::Request CHttpDownloader::BuildRequest(const QString& url) const
+{
+    inet::Request request;
+    request.url = url;
+    switch (m_nAccessType) {
+    case 1: request.proxyMode = inet::ProxyMode::Direct; break;
+    case 2: request.proxyMode = inet::ProxyMode::Named; request.proxy = m_strProxyServer; break;
+    default: request.proxyMode = inet::ProxyMode::FromEnvironment; break;
+    }
+    request.userAgent = m_strUserAgent.isEmpty() ? QCoreApplication::applicationName() : m_strUserAgent;
+    request.referrer = m_strReferrer;
+    request.verb = m_strVerb.toLatin1().toUpper();
+    QStringList accept = m_strAcceptTypes.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
+    for (QString& type : accept)
+        type = type.trimmed();
+    accept.removeAll(QString());
+    if (!accept.isEmpty())
+        request.headers.append("Accept: " + accept.join(QStringLiteral(", ")).toLatin1());
+    request.maxRedirects = m_bNoAutoRedirect ? 0 : kMaxRedirects;
+    request.rangeStart = m_nResumeOffset;
+    request.blockSize = qsizetype(qMax<DWORD>(1, m_nBufferSize));
+    return request;
+}
+
+bool CHttpDownloader::DownloadBody()
+{
+    QString url = m_strUrl.trimmed();
+    if (!IsWebAddress(url)) {
+        url = QStringLiteral("http://") + url;
+        if (!IsWebAddress(url))
+            return false;
+    }
+    if (!m_strLocalFile.isEmpty() && !OpenLocalFile())
+        return false;
+
+    inet::Request request = BuildRequest(url);
+    bool proxyCredentialsSet = false;
+    bool serverCredentialsSet = false;
+    auto setProxyCredentials = [&] {
+        request.proxyUserName = m_strProxyUserName;
+        request.proxyPassword = m_strProxyPassword;
+        proxyCredentialsSet = true;
+    };
+    auto setServerCredentials = [&] {
+        request.userName = m_strUserName;
+        request.password = m_strPassword;
+        serverCredentialsSet = true;
+    };
+    if (m_bSendProxyCredentials)
+        setProxyCredentials();
+    if (m_bSendServerCredentials)
+        setServerCredentials();
+
+    bool restarted = false;
+    for (;;) {
+        BodySink sink(*this);
+        request.rangeStart = m_nResumeOffset;
+        const bool ok = m_transfer.perform(request, sink);
+        if (sink.endedByAbort)
+            return true;
+        if (sink.dataRefused)
+            return false;
+        if (sink.alreadyComplete) {
+            OnProgress(0, true, m_nResumeOffset);
+            return true;
+        }
+        if (sink.rangeMismatch) {
+            if (restarted || m_nResumeOffset == 0) {
+                OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(sink.status));
+                return false;
+            }
+            // Ask again for the whole file.
+            restarted = true;
+            m_nResumeOffset = 0;
+            RewindLocalFile();
+            continue;
+        }
+        const inet::Error& error = m_transfer.error();
+        if (!ok && error.kind != inet::Error::StoppedBySink) {
+            UINT id = IDS_ERR_CONNECT;
+            if (sink.done > 0 || error.kind == inet::Error::Receive)
+                id = IDS_ERR_READ;
+            else if (error.kind == inet::Error::Response)
+                id = IDS_ERR_NO_RESPONSE;
+            OnWinInetError(id, error.code);
+            return false;
+        }
+        const long status = m_transfer.response().status;
+        if (ok && (status == 200 || status == 206)) {
+            // The final, empty read.
+            OnProgress(sink.done, sink.totalKnown, sink.total());
+            return true;
+        }
+        if (status == 401 || status == 407) {
+            const bool proxy = status == 407;
+            const QString& user = proxy ? m_strProxyUserName : m_strUserName;
+            const bool alreadySet = proxy ? proxyCredentialsSet : serverCredentialsSet;
+            if (!user.isEmpty() && !alreadySet) {
+                proxy ? setProxyCredentials() : setServerCredentials();
+                continue;
+            }
+            if (!(proxy ? m_bPromptProxyLogin : m_bPromptServerLogin)) {
+                OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(status));
+                return false;
+            }
+            DWORD code = 0;
+            if (OnAuthFailure(code)) {
+                setProxyCredentials();
+                setServerCredentials();
+                continue;
+            }
+            if (code != 0)
+                OnWinInetError(IDS_ABORTING, code);
+            return false;
+        }
+        OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(status));
+        return false;
+    }
+}
+
+void CHttpDownloader::OnWinInetError(UINT nID, DWORD dwError)
+{
+    m_strLastError = FormatStringId(nID, SystemErrorText(dwError));
+}
+
+void CHttpDownloader::OnHttpError(UINT nID, DWORD dwCode)
+{
+    m_strLastError = FormatStringId(nID, QString::number(dwCode));
+}
+
+bool CHttpDownloader::OnAuthFailure(DWORD&)
+{
+    return false;
+}
+
+void CHttpDownloader::SetStatus(const QString&)
+{
+}
+
+void CHttpDownloader::SetStatusFmt(UINT nID, const QString& insert)
+{
+    SetStatus(FormatStringId(nID, insert));
+}
+
+void CHttpDownloader::SetStatusId(UINT nID)
+{
+    const QString text = FormatStringId(nID, QString());
+    if (!text.isEmpty())
+        SetStatus(text);
+}
+
+void CHttpDownloader::OnContentLength(ULONGLONG)
+{
+}
+
+void CHttpDownloader::OnProgress(ULONGLONG, bool, ULONGLONG)
+{
+}
+
+bool CHttpDownloader::OnData(const char* data, qsizetype length)
+{
+    if (m_file.isOpen() && m_file.write(data, length) != length)
+        return false;
+    return !IsAborted();
+}

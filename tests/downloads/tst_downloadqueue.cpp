@@ -1,0 +1,411 @@
+#include "GeneratedContent.h"
+#include "HttpServer.h"
+#include "RecordingTargets.h"
+#include "TestEnvironment.h"
+#include "downloads/DownloadLists.h"
+#include "shell/FrameSettings.h"
+#include "platform/framework/MessageBox.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dltest;
+using orvtest::GeneratedContent;
+using orvtest::HttpResponse;
+using orvtest::HttpServer;
+
+namespace {
+
+QString ExistsQuestion(const QString& name)
+{
+    return name + QStringLiteral(" already exists. This file could be overwritten.\nIt depends if remote server "
+                                 "supports resumed downloads.\n\nDo you want to continue downloading this file?");
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(data), data.size());
+}
+
+// One engine with its window, frame and folder, as the program wires them.
+struct Fixture
+{
+    explicit Fixture(quint64 clockStep = 0)
+        : clock(clockStep), engine(clockStep ? &clock : nullptr)
+    {
+        g_Settings = FrameSettings();
+        g_Settings.DownloadsAskForFolder = 0;
+        g_Settings.DownloadsFolder = dir.path();
+        engine.SetWindow(&window);
+        engine.SetNotifyWindow(&frame);
+    }
+    ~Fixture()
+    {
+        engine.Stop();
+        engine.WaitForWorker();
+        engine.SetWindow(nullptr);
+    }
+
+    bool add(const QUrl& url, const QString& name = QString(), int state = DOWNLOAD_READY)
+    {
+        return engine.AddDownload(url.toString(), name, dir.path(), state, false, false);
+    }
+    // Runs the queue and waits until the frame hears of its end.
+    bool run()
+    {
+        const int before = frame.queueEnded;
+        engine.StartQueue(0);
+        const bool ended = QTest::qWaitFor([&] { return frame.queueEnded > before; }, 60000);
+        engine.WaitForWorker();
+        QCoreApplication::processEvents();
+        return ended;
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    SteppingClock clock;
+    RecordingEngine engine;
+    RecordingWindow window;
+    RecordingFrame frame;
+};
+
+} // namespace
+
+class TestDownloadQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyQueuePostsNothing()
+    {
+        Fixture f;
+        f.engine.StartQueue(0);
+        f.engine.WaitForWorker();
+        QCoreApplication::processEvents();
+        QVERIFY(!f.engine.IsRunning());
+        QVERIFY(f.window.messages.isEmpty());
+        QCOMPARE(f.frame.queueEnded, 0);
+        QVERIFY(f.engine.AllCompleted());
+    }
+
+    void completedQueueStartsAndEnds()
+    {
+        HttpServer server;
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/done.bin")), QString(), DOWNLOAD_COMPLETED));
+        QVERIFY(f.run());
+        QCOMPARE(f.window.messageIds(), (QList<UINT>{UM_DOWNLOAD_QUEUE_STARTED, UM_DOWNLOAD_QUEUE_ENDED}));
+        QCOMPARE(f.frame.queueEnded, 1);
+        QCOMPARE(f.window.figuresCleared, 1);
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void itemsAreFetchedOneAfterTheOtherInOrder()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/a.bin"), 30000);
+        server.addGenerated(QStringLiteral("/b.bin"), 20000);
+        Fixture f(300);
+        QVERIFY(f.add(server.url(QStringLiteral("/a.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/b.bin"))));
+        QCOMPARE(f.window.added, (QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin")}));
+        QVERIFY(f.run());
+
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("a.bin")), 30000), QString());
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("b.bin")), 20000), QString());
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests().at(0).path, QStringLiteral("/a.bin"));
+        QCOMPARE(server.requests().at(1).path, QStringLiteral("/b.bin"));
+        QVERIFY(f.engine.AllCompleted());
+
+        // Queue started, then per item: started, progress, its completion; then the end.
+        const QList<PostedMessage>& m = f.window.messages;
+        QCOMPARE(m.first().message, UM_DOWNLOAD_QUEUE_STARTED);
+        QCOMPARE(m.last().message, UM_DOWNLOAD_QUEUE_ENDED);
+        QCOMPARE(f.window.count(UM_DOWNLOAD_QUEUE_ENDED), 1);
+        QCOMPARE(f.frame.queueEnded, 1);
+        int item = 0;
+        bool startedSeen = false;
+        for (const PostedMessage& message : m) {
+            if (message.message == UM_DOWNLOAD_ITEM_STARTED) {
+                QCOMPARE(int(message.wParam), item);
+                startedSeen = true;
+            } else if (message.message == UM_DOWNLOAD_ITEM_STATE) {
+                QVERIFY(startedSeen);
+                QCOMPARE(int(message.wParam), item);
+                QCOMPARE(int(message.lParam), int(DOWNLOAD_COMPLETED));
+                ++item;
+                startedSeen = false;
+            } else if (message.message == UM_DOWNLOAD_PROGRESS) {
+                QVERIFY(item < 2);
+            }
+        }
+        QCOMPARE(item, 2);
+        QCOMPARE(f.window.count(UM_DOWNLOAD_PROGRESS), int(f.engine.figures().size()));
+
+        // One progress call every 300 ms: the rate is sampled in one call of four.
+        const QList<DownloadProgress> figures = f.engine.figures();
+        int unchanged = 0;
+        for (const DownloadProgress& p : figures)
+            unchanged += p.rate == -1.0 ? 1 : 0;
+        QVERIFY(figures.size() > 8);
+        QVERIFY(qAbs(unchanged - figures.size() * 3 / 4) <= 2);
+    }
+
+    void existingPartialFileIsResumedAfterTheQuestion()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/part.bin"), 10000);
+        server.addGenerated(QStringLiteral("/fresh.bin"), 3000);
+        Fixture f;
+        WriteAll(f.path(QStringLiteral("part.bin")), GeneratedContent::bytes(0, 4000));
+        QVERIFY(f.add(server.url(QStringLiteral("/part.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/fresh.bin"))));
+        CMessageBoxResponder responder;
+        responder.queueAnswer(IDYES);
+        QVERIFY(f.run());
+
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("part.bin")));
+        QCOMPARE(responder.last().caption, QStringLiteral("Orvella"));
+        QCOMPARE(responder.last().type & MB_TYPEMASK, MB_YESNO);
+        QCOMPARE(server.requests().at(0).header("Range"), QByteArray("bytes=4000-"));
+        QVERIFY(!server.requests().at(1).hasHeader("Range"));
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("part.bin")), 10000), QString());
+
+        const QList<DownloadProgress> figures = f.engine.figures();
+        QVERIFY(!figures.isEmpty());
+        QCOMPARE(figures.first().bytesDone, ULONGLONG(5024));
+        QCOMPARE(figures.first().bytesTotal, ULONGLONG(10000));
+        // The last figures of the first item, before the second one started.
+        int lastOfFirst = 0;
+        while (lastOfFirst + 1 < figures.size() && figures.at(lastOfFirst + 1).bytesTotal == 10000)
+            ++lastOfFirst;
+        QCOMPARE(figures.at(lastOfFirst).bytesDone, ULONGLONG(10000));
+    }
+
+    void declinedItemIsPassedOverForTheRestOfTheRun()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/keep.bin"), 10000);
+        server.addGenerated(QStringLiteral("/next.bin"), 2000);
+        Fixture f;
+        WriteAll(f.path(QStringLiteral("keep.bin")), "mine");
+        QVERIFY(f.add(server.url(QStringLiteral("/keep.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/next.bin"))));
+        CMessageBoxResponder responder;
+        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
+        QVERIFY(f.run());
+
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().path, QStringLiteral("/next.bin"));
+        QFile kept(f.path(QStringLiteral("keep.bin")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("mine"));
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_READY));
+        QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_COMPLETED));
+        bool toldUnchanged = false;
+        for (const PostedMessage& m : f.window.messages)
+            toldUnchanged |= m.message == UM_DOWNLOAD_ITEM_STATE && m.wParam == 0 && m.lParam == DOWNLOAD_READY;
+        QVERIFY(toldUnchanged);
+    }
+
+    void waitingForTheWorkerNeverWaitsForAnUnansweredQuestion()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/q.bin"), 1000);
+        Fixture f;
+        WriteAll(f.path(QStringLiteral("q.bin")), "partial");
+        QVERIFY(f.add(server.url(QStringLiteral("/q.bin"))));
+        CMessageBoxResponder responder;
+        responder.queueAnswer(IDYES);
+        // This thread serves the questions, and it does not run its event loop here.
+        f.engine.StartQueue(0);
+        f.engine.Stop();
+        f.engine.WaitForWorker();
+        QCoreApplication::processEvents();
+        QVERIFY(!f.engine.IsRunning());
+        QCOMPARE(responder.count(), 0);
+        QCOMPARE(server.requestCount(), 0);
+        QFile kept(f.path(QStringLiteral("q.bin")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("partial"));
+    }
+
+    void removingAnEarlierItemKeepsTheWorkerOnItsOwn()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/first.bin"), 1000);
+        server.route(QStringLiteral("/held.bin"), HttpResponse::generated(50000).stallingAfter(10240));
+        server.addGenerated(QStringLiteral("/last.bin"), 1000);
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        Fixture f(400);
+        QVERIFY(f.add(server.url(QStringLiteral("/first.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/held.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/last.bin"))));
+        f.engine.StartQueue(0);
+        QVERIFY(stalled.wait(30000));
+        QCOMPARE(f.engine.GetCurrentIndex(), 1);
+
+        f.engine.RemoveAt(0);
+        QVERIFY(f.engine.IsRunning());
+        QCOMPARE(f.engine.GetCurrentIndex(), 0);
+        QCOMPARE(f.engine.GetCount(), 2);
+        server.releaseStalled();
+        QVERIFY(QTest::qWaitFor([&] { return f.frame.queueEnded == 1; }, 60000));
+        f.engine.WaitForWorker();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(f.engine.GetItem(0)->m_strName, QStringLiteral("held.bin"));
+        QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("held.bin")), 50000), QString());
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("last.bin")), 1000), QString());
+        // Completion of the held item was told under its new index.
+        QList<int> completed;
+        for (const PostedMessage& m : f.window.messages) {
+            if (m.message == UM_DOWNLOAD_ITEM_STATE && m.lParam == DOWNLOAD_COMPLETED)
+                completed.append(int(m.wParam));
+        }
+        QCOMPARE(completed, (QList<int>{0, 0, 1}));
+    }
+
+    void removingTheCurrentItemStopsTheRun()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/held.bin"), HttpResponse::generated(50000).stallingAfter(10240));
+        server.addGenerated(QStringLiteral("/other.bin"), 1000);
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        Fixture f(400);
+        QVERIFY(f.add(server.url(QStringLiteral("/held.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/other.bin"))));
+        f.engine.StartQueue(0);
+        QVERIFY(stalled.wait(30000));
+        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetState(0) == DOWNLOAD_IN_PROGRESS; }, 30000));
+
+        f.engine.RemoveAt(0);
+        QVERIFY(!f.engine.IsRunning());
+        QCOMPARE(f.engine.GetCount(), 1);
+        QCOMPARE(f.engine.GetItem(0)->m_strName, QStringLiteral("other.bin"));
+        QCOMPARE(f.engine.GetCurrentIndex(), -1);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.frame.queueEnded, 1);
+        QCOMPARE(server.requestsFor(QStringLiteral("/other.bin")).size(), 0);
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_READY));
+    }
+
+    void stopDuringATransferEndsTheRun()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/held.bin"), HttpResponse::generated(50000).stallingAfter(10240));
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        Fixture f(400);
+        QVERIFY(f.add(server.url(QStringLiteral("/held.bin"))));
+        f.engine.StartQueue(0);
+        QVERIFY(stalled.wait(30000));
+        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetState(0) == DOWNLOAD_IN_PROGRESS; }, 30000));
+        f.engine.Stop();
+        QVERIFY(!f.engine.IsRunning());
+        QVERIFY(QTest::qWaitFor([&] { return f.frame.queueEnded == 1; }, 30000));
+        f.engine.WaitForWorker();
+        QCoreApplication::processEvents();
+        // The item stays "In progress" until the window marks it; both ends are told.
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_IN_PROGRESS));
+        QCOMPARE(f.window.count(UM_DOWNLOAD_QUEUE_ENDED), 2);
+        QVERIFY(QFile::exists(f.path(QStringLiteral("held.bin"))) == false);
+
+        // The next run starts afresh.
+        server.route(QStringLiteral("/held.bin"), HttpResponse::generated(5000));
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+    }
+
+    void failedTransferEndsTheRunAndKeepsTheState()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/short.bin"), HttpResponse::generated(50000).cutShortAfter(20000));
+        server.addGenerated(QStringLiteral("/after.bin"), 1000);
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/short.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/after.bin"))));
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_READY));
+        QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_READY));
+        QCOMPARE(server.requestsFor(QStringLiteral("/after.bin")).size(), 0);
+        QCOMPARE(f.window.count(UM_DOWNLOAD_ITEM_STATE), 0);
+    }
+
+    void progressFiguresNeverDivideByZero()
+    {
+        Fixture f;
+        SteppingClock clock(0);
+        RecordingEngine engine(&clock);
+        RecordingWindow window;
+        engine.SetWindow(&window);
+        engine.callProgress(0, true, 0);
+        clock.advance(1500);
+        engine.callProgress(0, true, 0);
+        DownloadProgress p = engine.GetProgress();
+        QCOMPARE(p.bytesTotal, ULONGLONG(0));
+        QCOMPARE(p.rate, 0.0);
+        QCOMPARE(p.secondsLeft, -1);
+        // Figures beyond 4 GiB stay whole.
+        const ULONGLONG big = ULONGLONG(6) << 30;
+        clock.advance(1500);
+        engine.callProgress(big / 2, true, big);
+        p = engine.GetProgress();
+        QCOMPARE(p.bytesDone, big / 2);
+        QCOMPARE(p.bytesTotal, big);
+        QVERIFY(p.secondsLeft > 0);
+        engine.SetWindow(nullptr);
+    }
+
+    void addingRefusesRepeatedNamesAndHostileOnes()
+    {
+        Fixture f;
+        g_Settings.DownloadsStart = 1;
+        QVERIFY(f.add(QUrl(QStringLiteral("http://one.example/a.zip"))));
+        QVERIFY(!f.add(QUrl(QStringLiteral("http://two.example/a.zip"))));
+        QCOMPARE(f.window.shows, (QList<bool>{true}));
+        QVERIFY(f.add(QUrl(QStringLiteral("http://two.example/A.zip"))));
+        QVERIFY(!f.engine.AddDownload(QStringLiteral("http://x.example/"), QString(), f.dir.path(), 0, false, false));
+        QVERIFY(!f.engine.AddDownload(QStringLiteral("http://x.example/l"), QStringLiteral("_orv.txt"),
+                                      f.dir.path(), 0, false, false));
+        QVERIFY(f.engine.AddDownload(QStringLiteral("http://x.example/l"), QStringLiteral("../../evil.sh"),
+                                     f.dir.path(), 0, false, false));
+        QCOMPARE(f.engine.GetItem(2)->m_strName, QStringLiteral("evil.sh"));
+        QCOMPARE(f.engine.GetCount(), 3);
+    }
+
+    void askingForTheFolder()
+    {
+        Fixture f;
+        g_Settings.DownloadsAskForFolder = 1;
+        QTemporaryDir chosen;
+        QString answer;
+        int asked = 0;
+        SetDownloadFolderChooser([&](QWidget* owner, const QString&) {
+            ++asked;
+            [&] { QCOMPARE(owner, static_cast<QWidget*>(&f.window)); }();
+            return answer;
+        });
+        QVERIFY(!f.engine.AddDownload(QStringLiteral("http://h.example/c.zip"), QString(), QString(), 0, true, true));
+        QCOMPARE(asked, 1);
+        answer = chosen.path();
+        QVERIFY(f.engine.AddDownload(QStringLiteral("http://h.example/c.zip"), QString(), QString(), 0, true, true));
+        QCOMPARE(g_Settings.DownloadsFolder, chosen.path());
+        QCOMPARE(f.engine.GetItem(0)->m_strFolder, chosen.path());
+        QCOMPARE(ReadDownloadList(DownloadListPath(chosen.path())).size(), 1);
+        // Without the ask flag the folder setting is used as it is.
+        QVERIFY(f.engine.AddDownload(QStringLiteral("http://h.example/d.zip"), QString(), QString(), 0, false, false));
+        QCOMPARE(asked, 2);
+        QCOMPARE(f.engine.GetItem(1)->m_strFolder, chosen.path());
+        SetDownloadFolderChooser(nullptr);
+    }
+};
+
+ORV_TEST_MAIN(TestDownloadQueue)
+#include "tst_downloadqueue.moc"
