@@ -1,0 +1,266 @@
+#include "RecordingTargets.h"
+#include "TestEnvironment.h"
+#include "downloads/DownloadLists.h"
+#include "platform/profile/PrivateProfile.h"
+#include "shell/FrameSettings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dltest;
+
+namespace {
+
+void WriteText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QStringList Names(const QList<DownloadListEntry>& entries)
+{
+    QStringList names;
+    for (const DownloadListEntry& e : entries)
+        names.append(e.name);
+    return names;
+}
+
+} // namespace
+
+class TestDownloadLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        g_Settings = FrameSettings();
+        g_Settings.DownloadsAskForFolder = 0;
+    }
+
+    void nameFromUrl_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "http://host/dir/file.zip" << "file.zip";
+        QTest::newRow("query stays") << "http://host/get.php?id=7" << "get.php?id=7";
+        QTest::newRow("folder address") << "http://host/dir/" << "";
+        QTest::newRow("backslash only") << "C:\\dir\\file.txt" << "file.txt";
+        QTest::newRow("no separator") << "file.zip" << "file.zip";
+        QTest::newRow("one character") << "/" << "/";
+    }
+    void nameFromUrl()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, name);
+        QCOMPARE(NameFromUrl(address), name);
+    }
+
+    void ftpHostAndPath_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("path") << "ftp://host/dir/file.zip" << "host" << "dir/file.zip";
+        QTest::newRow("host only") << "ftp://host" << "host" << "host";
+        QTest::newRow("backslashes") << "ftp://host\\dir\\f.zip" << "host" << "dir/f.zip";
+        QTest::newRow("user and port stay in the host") << "ftp://ann@host:2121/f.zip" << "ann@host:2121" << "f.zip";
+    }
+    void ftpHostAndPath()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        QFETCH(QString, path);
+        QCOMPARE(FtpHostFromUrl(address), host);
+        QCOMPARE(FtpPathFromUrl(address), path);
+    }
+
+    void formatSize_data()
+    {
+        QTest::addColumn<ULONGLONG>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << ULONGLONG(0) << "0 Bytes";
+        QTest::newRow("1023") << ULONGLONG(1023) << "1023 Bytes";
+        QTest::newRow("1024") << ULONGLONG(1024) << "1.0 KB";
+        QTest::newRow("1048575") << ULONGLONG(1048575) << "1024.0 KB";
+        QTest::newRow("1048576") << ULONGLONG(1048576) << "1.00 MB";
+        QTest::newRow("5 GiB") << (ULONGLONG(5) << 30) << "5120.00 MB";
+    }
+    void formatSize()
+    {
+        QFETCH(ULONGLONG, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(FormatSize(bytes), text);
+    }
+
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << "a.zip" << "a.zip";
+        QTest::newRow("parent path") << "../x.sh" << "x.sh";
+        QTest::newRow("windows parent path") << "..\\..\\x.sh" << "x.sh";
+        QTest::newRow("dot dot") << ".." << "";
+        QTest::newRow("control character") << QStringLiteral("a\x01" "b") << "a_b";
+        QTest::newRow("list file") << "_orv.txt" << "";
+        QTest::newRow("list file in capitals") << "_ORV.TXT" << "";
+        QTest::newRow("folder") << "dir/" << "";
+        QTest::newRow("query") << "get.php?id=7" << "get.php?id=7";
+    }
+    void safeNames()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, safe);
+        QCOMPARE(SafeDownloadName(given), safe);
+    }
+
+    void listRoundTripKeepsLongAndNonAsciiValues()
+    {
+        QTemporaryDir dir;
+        const QString path = DownloadListPath(dir.path());
+        QCOMPARE(path, dir.path() + QStringLiteral("/_orv.txt"));
+        const QString longUrl = QStringLiteral("http://host/") + QString(3000, u'a') + QStringLiteral(".bin");
+        const QList<DownloadListEntry> entries = {
+            {longUrl, QStringLiteral("long.bin"), dir.path(), DOWNLOAD_COMPLETED},
+            {QStringLiteral("http://h\u00f6st/\u00dcber.zip"), QStringLiteral("\u00dcber \u0444\u0430\u0439\u043b.zip"),
+             dir.path() + QStringLiteral("/\u65e5\u672c"), DOWNLOAD_STOPPED},
+        };
+        QVERIFY(WriteDownloadList(path, entries));
+        const QList<DownloadListEntry> read = ReadDownloadList(path);
+        QCOMPARE(read.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(read[i].url, entries[i].url);
+            QCOMPARE(read[i].name, entries[i].name);
+            QCOMPARE(read[i].folder, entries[i].folder);
+            QCOMPARE(read[i].state, entries[i].state);
+        }
+        // The file is the INI format other runs read.
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("Downloads"), QStringLiteral("S1"), QString(), path),
+                 QStringLiteral("4"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("_orv.txt")});
+
+        QVERIFY(WriteDownloadList(path, {}));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void readingStopsAtTheFirstGap()
+    {
+        QTemporaryDir dir;
+        const QString path = DownloadListPath(dir.path());
+        WriteText(path, "[Downloads]\r\nU0=http://h/a\r\nN0=a\r\nF0=/f\r\nS0=2\r\n"
+                        "U1=http://h/b\r\nS1=x\r\n"
+                        "U3=http://h/d\r\nN3=d\r\n");
+        const QList<DownloadListEntry> read = ReadDownloadList(path);
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read[0].state, 2);
+        QCOMPARE(read[1].name, QString());
+        QCOMPARE(read[1].folder, QString());
+        QCOMPARE(read[1].state, 0);
+        QVERIFY(ReadDownloadList(dir.filePath(QStringLiteral("missing/_orv.txt"))).isEmpty());
+
+        WriteText(path, "[Downloads]\r\nU0=http://h/a\r\nN0=a\r\nS0=9\r\n");
+        QCOMPARE(ReadDownloadList(path).first().state, int(DOWNLOAD_READY));
+    }
+
+    void folderListsAndTheMasterList()
+    {
+        QTemporaryDir master;
+        QTemporaryDir other;
+        g_Settings.DownloadsFolder = master.path();
+        CDM engine;
+        QVERIFY(engine.AddDownload(QStringLiteral("http://h/one.zip"), QString(), other.path(), 0, true, true));
+        QVERIFY(engine.AddDownload(QStringLiteral("http://h/two.zip"), QString(), other.path(), 0, true, true));
+        QVERIFY(!engine.AddDownload(QStringLiteral("http://x/two.zip"), QString(), other.path(), 0, true, true));
+        QCOMPARE(Names(ReadDownloadList(DownloadListPath(other.path()))),
+                 (QStringList{QStringLiteral("one.zip"), QStringLiteral("two.zip")}));
+
+        // The program closes with one item left: the folder keeps both, the master list has one.
+        engine.SetState(0, DOWNLOAD_COMPLETED);
+        engine.RemoveAt(1);
+        engine.SaveDownloadList();
+        const QList<DownloadListEntry> saved = ReadDownloadList(DownloadListPath(master.path()));
+        QCOMPARE(Names(saved), QStringList{QStringLiteral("one.zip")});
+        QCOMPARE(saved.first().folder, other.path());
+        QCOMPARE(saved.first().state, int(DOWNLOAD_COMPLETED));
+        QCOMPARE(ReadDownloadList(DownloadListPath(other.path())).size(), 2);
+
+        // The default folder's own list is the master list.
+        CDM local;
+        QVERIFY(local.AddDownload(QStringLiteral("http://h/a.zip"), QString(), QString(), 0, true, true));
+        QVERIFY(local.AddDownload(QStringLiteral("http://h/b.zip"), QString(), QString(), 0, true, true));
+        local.RemoveAt(0);
+        local.SaveDownloadList();
+        QCOMPARE(Names(ReadDownloadList(DownloadListPath(master.path()))), QStringList{QStringLiteral("b.zip")});
+
+        // Loading drops repeated names and keeps states; an entry without folder takes the default.
+        WriteText(DownloadListPath(master.path()),
+                  "[Downloads]\r\nU0=http://h/a.zip\r\nN0=a.zip\r\nF0=" + other.path().toUtf8() + "\r\nS0=4\r\n"
+                  "U1=http://x/a.zip\r\nN1=a.zip\r\nF1=/elsewhere\r\nS1=0\r\n"
+                  "U2=http://h/c.zip\r\nN2=c.zip\r\nS2=1\r\n");
+        RecordingWindow window;
+        local.SetWindow(&window);
+        local.LoadDownloadList();
+        local.SetWindow(nullptr);
+        QCOMPARE(local.GetCount(), 2);
+        QCOMPARE(local.GetItem(0)->m_strFolder, other.path());
+        QCOMPARE(local.GetState(0), int(DOWNLOAD_STOPPED));
+        QCOMPARE(local.GetItem(1)->m_strFolder, master.path());
+        QCOMPARE(local.GetState(1), int(DOWNLOAD_IN_PROGRESS));
+        QCOMPARE(window.added, (QStringList{QStringLiteral("a.zip"), QStringLiteral("c.zip")}));
+        // Loading does not touch the folder lists.
+        QCOMPARE(ReadDownloadList(DownloadListPath(other.path())).size(), 2);
+
+        // An empty queue leaves no master list.
+        local.ClearQueue();
+        local.SaveDownloadList();
+        QVERIFY(!QFile::exists(DownloadListPath(master.path())));
+    }
+
+    void cleanUpDeletesOnlyListedPlainFilesInTheFolder()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("downloads"));
+        QDir().mkpath(folder + QStringLiteral("/sub"));
+        WriteText(folder + QStringLiteral("/a.bin"), "a");
+        WriteText(folder + QStringLiteral("/kept.bin"), "not listed");
+        WriteText(folder + QStringLiteral("/sub/inner.bin"), "inner");
+        WriteText(root.filePath(QStringLiteral("victim.txt")), "outside");
+        WriteText(root.filePath(QStringLiteral("target.txt")), "linked");
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("target.txt")), folder + QStringLiteral("/link.bin")));
+        QList<DownloadListEntry> entries;
+        for (const char* name : {"a.bin", "../victim.txt", "..", "link.bin", "sub", "sub/inner.bin",
+                                 "_orv.txt", "/etc/hostname", "missing.bin"})
+            entries.append({QStringLiteral("http://h/x"), QString::fromLatin1(name), folder, 2});
+        QVERIFY(WriteDownloadList(DownloadListPath(folder), entries));
+
+        QVERIFY(CleanUpFolder(folder));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/a.bin")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/kept.bin")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/sub/inner.bin")));
+        QVERIFY(QFile::exists(root.filePath(QStringLiteral("victim.txt"))));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/link.bin")).isSymLink());
+        QVERIFY(QFile::exists(root.filePath(QStringLiteral("target.txt"))));
+        QVERIFY(!QFile::exists(DownloadListPath(folder)));
+        QVERIFY(!CleanUpFolder(QString()));
+    }
+
+    void cleanUpOfTheDesktopByName()
+    {
+        const QString desktop = GetDesktopFolder();
+        QVERIFY(!desktop.isEmpty());
+        QVERIFY(desktop.startsWith(orvtest::TestEnvironment::instance()->home()));
+        QVERIFY(IsDesktopFolder(desktop));
+        QDir().mkpath(desktop);
+        WriteText(desktop + QStringLiteral("/d.zip"), "d");
+        QVERIFY(WriteDownloadList(DownloadListPath(desktop), {{QStringLiteral("http://h/d.zip"), QStringLiteral("d.zip"), desktop, 2}}));
+        QVERIFY(CleanUpFolder(QStringLiteral("Desktop")));
+        QVERIFY(!QFile::exists(desktop + QStringLiteral("/d.zip")));
+        QVERIFY(!QFile::exists(DownloadListPath(desktop)));
+    }
+};
+
+ORV_TEST_MAIN(TestDownloadLists)
+#include "tst_downloadlists.moc"
