@@ -74,7 +74,7 @@ bool copyFiles(const QString& source, const QString& target)
     const QString targetPath = resolvePath(target);
     if (targetPath.isEmpty())
         return false;
-    const bool intoFolder = sources.size() > 1 || QFileInfo(targetPath).isDir();
+    const bool intoFolder = hasWildcard(source) || QFileInfo(targetPath).isDir();
     if (intoFolder && !QDir().mkpath(targetPath))
         return false;
     if (!intoFolder) {

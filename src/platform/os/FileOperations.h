@@ -8,8 +8,8 @@ namespace orv::os {
 bool deleteFile(const QString& path);
 
 // Copies without asking. The source may be a file, a folder (copied with its contents) or a
-// pattern in its last component; an existing target folder receives the sources under their
-// own names, otherwise the target is the new name. Missing target folders are made.
+// pattern in its last component. The matches of a pattern, and a source copied to an existing
+// folder, go into the target folder under their own names; otherwise the target is the new name. Missing target folders are made.
 // Existing files are replaced. False when anything failed.
 bool copyFiles(const QString& source, const QString& target);
 

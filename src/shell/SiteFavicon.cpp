@@ -1,0 +1,168 @@
+#include "SiteFavicon.h"
+
+#include "platform/inet/InetTransfer.h"
+#include "platform/os/PathNames.h"
+#include "platform/registry/AppProfile.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const char* const kFallbackIconUrl = "http://www.example.com/images/nofavicon.ico";
+
+class SaveFileSink : public inet::TransferSink
+{
+public:
+    SaveFileSink(QSaveFile& file, qint64 maxBytes) : m_file(file), m_maxBytes(maxBytes) {}
+
+    bool onResponse(const inet::Response& response) override
+    {
+        m_success = response.status >= 200 && response.status < 300;
+        return m_success;
+    }
+    bool onBlock(const char* data, qsizetype size) override
+    {
+        m_written += size;
+        if (m_written > m_maxBytes)
+            return false;
+        return m_file.write(data, size) == size;
+    }
+    bool succeeded() const { return m_success && m_written > 0; }
+
+private:
+    QSaveFile& m_file;
+    qint64 m_maxBytes;
+    qint64 m_written = 0;
+    bool m_success = false;
+};
+
+// Aborts the transfer when the whole download takes longer than allowed.
+class TransferWatchdog
+{
+public:
+    TransferWatchdog(inet::Transfer& transfer, int timeoutMs)
+        : m_thread([this, &transfer, timeoutMs] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_finished; }))
+                  transfer.abort();
+          })
+    {
+    }
+    ~TransferWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+bool isWebAddress(const QString& url)
+{
+    const QString scheme = QUrl(url).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+QString SiteFaviconUrl(const QString& pageUrl)
+{
+    if (pageUrl.size() < 8)
+        return {};
+    const qsizetype dot = pageUrl.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    const qsizetype slash = pageUrl.indexOf(QLatin1Char('/'), dot + 1);
+    if (slash < 0)
+        return {};
+    return pageUrl.left(slash + 1) + QStringLiteral("favicon.ico");
+}
+
+QString SiteFaviconFallbackUrl()
+{
+    CAppProfile profile(QStringLiteral("Orvella"));
+    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    const QString configured = profile.GetProfileString(QStringLiteral("Services"), QStringLiteral("SiteIconFallback"));
+    return configured.isEmpty() ? QString::fromLatin1(kFallbackIconUrl) : configured;
+}
+
+bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLimits& limits)
+{
+    const QString target = orv::os::resolvePath(targetFile);
+    if (target.isEmpty() || !isWebAddress(url))
+        return false;
+    QSaveFile file(target);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+
+    inet::Request request;
+    request.url = url;
+    request.connectTimeoutMs = limits.connectTimeoutMs;
+    request.blockSize = 16 * 1024;
+    SaveFileSink sink(file, limits.maxBytes);
+    inet::Transfer transfer;
+    bool performed = false;
+    {
+        TransferWatchdog watchdog(transfer, limits.totalTimeoutMs);
+        performed = transfer.perform(request, sink);
+    }
+    if (!performed || !sink.succeeded() || !file.commit()) {
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QIcon LoadIconFile16(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    const QImage small = image.size() == QSize(16, 16)
+                             ? image
+                             : image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return QIcon(QPixmap::fromImage(small));
+}
+
+QIcon LoadSiteFavicon(const QString& iconFile, const QString& pageUrl)
+{
+    const QString path = orv::os::resolvePath(iconFile);
+    if (path.isEmpty())
+        return {};
+    if (QFile::exists(path))
+        return LoadIconFile16(path);
+
+    const QString iconUrl = SiteFaviconUrl(pageUrl);
+    if (iconUrl.isEmpty())
+        return {};
+    for (const QString& url : {iconUrl, SiteFaviconFallbackUrl()}) {
+        if (!DownloadToFile(url, path))
+            continue;
+        const QIcon icon = LoadIconFile16(path);
+        if (!icon.isNull())
+            return icon;
+        // A page that is not an image (an error page sent with 200) is not kept as the icon.
+        QFile::remove(path);
+    }
+    return {};
+}
