@@ -39,6 +39,15 @@ BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHan
     return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+void CView::OnDestroy()
+{
+    CWnd::OnDestroy();
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() == this)
+        frame->SetActiveView(nullptr, FALSE);
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+}
+
 void CView::PostNcDestroy()
 {
     deleteLater();

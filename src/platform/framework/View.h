@@ -25,6 +25,10 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // The view leaves its frame and its document as soon as it is destroyed, so a document
+    // whose last view goes ends with it. Overrides call the base.
+    void OnDestroy() override;
+
 protected:
     void PostNcDestroy() override;
 

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -321,6 +322,9 @@ void AfxPostQuitMessage(int nExitCode)
 {
     if (g_app)
         g_app->m_nExitCode = nExitCode;
+    // Outside the message loop (start-up failed) there is nothing to end.
+    if (!qApp || QThread::currentThread()->loopLevel() == 0)
+        return;
     // Queued behind the messages already waiting, as a posted quit message is.
     QMetaObject::invokeMethod(qApp, [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
 }

@@ -1,0 +1,172 @@
+#include "Dialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+CDialogResponder* g_dialogResponder = nullptr;
+}
+
+CDialog::CDialog(UINT nIDTemplate, QWidget* parent) : CDialog(nIDTemplate, nullptr, parent)
+{
+}
+
+CDialog::CDialog(UINT nIDTemplate, DialogTemplateSetup setup, QWidget* parent)
+    : QDialog(parent), CWnd(this), m_nIDTemplate(nIDTemplate)
+{
+    if (setup)
+        setup(this);
+    WireControls();
+}
+
+CDialog::~CDialog() = default;
+
+void CDialog::WireControls()
+{
+    const QList<QWidget*> controls = findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        const QVariant idValue = control->property(kControlIdProperty);
+        if (!idValue.isValid())
+            continue;
+        const WORD id = WORD(idValue.toUInt());
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            connect(button, &QAbstractButton::clicked, this, [this, id, button] {
+                SendMessage(WM_COMMAND, MAKEWPARAM(id, WORD(BN_CLICKED)), LPARAM(button));
+            });
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            connect(edit, &QLineEdit::textChanged, this, [this, id, edit] {
+                SendMessage(WM_COMMAND, MAKEWPARAM(id, WORD(EN_CHANGE)), LPARAM(edit));
+            });
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            connect(combo, &QComboBox::activated, this, [this, id, combo] {
+                SendMessage(WM_COMMAND, MAKEWPARAM(id, WORD(CBN_SELCHANGE)), LPARAM(combo));
+            });
+        }
+    }
+}
+
+void CDialog::Initialize()
+{
+    if (m_bInitialized)
+        return;
+    m_bInitialized = true;
+    OnInitDialog();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    Initialize();
+    m_nModalResult = -1;
+    m_bModal = true;
+    if (CDialogResponder* responder = CDialogResponder::active()) {
+        QPointer<CDialog> self(this);
+        QTimer::singleShot(0, this, [self, responder] {
+            if (!self || !self->m_bModal)
+                return;
+            const int answer = responder->respond(*self);
+            if (!self || !self->m_bModal)
+                return;
+            if (answer == IDOK)
+                self->OnOK();
+            else if (answer == IDCANCEL)
+                self->OnCancel();
+            else
+                self->EndDialog(answer);
+        });
+    }
+    exec();
+    m_bModal = false;
+    return m_nModalResult;
+}
+
+BOOL CDialog::Create(QWidget* parent)
+{
+    if (parent)
+        setParent(parent, windowFlags());
+    Initialize();
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::EndDialog(int nResult)
+{
+    m_nModalResult = nResult;
+    m_bModal = false;
+    QDialog::done(nResult);
+}
+
+BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (nCode != CN_COMMAND || (nID != UINT(IDOK) && nID != UINT(IDCANCEL)))
+        return FALSE;
+    if (!pHandlerInfo) {
+        if (nID == UINT(IDOK))
+            OnOK();
+        else
+            OnCancel();
+    }
+    return TRUE;
+}
+
+void CDialog::accept()
+{
+    OnOK();
+}
+
+void CDialog::reject()
+{
+    OnCancel();
+}
+
+CDialogResponder::CDialogResponder() : m_previous(g_dialogResponder)
+{
+    g_dialogResponder = this;
+}
+
+CDialogResponder::~CDialogResponder()
+{
+    if (g_dialogResponder == this)
+        g_dialogResponder = m_previous;
+}
+
+CDialogResponder* CDialogResponder::active()
+{
+    return g_dialogResponder;
+}
+
+void CDialogResponder::queueAnswer(int result)
+{
+    m_answers.append(result);
+}
+
+void CDialogResponder::setAnswerFunction(std::function<int(CDialog&)> function)
+{
+    m_function = std::move(function);
+}
+
+int CDialogResponder::respond(CDialog& dialog)
+{
+    m_templates.append(dialog.GetTemplateId());
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return m_function ? m_function(dialog) : IDCANCEL;
+}
