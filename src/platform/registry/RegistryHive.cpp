@@ -171,12 +171,17 @@ bool RegistryHive::open()
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     m_fileReadOnly = sqlite3_db_readonly(m_db, "main") == 1;
     if (!m_fileReadOnly) {
-        // The journal mode of a file is kept in the file; setting it again is harmless.
-        sqlite3_exec(m_db,
-                     m_journal == Journal::WriteAheadLog ? "PRAGMA journal_mode=WAL"
-                                                         : "PRAGMA journal_mode=DELETE",
-                     nullptr, nullptr, nullptr);
-        sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        // The journal mode of a file is kept in the file; setting it again is harmless. With the
+        // write-ahead log a commit is in the file when the call returns, so it outlives the
+        // process and other processes read it; the log is synced at checkpoints, which keeps a
+        // save of many values fast.
+        if (m_journal == Journal::WriteAheadLog) {
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        }
         m_hasSchema = createSchema();
     }
     if (!m_hasSchema) {
