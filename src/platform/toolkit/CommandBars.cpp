@@ -47,6 +47,28 @@ CommandBars::CommandBars(QMainWindow* frame, ImageManager* images)
     // Keys send the plain command, as menu accelerators do.
     connect(m_shortcuts, &ShortcutManager::triggered, this,
             [this](int commandId) { emit commandExecuted(commandId, nullptr); });
+    connect(m_shortcuts, &ShortcutManager::changed, this, [this] {
+        for (Control* control : allControls())
+            control->refreshText();
+    });
+}
+
+QString CommandBars::shownCaption(const Control* control) const
+{
+    const QString caption = control->caption();
+    const CommandBar* bar = control->parentBar();
+    if (!bar || bar->kind() != BarKind::Popup || control->id() == 0)
+        return caption;
+    QList<QKeySequence> defaults;
+    for (const Shortcut& entry : m_shortcuts->defaultTable()) {
+        if (entry.commandId == control->id())
+            defaults.append(entry.keys);
+    }
+    const QList<QKeySequence> keys = m_shortcuts->keysFor(control->id());
+    if (keys == defaults)
+        return caption;
+    const QString label = caption.section(u'\t', 0, 0);
+    return keys.isEmpty() ? label : label + u'\t' + keys.constFirst().toString(QKeySequence::NativeText);
 }
 
 CommandBars::~CommandBars()

@@ -93,6 +93,10 @@ public:
     bool saveState(ProfileStore& store, const QString& name) const;
     bool loadState(ProfileStore& store, const QString& name);
 
+    // The text a control shows: its caption; in a menu, the key part (after a tab) follows the
+    // shortcut table where the table no longer has the program's own keys for the command.
+    QString shownCaption(const Control* control) const;
+
     // Makes a control of the type through the factory (used by CommandBar::addControl).
     Control* createControl(CommandBar* bar, ControlType type, int id);
     static Control* createStandardControl(ControlType type, int id, int buttonStyle);

@@ -73,7 +73,7 @@ void Control::setId(int id)
 void Control::setCaption(const QString& caption)
 {
     m_caption = caption;
-    m_action->setText(caption);
+    refreshText();
     if (m_popup)
         m_popup->menu()->setTitle(caption);
 }
@@ -251,6 +251,7 @@ void Control::attach(CommandBar* bar)
     }
     if (m_popup)
         m_popup->setCommandBars(bar->commandBars());
+    refreshText();
     refreshIcon();
     applyToolButton();
     updateVisibility();
@@ -267,6 +268,12 @@ void Control::detach()
             barWidget->removeAction(m_separator);
     }
     m_bar = nullptr;
+}
+
+void Control::refreshText()
+{
+    CommandBars* bars = commandBars();
+    m_action->setText(bars ? bars->shownCaption(this) : m_caption);
 }
 
 void Control::onHovered()

@@ -126,8 +126,10 @@ protected:
 
 private:
     friend class CommandBar;
+    friend class CommandBars;
     void attach(CommandBar* bar);
     void detach();
+    void refreshText();
     void onIconChanged(int iconId);
     void onHovered();
     void refreshIcon();

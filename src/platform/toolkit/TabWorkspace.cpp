@@ -39,6 +39,10 @@ TabWorkspace::TabWorkspace(QWidget* parent)
         if (!m_syncing && index >= 0)
             activate(childAt(index));
     });
+    connect(m_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (QWidget* child = childAt(index))
+            emit closeRequested(child);
+    });
     connect(m_tabBar, &QTabBar::tabMoved, this, [this](int from, int to) {
         m_children.move(from, to);
         emit tabMoved(from, to);

@@ -76,7 +76,8 @@ public:
 
 signals:
     void activated(QWidget* child);
-    // The user asked to close a child frame (a free window's close button); the frame decides.
+    // The user asked to close a child frame (a tab's or a free window's close button); the
+    // frame decides.
     void closeRequested(QWidget* child);
     void tabMoved(int from, int to);
     void countChanged(int count);

@@ -85,6 +85,7 @@ private slots:
     void imageManagerIconsFollowChanges();
     void shortcutTableRoundTrip();
     void shortcutKeysTriggerCommands();
+    void menuKeysFollowTheShortcutTable();
 };
 
 void TestCommandBars::barsKeepOrderNamesAndAreas()
@@ -435,6 +436,29 @@ void TestCommandBars::shortcutKeysTriggerCommands()
     QTest::keyClick(&frame.window, Qt::Key_T, Qt::ControlModifier);
     QCOMPARE(executed.size(), 2);
     QCOMPARE(executed.at(1).at(0).toInt(), 150);
+}
+
+void TestCommandBars::menuKeysFollowTheShortcutTable()
+{
+    Frame frame;
+    ShortcutManager* keys = frame.bars->shortcuts();
+    keys->setDefaultTable({{QKeySequence("Ctrl+N"), 57601}});
+    Control* entry = frame.bars->findControl(57601);
+    // The program's own keys: the menu text stays exactly as given.
+    QCOMPARE(entry->action()->text(), QString("&New\tCtrl+N"));
+    keys->add(QKeySequence("Ctrl+Shift+N"), 57601);
+    keys->removeAt(0);
+    QCOMPARE(entry->action()->text(), "&New\t" + QKeySequence("Ctrl+Shift+N").toString(QKeySequence::NativeText));
+    QCOMPARE(entry->caption(), QString("&New\tCtrl+N"));
+    keys->removeAt(0);
+    QCOMPARE(entry->action()->text(), QString("&New"));
+    keys->resetAll();
+    QCOMPARE(entry->action()->text(), QString("&New\tCtrl+N"));
+    // A new key for an entry that had none; toolbar buttons keep their captions.
+    keys->add(QKeySequence("F12"), 57905);
+    QCOMPARE(frame.bars->findControl(57905)->action()->text(), QString("E&xit\tF12"));
+    keys->add(QKeySequence("Alt+Left"), 139);
+    QCOMPARE(frame.standard->findControl(139)->action()->text(), QString("Back"));
 }
 
 ORV_TEST_MAIN(TestCommandBars)

@@ -209,6 +209,16 @@ void TestTabWorkspace::freeWindowCloseIsLeftToTheFrame()
     QCOMPARE(requests.at(0).at(0).value<QWidget*>(), window->widget());
     QCOMPARE(frame.workspace->count(), 2);
     QVERIFY(window->isVisible());
+
+    // A tab's close button asks the same way.
+    frame.workspace->setTabbed(true);
+    frame.workspace->tabBar()->setTabsClosable(true);
+    QWidget* close = frame.workspace->tabBar()->tabButton(0, QTabBar::RightSide);
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(1).at(0).value<QWidget*>(), frame.children.at(0).data());
+    QCOMPARE(frame.workspace->count(), 2);
 }
 
 void TestTabWorkspace::tabsReorder()
