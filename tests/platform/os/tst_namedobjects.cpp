@@ -52,6 +52,27 @@ private slots:
         QVERIFY(!afterClose.alreadyExisted());
     }
 
+    void copiesStartingTogetherSeeExactlyOneFirst()
+    {
+        const QString name = ostest::uniqueName("Orvella");
+        constexpr int kCopies = 6;
+        QProcess copies[kCopies];
+        for (QProcess& copy : copies)
+            copy.start(ostest::helperPath(), {"semaphore", name});
+        int created = 0;
+        for (QProcess& copy : copies) {
+            while (!copy.canReadLine())
+                QVERIFY(copy.waitForReadyRead(20000));
+            if (copy.readLine().trimmed() == "created")
+                ++created;
+        }
+        QCOMPARE(created, 1);
+        for (QProcess& copy : copies) {
+            copy.kill();
+            copy.waitForFinished();
+        }
+    }
+
     void mutexIsHeldAcrossProcessesUntilTheOwnerDies()
     {
         const QString name = ostest::uniqueName("OrvellaMutex");
