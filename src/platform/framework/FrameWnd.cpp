@@ -8,6 +8,9 @@
 #include "WinApp.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -395,6 +398,56 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd* child)
             view->OnActivateView(TRUE, view, old ? old->GetActiveView() : nullptr);
     }
     DelayUpdateFrameTitle();
+}
+
+void CMDIFrameWnd::MDINext()
+{
+    if (m_children.isEmpty())
+        return;
+    const qsizetype at = m_children.indexOf(m_pActiveChild);
+    MDIActivate(m_children[(at + 1) % m_children.size()]);
+}
+
+void CMDIFrameWnd::MDIPrev()
+{
+    if (m_children.isEmpty())
+        return;
+    const qsizetype at = m_children.indexOf(m_pActiveChild);
+    MDIActivate(m_children[(at <= 0 ? m_children.size() : at) - 1]);
+}
+
+void CMDIFrameWnd::DragAcceptFiles(BOOL bAccept)
+{
+    setAcceptDrops(bAccept != FALSE);
+}
+
+void CMDIFrameWnd::OnDropFiles(const QStringList& paths)
+{
+    activateWindow();
+    CWinApp* app = AfxGetApp();
+    for (const QString& path : paths) {
+        if (app)
+            app->OpenDocumentFile(path);
+    }
+}
+
+void CMDIFrameWnd::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMDIFrameWnd::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OnDropFiles(paths);
 }
 
 QList<CMDIChildWnd*> CMDIFrameWnd::MDIGetChildren() const

@@ -16,6 +16,8 @@
 #include <memory>
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QStackedWidget;
 class CDocument;
 class CView;
@@ -155,8 +157,15 @@ public:
 
     CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
     void MDIActivate(CMDIChildWnd* child);
+    // The child frame after (before) the active one in creation order, wrapping around.
+    void MDINext();
+    void MDIPrev();
     // Child frames in creation order.
     QList<CMDIChildWnd*> MDIGetChildren() const;
+
+    // Files dropped on the frame open through the application's document path.
+    void DragAcceptFiles(BOOL bAccept = TRUE);
+    virtual void OnDropFiles(const QStringList& paths);
 
     CFrameWnd* GetActiveFrame() override;
     CDocument* GetActiveDocument() override;
@@ -166,6 +175,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class CMDIChildWnd;

@@ -118,6 +118,10 @@ private:
     int m_nExitCode = 0;
 };
 
+// OLE and the control container need no set-up here; kept so start-up reads as it should.
+inline BOOL AfxOleInit() { return TRUE; }
+inline void AfxEnableControlContainer() {}
+
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 // Ends the message loop with that exit code once control returns to it.

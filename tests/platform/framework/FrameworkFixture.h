@@ -87,6 +87,7 @@ public:
         seen << pMsg->message;
         return FALSE;
     }
+    void drop(QDropEvent* event) { dropEvent(event); }
     bool failCreate = false;
     QList<UINT> seen;
 };

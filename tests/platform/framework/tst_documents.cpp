@@ -7,6 +7,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/registry/Registry.h"
 
+#include <QMimeData>
 #include <QtTest>
 
 using namespace fixture;
@@ -106,6 +107,40 @@ private slots:
         // A document that refuses to open leaves no frame behind.
         QVERIFY(!program.app.OpenDocumentFile(path + QStringLiteral(".missing")));
         QCOMPARE(program.docTemplate->GetDocuments().size(), 2);
+    }
+
+    void nextAndPreviousTabWrapAround()
+    {
+        Program program;
+        Doc* a = program.newTab();
+        Doc* b = program.newTab();
+        Doc* c = program.newTab();
+        auto frameOf = [](Doc* doc) { return static_cast<CMDIChildWnd*>(doc->GetFirstView()->GetParentFrame()); };
+        QCOMPARE(program.frame->MDIGetActive(), frameOf(c));
+        program.frame->MDINext();
+        QCOMPARE(program.frame->MDIGetActive(), frameOf(a));
+        program.frame->MDIPrev();
+        QCOMPARE(program.frame->MDIGetActive(), frameOf(c));
+        program.frame->MDIPrev();
+        QCOMPARE(program.frame->MDIGetActive(), frameOf(b));
+    }
+
+    void droppedFilesOpenAsDocuments()
+    {
+        Program program;
+        program.frame->DragAcceptFiles();
+        QVERIFY(program.frame->acceptDrops());
+        const QString path = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/dropped.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path), QUrl(QStringLiteral("http://example.org/"))});
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        program.frame->drop(&drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(program.docTemplate->GetDocuments().size(), 1);
+        QCOMPARE(program.docTemplate->GetDocuments().first()->GetPathName(), path);
     }
 
     void closingTheMainFrameClosesEverythingAndQuits()
