@@ -5,7 +5,10 @@
 #include "WebBrowserHost.h"
 #include "WebProfile.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenu>
+#include <QUuid>
 #include <QPrinter>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineFindTextResult>
@@ -14,6 +17,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace webcontrol {
@@ -21,6 +25,29 @@ namespace webcontrol {
 namespace {
 
 const char* const kBrowserProperty = "orvWebBrowser";
+
+// The engine reports no frame's completion; a script of the program's own world in every frame
+// says so on the console, with a marker that pages cannot see and so cannot forge.
+const QString& frameCompleteMarker()
+{
+    static const QString marker = QStringLiteral("orv-frame-complete-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char(':');
+    return marker;
+}
+
+QWebEngineScript frameCompleteScript()
+{
+    const QString markerJson = QString::fromUtf8(
+        QJsonDocument(QJsonArray{frameCompleteMarker()}).toJson(QJsonDocument::Compact));
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orv-frame-complete"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::Deferred);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral("if (window !== window.top) console.log(%1[0] + location.href);")
+                             .arg(markerJson));
+    return script;
+}
 
 NavigationKind toKind(int type)
 {
@@ -64,6 +91,7 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
     m_page->setParent(m_widget);
     m_page->setProperty(kBrowserProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     m_widget->setPage(m_page);
+    m_page->scripts().insert(frameCompleteScript());
     m_document = std::make_unique<HtmlDocument>(*this);
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &WebBrowser::onLoadStarted);
@@ -421,9 +449,27 @@ void WebBrowser::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 
 void WebBrowser::onConsoleMessage(int level, const QString& message, int line, const QString& source)
 {
+    if (message.startsWith(frameCompleteMarker())) {
+        onFrameComplete(QUrl(message.mid(frameCompleteMarker().size())));
+        return;
+    }
     if (level != QWebEnginePage::ErrorMessageLevel || !m_host)
         return;
     m_host->ScriptError(*this, ScriptErrorInfo{message, line, source});
+}
+
+void WebBrowser::onFrameComplete(const QUrl& url)
+{
+    // Frames of a page still loading complete with it (finishNavigation); this reports frames
+    // that navigate on their own later. A frame that was redirected no longer has the address
+    // it started with: the oldest pending one stands for it.
+    if (m_navigating || m_pendingFrames.isEmpty())
+        return;
+    qsizetype index = m_pendingFrames.indexOf(url);
+    if (index < 0)
+        index = 0;
+    m_pendingFrames.removeAt(index);
+    emit DocumentComplete(url, false);
 }
 
 void WebBrowser::onContextMenu(const QPoint& clientPos, const QPoint& screenPos)
@@ -485,8 +531,12 @@ void WebBrowser::onTitleChanged(const QString& title)
 
 void WebBrowser::onUrlChanged(const QUrl& url)
 {
-    if (!m_navigating)
+    if (!m_navigating) {
+        // A move within the document (an anchor, a history entry a script pushed) loads nothing.
+        if (m_page && !m_page->isLoading())
+            emit NavigateComplete2(url, true);
         return;
+    }
     // A redirect moves the navigation to its final address.
     if (m_page && m_page->isLoading())
         m_navigatingUrl = url;

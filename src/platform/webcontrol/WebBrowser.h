@@ -140,6 +140,7 @@ private:
     bool onAcceptNavigation(const QUrl& url, int type, bool isMainFrame);
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     void onConsoleMessage(int level, const QString& message, int line, const QString& source);
+    void onFrameComplete(const QUrl& url);
     void onContextMenu(const QPoint& clientPos, const QPoint& screenPos);
     bool onInput(QEvent* event);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);

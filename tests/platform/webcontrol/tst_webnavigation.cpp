@@ -31,6 +31,10 @@ private slots:
         m_server.addPage(QStringLiteral("/frames.html"), "<html><head><title>Frames</title></head><body>"
                                      "<iframe src='/inner.html'></iframe></body></html>");
         m_server.addPage(QStringLiteral("/inner.html"), "<html><body>inner</body></html>");
+        m_server.addPage(QStringLiteral("/late.html"), "<html><head><title>Late</title></head><body>"
+                                     "<iframe id='f' src='/inner.html'></iframe>"
+                                     "<a id='jump' href='#part'>jump</a><div id='part'>part</div></body></html>");
+        m_server.addPage(QStringLiteral("/inner2.html"), "<html><body>inner two</body></html>");
         m_server.addPage(QStringLiteral("/close.html"), "<html><head><title>Closer</title></head><body>"
                                     "<script>window.close();</script></body></html>");
     }
@@ -88,6 +92,36 @@ private slots:
         QVERIFY2(frameStart >= 0 && frameDone > frameStart && topDone > frameDone,
                  qPrintable(log.lines.join('\n')));
         QVERIFY(!log.contains(QStringLiteral("BeforeNavigate2 top /inner.html")));
+    }
+
+    void frameNavigatingAfterThePageCompletes()
+    {
+        WebBrowser browser;
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/late.html"))));
+        EventLog log(browser);
+        QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
+        browsertest::call(browser, QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;"));
+        QVERIFY2(complete.wait(20000), qPrintable(log.lines.join('\n')));
+        QVERIFY2(log.indexOf(QStringLiteral("BeforeNavigate2 frame /inner2.html")) >= 0, qPrintable(log.lines.join('\n')));
+        QCOMPARE(complete.first().at(0).toUrl(), m_server.url(QStringLiteral("/inner2.html")));
+        QCOMPARE(complete.first().at(1).toBool(), false);
+        QCOMPARE(browser.ReadyState(), READYSTATE_COMPLETE);
+    }
+
+    void samePageNavigationCompletes()
+    {
+        WebBrowser browser;
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/late.html"))));
+        EventLog log(browser);
+        QUrl part = m_server.url(QStringLiteral("/late.html"));
+        part.setFragment(QStringLiteral("part"));
+        QSignalSpy navigated(&browser, &WebBrowser::NavigateComplete2);
+        browser.Navigate(part);
+        QVERIFY2(navigated.wait(20000), qPrintable(log.lines.join('\n')));
+        QCOMPARE(navigated.first().at(0).toUrl(), part);
+        QCOMPARE(browser.LocationURL(), part.toString());
+        QVERIFY(!browser.Busy());
+        QCOMPARE(browser.ReadyState(), READYSTATE_COMPLETE);
     }
 
     void backAndForwardFollowTheCommandState()
