@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QWidgetAction>
 
 namespace {
 const char* const kCommandIdProperty = "commandId";
@@ -114,9 +115,12 @@ void UpdateActionsCmdUI(const QList<QAction*>& actions, CCmdTarget* target, BOOL
     UINT index = 0;
     for (QAction* action : actions) {
         const UINT id = GetCommandId(action);
-        if (id != 0 && !action->isSeparator() && !action->menu()) {
+        if (id != 0 && !action->isSeparator()) {
+            // Popups and embedded controls (boxes) work without a command handler of their
+            // own; only their update handlers apply to them.
+            const bool control = action->menu() || qobject_cast<QWidgetAction*>(action);
             CActionCmdUI cmdUI(action, index);
-            cmdUI.DoUpdate(target, bDisableIfNoHndler);
+            cmdUI.DoUpdate(target, bDisableIfNoHndler && !control);
         }
         ++index;
     }

@@ -69,7 +69,9 @@ UINT GetCommandId(const QAction* action);
 // Triggering the action sends WM_COMMAND with its id to target (a window with a receiver).
 void ConnectCommandAction(QAction* action, QObject* target);
 
-// Runs the update handlers for every command action of the list, routed from target.
+// Runs the update handlers for every command action of the list, routed from target. Plain
+// commands without any handler are disabled (with bDisableIfNoHndler); actions that open a
+// popup or embed a widget are left enabled unless an update handler says otherwise.
 void UpdateActionsCmdUI(const QList<QAction*>& actions, CCmdTarget* target, BOOL bDisableIfNoHndler = TRUE);
 // The same for a menu's entries.
 void UpdateMenuCmdUI(QMenu* menu, CCmdTarget* target, BOOL bDisableIfNoHndler = TRUE);

@@ -18,7 +18,12 @@ CWnd::CWnd(QWidget* self) : CMessageReceiver(self), m_widget(self)
 {
 }
 
-CWnd::~CWnd() = default;
+CWnd::~CWnd()
+{
+    // A main window deleted without DestroyWindow must not stay the application's main window.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+}
 
 CWnd* CWnd::FromHandle(const QObject* handle)
 {

@@ -6,6 +6,8 @@
 #include "platform/framework/VirtualKeys.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QWidgetAction>
 #include <QMenu>
 #include <QToolBar>
 #include <QtTest>
@@ -183,6 +185,8 @@ private slots:
         QAction* orphan = addCommand(&menu, kNobody);
         QAction* handled = addCommand(sub, kApp);
         QAction* subOrphan = addCommand(sub, kNobody);
+        QMenu* encodingPopup = menu.addMenu(QStringLiteral("Encoding"));
+        SetCommandId(encodingPopup->menuAction(), 144); // a popup with an id but no handler
         ConnectMenuCmdUI(&menu, program.frame);
 
         menu.popup(QPoint(0, 0));
@@ -192,6 +196,7 @@ private slots:
         QVERIFY(!disabled->isEnabled());
         QVERIFY(!orphan->isEnabled()); // no handler anywhere
         QVERIFY(subOrphan->isEnabled()); // sub-menus update when they open
+        QVERIFY(encodingPopup->menuAction()->isEnabled());
         menu.hide();
 
         locked = false;
@@ -241,6 +246,10 @@ private slots:
         QToolBar* hidden = program.frame->addToolBar(QStringLiteral("Advanced Find"));
         QAction* back = shown->addAction(QStringLiteral("Back"));
         SetCommandId(back, kView);
+        auto* addressBox = new QWidgetAction(shown);
+        addressBox->setDefaultWidget(new QComboBox);
+        SetCommandId(addressBox, 32776); // notifications only, no command handler
+        shown->addAction(addressBox);
         QAction* find = hidden->addAction(QStringLiteral("Find"));
         SetCommandId(find, kNobody);
         hidden->hide();
@@ -251,6 +260,7 @@ private slots:
         canGoBack = true;
         PostMessage(program.frame, WM_USER + 1); // any message ends the idle wait
         QTRY_VERIFY(back->isEnabled());
+        QVERIFY(addressBox->isEnabled());
         QVERIFY(find->isEnabled()); // the hidden bar was left alone
         hidden->show();
         QTRY_VERIFY(!find->isEnabled());
