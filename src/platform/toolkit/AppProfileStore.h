@@ -2,7 +2,7 @@
 
 #include "ProfileStore.h"
 
-class CAppProfile;
+#include "platform/registry/AppProfile.h"
 
 namespace toolkit {
 
@@ -10,6 +10,7 @@ namespace toolkit {
 class AppProfileStore : public ProfileStore
 {
 public:
+    // Keeps a copy of the profile's registry key and name as they are now.
     explicit AppProfileStore(const CAppProfile& profile);
 
     QByteArray readBinary(const QString& section, const QString& entry) const override;
@@ -18,7 +19,7 @@ public:
     bool writeInt(const QString& section, const QString& entry, int value) override;
 
 private:
-    const CAppProfile& m_profile;
+    CAppProfile m_profile;
 };
 
 } // namespace toolkit

@@ -10,6 +10,14 @@
 
 namespace toolkit {
 
+namespace {
+bool isEnterKey(QEvent* event)
+{
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+} // namespace
+
 // The combo box widget: hands the drop button and the edit field's keys to its control.
 class ControlComboWidget : public QComboBox
 {
@@ -35,6 +43,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == lineEdit() && event->type() == QEvent::ShortcutOverride && isEnterKey(event)) {
+            // Enter with any modifier belongs to the box while it has the focus, not to the
+            // window's shortcuts.
+            event->accept();
+            return false;
+        }
         if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (m_control->keyPressed(key))

@@ -9,11 +9,13 @@
 // for each fixture, so cases never see each other's values.
 struct RegistryProfile
 {
-    CAppProfile profile{QStringLiteral("Orvella")};
+    CAppProfile profile = makeProfile();
     toolkit::AppProfileStore store{profile};
 
-    RegistryProfile()
+    static CAppProfile makeProfile()
     {
-        profile.SetRegistryKey(QStringLiteral("ToolkitTest\\") + QUuid::createUuid().toString(QUuid::Id128));
+        CAppProfile made(QStringLiteral("Orvella"));
+        made.SetRegistryKey(QStringLiteral("ToolkitTest\\") + QUuid::createUuid().toString(QUuid::Id128));
+        return made;
     }
 };

@@ -86,6 +86,7 @@ private slots:
     void shortcutTableRoundTrip();
     void shortcutKeysTriggerCommands();
     void menuKeysFollowTheShortcutTable();
+    void enterKeysBelongToTheFocusedBox();
 };
 
 void TestCommandBars::barsKeepOrderNamesAndAreas()
@@ -459,6 +460,41 @@ void TestCommandBars::menuKeysFollowTheShortcutTable()
     QCOMPARE(frame.bars->findControl(57905)->action()->text(), QString("E&xit\tF12"));
     keys->add(QKeySequence("Alt+Left"), 139);
     QCOMPARE(frame.standard->findControl(139)->action()->text(), QString("Back"));
+}
+
+void TestCommandBars::enterKeysBelongToTheFocusedBox()
+{
+    Frame frame;
+    QList<Notification> seen;
+    frame.bars->setNotifyHandler([&](int id, int code, Control* control) {
+        seen.append({id, code, control});
+        return true;
+    });
+    QSignalSpy executed(frame.bars, &CommandBars::commandExecuted);
+    frame.bars->shortcuts()->setDefaultTable({{QKeySequence("Ctrl+Return"), 731}});
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame.window));
+
+    auto* combo = qobject_cast<ComboBoxControl*>(frame.bars->findControl(32776));
+    combo->lineEdit()->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.at(0).id, 32776);
+    QCOMPARE(executed.size(), 0);
+
+    auto* edit = qobject_cast<EditControl*>(frame.bars->findControl(49138));
+    edit->lineEdit()->setFocus();
+    QTest::keyClick(edit->lineEdit(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(1).id, 49138);
+    QCOMPARE(executed.size(), 0);
+
+    // Elsewhere the key is the window's shortcut.
+    frame.window.setFocus();
+    frame.standard->toolBar()->setFocus();
+    QTest::keyClick(frame.standard->toolBar(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(executed.size(), 1);
+    QCOMPARE(executed.at(0).at(0).toInt(), 731);
 }
 
 ORV_TEST_MAIN(TestCommandBars)
