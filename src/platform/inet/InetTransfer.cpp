@@ -294,6 +294,8 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Large socket reads; the sink still gets its small blocks.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.ftp ? "ftp" : "http,https");
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferCallbacks::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &callbacks);
