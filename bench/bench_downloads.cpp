@@ -1,0 +1,179 @@
+// Download throughput of the engine against curl on the same local file, and the speed limit's
+// achieved rate against the limit.
+//
+//   bench_downloads [size in MiB, default 1024] [limit in KB/s, default 2000] [limited MiB, default 20]
+
+#include "GeneratedContent.h"
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+#include "downloads/DownloadManager.h"
+#include "downloads/DownloadWindow.h"
+#include "platform/framework/Messages.h"
+#include "shell/FrameSettings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+// The Download Manager window's part: it reads the figures of every progress message.
+class BenchWindow : public QWidget, public CMessageReceiver, public IDownloadWindow
+{
+public:
+    explicit BenchWindow(CDM& engine) : CMessageReceiver(this), m_engine(engine) {}
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM) override
+    {
+        if (message == UM_DOWNLOAD_PROGRESS) {
+            ++progressMessages;
+            lastDone = m_engine.GetProgress().bytesDone;
+        }
+        return 0;
+    }
+    QWidget* DownloadWindow() override { return this; }
+    void Show(bool) override {}
+    void AddItem(const CUrl&) override {}
+    void ClearFigures() override {}
+
+    qint64 progressMessages = 0;
+    ULONGLONG lastDone = 0;
+
+private:
+    CDM& m_engine;
+};
+
+class BenchFrame : public QObject, public CMessageReceiver
+{
+public:
+    BenchFrame() : CMessageReceiver(this) {}
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM) override
+    {
+        if (message == UM_DOWNLOAD_QUEUE_ENDED)
+            ended = true;
+        return 0;
+    }
+    bool ended = false;
+};
+
+struct EngineRun
+{
+    bool ok = false;
+    double seconds = 0;
+    qint64 progressMessages = 0;
+};
+
+EngineRun RunEngine(const QUrl& url, const QString& folder, const QString& name, bool withWindow)
+{
+    CDM engine;
+    BenchWindow window(engine);
+    BenchFrame frame;
+    if (withWindow)
+        engine.SetWindow(&window);
+    engine.SetNotifyWindow(&frame);
+    EngineRun run;
+    if (!engine.AddDownload(url.toString(), name, folder, 0, false, false))
+        return run;
+    QElapsedTimer timer;
+    timer.start();
+    engine.StartQueue(0);
+    while (!frame.ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    engine.WaitForWorker();
+    QCoreApplication::processEvents();
+    run.ok = engine.GetState(0) == DOWNLOAD_COMPLETED;
+    run.progressMessages = window.progressMessages;
+    engine.SetWindow(nullptr);
+    return run;
+}
+
+double RunCurl(const QUrl& url, const QString& path, bool* ok)
+{
+    QProcess curl;
+    QElapsedTimer timer;
+    timer.start();
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), path, url.toString()});
+    *ok = curl.waitForFinished(-1) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double MiBps(qint64 bytes, double seconds)
+{
+    return seconds > 0 ? double(bytes) / 1048576.0 / seconds : 0.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    orvtest::TestEnvironment environment;
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qint64 mib = args.size() > 1 ? args.at(1).toLongLong() : 1024;
+    const int limitKBps = args.size() > 2 ? args.at(2).toInt() : 2000;
+    const qint64 limitedMib = args.size() > 3 ? args.at(3).toLongLong() : 20;
+    const qint64 size = mib * 1048576;
+    QTextStream out(stdout);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
+        out << "curl is not installed\n";
+        return 1;
+    }
+    QTemporaryDir folder;
+    orvtest::HttpServer server;
+    server.addGenerated(QStringLiteral("/big.bin"), size);
+    server.addGenerated(QStringLiteral("/limited.bin"), limitedMib * 1048576);
+    const QUrl url = server.url(QStringLiteral("/big.bin"));
+    g_Settings.DownloadsAskForFolder = 0;
+    g_Settings.DownloadsFolder = folder.path();
+
+    out << "Download of " << mib << " MiB over HTTP from 127.0.0.1\n";
+    out.flush();
+    bool curlOk = false;
+    const QString curlPath = folder.filePath(QStringLiteral("curl.bin"));
+    const double curlSeconds = RunCurl(url, curlPath, &curlOk);
+    const bool curlComplete = curlOk && QFileInfo(curlPath).size() == size;
+    QFile::remove(curlPath);
+
+    const double curlRate = MiBps(size, curlSeconds);
+    out << QString::asprintf("  curl -o:                    %8.2f s  %9.1f MiB/s%s\n", curlSeconds, curlRate,
+                             curlComplete ? "" : "  (FAILED)");
+    out.flush();
+
+    bool allComplete = curlComplete;
+    // With the window registered the engine posts one progress message per 1024-byte block.
+    for (const bool withWindow : {true, false}) {
+        const EngineRun engine = RunEngine(url, folder.path(), QStringLiteral("engine.bin"), withWindow);
+        const QString enginePath = folder.filePath(QStringLiteral("engine.bin"));
+        const bool complete = engine.ok && QFileInfo(enginePath).size() == size
+                              && (mib > 64 || orvtest::GeneratedContent::checkFile(enginePath, size).isEmpty());
+        allComplete = allComplete && complete;
+        QFile::remove(enginePath);
+        const double engineRate = MiBps(size, engine.seconds);
+        out << QString::asprintf("  engine, %-19s %8.2f s  %9.1f MiB/s%s  (%lld progress messages)\n",
+                                 withWindow ? "window registered:" : "no window:", engine.seconds, engineRate,
+                                 complete ? "" : "  (FAILED)", static_cast<long long>(engine.progressMessages));
+        out << QString::asprintf("    engine / curl throughput: %.2f\n", curlRate > 0 ? engineRate / curlRate : 0.0);
+        out.flush();
+    }
+
+    // The speed limit: kilobytes per second compared with bytes per millisecond.
+    g_Settings.UseSpeedLimit = 1;
+    g_Settings.SpeedLimit = QString::number(limitKBps);
+    const EngineRun limited = RunEngine(server.url(QStringLiteral("/limited.bin")), folder.path(),
+                                        QStringLiteral("limited.bin"), true);
+    const double limitBytesPerSecond = double(limitKBps) * 1000.0;
+    const double achieved = double(limitedMib * 1048576) / limited.seconds;
+    out << QString::asprintf("Speed limit %d KB/s (%.0f bytes/s), %lld MiB:\n", limitKBps, limitBytesPerSecond,
+                             static_cast<long long>(limitedMib));
+    out << QString::asprintf("  achieved %.0f bytes/s in %.2f s, %.3f of the limit%s\n", achieved, limited.seconds,
+                             achieved / limitBytesPerSecond, limited.ok ? "" : "  (FAILED)");
+    return allComplete && limited.ok ? 0 : 1;
+}
