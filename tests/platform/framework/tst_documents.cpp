@@ -109,6 +109,22 @@ private slots:
         QCOMPARE(program.docTemplate->GetDocuments().size(), 2);
     }
 
+    void windowTimersArriveAtOnTimerByIdUntilTheWindowGoes()
+    {
+        struct TimedView : View
+        {
+            void OnTimer(UINT_PTR id) override { ticks << id; }
+            QList<UINT_PTR> ticks;
+        };
+        auto* view = new TimedView;
+        view->SetTimer(102, 10);
+        QTRY_VERIFY(view->ticks.size() >= 2);
+        QVERIFY(!view->ticks.contains(UINT_PTR(111)));
+        QVERIFY(view->ticks.count(UINT_PTR(102)) == view->ticks.size());
+        delete view; // its timers end with it
+        QTest::qWait(30);
+    }
+
     void nextAndPreviousTabWrapAround()
     {
         Program program;

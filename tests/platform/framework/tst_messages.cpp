@@ -182,6 +182,9 @@ private slots:
         }
         QCOMPARE(numbers.size(), names.size());
         QCOMPARE(RegisterWindowMessage(QString()), 0u);
+        // Derived from the name alone, so another process (the second copy) finds the same.
+        QCOMPARE(RegisterWindowMessage(QStringLiteral("FileTreeCtrlUpdateChange")), 0xF553u);
+        QCOMPARE(RegisterWindowMessage(QStringLiteral("MGMS-{5E11C944-1412-4b52-8C86-DB293CB4BE93}")), 0xC78Cu);
     }
 
     void manyRegisteredNamesNeverShareANumber()
