@@ -33,8 +33,10 @@ public:
     ~TabWorkspace() override;
 
     QTabBar* tabBar() const { return m_tabBar; }
-    // The area of the free windows (cascade, tile).
+    // The area of the free windows (cascade, tile), and a child frame's window there (null
+    // while tabbed).
     QMdiArea* freeArea() const { return m_freeArea; }
+    QMdiSubWindow* subWindowOf(const QWidget* child) const;
 
     // Adds a child frame as the last tab; its tab shows its window title and icon.
     void addChild(QWidget* child, bool activate = true);
@@ -89,7 +91,6 @@ protected:
 private:
     void place(QWidget* child);
     void unplace(QWidget* child);
-    QMdiSubWindow* subWindowOf(const QWidget* child) const;
     void forget(QObject* child);
     void showActive();
 

@@ -134,6 +134,7 @@ void TestTabWorkspace::switchingModesKeepsTheChildFrames()
     }
     QCOMPARE(frame.workspace->activeChild(), frame.children.at(1).data());
     QCOMPARE(frame.workspace->freeArea()->activeSubWindow()->widget(), frame.children.at(1).data());
+    QCOMPARE(frame.workspace->subWindowOf(frame.children.at(1)), frame.workspace->freeArea()->activeSubWindow());
     frame.workspace->freeArea()->tileSubWindows();
 
     // Activating a free window moves the current tab with it.
@@ -143,6 +144,7 @@ void TestTabWorkspace::switchingModesKeepsTheChildFrames()
 
     frame.workspace->setTabbed(true);
     QVERIFY(frame.workspace->freeArea()->subWindowList().isEmpty());
+    QCOMPARE(frame.workspace->subWindowOf(frame.children.at(1)), nullptr);
     QCOMPARE(frame.workspace->count(), 3);
     for (int i = 0; i < 3; ++i) {
         QVERIFY(frame.children.at(i));
