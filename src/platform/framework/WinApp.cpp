@@ -12,6 +12,7 @@
 #include "platform/registry/Registry.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -420,6 +421,22 @@ void CWinApp::OnFileNew()
 {
     if (!m_templates.isEmpty())
         m_templates.first()->OpenDocumentFile(QString());
+}
+
+void CWinApp::OnFileOpen()
+{
+    QString fileName;
+    if (DoPromptFileName(fileName, TRUE))
+        OpenDocumentFile(fileName);
+}
+
+BOOL CWinApp::DoPromptFileName(QString& fileName, BOOL bOpenFileDialog)
+{
+    QWidget* owner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
+    const QString filter = QObject::tr("All Files (*)");
+    fileName = bOpenFileDialog ? QFileDialog::getOpenFileName(owner, QObject::tr("Open"), fileName, filter)
+                               : QFileDialog::getSaveFileName(owner, QObject::tr("Save As"), fileName, filter);
+    return fileName.isEmpty() ? FALSE : TRUE;
 }
 
 void CWinApp::CloseAllDocuments(BOOL bEndSession)

@@ -78,6 +78,10 @@ public:
     const QList<CMultiDocTemplate*>& GetDocTemplates() const { return m_templates; }
     virtual CDocument* OpenDocumentFile(const QString& path);
     void OnFileNew();
+    // Asks for a file (DoPromptFileName) and opens it through OpenDocumentFile.
+    void OnFileOpen();
+    // The file chooser: TRUE with fileName set when the user picked one. Tests override it.
+    virtual BOOL DoPromptFileName(QString& fileName, BOOL bOpenFileDialog);
     void CloseAllDocuments(BOOL bEndSession);
 
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);

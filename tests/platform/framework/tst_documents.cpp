@@ -159,6 +159,42 @@ private slots:
         QCOMPARE(program.docTemplate->GetDocuments().first()->GetPathName(), path);
     }
 
+    void openCommandOpensThePickedFile()
+    {
+        struct PickingApp : App
+        {
+            BOOL DoPromptFileName(QString& fileName, BOOL bOpen) override
+            {
+                asked = bOpen;
+                fileName = picked;
+                return picked.isEmpty() ? FALSE : TRUE;
+            }
+            QString picked;
+            BOOL asked = FALSE;
+        };
+        const QString path = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/picked.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        {
+            PickingApp app;
+            auto* frame = new MainFrame;
+            QVERIFY(frame->LoadFrame(2));
+            app.m_pMainWnd = frame;
+            auto* docTemplate = CMultiDocTemplate::Make<Doc, Child, View>(2);
+            app.AddDocTemplate(docTemplate);
+            app.OnFileOpen(); // cancelled: nothing opens
+            QVERIFY(app.asked);
+            QCOMPARE(docTemplate->GetDocuments().size(), 0);
+            app.picked = path;
+            app.OnFileOpen();
+            QCOMPARE(docTemplate->GetDocuments().size(), 1);
+            QCOMPARE(docTemplate->GetDocuments().first()->GetPathName(), path);
+            delete frame;
+        }
+        QCOMPARE(Doc::alive, 0);
+    }
+
     void closingTheMainFrameClosesEverythingAndQuits()
     {
         Program program;
