@@ -5,6 +5,12 @@ set(ORV_PCH_HEADERS
   <QtCore/QList> <QtCore/QMap> <QtCore/QObject> <QtCore/QString> <QtCore/QStringList>
   <QtCore/QVariant> <QtWidgets/QWidget> <memory> <string> <vector>)
 
+# One precompiled header shared by every library and test keeps a full build quick on few cores.
+file(WRITE ${PROJECT_BINARY_DIR}/orv_pch.cpp "// The shared precompiled header is built from this file.\n")
+add_library(orv_pch STATIC ${PROJECT_BINARY_DIR}/orv_pch.cpp)
+target_link_libraries(orv_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+target_precompile_headers(orv_pch PRIVATE ${ORV_PCH_HEADERS})
+
 # orv_add_library(<name> SOURCES <files...> [DEPS <targets...>])
 # The library's folder is its public include root; src/ is on the include path too,
 # so headers are included as "platform/registry/Registry.h" or "Registry.h".
@@ -13,7 +19,7 @@ function(orv_add_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets ${ARG_DEPS})
-  target_precompile_headers(${name} PRIVATE ${ORV_PCH_HEADERS})
+  target_precompile_headers(${name} REUSE_FROM orv_pch)
   # Dialog templates: #include "ui_<id>.h" finds resources/dialogs/<id>.ui.
   set_property(TARGET ${name} APPEND PROPERTY AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/dialogs)
 endfunction()
@@ -24,7 +30,7 @@ function(orv_add_test name)
   cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE orv_test_support Qt6::Test ${ARG_LIBS})
-  target_precompile_headers(${name} PRIVATE ${ORV_PCH_HEADERS} <QtTest/QtTest>)
+  target_precompile_headers(${name} REUSE_FROM orv_pch)
   set_property(TARGET ${name} APPEND PROPERTY AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/dialogs)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_LABEL)
