@@ -11,7 +11,9 @@ build=${ORV_BUILD_DIR:-$top/build}
 appdata="${XDG_DATA_HOME:-$HOME/.local/share}/Orvella"
 mkdir -p "$appdata"
 if [ -d "$top/resources/support" ]; then
-  cp -r -n "$top/resources/support/." "$appdata/"
+  # Folders are made, files copied; the ".keep" placeholders that hold empty folders in git stay out.
+  (cd "$top/resources/support" && find . -type d -exec mkdir -p "$appdata/{}" \; \
+     && find . -type f ! -name .keep -exec cp -n {} "$appdata/{}" \;)
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -1,0 +1,9 @@
+#include "SearchEngines.h"
+
+void LoadQuickSearch()
+{
+}
+
+void SaveQuickSearch()
+{
+}

@@ -1,0 +1,3 @@
+#include "AddonHostLock.h"
+
+QRecursiveMutex g_AddonHostLock;

@@ -1,0 +1,6 @@
+#include "DefaultBrowser.h"
+
+bool CheckDefaultBrowser()
+{
+    return false;
+}

@@ -1,0 +1,6 @@
+#include "SingleInstance.h"
+
+BOOL CheckSingleInstance(CWinApp*, const CCommandLineInfo&)
+{
+    return TRUE;
+}

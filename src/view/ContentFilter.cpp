@@ -1,0 +1,7 @@
+#include "ContentFilter.h"
+
+QStringList g_UrlFilterList;
+
+void LoadUrlFilterList()
+{
+}

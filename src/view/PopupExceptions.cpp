@@ -1,0 +1,7 @@
+#include "PopupExceptions.h"
+
+QStringList g_PopupExceptions;
+
+void LoadPopupExceptions()
+{
+}
