@@ -3,6 +3,8 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/StringTable.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QThread>
 #include <QtTest>
 
@@ -42,6 +44,52 @@ private slots:
         // Unanswered, the responder presses the default button.
         CMessageBoxResponder responder;
         QCOMPARE(MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), type), defaultResult);
+    }
+
+    void shownBoxAnswersWithThePressedButton_data()
+    {
+        QTest::addColumn<UINT>("type");
+        QTest::addColumn<int>("press"); // a result to click, or 0 for the Escape key
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ok") << MB_OK << IDOK << IDOK;
+        QTest::newRow("ok, escape") << MB_OK << 0 << IDOK;
+        QTest::newRow("okcancel, cancel") << MB_OKCANCEL << IDCANCEL << IDCANCEL;
+        QTest::newRow("okcancel, escape") << MB_OKCANCEL << 0 << IDCANCEL;
+        QTest::newRow("yesno, no") << (MB_YESNO | MB_ICONQUESTION) << IDNO << IDNO;
+        QTest::newRow("yesnocancel, yes") << MB_YESNOCANCEL << IDYES << IDYES;
+        QTest::newRow("yesnocancel, escape") << MB_YESNOCANCEL << 0 << IDCANCEL;
+        QTest::newRow("retrycancel, retry") << (MB_RETRYCANCEL | MB_ICONHAND) << IDRETRY << IDRETRY;
+        QTest::newRow("abortretryignore, ignore") << MB_ABORTRETRYIGNORE << IDIGNORE << IDIGNORE;
+    }
+
+    void shownBoxAnswersWithThePressedButton()
+    {
+        QFETCH(UINT, type);
+        QFETCH(int, press);
+        QFETCH(int, expected);
+        QVERIFY(!CMessageBoxResponder::active());
+        QString caption;
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            caption = box->windowTitle();
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            if (press == 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            const QHash<int, QMessageBox::StandardButton> standard = {
+                {IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}, {IDYES, QMessageBox::Yes},
+                {IDNO, QMessageBox::No}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore},
+                {IDABORT, QMessageBox::Abort}};
+            box->button(standard.value(press))->click();
+        });
+        QCOMPARE(AfxMessageBox(QStringLiteral("Shown"), type), expected);
+        QCOMPARE(caption, QStringLiteral("Orvella"));
+        QCOMPARE(buttons.size(), MessageBoxButtons(type).size());
     }
 
     void resultCodesKeepTheirNumbers()
