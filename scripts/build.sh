@@ -5,6 +5,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORV_BUILD_DIR:-$top/build}
 jobs=${ORV_JOBS:-$(nproc)}
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${ORV_BUILD_TYPE:-Release} >/dev/null
 fi
 cmake --build "$build" -j "$jobs" "$@"
