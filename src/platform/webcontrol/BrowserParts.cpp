@@ -46,6 +46,9 @@ bool BrowserWidget::event(QEvent* event)
             child->installEventFilter(this);
         }
     }
+    // A hidden view is not drawn anew: keep the last frame while it can still be had.
+    if (event->type() == QEvent::Hide)
+        m_browser.keepLastFrame();
     return QWebEngineView::event(event);
 }
 

@@ -392,12 +392,18 @@ bool WebBrowser::IsAudioMuted() const
 
 QImage WebBrowser::Thumbnail()
 {
-    if (m_widget && m_widget->isVisible() && m_widget->width() > 0 && m_widget->height() > 0) {
-        const QImage frame = m_widget->grab().toImage();
-        if (!frame.isNull())
-            m_lastFrame = frame;
-    }
+    if (m_widget && m_widget->isVisible())
+        keepLastFrame();
     return m_lastFrame;
+}
+
+void WebBrowser::keepLastFrame()
+{
+    if (!m_widget || m_widget->width() <= 0 || m_widget->height() <= 0)
+        return;
+    const QImage frame = m_widget->grab().toImage();
+    if (!frame.isNull())
+        m_lastFrame = frame;
 }
 
 // --- Engine callbacks -------------------------------------------------------------------

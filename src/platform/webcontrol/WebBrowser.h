@@ -141,6 +141,7 @@ private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     void onConsoleMessage(int level, const QString& message, int line, const QString& source);
     void onFrameComplete(const QUrl& url);
+    void keepLastFrame();
     void onContextMenu(const QPoint& clientPos, const QPoint& screenPos);
     bool onInput(QEvent* event);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);

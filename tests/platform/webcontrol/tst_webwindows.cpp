@@ -157,11 +157,15 @@ private slots:
         const QImage shown = browser.Thumbnail();
         QCOMPARE(shown.size(), QSize(800, 600));
 
-        browser.widget()->hide();
+        // The frame shown when the tab is hidden is kept, though nobody asked for it before.
         QCOMPARE(browsertest::call(browser, QStringLiteral("document.body.style.background = '#0000ff'; return 1;")),
                  QJsonValue(1));
+        QTRY_VERIFY_WITH_TIMEOUT(browser.widget()->grab().toImage().pixelColor(400, 300) == QColor(Qt::blue), 15000);
+        browser.widget()->hide();
+        QCOMPARE(browsertest::call(browser, QStringLiteral("document.body.style.background = '#00ff00'; return 1;")),
+                 QJsonValue(1));
         // Hidden: the last frame drawn while shown.
-        QCOMPARE(browser.Thumbnail().pixelColor(400, 300), QColor(Qt::red));
+        QCOMPARE(browser.Thumbnail().pixelColor(400, 300), QColor(Qt::blue));
     }
 };
 
