@@ -1,0 +1,343 @@
+#include "LastVisitedSites.h"
+
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/StringTable.h"
+#include "platform/os/PathNames.h"
+#include "platform/os/TextFiles.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+#include "safety/PreferencesPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPixmap>
+
+namespace {
+
+constexpr UINT IDS_HISTORY_DELETED = 57126;
+constexpr UINT IDS_HISTORY_DELETED_CAPTION = 57127;
+constexpr int kBlankedTypedUrls = 20;
+
+QString escapeXmlText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// One pass, so "&amp;lt;" reads back as "&lt;". Anything else stays as it stands.
+QString unescapeXmlText(const QString& text)
+{
+    static const struct
+    {
+        const char* entity;
+        char character;
+    } entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bool replaced = false;
+        if (text[i] == QLatin1Char('&')) {
+            for (const auto& entry : entities) {
+                const QLatin1String entity(entry.entity);
+                if (QStringView(text).mid(i).startsWith(entity)) {
+                    out += QLatin1Char(entry.character);
+                    i += entity.size() - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += text[i];
+    }
+    return out;
+}
+
+QIcon loadSiteIcon(const QString& folder, const QString& iconFile)
+{
+    // A name from the file stays inside the icon folder.
+    if (iconFile.isEmpty() || !orv::os::isSafePathComponent(iconFile))
+        return {};
+    QImageReader reader(orv::os::resolvePath(folder + iconFile));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return QIcon(QPixmap::fromImage(image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+} // namespace
+
+QString CutAtWideCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() > 0xFF)
+            return text.left(i);
+    }
+    return text;
+}
+
+QStringList ReadTypedUrls(int maxChars)
+{
+    QStringList urls;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return urls;
+    QByteArray buffer(maxChars * 2, '\0');
+    for (int i = 1;; ++i) {
+        DWORD size = DWORD(buffer.size());
+        DWORD type = REG_NONE;
+        const LONG result = RegQueryValueEx(key, QStringLiteral("url%1").arg(i), nullptr, &type,
+                                            reinterpret_cast<BYTE*>(buffer.data()), &size);
+        if (result != ERROR_SUCCESS)
+            break;
+        urls.append(CutAtWideCharacter(RegistryText::decode(buffer.left(int(size)))));
+    }
+    RegCloseKey(key);
+    return urls;
+}
+
+CLastVisitedSites::CLastVisitedSites()
+    : m_filePath(DefaultFilePath())
+{
+}
+
+CLastVisitedSites::CLastVisitedSites(const QString& filePath)
+    : m_filePath(filePath)
+{
+}
+
+QString CLastVisitedSites::DefaultFilePath()
+{
+    const QString config = GetUserConfigPath();
+    return config.isEmpty() ? QString() : config + QStringLiteral(".xml");
+}
+
+QString CLastVisitedSites::IconFolder() const
+{
+    const qsizetype slash = m_filePath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : m_filePath.left(slash + 1);
+}
+
+void CLastVisitedSites::clear()
+{
+    m_nCount = 0;
+    m_sites.clear();
+}
+
+QString CLastVisitedSites::ExtractXmlTag(const QString& text, const QString& tag, int& pos)
+{
+    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    const qsizetype b = text.indexOf(open, pos);
+    const qsizetype c = text.indexOf(close, pos);
+    if (b < 0 || c < b)
+        return {};
+    const qsizetype start = b + tag.size() + 2;
+    pos = int(c + tag.size() + 3);
+    return c > start ? text.mid(start, c - start) : QString();
+}
+
+QString CLastVisitedSites::WithoutCredentials(const QString& url)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return url;
+    const qsizetype hostStart = scheme + 3;
+    qsizetype hostEnd = hostStart;
+    while (hostEnd < url.size() && url[hostEnd] != QLatin1Char('/') && url[hostEnd] != QLatin1Char('?')
+           && url[hostEnd] != QLatin1Char('#') && url[hostEnd] != QLatin1Char('\\'))
+        ++hostEnd;
+    const qsizetype at = url.lastIndexOf(QLatin1Char('@'), hostEnd - 1);
+    if (at < hostStart)
+        return url;
+    return url.left(hostStart) + url.mid(at + 1);
+}
+
+void CLastVisitedSites::appendRecord(const QString& url, const QString& desc, const QIcon& icon,
+                                     const QString& iconFile)
+{
+    auto site = std::make_shared<VISITED_SITE>();
+    site->m_strUrl = WithoutCredentials(url);
+    site->m_strDesc = desc;
+    site->m_hIcon = icon;
+    site->m_strIconFile = iconFile;
+    m_sites.push_back(std::move(site));
+    ++m_nCount;
+}
+
+void CLastVisitedSites::Load()
+{
+    clear();
+    m_bKeepFile = false;
+
+    QFile file(m_filePath.isEmpty() ? QString() : orv::os::resolvePath(m_filePath));
+    if (!m_filePath.isEmpty() && file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning("Last-visited sites: %s cannot be read (%s); it is kept as it is",
+                     qPrintable(file.fileName()), qPrintable(file.errorString()));
+            m_bKeepFile = true;
+        } else {
+            // Read whole: a cut read would miss the closing tag and lose every site.
+            const QByteArray bytes = file.readAll();
+            file.close();
+            if (bytes.isEmpty())
+                return;
+            const QString text = orv::os::normalizeLineEnds(orv::os::decodeText(bytes));
+            int pos = 0;
+            const QString body = ExtractXmlTag(text, QStringLiteral("lastvisited"), pos);
+            if (pos == 0) {
+                qWarning("Last-visited sites: %s holds no site list; it is kept as it is",
+                         qPrintable(file.fileName()));
+                m_bKeepFile = true;
+            }
+            const QString folder = IconFolder();
+            int sitePos = 0;
+            for (;;) {
+                const QString site = ExtractXmlTag(body, QStringLiteral("site"), sitePos);
+                if (site.isEmpty())
+                    break;
+                if (m_nCount >= kMaxLoadedSites)
+                    continue;
+                int p = 0;
+                const QString url = unescapeXmlText(ExtractXmlTag(site, QStringLiteral("url"), p));
+                p = 0;
+                const QString desc =
+                    unescapeXmlText(ExtractXmlTag(site, QStringLiteral("desc"), p)).left(kMaxTitleLength);
+                p = 0;
+                const QString iconFile = unescapeXmlText(ExtractXmlTag(site, QStringLiteral("icon"), p));
+                appendRecord(url, desc, loadSiteIcon(folder, iconFile), iconFile);
+            }
+        }
+    }
+    mergeTypedUrls();
+}
+
+void CLastVisitedSites::mergeTypedUrls()
+{
+    for (const QString& value : ReadTypedUrls(4000)) {
+        if (value.isEmpty())
+            continue;
+        const QString url = value.trimmed();
+        if (url.size() > 4 && m_nCount < kMaxLoadedSites && Find(url) == -1)
+            appendRecord(url, url, QIcon(), QString());
+    }
+}
+
+QString CLastVisitedSites::FormatFile(const std::list<VisitedSitePtr>& sites)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<lastvisited>\n");
+    for (const VisitedSitePtr& site : sites) {
+        text += QStringLiteral("\t<site>\n\t\t<url>") + escapeXmlText(site->m_strUrl)
+                + QStringLiteral("</url>\n\t\t<desc>") + escapeXmlText(site->m_strDesc.left(kMaxTitleLength))
+                + QStringLiteral("</desc>\n\t\t<icon>") + escapeXmlText(site->m_strIconFile)
+                + QStringLiteral("</icon>\n\t</site>\n");
+    }
+    text += QStringLiteral("</lastvisited>\n");
+    return text;
+}
+
+void CLastVisitedSites::Save()
+{
+    if (m_nCount == 0 || m_filePath.isEmpty())
+        return;
+    if (m_bKeepFile) {
+        qWarning("Last-visited sites: %s could not be read at start; it is not written over",
+                 qPrintable(m_filePath));
+        return;
+    }
+    const QString path = orv::os::resolvePath(m_filePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!orv::os::writeTextFile(path, FormatFile(m_sites)))
+        return;
+    m_nCount = 0;
+}
+
+void CLastVisitedSites::DeleteAll()
+{
+    clear();
+    if (!m_filePath.isEmpty())
+        QFile::remove(orv::os::resolvePath(m_filePath));
+    m_bKeepFile = false;
+
+    const int answer = MessageBox(nullptr, ResString(IDS_HISTORY_DELETED), ResString(IDS_HISTORY_DELETED_CAPTION),
+                                  MB_YESNO | MB_ICONQUESTION);
+    if (answer != IDYES)
+        return;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    for (int i = 1; i <= kBlankedTypedUrls; ++i) {
+        if (RegistryValues::writeString(key, QStringLiteral("url%1").arg(i), QString()) != ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKey(key);
+}
+
+void CLastVisitedSites::Append(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile)
+{
+    if (url.size() > 4 && m_nCount < kMaxSites)
+        appendRecord(url, desc, icon, iconFile);
+}
+
+void CLastVisitedSites::AddOrUpdate(const QString& url, const QString& desc, const QIcon& icon,
+                                    const QString& iconFile)
+{
+    if (url.size() <= 4)
+        return;
+    const QIcon siteIcon = iconFile.isEmpty() ? QIcon() : icon;
+    const QString address = WithoutCredentials(url);
+    const int index = Find(address);
+    if (index < 0) {
+        Append(address, desc, siteIcon, iconFile);
+        return;
+    }
+    VISITED_SITE& site = **std::next(m_sites.begin(), index);
+    site.m_strUrl = address;
+    site.m_strDesc = desc;
+    site.m_hIcon = siteIcon;
+    site.m_strIconFile = iconFile;
+}
+
+VisitedSitePtr CLastVisitedSites::GetAt(int index) const
+{
+    if (index < 0 || index >= m_nCount || index >= int(m_sites.size()))
+        return {};
+    return *std::next(m_sites.begin(), index);
+}
+
+int CLastVisitedSites::Find(const QString& url) const
+{
+    int index = 0;
+    for (const VisitedSitePtr& site : m_sites) {
+        if (site->m_strUrl == url)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+int CLastVisitedSites::Remove(const QString& url)
+{
+    // Stored addresses carry no credentials.
+    const int index = Find(WithoutCredentials(url));
+    if (index < 0)
+        return -1;
+    m_sites.erase(std::next(m_sites.begin(), index));
+    m_nCount = qMax(0, m_nCount - 1);
+    return index;
+}

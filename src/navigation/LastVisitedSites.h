@@ -1,0 +1,88 @@
+#pragma once
+
+// The address history behind the address boxes: sites (address, title, icon) in the order they
+// were first added, kept in the per-user "Preferences" folder as a small XML file.
+
+#include <QIcon>
+#include <QMetaType>
+#include <QString>
+
+#include <list>
+#include <memory>
+
+struct VISITED_SITE
+{
+    QString m_strUrl;      // the key, compared exactly
+    QString m_strDesc;     // page title; for typed addresses the address again
+    QIcon m_hIcon;         // the site icon, or a null icon
+    QString m_strIconFile; // icon file name in the folder of the file; empty for none
+};
+
+// Records are shared so that a list entry holding one stays valid after the store drops it.
+using VisitedSitePtr = std::shared_ptr<VISITED_SITE>;
+Q_DECLARE_METATYPE(VisitedSitePtr)
+
+class CLastVisitedSites
+{
+public:
+    static constexpr int kMaxSites = 150;
+    static constexpr int kMaxLoadedSites = 149;
+    static constexpr int kMaxTitleLength = 1999;
+
+    CLastVisitedSites();
+    // A store on another file than the user's (tests, tools); its icons lie beside it.
+    explicit CLastVisitedSites(const QString& filePath);
+    CLastVisitedSites(const CLastVisitedSites&) = delete;
+    CLastVisitedSites& operator=(const CLastVisitedSites&) = delete;
+
+    // Empties the store, reads the file whole, then merges the system browser's typed addresses.
+    void Load();
+    // Writes every listed site (atomically), then reports a count of 0 until sites are added
+    // or the store is loaded again. Does nothing while the count is 0.
+    void Save();
+    // Empties the store, deletes the file, and offers to blank the typed addresses.
+    void DeleteAll();
+
+    void Append(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
+    void AddOrUpdate(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
+    int GetCount() const { return m_nCount; }
+    // Null when the index is not below the count.
+    VisitedSitePtr GetAt(int index) const;
+    int Find(const QString& url) const;
+    // Former index of the first site with the address, or -1.
+    int Remove(const QString& url);
+
+    // The text between "<tag>" and "</tag>" at or after pos; pos moves behind the closing tag.
+    // Empty, pos unchanged, when either tag is missing or they are out of order.
+    static QString ExtractXmlTag(const QString& text, const QString& tag, int& pos);
+
+    // The user's file: GetUserConfigPath() + ".xml"; empty when that path is unknown.
+    static QString DefaultFilePath();
+    QString FilePath() const { return m_filePath; }
+    // The folder of the file, ending in "/", where the icon files lie.
+    QString IconFolder() const;
+
+    // The file text for the given sites; titles are cut to the format's limit and every text
+    // is escaped so that no title or address can add or end an element.
+    static QString FormatFile(const std::list<VisitedSitePtr>& sites);
+    // An address without the user name and password of its authority part.
+    static QString WithoutCredentials(const QString& url);
+
+private:
+    void clear();
+    void appendRecord(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
+    void mergeTypedUrls();
+
+    QString m_filePath;
+    std::list<VisitedSitePtr> m_sites;
+    int m_nCount = 0;
+    // The file exists but could not be read or made no sense: it is kept, never written over.
+    bool m_bKeepFile = false;
+};
+
+// The system browser's typed addresses, "url1", "url2", ... of the registry key below, in order;
+// the reading stops at the first value that is missing or longer than maxChars characters.
+inline constexpr const char* kTypedUrlsKey = "Software\\Microsoft\\Internet Explorer\\TypedUrls";
+QStringList ReadTypedUrls(int maxChars);
+// The part of a text before its first character above U+00FF.
+QString CutAtWideCharacter(const QString& text);

@@ -1,0 +1,379 @@
+#include "navigation/LastVisitedSites.h"
+
+#include "TestEnvironment.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+
+#include <QtTest>
+
+namespace {
+
+QString siteXml(const QString& url, const QString& desc, const QString& icon = {})
+{
+    return QStringLiteral("\t<site>\r\n\t\t<url>%1</url>\r\n\t\t<desc>%2</desc>\r\n\t\t<icon>%3</icon>\r\n\t</site>\r\n")
+        .arg(url, desc, icon);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray listFile(int sites, const QString& prefix = QStringLiteral("http://site"))
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<lastvisited>\r\n");
+    for (int i = 0; i < sites; ++i)
+        text += siteXml(prefix + QString::number(i) + QStringLiteral(".example/"), QStringLiteral("Title %1").arg(i));
+    text += QStringLiteral("</lastvisited>\r\n");
+    return text.toUtf8();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void setTypedUrls(const QStringList& urls)
+{
+    RegDeleteTree(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey));
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, {}, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+             ERROR_SUCCESS);
+    for (int i = 0; i < urls.size(); ++i)
+        RegistryValues::writeString(key, QStringLiteral("url%1").arg(i + 1), urls[i]);
+    RegCloseKey(key);
+}
+
+} // namespace
+
+class TestLastVisitedSites : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_path;
+
+private slots:
+    void init()
+    {
+        static int n = 0;
+        m_path = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/prefs%1/user.config.xml").arg(++n);
+        RegDeleteTree(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey));
+    }
+
+    void defaultFileIsInPreferences()
+    {
+        const QString path = CLastVisitedSites::DefaultFilePath();
+        QVERIFY(path.endsWith(QStringLiteral(".config.xml")));
+        QVERIFY(path.contains(QStringLiteral("/Preferences/")));
+    }
+
+    void extractXmlTag_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("end");
+        QTest::newRow("plain") << "x<a>hello</a>y" << 0 << "hello" << 13;
+        QTest::newRow("empty element") << "<a></a>" << 0 << "" << 7;
+        QTest::newRow("no opening") << "hello</a>" << 0 << "" << 0;
+        QTest::newRow("no closing") << "<a>hello" << 0 << "" << 0;
+        QTest::newRow("closing before opening") << "</a><a>" << 0 << "" << 0;
+        QTest::newRow("from position") << "<a>1</a><a>2</a>" << 8 << "2" << 16;
+        QTest::newRow("attributes not recognised") << "<a x='1'>v</a>" << 0 << "" << 0;
+    }
+
+    void extractXmlTag()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(QString, result);
+        QFETCH(int, end);
+        int pos = start;
+        QCOMPARE(CLastVisitedSites::ExtractXmlTag(text, QStringLiteral("a"), pos), result);
+        QCOMPARE(pos, end);
+    }
+
+    void appendLimitsAndLength()
+    {
+        CLastVisitedSites store(m_path);
+        store.Append(QStringLiteral("a.bc"), QStringLiteral("four"), {}, {});
+        QCOMPARE(store.GetCount(), 0);
+        store.Append(QStringLiteral("ab.cd"), QStringLiteral("five"), {}, {});
+        QCOMPARE(store.GetCount(), 1);
+        for (int i = 0; i < 200; ++i)
+            store.Append(QStringLiteral("http://s%1.example/").arg(i), {}, {}, {});
+        QCOMPARE(store.GetCount(), CLastVisitedSites::kMaxSites);
+        QVERIFY(!store.GetAt(150));
+        QCOMPARE(store.GetAt(149)->m_strUrl, QStringLiteral("http://s148.example/"));
+    }
+
+    void loadTakes149AndGrowsTo150()
+    {
+        writeFile(m_path, listFile(200));
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 149);
+        QCOMPARE(store.GetAt(148)->m_strUrl, QStringLiteral("http://site148.example/"));
+        store.AddOrUpdate(QStringLiteral("http://new1.example/"), QStringLiteral("n"), {}, {});
+        QCOMPARE(store.GetCount(), 150);
+        store.AddOrUpdate(QStringLiteral("http://new2.example/"), QStringLiteral("n"), {}, {});
+        QCOMPARE(store.GetCount(), 150);
+        QCOMPARE(store.Find(QStringLiteral("http://new2.example/")), -1);
+    }
+
+    void longFileIsReadWhole()
+    {
+        // Far beyond 20000 bytes: every site still loads and the closing tag is found.
+        QString longTitle(1500, QLatin1Char('t'));
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<lastvisited>\r\n");
+        for (int i = 0; i < 100; ++i)
+            text += siteXml(QStringLiteral("http://long%1.example/").arg(i), longTitle);
+        text += QStringLiteral("</lastvisited>\r\n");
+        QVERIFY(text.size() > 100000);
+        writeFile(m_path, text.toUtf8());
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 100);
+        QCOMPARE(store.GetAt(99)->m_strDesc, longTitle);
+    }
+
+    void addOrUpdateUpdatesInPlace()
+    {
+        writeFile(m_path, listFile(149));
+        CLastVisitedSites store(m_path);
+        store.Load();
+        // The last loaded site too: updated, not appended a second time.
+        store.AddOrUpdate(QStringLiteral("http://site148.example/"), QStringLiteral("New"), QIcon(), QStringLiteral("i.ico"));
+        QCOMPARE(store.GetCount(), 149);
+        QCOMPARE(store.GetAt(148)->m_strDesc, QStringLiteral("New"));
+        QCOMPARE(store.GetAt(148)->m_strIconFile, QStringLiteral("i.ico"));
+        store.AddOrUpdate(QStringLiteral("http://site3.example/"), QStringLiteral("Three"), {}, {});
+        QCOMPARE(store.Find(QStringLiteral("http://site3.example/")), 3);
+        QCOMPARE(store.GetAt(3)->m_strDesc, QStringLiteral("Three"));
+        QCOMPARE(store.GetCount(), 149);
+    }
+
+    void iconDroppedWithoutIconFile()
+    {
+        CLastVisitedSites store(m_path);
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::red);
+        store.AddOrUpdate(QStringLiteral("http://x.example/"), QStringLiteral("x"), QIcon(pixmap), {});
+        QVERIFY(store.GetAt(0)->m_hIcon.isNull());
+    }
+
+    void duplicatesAndRemove()
+    {
+        QString text = QStringLiteral("<lastvisited>") + siteXml(QStringLiteral("http://dup.example/"), QStringLiteral("1"))
+                       + siteXml(QStringLiteral("http://dup.example/"), QStringLiteral("2")) + QStringLiteral("</lastvisited>");
+        writeFile(m_path, text.toUtf8());
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 2);
+        QCOMPARE(store.Find(QStringLiteral("http://dup.example/")), 0);
+        QCOMPARE(store.Find(QStringLiteral("HTTP://dup.example/")), -1);
+        QCOMPARE(store.Remove(QStringLiteral("http://dup.example/")), 0);
+        QCOMPARE(store.GetAt(0)->m_strDesc, QStringLiteral("2"));
+        QCOMPARE(store.Remove(QStringLiteral("http://dup.example/")), 0);
+        QCOMPARE(store.Remove(QStringLiteral("http://dup.example/")), -1);
+        QCOMPARE(store.GetCount(), 0);
+    }
+
+    void hostileTitlesCannotForgeEntries_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("closing desc") << "a</desc><desc>b";
+        QTest::newRow("forged site") << "x</desc></site><site><url>http://evil.example/</url><desc>y";
+        QTest::newRow("end of list") << "</lastvisited><lastvisited><site><url>http://evil.example/</url></site>";
+        QTest::newRow("entity as it stands") << "Tom &amp; Jerry &lt;3";
+        QTest::newRow("ampersand") << "A & B > C";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("Über – 日本");
+    }
+
+    void hostileTitlesCannotForgeEntries()
+    {
+        QFETCH(QString, title);
+        {
+            CLastVisitedSites store(m_path);
+            store.AddOrUpdate(QStringLiteral("http://one.example/"), title, {}, {});
+            store.AddOrUpdate(QStringLiteral("http://two.example/<site>"), QStringLiteral("second"), {}, {});
+            store.Save();
+        }
+        CLastVisitedSites reread(m_path);
+        reread.Load();
+        QCOMPARE(reread.GetCount(), 2);
+        QCOMPARE(reread.GetAt(0)->m_strDesc, title);
+        QCOMPARE(reread.GetAt(1)->m_strUrl, QStringLiteral("http://two.example/<site>"));
+        QCOMPARE(reread.Find(QStringLiteral("http://evil.example/")), -1);
+    }
+
+    void fileFormat()
+    {
+        CLastVisitedSites store(m_path);
+        store.AddOrUpdate(QStringLiteral("http://a.example/"), QStringLiteral("A"), {}, QStringLiteral("aexample.ico"));
+        store.Save();
+        QCOMPARE(readFile(m_path),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<lastvisited>\r\n\t<site>\r\n"
+                            "\t\t<url>http://a.example/</url>\r\n\t\t<desc>A</desc>\r\n"
+                            "\t\t<icon>aexample.ico</icon>\r\n\t</site>\r\n</lastvisited>\r\n"));
+    }
+
+    void longTitleIsCut()
+    {
+        CLastVisitedSites store(m_path);
+        store.AddOrUpdate(QStringLiteral("http://a.example/"), QString(5000, QLatin1Char('x')), {}, {});
+        store.Save();
+        CLastVisitedSites reread(m_path);
+        reread.Load();
+        QCOMPARE(reread.GetAt(0)->m_strDesc.size(), CLastVisitedSites::kMaxTitleLength);
+    }
+
+    void credentialsAreNotStored_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("user and password") << "http://joe:secret@host.example/p?q=1" << "http://host.example/p?q=1";
+        QTest::newRow("user only") << "ftp://joe@ftp.example/" << "ftp://ftp.example/";
+        QTest::newRow("at in path") << "http://host.example/a@b" << "http://host.example/a@b";
+        QTest::newRow("at in query") << "http://host.example?mail=a@b.c" << "http://host.example?mail=a@b.c";
+        QTest::newRow("no scheme") << "joe@host.example" << "joe@host.example";
+    }
+
+    void credentialsAreNotStored()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, stored);
+        CLastVisitedSites store(m_path);
+        store.AddOrUpdate(url, QStringLiteral("t"), {}, {});
+        QCOMPARE(store.GetAt(0)->m_strUrl, stored);
+        store.Save();
+        QVERIFY(!readFile(m_path).contains("secret"));
+        QCOMPARE(store.Remove(url), 0);
+    }
+
+    void saveThenCountIsZero()
+    {
+        CLastVisitedSites store(m_path);
+        store.AddOrUpdate(QStringLiteral("http://a.example/"), QStringLiteral("A"), {}, {});
+        store.Save();
+        QCOMPARE(store.GetCount(), 0);
+        QVERIFY(!store.GetAt(0));
+        QCOMPARE(store.Find(QStringLiteral("http://a.example/")), 0);
+        const QByteArray first = readFile(m_path);
+        QFile::remove(m_path);
+        store.Save();
+        QVERIFY(!QFile::exists(m_path));
+        QVERIFY(first.contains("http://a.example/"));
+    }
+
+    void unreadableFileIsKept()
+    {
+        writeFile(m_path, QByteArray("<lastvisited>\r\n\t<site><url>http://cut.example/</url>"));
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 0);
+        store.AddOrUpdate(QStringLiteral("http://a.example/"), QStringLiteral("A"), {}, {});
+        store.Save();
+        QCOMPARE(readFile(m_path), QByteArray("<lastvisited>\r\n\t<site><url>http://cut.example/</url>"));
+    }
+
+    void iconsLoadFromTheFolder()
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(QFileInfo(m_path).absolutePath() + QStringLiteral("/site.png")));
+        QString text = QStringLiteral("<lastvisited>") + siteXml(QStringLiteral("http://a.example/"), {}, QStringLiteral("site.png"))
+                       + siteXml(QStringLiteral("http://b.example/"), {}, QStringLiteral("../site.png"))
+                       + siteXml(QStringLiteral("http://c.example/"), {}, QStringLiteral("missing.png"))
+                       + QStringLiteral("</lastvisited>");
+        writeFile(m_path, text.toUtf8());
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 3);
+        QVERIFY(!store.GetAt(0)->m_hIcon.isNull());
+        QVERIFY(store.GetAt(1)->m_hIcon.isNull());
+        QVERIFY(store.GetAt(2)->m_hIcon.isNull());
+    }
+
+    void typedUrlsMerge()
+    {
+        writeFile(m_path, listFile(1));
+        setTypedUrls({QStringLiteral("  http://typed.example/  "), QStringLiteral("abcd"),
+                      QStringLiteral("http://site0.example/"), QStringLiteral("HTTP://SITE0.example/"),
+                      QStringLiteral("http://wide.example/") + QChar(0x4E2D) + QStringLiteral("x")});
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 4);
+        QCOMPARE(store.GetAt(1)->m_strUrl, QStringLiteral("http://typed.example/"));
+        QCOMPARE(store.GetAt(1)->m_strDesc, QStringLiteral("http://typed.example/"));
+        QCOMPARE(store.GetAt(2)->m_strUrl, QStringLiteral("HTTP://SITE0.example/"));
+        QCOMPARE(store.GetAt(3)->m_strUrl, QStringLiteral("http://wide.example/"));
+    }
+
+    void typedUrlsStopAtGap()
+    {
+        setTypedUrls({QStringLiteral("http://one.example/")});
+        HKEY key = nullptr;
+        QCOMPARE(RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        RegistryValues::writeString(key, QStringLiteral("url3"), QStringLiteral("http://three.example/"));
+        RegCloseKey(key);
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 1);
+    }
+
+    void emptyFileSkipsTypedUrls()
+    {
+        writeFile(m_path, QByteArray());
+        setTypedUrls({QStringLiteral("http://typed.example/")});
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 0);
+    }
+
+    void deleteAll_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << IDNO;
+        QTest::newRow("yes") << IDYES;
+    }
+
+    void deleteAll()
+    {
+        QFETCH(int, answer);
+        writeFile(m_path, listFile(3));
+        setTypedUrls({QStringLiteral("http://t1.example/"), QStringLiteral("http://t2.example/"),
+                      QStringLiteral("http://t3.example/")});
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 6);
+        CMessageBoxResponder responder;
+        responder.queueAnswer(answer);
+        store.DeleteAll();
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(responder.last().type, MB_YESNO | MB_ICONQUESTION);
+        QVERIFY(responder.last().text.contains(QStringLiteral("browser history has been deleted")));
+        QCOMPARE(store.GetCount(), 0);
+        QVERIFY(!QFile::exists(m_path));
+
+        HKEY key = nullptr;
+        QCOMPARE(RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_READ, &key), ERROR_SUCCESS);
+        QString value;
+        QVERIFY(RegistryValues::readString(key, QStringLiteral("url1"), &value));
+        QCOMPARE(value.isEmpty(), answer == IDYES);
+        QCOMPARE(RegistryValues::readString(key, QStringLiteral("url20"), &value), answer == IDYES);
+        QVERIFY(!RegistryValues::readString(key, QStringLiteral("url21"), &value));
+        RegCloseKey(key);
+    }
+};
+
+ORV_TEST_MAIN(TestLastVisitedSites)
+#include "tst_lastvisitedsites.moc"
