@@ -1,0 +1,581 @@
+#include "ComboBoxURL.h"
+
+#include "navigation/AddressBoxRules.h"
+
+#include "platform/framework/StringTable.h"
+#include "platform/framework/VirtualKeys.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/toolkit/CommandBars.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextCharFormat>
+
+namespace {
+
+constexpr UINT IDS_CONNECTED_TO = 57100;
+constexpr UINT IDS_PRIVACY_REPORT = 57101;
+constexpr UINT IDS_SHOW_SITE_LIST = 57102;
+constexpr UINT IDS_EDIT_BOOKMARK = 57103;
+constexpr UINT IDS_BOOKMARK_PAGE = 57104;
+constexpr int ID_PRIVACY_REPORT = 54113;
+constexpr int kPhishingFound = 2;
+const char* const kPhishingLabel = "Phishing Website  ";
+
+// Per box class: the key-down hook's modifier value and the execute handler's completion flag.
+int g_addressModifier = 0;
+bool g_addressCompleted = false;
+int g_videoAddressModifier = 0;
+bool g_videoAddressCompleted = false;
+
+QIcon themeIcon(const char* name)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name));
+}
+
+// Two-line entries: title above, address below, the typed text bold and underlined in both.
+class SiteListDelegate : public QStyledItemDelegate
+{
+public:
+    SiteListDelegate(CComboBoxURL* box, bool drawStar)
+        : QStyledItemDelegate(box->comboBox())
+        , m_box(box)
+        , m_drawStar(drawStar)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return {0, CComboBoxURL::kItemHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::DisplayRole).toString().trimmed();
+        if (text.isEmpty())
+            return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool enabled = option.state & QStyle::State_Enabled;
+        const QPalette& palette = option.palette;
+        painter->save();
+        painter->fillRect(option.rect, !enabled ? palette.button() : selected ? palette.highlight() : palette.base());
+        if (index.row() > 0) {
+            painter->setPen(QColor(198, 198, 198));
+            painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        }
+        const QRect area = option.rect.adjusted(22, 2, -20, -2);
+        const QString typed = m_box->TypedText();
+
+        QFont addressFont(QStringLiteral("Verdana"));
+        addressFont.setPixelSize(13);
+        drawRuns(painter, area, Qt::AlignBottom, addressFont, text, TypedMatch(text, typed),
+                 selected ? QColor(198, 255, 198) : QColor(51, 102, 51));
+
+        const VisitedSitePtr site = index.data(Qt::UserRole).value<VisitedSitePtr>();
+        if (site && site->m_strUrl.compare(text, Qt::CaseInsensitive) == 0) {
+            QFont titleFont(QStringLiteral("Verdana"));
+            titleFont.setPixelSize(16);
+            drawRuns(painter, area, Qt::AlignTop, titleFont, site->m_strDesc, TypedMatch(site->m_strDesc, typed),
+                     selected ? Qt::white : Qt::black);
+            QIcon icon = site->m_hIcon;
+            if (icon.isNull())
+                icon = site->m_hIcon = themeIcon("text-html");
+            icon.paint(painter, QRect(option.rect.left() + 2, option.rect.top() + 2, 16, 16));
+            if (m_drawStar && m_box->IsFavorite(text))
+                themeIcon("starred").paint(painter, QRect(option.rect.right() - 18, option.rect.top() + 2, 16, 16));
+        }
+        painter->restore();
+    }
+
+private:
+    static void drawRuns(QPainter* painter, const QRect& area, Qt::Alignment vertical, const QFont& font,
+                         const QString& text, const TextRange& match, const QColor& colour)
+    {
+        painter->setPen(colour);
+        QFont bold = font;
+        bold.setWeight(QFont::Bold);
+        bold.setUnderline(true);
+        const int flags = int(vertical) | Qt::AlignLeft | Qt::TextSingleLine;
+        if (match.isEmpty()) {
+            painter->setFont(font);
+            painter->drawText(area, flags, text);
+            return;
+        }
+        const QString runs[3] = {text.left(match.start), text.mid(match.start, match.length),
+                                 text.mid(match.start + match.length)};
+        QRect rest = area;
+        for (int i = 0; i < 3; ++i) {
+            const QFont& runFont = i == 1 ? bold : font;
+            painter->setFont(runFont);
+            QRect used;
+            painter->drawText(rest, flags, runs[i], &used);
+            rest.setLeft(rest.left() + QFontMetrics(runFont).horizontalAdvance(runs[i]));
+        }
+    }
+
+    CComboBoxURL* m_box;
+    bool m_drawStar;
+};
+
+} // namespace
+
+CComboBoxURL::CComboBoxURL(int id, QObject* parent)
+    : ComboBoxControl(id, parent)
+{
+    setUp();
+}
+
+CComboBoxURL::~CComboBoxURL() = default;
+
+void CComboBoxURL::setUp()
+{
+    setEditable(true);
+    setEditIconId(kEditIconId);
+    setDropDownItemCount(kMaxRows);
+    setCaption(QStringLiteral(" "));
+    setTooltip(QStringLiteral(" "));
+    comboBox()->setItemDelegate(new SiteListDelegate(this, drawsStar()));
+    comboBox()->view()->installEventFilter(this);
+    m_hIconStar = themeIcon("starred");
+    m_hIconNoStar = themeIcon("non-starred");
+    m_hIconCert = themeIcon("security-high");
+    m_hIconPhishing = themeIcon("dialog-warning");
+
+    QLineEdit* edit = lineEdit();
+    edit->installEventFilter(this);
+    m_siteIconAction = edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    connect(m_siteIconAction, &QAction::triggered, this, [this] { ClickSiteIcon(); });
+    m_labelAction = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    connect(m_labelAction, &QAction::triggered, this, [this] { ClickLabel(); });
+    m_starAction = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    connect(m_starAction, &QAction::triggered, this, [this] { ClickStar(); });
+    m_labelAction->setVisible(false);
+    m_starAction->setVisible(false);
+    connect(edit, &QLineEdit::textEdited, this, &CComboBoxURL::onEditChanged);
+
+    m_sites.Load();
+}
+
+CAddressBoxHost* CComboBoxURL::Host() const
+{
+    if (m_host)
+        return m_host;
+    const toolkit::CommandBars* bars = commandBars();
+    return bars ? dynamic_cast<CAddressBoxHost*>(bars->frame()) : nullptr;
+}
+
+bool CComboBoxURL::activeTab(AddressBoxTab* tab) const
+{
+    const CAddressBoxHost* host = Host();
+    return host && host->GetActiveTab(tab);
+}
+
+QPoint CComboBoxURL::editAnchor() const
+{
+    const QLineEdit* edit = lineEdit();
+    return edit->mapToGlobal(edit->rect().bottomRight());
+}
+
+void CComboBoxURL::AddHistoryUrl(const QString& url, const QString& title, const QIcon& icon, const QString& iconFile)
+{
+    m_sites.AddOrUpdate(url, title, icon, iconFile);
+}
+
+int CComboBoxURL::RemoveHistoryUrl(const QString& url)
+{
+    return m_sites.Remove(url);
+}
+
+void CComboBoxURL::SaveHistory()
+{
+    m_sites.Save();
+}
+
+void CComboBoxURL::LoadTypedUrls()
+{
+    resetContent();
+    for (const QString& url : ReadTypedUrls(259)) {
+        if (!url.isEmpty())
+            addString(url);
+    }
+}
+
+void CComboBoxURL::GetFavoritesFolder(QString& path)
+{
+    path = orv::os::favoritesFolder();
+}
+
+void CComboBoxURL::RescanFavorites()
+{
+    m_arrFavTitles.clear();
+    m_arrFavUrls.clear();
+    m_arrFavFiles.clear();
+    QString folder;
+    GetFavoritesFolder(folder);
+    if (!folder.isEmpty())
+        ScanFavorites(folder);
+}
+
+void CComboBoxURL::ScanFavorites(const QString& folder)
+{
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QDir dir(base);
+    // Hidden entries and links are skipped: a link could lead the recursion in a circle.
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
+        const QString name = file.fileName();
+        if (name.size() < 4 || !name.right(4).endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
+            continue;
+        const QString path = base + name;
+        m_arrFavTitles.append(name.chopped(4));
+        m_arrFavUrls.append(GetPrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(), path)
+                                .left(2048));
+        m_arrFavFiles.append(path);
+    }
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        ScanFavorites(base + sub.fileName());
+}
+
+bool CComboBoxURL::IsFavorite(const QString& url) const
+{
+    return m_arrFavUrls.contains(url, Qt::CaseInsensitive);
+}
+
+void CComboBoxURL::RepaintComboEdit(CComboBoxURL* box)
+{
+    if (box)
+        box->RepaintEdit();
+}
+
+void CComboBoxURL::RepaintEdit()
+{
+    refreshDecorations();
+    lineEdit()->update();
+}
+
+void CComboBoxURL::refreshDecorations()
+{
+    AddressBoxTab tab;
+    if (!activeTab(&tab)) {
+        m_siteIconAction->setVisible(false);
+        m_labelAction->setVisible(false);
+        m_starAction->setVisible(false);
+        m_nLabelWidth = 0;
+        return;
+    }
+    m_siteIconAction->setIcon(tab.siteIcon);
+    m_siteIconAction->setVisible(!tab.siteIcon.isNull());
+    const bool phishing = tab.phishingState == kPhishingFound;
+    const QString label = phishing ? QString::fromLatin1(kPhishingLabel) : tab.securityLabel;
+    const int textWidth = label.isEmpty() ? 0 : lineEdit()->fontMetrics().horizontalAdvance(label);
+    setWidth(textWidth + 166);
+    m_nLabelWidth = label.isEmpty() ? 0 : textWidth + 36;
+    m_labelAction->setVisible(!label.isEmpty());
+    m_labelAction->setIcon(phishing ? m_hIconPhishing : m_hIconCert);
+    m_labelAction->setText(label.trimmed());
+    m_labelAction->setToolTip(phishing ? label.trimmed() : tab.securityDetail);
+    m_bFavorite = IsFavorite(tab.url);
+    m_starAction->setIcon(m_bFavorite ? m_hIconStar : m_hIconNoStar);
+    m_starAction->setToolTip(ResString(m_bFavorite ? IDS_EDIT_BOOKMARK : IDS_BOOKMARK_PAGE));
+    m_starAction->setVisible(true);
+    m_siteIconAction->setToolTip(tab.url);
+}
+
+QString CComboBoxURL::TooltipAt(int x) const
+{
+    AddressBoxTab tab;
+    if (!activeTab(&tab))
+        return {};
+    const QWidget* box = comboBox();
+    const int right = box->width();
+    const int l = m_nLabelWidth;
+    if (x > right - 16)
+        return ResString(IDS_SHOW_SITE_LIST);
+    if (x > right - l - 16)
+        return tab.securityDetail;
+    if (drawsStar() && x > right - l - 37 && x < right - l - 16)
+        return ResString(m_bFavorite ? IDS_EDIT_BOOKMARK : IDS_BOOKMARK_PAGE);
+    if (x > 0 && x < 32)
+        return tab.url;
+    return {};
+}
+
+void CComboBoxURL::refillFromStore()
+{
+    m_bAutoComplete = false;
+    resetContent();
+    for (int i = 0; i < m_sites.GetCount(); ++i) {
+        const VisitedSitePtr site = m_sites.GetAt(i);
+        addString(site->m_strUrl, QVariant::fromValue(site));
+    }
+    setDropDownItemCount(qMin(m_sites.GetCount(), kMaxRows));
+}
+
+void CComboBoxURL::dropButtonPressed()
+{
+    refillFromStore();
+    // An empty store opens nothing.
+    if (m_sites.GetCount() == 0)
+        return;
+    AddressBoxTab tab;
+    if (activeTab(&tab))
+        notify(toolkit::NotifyDropButton);
+    showDropDown(true);
+}
+
+void CComboBoxURL::onEditChanged(const QString& text)
+{
+    if (!m_bAutoComplete)
+        return;
+    if (CAddressBoxHost* host = Host())
+        host->ClearNavigationError();
+    m_strTyped = text;
+    m_bAutoComplete = false;
+    const QList<VisitedSitePtr> matches = FilterSites(m_sites, m_strTyped);
+    const int cursor = lineEdit()->cursorPosition();
+    if (isDroppedDown())
+        showDropDown(false);
+    resetContent();
+    for (const VisitedSitePtr& site : matches)
+        addString(site->m_strUrl, QVariant::fromValue(site));
+    setCurSel(-1);
+    setEditText(m_strTyped);
+    lineEdit()->setCursorPosition(cursor);
+    if (!matches.isEmpty()) {
+        setDropDownItemCount(qMin(int(matches.size()), kMaxRows));
+        showDropDown(true);
+    } else {
+        setDropDownItemCount(0);
+        showDropDown(false);
+    }
+}
+
+bool CComboBoxURL::keyPressed(QKeyEvent* event)
+{
+    m_bAutoComplete = true;
+    const int key = event->key();
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (isDroppedDown() && !alt
+        && (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down))
+        m_bAutoComplete = false;
+    if (key == Qt::Key_F4) {
+        m_bAutoComplete = false;
+        if (!isDroppedDown())
+            dropButtonPressed();
+        return true;
+    }
+
+    const UINT virtualKey = VirtualKeyFromQtKey(key, event->modifiers());
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    switch (TrackAddressKey(modifierValue(), alt, ctrl, virtualKey)) {
+    case AddressKeyCombination::AltD:
+        m_bAutoComplete = false;
+        lineEdit()->selectAll();
+        lineEdit()->setFocus();
+        return true;
+    case AddressKeyCombination::AltEnter:
+        // The address opens in a new tab only; the current tab keeps its page.
+        if (CAddressBoxHost* host = Host())
+            host->OpenInNewTab(editText());
+        return true;
+    case AddressKeyCombination::CtrlEnter:
+        setEditText(CompleteDotCom(editText()));
+        lineEdit()->setSelection(0, 10);
+        lineEdit()->setFocus();
+        m_bAutoComplete = true;
+        completionFlag() = true;
+        executeBox();
+        return true;
+    case AddressKeyCombination::None:
+        break;
+    }
+    if (enter) {
+        executeBox();
+        return true;
+    }
+    return false;
+}
+
+void CComboBoxURL::executeBox()
+{
+    if (completionFlag()) {
+        completionFlag() = false;
+        execute();
+        lineEdit()->setFocus();
+        return;
+    }
+    m_bAutoComplete = false;
+    m_strTyped.clear();
+    execute();
+    if (CAddressBoxHost* host = Host())
+        host->RefreshFrame();
+}
+
+void CComboBoxURL::selectionChanged(int)
+{
+    m_bAutoComplete = false;
+    m_strTyped.clear();
+}
+
+bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the list is open, typing still goes to the edit field.
+    if (watched == comboBox()->view() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool navigation = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down
+                                || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown
+                                || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                                || key->key() == Qt::Key_Escape || key->key() == Qt::Key_F4;
+        if (!navigation) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(lineEdit(), &copy);
+            return true;
+        }
+    }
+    return ComboBoxControl::eventFilter(watched, event);
+}
+
+void CComboBoxURL::ClickSiteIcon()
+{
+    refillFromStore();
+    AddressBoxTab tab;
+    if (!activeTab(&tab))
+        return;
+    VisitedSitePtr found;
+    for (int i = 0; i < m_sites.GetCount(); ++i) {
+        const VisitedSitePtr site = m_sites.GetAt(i);
+        if (site->m_strUrl.compare(tab.url, Qt::CaseInsensitive) == 0 && !site->m_strDesc.isEmpty()) {
+            found = site;
+            break;
+        }
+    }
+    if (!found)
+        return;
+    QMenu menu(lineEdit());
+    menu.addAction(ResString(IDS_CONNECTED_TO))->setEnabled(false);
+    menu.addAction(found->m_strDesc)->setEnabled(false);
+    menu.addSeparator();
+    QAction* report = menu.addAction(ResString(IDS_PRIVACY_REPORT));
+    const QPoint at = lineEdit()->mapToGlobal(QPoint(-50, lineEdit()->height() / 2));
+    if (menu.exec(at) == report) {
+        if (CAddressBoxHost* host = Host())
+            host->RunCommand(ID_PRIVACY_REPORT);
+    }
+}
+
+void CComboBoxURL::ClickStar()
+{
+    refillFromStore();
+    AddressBoxTab tab;
+    CAddressBoxHost* host = Host();
+    if (!activeTab(&tab) || tab.navigationError)
+        return;
+    if (m_bFavorite) {
+        QString file, folderName, title;
+        for (int i = 0; i < m_arrFavUrls.size(); ++i) {
+            if (m_arrFavUrls[i].compare(tab.url, Qt::CaseInsensitive) == 0) {
+                file = m_arrFavFiles[i];
+                folderName = QFileInfo(QFileInfo(file).absolutePath()).fileName();
+                title = m_arrFavTitles[i];
+                break;
+            }
+        }
+        host->EditBookmark(file, folderName, title, editAnchor());
+    } else {
+        host->AddToFavorites();
+    }
+    RescanFavorites();
+    RepaintEdit();
+    notify(toolkit::NotifyDropButton);
+}
+
+void CComboBoxURL::ClickLabel()
+{
+    refillFromStore();
+    AddressBoxTab tab;
+    CAddressBoxHost* host = Host();
+    if (!activeTab(&tab) || tab.navigationError)
+        return;
+    if (tab.phishingState == kPhishingFound) {
+        if (host->AskStopUsingPhishingSite(editAnchor()))
+            host->StopUsingPhishingSite();
+    } else {
+        host->ShowSecurityInformation();
+    }
+}
+
+int& CComboBoxURL::modifierValue()
+{
+    return g_addressModifier;
+}
+
+bool& CComboBoxURL::completionFlag()
+{
+    return g_addressCompleted;
+}
+
+CComboBoxURLVideo::CComboBoxURLVideo(int id, QObject* parent)
+    : CComboBoxURL(id, parent)
+{
+    comboBox()->setItemDelegate(new SiteListDelegate(this, false));
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { HighlightHost(); });
+}
+
+int& CComboBoxURLVideo::modifierValue()
+{
+    return g_videoAddressModifier;
+}
+
+bool& CComboBoxURLVideo::completionFlag()
+{
+    return g_videoAddressCompleted;
+}
+
+void CComboBoxURLVideo::refreshDecorations()
+{
+    AddressBoxTab tab;
+    m_labelAction->setVisible(false);
+    m_starAction->setVisible(false);
+    if (!activeTab(&tab)) {
+        m_siteIconAction->setVisible(false);
+        m_nLabelWidth = 0;
+    } else {
+        const QIcon icon = editText().isEmpty() ? QApplication::windowIcon() : tab.siteIcon;
+        m_siteIconAction->setIcon(icon);
+        m_siteIconAction->setVisible(!icon.isNull());
+        m_nLabelWidth = !tab.securityLabel.isEmpty() && tab.phishingState != kPhishingFound
+                            ? lineEdit()->fontMetrics().horizontalAdvance(tab.securityLabel) + 36
+                            : 0;
+    }
+    HighlightHost();
+}
+
+void CComboBoxURLVideo::HighlightHost()
+{
+    // Colours go in as formats of the field's text layout; the text itself is unchanged.
+    const QString text = editText();
+    const TextRange range = VideoHostHighlight(text);
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (!range.isEmpty()) {
+        QTextCharFormat grey;
+        grey.setForeground(QColor(128, 128, 128));
+        QTextCharFormat black;
+        black.setForeground(Qt::black);
+        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, -lineEdit()->cursorPosition(),
+                                                   int(text.size()), grey)
+                   << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                                   range.start - lineEdit()->cursorPosition(), range.length, black);
+    }
+    QInputMethodEvent event(QString(), attributes);
+    QCoreApplication::sendEvent(lineEdit(), &event);
+}

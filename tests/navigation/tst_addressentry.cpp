@@ -1,0 +1,79 @@
+#include "navigation/AddressEntry.h"
+
+#include "TestEnvironment.h"
+
+#include <QtTest>
+
+using Kind = AddressEnterAction::Kind;
+Q_DECLARE_METATYPE(AddressEnterAction::Kind)
+
+class TestAddressEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void resolve_data()
+    {
+        const QList<AddressSearchEngine> engines = {
+            {QStringLiteral("g"), QStringLiteral("http://search.example/?q=%s")},
+            {QStringLiteral("wiki"), QStringLiteral("http://wiki.example/%s/%s")},
+            {QStringLiteral("plain"), QStringLiteral("http://plain.example/")},
+        };
+        QTest::addColumn<QList<AddressSearchEngine>>("engineList");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("listEntry");
+        QTest::addColumn<bool>("ftp");
+
+        QTest::newRow("empty") << engines << "   " << Kind::Nothing << "" << "" << false;
+        QTest::newRow("keyword two words") << engines << "WIKI  big cats " << Kind::Search
+                                           << "http://wiki.example/big%20cats/big%20cats" << "" << false;
+        QTest::newRow("keyword words encoded") << engines << "g a&b=c #1 ü" << Kind::Search
+                                               << "http://search.example/?q=a%26b%3Dc%20%231%20%C3%BC" << "" << false;
+        QTest::newRow("engine without %s") << engines << "plain x" << Kind::Search << "http://plain.example/" << ""
+                                           << false;
+        QTest::newRow("bare word first engine") << engines << "cats" << Kind::Search
+                                                << "http://search.example/?q=cats" << "" << false;
+        QTest::newRow("unknown keyword bare words") << engines << "big cats" << Kind::Search
+                                                    << "http://search.example/?q=big%20cats" << "" << false;
+        QTest::newRow("bare word no engines") << QList<AddressSearchEngine>() << "cats" << Kind::Open << "http://cats"
+                                              << "http://cats" << false;
+        QTest::newRow("host gets scheme") << engines << "www.example.com" << Kind::Open << "http://www.example.com"
+                                          << "http://www.example.com" << false;
+        QTest::newRow("trailing slash") << engines << "example.com/" << Kind::Open << "http://example.com/"
+                                        << "http://example.com" << false;
+        QTest::newRow("drive path") << engines << "C:\\dir\\a.html" << Kind::Open << "C:/dir/a.html"
+                                    << "C:/dir/a.html" << false;
+        QTest::newRow("backslash first") << engines << "\\\\server\\share" << Kind::Open << "\\\\server\\share"
+                                         << "\\\\server\\share" << false;
+        QTest::newRow("scheme kept") << engines << "https://a.example/x" << Kind::Open << "https://a.example/x"
+                                     << "https://a.example/x" << false;
+        QTest::newRow("ftp") << engines << "ftp.example.com" << Kind::Open << "http://ftp.example.com"
+                             << "http://ftp.example.com" << true;
+        QTest::newRow("local file") << engines << "/home/u/a.html" << Kind::Open << "file:///home/u/a.html"
+                                    << "file:///home/u/a.html" << false;
+        QTest::newRow("local folder without dot") << engines << "/home/u" << Kind::Open << "file:///home/u"
+                                                  << "file:///home/u" << false;
+        QTest::newRow("local file with colon") << engines << "/tmp/a:b.html" << Kind::Open << "file:///tmp/a:b.html"
+                                               << "file:///tmp/a:b.html" << false;
+    }
+
+    void resolve()
+    {
+        QFETCH(QList<AddressSearchEngine>, engineList);
+        QFETCH(QString, text);
+        QFETCH(Kind, kind);
+        QFETCH(QString, url);
+        QFETCH(QString, listEntry);
+        QFETCH(bool, ftp);
+        const AddressEnterAction action = ResolveAddressEnter(text, engineList);
+        QCOMPARE(action.kind, kind);
+        QCOMPARE(action.url, url);
+        QCOMPARE(action.listEntry, listEntry);
+        QCOMPARE(action.ftpView, ftp);
+    }
+};
+
+ORV_TEST_MAIN(TestAddressEntry)
+#include "tst_addressentry.moc"

@@ -1,0 +1,356 @@
+#include "navigation/ComboBoxURL.h"
+
+#include "TestEnvironment.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+#include "platform/toolkit/CommandBars.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QtTest>
+
+namespace {
+
+struct Notification
+{
+    int id;
+    int code;
+};
+
+class TestHost : public CAddressBoxHost
+{
+public:
+    bool hasTab = true;
+    AddressBoxTab tab;
+    QStringList newTabs;
+    int refreshes = 0;
+    int errorsCleared = 0;
+
+    bool GetActiveTab(AddressBoxTab* out) const override
+    {
+        if (hasTab)
+            *out = tab;
+        return hasTab;
+    }
+    void ClearNavigationError() override { ++errorsCleared; }
+    void OpenInNewTab(const QString& url) override { newTabs.append(url); }
+    void RefreshFrame() override { ++refreshes; }
+    void ShowSecurityInformation() override {}
+    bool AskStopUsingPhishingSite(const QPoint&) override { return false; }
+    void StopUsingPhishingSite() override {}
+    void AddToFavorites() override {}
+    void EditBookmark(const QString&, const QString&, const QString&, const QPoint&) override {}
+    void RunCommand(int) override {}
+};
+
+// A frame with the navigation toolbar holding both boxes.
+struct Frame
+{
+    QMainWindow window;
+    toolkit::CommandBars bars{&window};
+    TestHost host;
+    CComboBoxURL* box = nullptr;
+    CComboBoxURLVideo* video = nullptr;
+    QList<Notification> seen;
+
+    Frame()
+    {
+        bars.setNotifyHandler([this](int id, int code, toolkit::Control*) {
+            seen.append({id, code});
+            return true;
+        });
+        toolkit::CommandBar* navigate = bars.addToolBar(QStringLiteral("Navigate"), 185);
+        box = new CComboBoxURL();
+        video = new CComboBoxURLVideo();
+        navigate->insertControl(box);
+        navigate->insertControl(video);
+        box->SetHost(&host);
+        video->SetHost(&host);
+        window.resize(900, 200);
+        window.show();
+    }
+};
+
+QRect dropButtonRect(QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+}
+
+void fillSites(CComboBoxURL* box)
+{
+    box->AddHistoryUrl(QStringLiteral("http://cats.example/"), QStringLiteral("All About Cats"), {}, {});
+    box->AddHistoryUrl(QStringLiteral("http://dogs.example/catalog"), QStringLiteral("Dogs"), {}, {});
+    box->AddHistoryUrl(QStringLiteral("http://birds.example/"), QStringLiteral("Birds"), {}, {});
+}
+
+void writeUrlFile(const QString& path, const QString& url)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[InternetShortcut]\r\nURL=" + url.toUtf8() + "\r\n");
+}
+
+} // namespace
+
+class TestComboBoxURL : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QFile::remove(CLastVisitedSites::DefaultFilePath());
+        RegDeleteTree(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey));
+    }
+
+    void constructorSettings()
+    {
+        Frame frame;
+        QCOMPARE(frame.box->id(), 32776);
+        QCOMPARE(frame.video->id(), 57579);
+        QCOMPARE(frame.box->editIconId(), 32777);
+        QVERIFY(frame.box->isEditable());
+        QCOMPARE(frame.box->dropDownItemCount(), 20);
+    }
+
+    void typingFiltersTheList()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        fillSites(frame.box);
+        QLineEdit* edit = frame.box->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("CAT"));
+        QCOMPARE(frame.box->editText(), QStringLiteral("CAT"));
+        QCOMPARE(frame.box->TypedText(), QStringLiteral("CAT"));
+        QCOMPARE(frame.box->count(), 2);
+        QCOMPARE(frame.box->string(0), QStringLiteral("http://cats.example/"));
+        QCOMPARE(frame.box->string(1), QStringLiteral("http://dogs.example/catalog"));
+        QVERIFY(frame.box->isDroppedDown());
+        QVERIFY(frame.host.errorsCleared > 0);
+        QVERIFY(frame.box->itemData(0).value<VisitedSitePtr>());
+
+        // Typing goes on into the field while the list is open.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("al"));
+        QCOMPARE(frame.box->editText(), QStringLiteral("CATal"));
+        QCOMPARE(frame.box->count(), 1);
+
+        // Nothing matches: the list closes.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+        QCOMPARE(frame.box->count(), 0);
+        QVERIFY(!frame.box->isDroppedDown());
+        QCOMPARE(frame.box->editText(), QStringLiteral("CATalzz"));
+    }
+
+    void enterExecutes()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        QLineEdit* edit = frame.box->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("example.org"));
+        frame.seen.clear();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(frame.seen.size(), 1);
+        QCOMPARE(frame.seen[0].id, 32776);
+        QCOMPARE(frame.seen[0].code, toolkit::NotifyExecute);
+        QCOMPARE(frame.box->editText(), QStringLiteral("example.org"));
+        QCOMPARE(frame.host.refreshes, 1);
+        QVERIFY(frame.box->TypedText().isEmpty());
+    }
+
+    void ctrlEnterCompletesBareWord()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        QLineEdit* edit = frame.box->lineEdit();
+        edit->setFocus();
+        frame.box->setEditText(QStringLiteral("example"));
+        frame.seen.clear();
+        QTest::keyClick(edit, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(frame.box->editText(), QStringLiteral("www.example.com"));
+        QCOMPARE(frame.seen.size(), 1);
+        QCOMPARE(frame.seen[0].code, toolkit::NotifyExecute);
+        QCOMPARE(frame.host.refreshes, 0);
+    }
+
+    void altEnterOpensNewTab()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        QLineEdit* edit = frame.box->lineEdit();
+        edit->setFocus();
+        frame.box->setEditText(QStringLiteral("http://a.example/"));
+        frame.seen.clear();
+        QTest::keyClick(edit, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::AltModifier);
+        QCOMPARE(frame.host.newTabs, QStringList{QStringLiteral("http://a.example/")});
+        QVERIFY(frame.seen.isEmpty());
+    }
+
+    void altDSelectsAll()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        QLineEdit* edit = frame.box->lineEdit();
+        edit->setFocus();
+        frame.box->setEditText(QStringLiteral("http://a.example/"));
+        QTest::keyClick(edit, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(edit->selectedText(), QStringLiteral("http://a.example/"));
+        QCOMPARE(frame.box->editText(), QStringLiteral("http://a.example/"));
+    }
+
+    void dropButton()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        QComboBox* combo = frame.box->comboBox();
+        // An empty store: no notification, no list.
+        QTest::mouseClick(combo, Qt::LeftButton, {}, dropButtonRect(combo).center());
+        QVERIFY(frame.seen.isEmpty());
+        QVERIFY(!frame.box->isDroppedDown());
+
+        fillSites(frame.box);
+        frame.box->LoadTypedUrls();
+        QTest::mouseClick(combo, Qt::LeftButton, {}, dropButtonRect(combo).center());
+        QCOMPARE(frame.seen.size(), 1);
+        QCOMPARE(frame.seen[0].id, 32776);
+        QCOMPARE(frame.seen[0].code, toolkit::NotifyDropButton);
+        QTRY_VERIFY(frame.box->isDroppedDown());
+        QCOMPARE(frame.box->count(), 3);
+        QCOMPARE(frame.box->dropDownItemCount(), 3);
+
+        // Picking an entry executes the box with it.
+        QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QCOMPARE(frame.seen.size(), 2);
+        QCOMPARE(frame.seen[1].code, toolkit::NotifyExecute);
+        QVERIFY(frame.box->editText().startsWith(QStringLiteral("http://")));
+    }
+
+    void videoBoxDropButton()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        fillSites(frame.video);
+        QComboBox* combo = frame.video->comboBox();
+        QTest::mouseClick(combo, Qt::LeftButton, {}, dropButtonRect(combo).center());
+        QCOMPARE(frame.seen.size(), 1);
+        QCOMPARE(frame.seen[0].id, 57579);
+        QCOMPARE(frame.seen[0].code, toolkit::NotifyDropButton);
+        QTRY_VERIFY(frame.video->isDroppedDown());
+    }
+
+    void videoBoxHighlightKeepsText()
+    {
+        Frame frame;
+        frame.video->setEditText(QStringLiteral("http://www.example.com/watch?v=1"));
+        frame.video->RepaintEdit();
+        QCOMPARE(frame.video->editText(), QStringLiteral("http://www.example.com/watch?v=1"));
+        QLineEdit* edit = frame.video->lineEdit();
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("&t=2"));
+        QCOMPARE(frame.video->editText(), QStringLiteral("http://www.example.com/watch?v=1&t=2"));
+    }
+
+    void historyIsSavedAndOfferedAfterRestart()
+    {
+        {
+            Frame frame;
+            frame.box->AddHistoryUrl(QStringLiteral("http://kept.example/"), QStringLiteral("Kept"), {}, {});
+            frame.video->AddHistoryUrl(QStringLiteral("http://video.example/"), QStringLiteral("Video"), {}, {});
+            frame.box->SaveHistory();
+        }
+        Frame frame;
+        QCOMPARE(frame.box->Sites().GetCount(), 1);
+        QCOMPARE(frame.box->Sites().GetAt(0)->m_strDesc, QStringLiteral("Kept"));
+        QCOMPARE(frame.video->Sites().GetCount(), 1);
+        QCOMPARE(frame.video->Sites().GetAt(0)->m_strUrl, QStringLiteral("http://kept.example/"));
+    }
+
+    void removeReachesOnlyThatBox()
+    {
+        Frame frame;
+        fillSites(frame.box);
+        fillSites(frame.video);
+        QCOMPARE(frame.box->RemoveHistoryUrl(QStringLiteral("http://dogs.example/catalog")), 1);
+        QCOMPARE(frame.box->Sites().GetCount(), 2);
+        QCOMPARE(frame.video->Sites().GetCount(), 3);
+        QCOMPARE(frame.box->RemoveHistoryUrl(QStringLiteral("http://dogs.example/catalog")), -1);
+    }
+
+    void typedUrlsFillTheList()
+    {
+        HKEY key = nullptr;
+        QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, {}, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
+                 ERROR_SUCCESS);
+        RegistryValues::writeString(key, QStringLiteral("url1"), QStringLiteral("http://one.example/"));
+        RegistryValues::writeString(key, QStringLiteral("url2"), QString(300, QLatin1Char('x')));
+        RegistryValues::writeString(key, QStringLiteral("url3"), QStringLiteral("http://three.example/"));
+        RegCloseKey(key);
+        Frame frame;
+        frame.box->addString(QStringLiteral("old"));
+        frame.box->LoadTypedUrls();
+        // The second value does not fit and ends the list.
+        QCOMPARE(frame.box->count(), 1);
+        QCOMPARE(frame.box->string(0), QStringLiteral("http://one.example/"));
+        QVERIFY(!frame.box->itemData(0).value<VisitedSitePtr>());
+    }
+
+    void favorites()
+    {
+        const QString folder = orv::os::favoritesFolder();
+        writeUrlFile(folder + QStringLiteral("Top.url"), QStringLiteral("http://top.example/"));
+        writeUrlFile(folder + QStringLiteral("Sub/Deep/Nested.URL"), QStringLiteral("http://nested.example/"));
+        writeUrlFile(folder + QStringLiteral(".hidden.url"), QStringLiteral("http://hidden.example/"));
+        writeUrlFile(folder + QStringLiteral("notes.txt"), QStringLiteral("http://text.example/"));
+        QVERIFY(QFile::link(folder, folder + QStringLiteral("Sub/Loop")));
+
+        Frame frame;
+        QVERIFY(!frame.box->IsFavorite(QStringLiteral("http://top.example/")));
+        frame.host.tab.url = QStringLiteral("http://top.example/");
+        frame.box->RepaintEdit();
+        QVERIFY(!frame.box->IsFavoriteShown());
+        QCOMPARE(frame.box->TooltipAt(frame.box->comboBox()->width() - 30), QStringLiteral("Bookmark this page"));
+
+        frame.box->RescanFavorites();
+        QVERIFY(frame.box->IsFavorite(QStringLiteral("HTTP://TOP.example/")));
+        QVERIFY(frame.box->IsFavorite(QStringLiteral("http://nested.example/")));
+        QVERIFY(!frame.box->IsFavorite(QStringLiteral("http://hidden.example/")));
+        QVERIFY(!frame.box->IsFavorite(QStringLiteral("http://text.example/")));
+        frame.box->RepaintEdit();
+        QVERIFY(frame.box->IsFavoriteShown());
+        QCOMPARE(frame.box->TooltipAt(frame.box->comboBox()->width() - 30), QStringLiteral("Edit this bookmark"));
+        QCOMPARE(frame.box->TooltipAt(frame.box->comboBox()->width() - 5), QStringLiteral("Show list of sites"));
+        QCOMPARE(frame.box->TooltipAt(10), QStringLiteral("http://top.example/"));
+    }
+
+    void phishingLabel()
+    {
+        Frame frame;
+        frame.host.tab.url = QStringLiteral("http://bad.example/");
+        frame.host.tab.phishingState = 2;
+        frame.box->RepaintEdit();
+        QVERIFY(frame.box->LabelWidth() > 36);
+        frame.host.tab.phishingState = 0;
+        frame.box->RepaintEdit();
+        QCOMPARE(frame.box->LabelWidth(), 0);
+        frame.host.hasTab = false;
+        frame.box->RepaintEdit();
+        QCOMPARE(frame.box->TooltipAt(5), QString());
+    }
+};
+
+ORV_TEST_MAIN(TestComboBoxURL)
+#include "tst_comboboxurl.moc"
