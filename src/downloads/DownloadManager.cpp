@@ -195,7 +195,7 @@ int CDM::FindFirstToDo(CUrlPtr& item) const
     QMutexLocker locker(&m_queueLock);
     for (int i = 0; i < m_queue.size(); ++i) {
         const CUrlPtr& candidate = m_queue.at(i);
-        if (candidate->m_nState.load() != DOWNLOAD_COMPLETED && !m_declined.count(candidate.get())) {
+        if (candidate->m_nState.load() != DOWNLOAD_COMPLETED && !m_declined.count(candidate)) {
             item = candidate;
             return i;
         }
@@ -298,10 +298,10 @@ void CDM::StartQueue(int startIndex)
 {
     if (IsRunning())
         return; // the running worker's scan picks up everything still to do
+    if (m_worker.joinable())
+        m_worker.join(); // a stopped run that is still ending
     SetCurrentIndex(startIndex);
     ResetRateStatistics();
-    if (m_worker.joinable())
-        m_worker.join();
     // A stop after the previous run ended must not end this one.
     CHttpDownloader::ClearAbort();
     CFTPTransferer::ClearAbort();
@@ -412,7 +412,7 @@ void CDM::ProcessQueue()
                 if (!m_bRunning)
                     break;
                 // Passed over for the rest of this run.
-                m_declined.insert(item.get());
+                m_declined.insert(item);
                 const int at = IndexOf(item);
                 if (at >= 0)
                     Post(UM_DOWNLOAD_ITEM_STATE, WPARAM(at), LPARAM(item->m_nState.load()));

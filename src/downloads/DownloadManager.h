@@ -110,7 +110,7 @@ private:
     // The speed-limit settings as the worker sees them, taken on the user-interface thread.
     std::atomic<bool> m_bUseSpeedLimit{false};
     std::atomic<double> m_dSpeedLimitSetting{0.0};
-    std::set<const CUrl*> m_declined; // worker only: answered No in this run
+    std::set<CUrlPtr> m_declined; // worker only: answered No in this run
 
     // Rate statistics, written by the worker (and by StartQueue before it starts).
     ULONGLONG m_nLastDone = 0;
