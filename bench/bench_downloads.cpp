@@ -2,6 +2,9 @@
 // achieved rate against the limit.
 //
 //   bench_downloads [size in MiB, default 1024] [limit in KB/s, default 2000] [limited MiB, default 20]
+//
+// The files go to $ORV_BENCH_DIR when set (a memory file system keeps the disk out of the
+// figures and out of harm's way), else to the temporary folder.
 
 #include "GeneratedContent.h"
 #include "HttpServer.h"
@@ -12,6 +15,7 @@
 #include "shell/FrameSettings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -126,7 +130,12 @@ int main(int argc, char** argv)
         out << "curl is not installed\n";
         return 1;
     }
-    QTemporaryDir folder;
+    const QString base = qEnvironmentVariable("ORV_BENCH_DIR", QDir::tempPath());
+    QTemporaryDir folder(base + QStringLiteral("/orv-bench-XXXXXX"));
+    if (!folder.isValid()) {
+        out << "cannot make a folder in " << base << "\n";
+        return 1;
+    }
     orvtest::HttpServer server;
     server.addGenerated(QStringLiteral("/big.bin"), size);
     server.addGenerated(QStringLiteral("/limited.bin"), limitedMib * 1048576);
@@ -134,7 +143,7 @@ int main(int argc, char** argv)
     g_Settings.DownloadsAskForFolder = 0;
     g_Settings.DownloadsFolder = folder.path();
 
-    out << "Download of " << mib << " MiB over HTTP from 127.0.0.1\n";
+    out << "Download of " << mib << " MiB over HTTP from 127.0.0.1 into " << base << "\n";
     out.flush();
     bool curlOk = false;
     const QString curlPath = folder.filePath(QStringLiteral("curl.bin"));
