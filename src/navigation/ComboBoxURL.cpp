@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextCharFormat>
+#include <QToolTip>
 
 namespace {
 
@@ -153,14 +154,13 @@ void CComboBoxURL::setUp()
 
     QLineEdit* edit = lineEdit();
     edit->installEventFilter(this);
-    m_siteIconAction = edit->addAction(QIcon(), QLineEdit::LeadingPosition);
-    connect(m_siteIconAction, &QAction::triggered, this, [this] { ClickSiteIcon(); });
     m_labelAction = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(m_labelAction, &QAction::triggered, this, [this] { ClickLabel(); });
     m_starAction = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     connect(m_starAction, &QAction::triggered, this, [this] { ClickStar(); });
     m_labelAction->setVisible(false);
     m_starAction->setVisible(false);
+    connectEditIcon();
     connect(edit, &QLineEdit::textEdited, this, &CComboBoxURL::onEditChanged);
 
     m_sites.Load();
@@ -266,14 +266,11 @@ void CComboBoxURL::refreshDecorations()
 {
     AddressBoxTab tab;
     if (!activeTab(&tab)) {
-        m_siteIconAction->setVisible(false);
         m_labelAction->setVisible(false);
         m_starAction->setVisible(false);
         m_nLabelWidth = 0;
         return;
     }
-    m_siteIconAction->setIcon(tab.siteIcon);
-    m_siteIconAction->setVisible(!tab.siteIcon.isNull());
     const bool phishing = tab.phishingState == kPhishingFound;
     const QString label = phishing ? QString::fromLatin1(kPhishingLabel) : tab.securityLabel;
     const int textWidth = label.isEmpty() ? 0 : lineEdit()->fontMetrics().horizontalAdvance(label);
@@ -287,7 +284,6 @@ void CComboBoxURL::refreshDecorations()
     m_starAction->setIcon(m_bFavorite ? m_hIconStar : m_hIconNoStar);
     m_starAction->setToolTip(ResString(m_bFavorite ? IDS_EDIT_BOOKMARK : IDS_BOOKMARK_PAGE));
     m_starAction->setVisible(true);
-    m_siteIconAction->setToolTip(tab.url);
 }
 
 QString CComboBoxURL::TooltipAt(int x) const
@@ -307,6 +303,22 @@ QString CComboBoxURL::TooltipAt(int x) const
     if (x > 0 && x < 32)
         return tab.url;
     return {};
+}
+
+void CComboBoxURL::attached()
+{
+    ComboBoxControl::attached();
+    connectEditIcon();
+}
+
+void CComboBoxURL::connectEditIcon()
+{
+    // The site icon is the toolkit's edit icon (the image the frame sets on 32777); a click on
+    // it opens the site menu.
+    for (QAction* action : lineEdit()->actions()) {
+        if (action != m_starAction && action != m_labelAction)
+            connect(action, &QAction::triggered, this, &CComboBoxURL::ClickSiteIcon, Qt::UniqueConnection);
+    }
 }
 
 void CComboBoxURL::refillFromStore()
@@ -442,6 +454,15 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == lineEdit() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = TooltipAt(lineEdit()->mapTo(comboBox(), help->pos()).x());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, lineEdit());
+        return true;
+    }
     return ComboBoxControl::eventFilter(watched, event);
 }
 
@@ -547,12 +568,8 @@ void CComboBoxURLVideo::refreshDecorations()
     m_labelAction->setVisible(false);
     m_starAction->setVisible(false);
     if (!activeTab(&tab)) {
-        m_siteIconAction->setVisible(false);
         m_nLabelWidth = 0;
     } else {
-        const QIcon icon = editText().isEmpty() ? QApplication::windowIcon() : tab.siteIcon;
-        m_siteIconAction->setIcon(icon);
-        m_siteIconAction->setVisible(!icon.isNull());
         m_nLabelWidth = !tab.securityLabel.isEmpty() && tab.phishingState != kPhishingFound
                             ? lineEdit()->fontMetrics().horizontalAdvance(tab.securityLabel) + 36
                             : 0;

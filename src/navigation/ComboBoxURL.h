@@ -104,6 +104,8 @@ protected:
     bool keyPressed(QKeyEvent* event) override;
     void selectionChanged(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void attached() override;
+    void connectEditIcon();
 
     // The list refill that starts every click.
     void refillFromStore();
@@ -131,7 +133,6 @@ protected:
     virtual int& modifierValue();
     virtual bool& completionFlag();
 
-    QAction* m_siteIconAction = nullptr;
     QAction* m_starAction = nullptr;
     QAction* m_labelAction = nullptr;
 
