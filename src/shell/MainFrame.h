@@ -1,0 +1,165 @@
+#pragma once
+
+// The program's one main window: a multiple-document frame with the command bars (menu bar and
+// six toolbars), the seven docking side panes, the tabbed workspace of the tabs, the status bar
+// and the Download Manager window.
+
+#include "MainFrameIds.h"
+#include "SidePaneSet.h"
+
+#include "options/MouseGesture.h"
+#include "platform/framework/FrameWnd.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class CAppProfile;
+class CMisWorkspace;
+class CMisXTPPopupControl;
+class CPT_StatusBar;
+class CTabs;
+class CView;
+
+namespace toolkit {
+class CommandBar;
+class CommandBars;
+class Control;
+class DockingPane;
+class DockingPaneManager;
+struct ControlCreation;
+enum class BarPosition;
+}
+
+// The eight icons of the tab loading animation.
+extern QList<QIcon> g_TabLoadingIcons;
+// The tab bar's command bar, for redrawing the tabs.
+extern toolkit::CommandBar* g_pTabBar;
+// 1 while the program's sound is on.
+extern BOOL g_bSoundOn;
+// The encoding names of the encoding menu, by position (command 8193 + index).
+extern QStringList g_Encodings;
+
+class CMainFrame : public CMDIFrameWnd
+{
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnDestroy() override;
+
+    // The toolkit's create-control notification: makes the program's own controls; 1 when it
+    // made or adjusted the control, else 0.
+    int OnCreateControl(toolkit::ControlCreation& record);
+    // Fills the image manager with the commands' icons.
+    void RegisterCommandIcons();
+    // Icons of a few popup controls' entries.
+    void SetControlIcons();
+    // Fills the popup with the encoding menu of the encoding list file; TRUE when it has items.
+    BOOL BuildEncodingMenu(toolkit::CommandBar* popup);
+    // Stop (control 2) shown while loading, Refresh (control 3) otherwise, on the Navigate bar.
+    void ShowStopOrRefresh(BOOL bLoading);
+
+    // Side panes.
+    void CloseAllPanes();
+    void LoadPaneState();
+    // The docking-pane manager's notification; code 1 makes a pane's content on first show.
+    int OnPaneShowWindow(int code, toolkit::DockingPane* pane);
+
+    // Appearance.
+    void LoadSkin(const QString& path);
+    void SetTheme(int theme);
+    // The system browser's automatic encoding detection.
+    void ReadAutoDetect();
+    void HideAddonToolbars();
+
+    // The settings of sections "MainFrame" and "General", and the download list after them.
+    static void LoadFrameSettings();
+    static void SaveFrameSettings();
+
+    // The view of the active child frame, or null; the number of tabs.
+    CView* GetActiveTabView() const;
+    int GetTabCount() const;
+
+    toolkit::CommandBars* GetCommandBars() const { return m_pCommandBars; }
+    toolkit::DockingPaneManager* GetDockingPaneManager() const { return m_paneManager; }
+    CPT_StatusBar* GetStatusBar() const { return m_wndStatusBar; }
+    CTabs* GetTabClient() const { return m_pTabClient; }
+    CMisWorkspace* GetWorkspaceControl() const { return m_pWorkspace; }
+    QMenu* GetSystemMenu() const { return m_pSystemMenu; }
+    const QRect& GetFullScreenRect() const { return m_rcFullScreen; }
+    const QString& GetStylesFolder() const { return m_strStylesFolder; }
+    // TRUE once every step of the creation has run.
+    BOOL IsCreated() const { return m_bCreated; }
+
+    // Bars, by the frame's own pointers.
+    toolkit::CommandBar* m_pMenuBar = nullptr;
+    toolkit::CommandBar* m_pStandardBar = nullptr;
+    toolkit::CommandBar* m_pAppearanceBar = nullptr;
+    toolkit::CommandBar* m_pNavigateBar = nullptr;
+    toolkit::CommandBar* m_pFavoritesBar = nullptr;
+    toolkit::CommandBar* m_pFindBar = nullptr;
+    toolkit::CommandBar* m_pTabBar = nullptr;
+    std::array<toolkit::Control*, 5> m_pTabBarButtons{};
+
+    // Page-wait flag of Print as Web Page.
+    BOOL m_bWaitForPage = FALSE;
+    CMouseGesture m_MouseGesture;
+    QWidget* m_pQuickTabs = nullptr;
+    BOOL m_bFullScreen = FALSE;
+    bool m_bCloseRetry = false;
+    // The Download Manager window (owned; made by the creation).
+    QWidget* m_pDlgDM = nullptr;
+    int m_nAutoDetect = 0;
+    BOOL m_bUserStyleSheet = FALSE;
+    CMisXTPPopupControl* m_pAlertPopup = nullptr;
+    // Set by the creation; start-up runs its last steps once while it is set.
+    BOOL m_bStartup = FALSE;
+    QString m_strPhishingCache;
+    std::array<QWidget*, 6> m_arrUpdatePages{};
+    int m_nTheme = 6;
+    QString m_strSkinPath;
+
+protected:
+    // Makes one bar of the bar table (null when it cannot be made) and loads its resource.
+    virtual toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, toolkit::BarPosition position);
+    virtual BOOL LoadToolBarResource(toolkit::CommandBar* bar, UINT resourceId);
+    virtual BOOL LoadMenuResource(toolkit::CommandBar* bar, UINT resourceId);
+
+private:
+    static const CAppProfile& AppProfile();
+    BOOL CreateStatusBar();
+    BOOL CreateCommandBars();
+    BOOL CreateBars();
+    void CreateDockingPanes();
+    void ApplyAppearance();
+    void SetCommandBarOptions();
+    void ApplyCloaking();
+    void AddSystemMenuItem();
+    BOOL CreateTabBar();
+    void AddTabBarControls();
+    void CreateDownloadManager();
+    void ConnectCommandBars();
+    BOOL MakeEncodingPopup(toolkit::ControlCreation& record);
+
+    // Cached icons of SetControlIcons.
+    std::array<QIcon, 5> m_hIcons;
+    CTabs* m_pTabClient = nullptr;
+    toolkit::DockingPaneManager* m_paneManager = nullptr;
+    CPT_StatusBar* m_wndStatusBar = nullptr;
+    SidePaneSet m_sidePanes;
+    QRect m_rcFullScreen;
+    QString m_strStylesFolder;
+    toolkit::CommandBars* m_pCommandBars = nullptr;
+    CMisWorkspace* m_pWorkspace = nullptr;
+    QMenu* m_pSystemMenu = nullptr;
+    BOOL m_bCreated = FALSE;
+};

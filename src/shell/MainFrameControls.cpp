@@ -1,0 +1,280 @@
+// The main frame's control factory: the program's own command-bar controls, by id.
+
+#include "MainFrame.h"
+
+#include "FrameControlStandIns.h"
+
+#include "platform/os/KnownFolders.h"
+#include "platform/os/PathNames.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/Control.h"
+#include "videoview/VideoControls.h"
+
+using toolkit::BarKind;
+using toolkit::CommandBar;
+using toolkit::Control;
+using toolkit::ControlCreation;
+using toolkit::ControlType;
+
+QStringList g_Encodings;
+
+namespace {
+
+constexpr int ControlFlag8 = 8;
+constexpr int ControlFlag32 = 32;
+constexpr int ButtonStyleNone = -1;
+
+Control* makeButton(int id, int style)
+{
+    Control* button = toolkit::CommandBars::createStandardControl(ControlType::Button, id, style);
+    return button;
+}
+
+CComboStandIn* makeCombo(int id, const char* standsFor, int width, int flags)
+{
+    auto* combo = new CComboStandIn(id, standsFor);
+    combo->setWidth(width);
+    combo->setFlags(flags);
+    return combo;
+}
+
+// A button whose popup bar holds one control.
+Control* makeButtonPopupWith(int id, Control* content, int flags)
+{
+    Control* popup = toolkit::CommandBars::createStandardControl(ControlType::ButtonPopup, id, toolkit::ButtonAutomatic);
+    popup->setFlags(flags);
+    popup->popupBar()->insertControl(content);
+    return popup;
+}
+
+QString encodingListPath()
+{
+    const QString folder = orv::os::appDataFolder();
+    return folder.isEmpty() ? QString() : orv::os::resolvePath(folder + QStringLiteral("Config/encoding.ini"));
+}
+
+} // namespace
+
+BOOL CMainFrame::BuildEncodingMenu(CommandBar* popup)
+{
+    g_Encodings.clear();
+    const QString path = encodingListPath();
+    if (!popup || path.isEmpty())
+        return FALSE;
+    UINT nextId = ID_ENCODING_FIRST;
+    bool separatorPending = false;
+    bool added = false;
+    for (int n = 0;; ++n) {
+        const QString line = GetPrivateProfileString(QStringLiteral("Encoding"), QStringLiteral("line%1").arg(n),
+                                                     QString(), path);
+        if (line.isEmpty())
+            break;
+        const int comma = line.indexOf(u',');
+        if (comma < 0) {
+            separatorPending = true;
+            continue;
+        }
+        const QString name = line.left(comma).trimmed();
+        const QString text = line.mid(comma + 1).trimmed();
+        if (name.isEmpty() || text.isEmpty())
+            continue;
+        Control* item = popup->addControl(ControlType::Button, int(nextId), text);
+        if (separatorPending && added)
+            item->setBeginGroup(true);
+        g_Encodings.append(name);
+        separatorPending = false;
+        added = true;
+        ++nextId;
+    }
+    return added ? TRUE : FALSE;
+}
+
+BOOL CMainFrame::MakeEncodingPopup(ControlCreation& record)
+{
+    const ControlType type = record.toolBar ? ControlType::ButtonPopup : ControlType::Popup;
+    Control* control = toolkit::CommandBars::createStandardControl(type, record.id, toolkit::ButtonAutomatic);
+    CommandBar* popup = control->popupBar();
+    if (BuildEncodingMenu(popup)) {
+        popup->addControl(ControlType::Button, int(ID_ENCODING_AUTOSELECT), QStringLiteral("Auto Select"), 0);
+        if (Control* first = popup->controlAt(1))
+            first->setBeginGroup(true);
+        control->setFlags(ControlFlag8);
+    } else {
+        control->setVisible(false);
+    }
+    if (record.toolBar)
+        control->setHideFlag(toolkit::HideCustomize, true);
+    record.type = type;
+    record.control = control;
+    return TRUE;
+}
+
+int CMainFrame::OnCreateControl(ControlCreation& record)
+{
+    const int id = record.id;
+
+    // Rows that apply wherever the control is made.
+    switch (id) {
+    case 32854:
+        record.control = new CListControlStandIn(id, "CControlUrls");
+        return 1;
+    case 57548:
+    case 57549:
+        record.control = new CControlVideo(id);
+        return 1;
+    case 57585:
+        record.control = new CControlVideoNav(id);
+        return 1;
+    default:
+        break;
+    }
+
+    if (record.toolBar) {
+        if (id == int(ID_VIEW_ENCODING))
+            return MakeEncodingPopup(record) ? 1 : 0;
+        if (!record.bar || record.bar->kind() != BarKind::ToolBar)
+            return 0;
+        const int barId = record.bar->barId();
+        switch (id) {
+        case 4010:
+        case 700:
+        case 701:
+            if (barId != int(IDR_TOOLBAR_APPEARANCE))
+                return 0;
+            record.type = ControlType::SplitButtonPopup;
+            record.buttonStyle = toolkit::ButtonCaption;
+            return 1;
+        case 57041:
+            if (barId != int(IDR_MAINFRAME) && barId != int(IDR_TOOLBAR_TABBAR))
+                return 0;
+            record.control = makeButtonPopupWith(id, new CListControlStandIn(id, "CControlBin"), ControlFlag8);
+            record.control->setWidth(20);
+            record.type = ControlType::ButtonPopup;
+            return 1;
+        case 140:
+        case 57584:
+        case 57901:
+        case 34019:
+            if (barId != int(IDR_TOOLBAR_NAVIGATE))
+                return 0;
+            record.type = ControlType::SplitButtonPopup;
+            return 1;
+        case 32786:
+        case 32795:
+        case 32797:
+        case 32798:
+            if (barId != int(IDR_MAINFRAME))
+                return 0;
+            record.control = makeButton(id, toolkit::ButtonAutomatic);
+            record.control->setHideFlag(toolkit::HideCustomize, true);
+            record.type = ControlType::Button;
+            return 1;
+        case 32811:
+            if (barId != int(IDR_TOOLBAR_NAVIGATE))
+                return 0;
+            record.control = makeButton(id, toolkit::ButtonIcon);
+            record.control->setWidth(36);
+            record.type = ControlType::Button;
+            return 1;
+        case 32776:
+        case 57579:
+        case 32775:
+        case 57578: {
+            if (barId != int(IDR_TOOLBAR_NAVIGATE))
+                return 0;
+            CComboStandIn* combo = nullptr;
+            if (id == 32776) {
+                combo = makeCombo(id, "CComboBoxURL", 150, ControlFlag32);
+                combo->setEditable(true);
+                combo->setDropDownItemCount(20);
+            } else if (id == 57579) {
+                combo = makeCombo(id, "CComboBoxURLVideo", 268, ControlFlag8);
+                combo->setEditable(true);
+                combo->setDropDownItemCount(20);
+            } else if (id == 32775) {
+                combo = makeCombo(id, "CComboBoxSearch", 260, ControlFlag8);
+                combo->setStyle(5);
+                combo->setEditable(true);
+                combo->setDropDownWidth(577);
+            } else {
+                combo = makeCombo(id, "CComboBoxSearchVideo", 320, ControlFlag8 | ControlFlag32);
+                combo->setStyle(5);
+                combo->setEditable(true);
+                FillVideoSiteCombo(combo, 0);
+                combo->setDropDownWidth(50);
+            }
+            record.control = combo;
+            record.type = ControlType::ComboBox;
+            return 1;
+        }
+        case 32773:
+            if (barId != int(IDR_MAINFRAME))
+                return 0;
+            record.control = makeButtonPopupWith(id, new CListControlStandIn(32815, "CControlFavoriteFolder"), ControlFlag8);
+            record.type = ControlType::ButtonPopup;
+            return 1;
+        default:
+            break;
+        }
+        if (barId != int(IDR_TOOLBAR_FIND))
+            return 0;
+        struct FindRow
+        {
+            int id;
+            int style;
+            const char* caption;
+        };
+        static const FindRow findRows[] = {
+            {49146, toolkit::ButtonIcon, nullptr},
+            {56004, ButtonStyleNone, nullptr},
+            {49139, toolkit::ButtonIconAndCaption, "&Next"},
+            {49140, toolkit::ButtonIconAndCaption, "&Previous"},
+            {49141, toolkit::ButtonIcon, "Hi&ghlight all"},
+            {49142, toolkit::ButtonCaption, "&Match case"},
+            {49143, toolkit::ButtonCaption, "Wh&ole word"},
+            {49144, toolkit::ButtonCaption, "Instant &search"},
+            {49145, toolkit::ButtonCaption, "&Clear selection"},
+            {56005, ButtonStyleNone, nullptr},
+            {56003, toolkit::ButtonIconAndCaption, nullptr},
+        };
+        if (id == 49138) {
+            CComboStandIn* find = makeCombo(id, "CComboBoxFind", 150, ControlFlag8);
+            find->setStyle(toolkit::ButtonCaption);
+            find->setEditable(true);
+            record.control = find;
+            record.type = ControlType::ComboBox;
+            return 1;
+        }
+        for (const FindRow& row : findRows) {
+            if (row.id != id)
+                continue;
+            Control* button = makeButton(id, row.style);
+            if (row.caption)
+                button->setCaption(QString::fromLatin1(row.caption));
+            if (id == 56004 || id == 56005)
+                button->setEnabled(false);
+            if (id == 56003)
+                button->setVisible(false);
+            record.control = button;
+            record.type = ControlType::Button;
+            return 1;
+        }
+        return 0;
+    }
+
+    // Menu rows.
+    switch (id) {
+    case 32815:
+        record.control = new CListControlStandIn(id, "CControlFavoriteFolder");
+        return 1;
+    case 49031:
+        record.control = new CListControlStandIn(id, "CControlSkins");
+        return 1;
+    case int(ID_VIEW_ENCODING):
+        return MakeEncodingPopup(record) ? 1 : 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,37 @@
+#include "MisWorkspace.h"
+
+#include "platform/toolkit/TabWorkspace.h"
+
+#include <QTabBar>
+
+CMisWorkspace::CMisWorkspace(int id) : Control(toolkit::ControlType::Custom, id) {}
+
+CMisWorkspace::~CMisWorkspace() = default;
+
+void CMisWorkspace::SetWorkspace(toolkit::TabWorkspace* workspace)
+{
+    m_workspace = workspace;
+    if (workspace)
+        setControlWidget(workspace->tabBar());
+    m_bForceLayout = true;
+}
+
+void CMisWorkspace::SetRect(const QRect& rect)
+{
+    if (rect == m_rect && !m_bForceLayout)
+        return;
+    m_rect = rect;
+    m_bForceLayout = false;
+    if (m_workspace)
+        RepositionTabs(rect);
+}
+
+void CMisWorkspace::RepositionTabs(const QRect& rect)
+{
+    QTabBar* tabs = m_workspace->tabBar();
+    if (!tabs || rect.width() <= 0)
+        return;
+    // The tab strip takes the width it is given; the bar's layout keeps its place.
+    tabs->setMinimumWidth(rect.width());
+    tabs->updateGeometry();
+}

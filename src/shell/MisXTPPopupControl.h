@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/Win32Types.h"
+
+#include <QCursor>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QMouseEvent;
+
+// The popup window of the alert service: a small frameless window with text and link items
+// that shows the hand cursor over its links.
+//
+// The toolkit has no popup control yet, so this class carries the items itself. Still missing
+// of the toolkit's popup control: its painting themes, the slide-in animation, the close
+// button and the click notifications of the items.
+class CMisXTPPopupControl : public QWidget
+{
+public:
+    struct Item
+    {
+        QString text;
+        QRect rect;
+        bool link = false;
+    };
+
+    explicit CMisXTPPopupControl(QWidget* parent = nullptr);
+    ~CMisXTPPopupControl() override;
+
+    int AddItem(const QString& text, const QRect& rect, bool link);
+    int GetItemCount() const { return int(m_items.size()); }
+    // The item under the point (window coordinates), or -1.
+    int HitTest(const QPoint& point) const;
+
+    // Hand cursor over a link item; TRUE when it set the cursor, else the toolkit's handling.
+    BOOL OnSetCursor(QWidget* pWnd, UINT nHitTest, UINT message);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    BOOL SetCursorAt(const QPoint& point);
+
+    QList<Item> m_items;
+    QCursor m_hcurHand;
+    bool m_bHandLoaded = false;
+};

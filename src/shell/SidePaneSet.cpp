@@ -1,0 +1,94 @@
+#include "SidePaneSet.h"
+
+#include "MainFrameIds.h"
+
+CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) : QLabel(parent)
+{
+    setObjectName(name);
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setText(name);
+}
+
+CHistoryPaneStandIn::CHistoryPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("History"), parent) {}
+CShellTreeStandIn::CShellTreeStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Folders"), parent) {}
+CNotepadStandIn::CNotepadStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Notepad"), parent) {}
+CSourcePaneStandIn::CSourcePaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Source"), parent) {}
+CSearchPaneStandIn::CSearchPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Search"), parent) {}
+CFavoritesPaneStandIn::CFavoritesPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Favorites"), parent) {}
+CFeedsPaneStandIn::CFeedsPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("RSS"), parent) {}
+
+SidePaneSet::SidePaneSet() = default;
+
+SidePaneSet::~SidePaneSet()
+{
+    // Reverse of the declared order.
+    delete m_wndFeeds.data();
+    delete m_wndFavorites.data();
+    delete m_wndSearch.data();
+    delete m_wndSource.data();
+    delete m_wndNotepad.data();
+    delete m_wndShellTree.data();
+    delete m_wndHistory.data();
+}
+
+QPointer<QWidget>* SidePaneSet::Slot(int paneId)
+{
+    switch (paneId) {
+    case IDR_PANE_HISTORY:
+        return &m_wndHistory;
+    case IDR_PANE_FOLDERS:
+        return &m_wndShellTree;
+    case IDR_PANE_NOTEPAD:
+        return &m_wndNotepad;
+    case IDR_PANE_SOURCE:
+        return &m_wndSource;
+    case IDR_PANE_SEARCH:
+        return &m_wndSearch;
+    case IDR_PANE_FAVORITES:
+        return &m_wndFavorites;
+    case IDR_PANE_RSS:
+        return &m_wndFeeds;
+    default:
+        return nullptr;
+    }
+}
+
+QWidget* SidePaneSet::Existing(int paneId) const
+{
+    QPointer<QWidget>* slot = const_cast<SidePaneSet*>(this)->Slot(paneId);
+    return slot ? slot->data() : nullptr;
+}
+
+QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
+{
+    QPointer<QWidget>* slot = Slot(paneId);
+    if (!slot)
+        return nullptr;
+    if (!*slot) {
+        switch (paneId) {
+        case IDR_PANE_HISTORY:
+            *slot = new CHistoryPaneStandIn(parent);
+            break;
+        case IDR_PANE_FOLDERS:
+            *slot = new CShellTreeStandIn(parent);
+            break;
+        case IDR_PANE_NOTEPAD:
+            *slot = new CNotepadStandIn(parent);
+            break;
+        case IDR_PANE_SOURCE:
+            *slot = new CSourcePaneStandIn(parent);
+            break;
+        case IDR_PANE_SEARCH:
+            *slot = new CSearchPaneStandIn(parent);
+            break;
+        case IDR_PANE_FAVORITES:
+            *slot = new CFavoritesPaneStandIn(parent);
+            break;
+        default:
+            *slot = new CFeedsPaneStandIn(parent);
+            break;
+        }
+    }
+    return *slot;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+
+// Contents of the seven side panes, each made the first time its pane is shown. These are
+// stand-ins that name their pane; the real contents come with the browsing-data panes.
+
+class CPaneContentStandIn : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit CPaneContentStandIn(const QString& name, QWidget* parent = nullptr);
+};
+
+// History pane. Still missing: the history tree by date and site, its filling and commands.
+class CHistoryPaneStandIn : public CPaneContentStandIn
+{
+    Q_OBJECT
+public:
+    explicit CHistoryPaneStandIn(QWidget* parent = nullptr);
+};
+
+// Folders pane. Still missing: the toolkit's shell tree of the file system.
+class CShellTreeStandIn : public CPaneContentStandIn
+{
+    Q_OBJECT
+public:
+    explicit CShellTreeStandIn(QWidget* parent = nullptr);
+};
+
+// Notepad pane. Still missing: the notepad editor with its file "notepad" and drag and drop.
+class CNotepadStandIn : public CPaneContentStandIn
+{
+    Q_OBJECT
+public:
+    explicit CNotepadStandIn(QWidget* parent = nullptr);
+};
+
+// Source pane. Still missing: the active page's source, loaded when the pane is shown.
+class CSourcePaneStandIn : public CPaneContentStandIn
+{
+    Q_OBJECT
+public:
+    explicit CSourcePaneStandIn(QWidget* parent = nullptr);
+};
+
+// Search pane. Still missing: the search pane's page and its initialisation.
+class CSearchPaneStandIn : public CPaneContentStandIn
+{
+    Q_OBJECT
+public:
+    explicit CSearchPaneStandIn(QWidget* parent = nullptr);
+};
+
+// Favorites pane. Still missing: the toolbar and folder tree of the Favorites folder.
+class CFavoritesPaneStandIn : public CPaneContentStandIn
+{
+    Q_OBJECT
+public:
+    explicit CFavoritesPaneStandIn(QWidget* parent = nullptr);
+};
+
+// RSS pane. Still missing: the toolbar and folder tree of the stored feeds.
+class CFeedsPaneStandIn : public CPaneContentStandIn
+{
+    Q_OBJECT
+public:
+    explicit CFeedsPaneStandIn(QWidget* parent = nullptr);
+};
+
+// The side panes' contents, in their declared order; each lives from its first show until the
+// frame is destroyed (the pane owns the window, this set keeps track of it).
+struct SidePaneSet
+{
+    SidePaneSet();
+    ~SidePaneSet();
+    SidePaneSet(const SidePaneSet&) = delete;
+    SidePaneSet& operator=(const SidePaneSet&) = delete;
+
+    // The content of a pane id, made now when it does not exist yet; null for other ids.
+    QWidget* ContentFor(int paneId, QWidget* parent);
+    QWidget* Existing(int paneId) const;
+
+    QPointer<QWidget> m_wndHistory;
+    QPointer<QWidget> m_wndShellTree;
+    QPointer<QWidget> m_wndNotepad;
+    QPointer<QWidget> m_wndSource;
+    QPointer<QWidget> m_wndSearch;
+    QPointer<QWidget> m_wndFavorites;
+    QPointer<QWidget> m_wndFeeds;
+
+private:
+    QPointer<QWidget>* Slot(int paneId);
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+class QWidget;
+
+// Makes the window transparent by percent (0 opaque): alpha 255 - trunc(percent / 100 * 255).
+// The percent is clamped to 0..100 where it is used, so a stored value out of range never makes
+// an invisible window.
+void SetWindowTransparency(QWidget* window, int percent);

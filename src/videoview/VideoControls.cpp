@@ -1,0 +1,21 @@
+#include "VideoControls.h"
+
+#include "platform/toolkit/ComboBoxControl.h"
+
+CControlVideo::CControlVideo(int id) : Control(toolkit::ControlType::Button, id)
+{
+    setVisible(false);
+}
+
+CControlVideoNav::CControlVideoNav(int id) : Control(toolkit::ControlType::Button, id)
+{
+    setVisible(false);
+}
+
+void FillVideoSiteCombo(toolkit::ComboBoxControl* box, int /*category*/)
+{
+    if (!box)
+        return;
+    box->resetContent();
+    box->setDropDownItemCount(box->count());
+}
