@@ -1,11 +1,17 @@
+#include "CloseAfterShow.h"
+#include "LoadTimeObjects.h"
+
+#include "shell/OrvApp.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
-    QMessageBox::information(nullptr, QStringLiteral("Orvella"),
-                             QStringLiteral("Orvella is being built; the main window is not there yet."));
-    return 0;
+
+    LoadTimeObjects loadTimeObjects;
+    COrvApp app;
+    InstallCloseAfterShow(app);
+    return app.Execute();
 }

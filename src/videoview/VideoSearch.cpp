@@ -1,0 +1,5 @@
+#include "VideoSearch.h"
+
+void LoadVideoSearch()
+{
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+// The video-site catalogue.
+//
+// Stand-in: the catalogue stays empty. Still missing: the VIDEO_CATEGORY table of 100 entries and
+// reading "VideoSearch.seq" of the configuration folder into it.
+
+// Reads the video-site catalogue; called once by start-up, last of its list and settings loads.
+void LoadVideoSearch();
