@@ -9,6 +9,9 @@
 #include "Tabs.h"
 #include "Transparency.h"
 
+#include "downloads/DlgDMStub.h"
+#include "downloads/DownloadLists.h"
+#include "downloads/DownloadManager.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/StringTable.h"
@@ -31,7 +34,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStyle>
 
 using toolkit::BarPosition;
@@ -161,13 +163,13 @@ const CAppProfile& CMainFrame::AppProfile()
 void CMainFrame::LoadFrameSettings()
 {
     LoadFrameSettingValues(AppProfile(), g_Settings);
-    // Last: the download list (CDM::LoadDownloadList) once the download engine is there.
+    theDownloadManager.LoadDownloadList();
 }
 
 void CMainFrame::SaveFrameSettings()
 {
     SaveFrameSettingValues(AppProfile(), g_Settings);
-    // Last: the download list (CDM::SaveDownloadList) once the download engine is there.
+    theDownloadManager.SaveDownloadList();
 }
 
 // Window class
@@ -489,10 +491,14 @@ void CMainFrame::AddTabBarControls()
 
 void CMainFrame::CreateDownloadManager()
 {
-    // The download folder defaults to the desktop; the download engine's notify window and
-    // the Download Manager window come with the download engine.
     if (g_Settings.DownloadsFolder.isEmpty())
-        g_Settings.DownloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        g_Settings.DownloadsFolder = GetDesktopFolder();
+    theDownloadManager.SetNotifyWindow(this);
+    auto* window = new CDlgDM;
+    if (window->Create())
+        m_pDlgDM = window;
+    else
+        delete window;
 }
 
 void CMainFrame::ConnectCommandBars()
@@ -527,7 +533,7 @@ void CMainFrame::OnDestroy()
     if (m_bCreated) {
         toolkit::AppProfileStore store(AppProfile());
         m_paneManager->saveState(store, kPaneLayout);
-        // The download engine's queue storage is emptied here (CDM::ClearQueue).
+        theDownloadManager.ClearQueue();
     }
     KillTimer(TIMER_STARTUP_PROMPTS);
     CMDIFrameWnd::OnDestroy();

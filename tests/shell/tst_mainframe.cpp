@@ -281,6 +281,23 @@ private slots:
         QVERIFY(found);
     }
 
+    void downloadManagerWindow()
+    {
+        g_Settings.DownloadsFolder.clear();
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        QVERIFY(!g_Settings.DownloadsFolder.isEmpty());
+        QVERIFY(frame.m_pDlgDM);
+        QVERIFY(!frame.m_pDlgDM->parentWidget());
+        QVERIFY(!frame.m_pDlgDM->isVisible());
+        QCOMPARE(frame.m_pDlgDM->windowTitle(), QStringLiteral("Download Manager"));
+
+        g_Settings.DownloadsFolder = QStringLiteral("/downloads/here");
+        CMainFrame second;
+        QVERIFY(second.LoadFrame(IDR_MAINFRAME));
+        QCOMPARE(g_Settings.DownloadsFolder, QStringLiteral("/downloads/here"));
+    }
+
     void cloakingAtCreation()
     {
         // Disabled on start: the frame stays opaque and the switch is cleared for the close.
