@@ -3,6 +3,7 @@
 // A small HTTP server on 127.0.0.1 running on its own thread, so that blocking downloads of the
 // test thread can reach it. Routes answer whole, cut short, or stalled halfway.
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QTcpServer>
