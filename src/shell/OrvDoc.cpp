@@ -1,5 +1,7 @@
 #include "OrvDoc.h"
 
+#include "view/OrvView.h"
+
 COrvDoc::COrvDoc() = default;
 
 COrvDoc::~COrvDoc() = default;
@@ -14,6 +16,22 @@ BOOL COrvDoc::OnNewDocument()
 
 BOOL COrvDoc::OnOpenDocument(const QString& path)
 {
-    m_strUrl = QStringLiteral("file://") + path;
+    auto* view = dynamic_cast<COrvView*>(GetFirstView());
+    if (!view)
+        return TRUE;
+    if (path.right(4).compare(QLatin1String(".seq"), Qt::CaseInsensitive) == 0) {
+        // A video-site catalogue is imported, not shown. The import dialog and the session
+        // restore that follows it belong to Video View and the main frame, not built yet.
+        m_strUrl = path;
+        return TRUE;
+    }
+    const QString address = QStringLiteral("file://") + path;
+    view->Navigate2(address);
+    if (address.right(4).compare(QLatin1String(".mht"), Qt::CaseInsensitive) == 0
+        && address.contains(QLatin1Char('#'))) {
+        view->ReloadPage();
+        view->Navigate2(address);
+    }
+    m_strUrl = address;
     return TRUE;
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-// The document of one tab: the tab's current address.
-//
-// Stand-in: keeps the address only. Still missing: the ".seq" import of the document path and
-// navigating the view when a file arrives through it.
+// The document of one tab: the tab's current address. Files given to the document path (the
+// Open command, the command line, files dropped on the frame) are shown as "file://" pages.
 
 #include "platform/framework/Document.h"
 
@@ -20,7 +18,6 @@ public:
     void SetUrl(const QString& url) { m_strUrl = url; }
 
     BOOL OnNewDocument() override;
-    // A file given to the document path: its address is "file://" and the path.
     BOOL OnOpenDocument(const QString& path) override;
 
 private:

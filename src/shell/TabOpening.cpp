@@ -1,55 +1,168 @@
 #include "TabOpening.h"
 
 #include "ChildFrame.h"
+#include "FrameSettings.h"
 #include "OrvDoc.h"
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/WinApp.h"
+#include "platform/toolkit/ComboBoxControl.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/ImageManager.h"
 #include "view/OrvView.h"
 
 BYTE g_bOpeningTab = 0;
 
 namespace {
 
-COrvView* activeView()
+CMDIFrameWnd* mainFrame()
 {
-    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+}
+
+toolkit::ComboBoxControl* findCombo(int id)
+{
+    CMDIFrameWnd* frame = mainFrame();
+    if (!frame)
+        return nullptr;
+    const auto bars = frame->findChildren<toolkit::CommandBars*>();
+    for (toolkit::CommandBars* commandBars : bars) {
+        for (toolkit::Control* control : commandBars->controls(id)) {
+            if (auto* combo = qobject_cast<toolkit::ComboBoxControl*>(control))
+                return combo;
+        }
+    }
+    return nullptr;
+}
+
+COrvView* activeView(CMDIFrameWnd* frame)
+{
     CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
     return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
 }
 
-COrvView* newTab(BOOL bActivate)
+// A new tab from the application's one document template.
+COrvView* makeTab(CMDIFrameWnd* frame, BOOL bActivate)
 {
     CWinApp* app = AfxGetApp();
-    if (!app || app->GetDocTemplates().isEmpty())
+    if (!app || app->GetDocTemplates().isEmpty() || !frame)
         return nullptr;
-    CDocument* doc = app->GetDocTemplates().first()->OpenDocumentFile(QString());
+    CMultiDocTemplate* docTemplate = app->GetDocTemplates().first();
+    CDocument* doc = docTemplate->CreateNewDocument();
     if (!doc)
         return nullptr;
-    auto* view = dynamic_cast<COrvView*>(doc->GetFirstView());
-    if (view) {
-        if (auto* child = dynamic_cast<CChildFrame*>(view->GetParentFrame()))
-            child->m_bActivateOnFirstShow = bActivate;
+    // The document must outlive a frame that fails half-way.
+    const BOOL autoDelete = doc->m_bAutoDelete;
+    doc->m_bAutoDelete = FALSE;
+    CMDIChildWnd* child = docTemplate->CreateNewFrame(doc, frame);
+    doc->m_bAutoDelete = autoDelete;
+    if (!child) {
+        delete doc;
+        return nullptr;
     }
+    doc->OnNewDocument();
+    if (auto* childFrame = dynamic_cast<CChildFrame*>(child))
+        childFrame->m_bActivateOnFirstShow = bActivate;
+    docTemplate->InitialUpdateFrame(child, doc, bActivate);
+    auto* view = dynamic_cast<COrvView*>(child->GetActiveView());
+    if (!view) {
+        child->DestroyWindow();
+        return nullptr;
+    }
+    if (!bActivate)
+        child->ShowWindow(SW_SHOWNOACTIVATE);
     return view;
+}
+
+void resetSafety(COrvView* view)
+{
+    view->m_nPhishingState = -1;
+    view->m_strSecurityLabel.clear();
 }
 
 } // namespace
 
-COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL /*bBlank*/, BOOL bActivate)
+COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank, BOOL bActivate)
 {
     g_bOpeningTab = 1;
-    COrvView* view = bReuse ? activeView() : nullptr;
+    // Cleared on every return, a failed tab creation included.
+    struct OpeningFlag { ~OpeningFlag() { g_bOpeningTab = 0; } } openingFlag;
+
+    CMDIFrameWnd* frame = mainFrame();
+    if (bReuse && (!frame || frame->MDIGetChildren().isEmpty()))
+        bReuse = FALSE;
+    COrvView* view = bReuse ? activeView(frame) : nullptr;
+    if (view)
+        resetSafety(view);
+    else
+        view = makeTab(frame, bActivate);
     if (!view)
-        view = newTab(bActivate);
-    if (view) {
-        if (auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument()))
+        return nullptr;
+
+    view->m_nPhishingState = -1;
+    auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument());
+    if (bBlank) {
+        if (doc)
+            doc->SetUrl(QStringLiteral("about:blank"));
+        view->Navigate2(QStringLiteral("about:blank"));
+    } else if (bGoHome) {
+        view->GoHome();
+    } else {
+        if (doc)
             doc->SetUrl(address);
-        if (bGoHome)
-            view->GoHome();
-        else if (!address.isEmpty())
-            view->Navigate2(address);
+        view->Navigate2(address);
+        SetAddressBarText(address, frame);
     }
-    g_bOpeningTab = 0;
+    resetSafety(view);
+
+    if (!g_bTabbedWorkspace) {
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) {
+            child->ModifyStyle(0, WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
+                                      | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+            child->ShowWindow(SW_SHOWMAXIMIZED);
+            child->ActivateFrame();
+        }
+    }
     return view;
+}
+
+void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
+{
+    if (!pChild) {
+        OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        return;
+    }
+    auto* view = dynamic_cast<COrvView*>(pChild->GetActiveView());
+    if (!view)
+        return;
+    view->SetLoadingState(true);
+    if (auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument()))
+        doc->SetUrl(address);
+    resetSafety(view);
+    view->Navigate2(address);
+}
+
+void SetAddressBarText(const QString& address, CWnd*)
+{
+    toolkit::ComboBoxControl* combo = GetAddressCombo();
+    if (!combo)
+        return;
+    combo->setEditText(address);
+    if (toolkit::ComboBoxControl* video = GetVideoAddressCombo())
+        video->setEditText(address);
+    if (COrvView* view = activeView(mainFrame()); view && !view->m_hPageIcon.isNull()) {
+        toolkit::ImageManager& images = toolkit::ImageManager::shared();
+        images.removeIcons(ID_ADDRESS_ICON);
+        images.setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
+    }
+}
+
+toolkit::ComboBoxControl* GetAddressCombo()
+{
+    return findCombo(ID_ADDRESS_COMBO);
+}
+
+toolkit::ComboBoxControl* GetVideoAddressCombo()
+{
+    return findCombo(ID_VIDEO_ADDRESS_COMBO);
 }

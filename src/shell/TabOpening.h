@@ -1,20 +1,36 @@
 #pragma once
 
-// Opening an address in a tab.
-//
-// Stand-in: makes a new tab through the document template (or reuses the active one), stores the
-// address in its document and hands it to the view. Still missing: the address boxes, the view
-// members reset on reuse, go-home and blank handling beyond the view's own stand-in, free child
-// windows, and g_bOpeningTab's readers.
+// Opening addresses in tabs: the one operation every subsystem uses to show a page, and the
+// frame's helpers around it (the address boxes, navigating a given tab).
 
 #include "platform/Win32Types.h"
 
 #include <QString>
 
 class COrvView;
+class CMDIChildWnd;
+class CWnd;
+namespace toolkit { class ComboBoxControl; }
 
 // 1 while OpenUrlInTab runs.
 extern BYTE g_bOpeningTab;
 
-// The view of the tab, or null when no tab could be made.
+// Opens the address in the active tab (reuse, when there is one) or a new tab, or goes home,
+// or shows a blank page. The view of the tab, or null when no tab could be made.
 COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank, BOOL bActivate);
+
+// Navigates the given tab; without one, opens the address in a new tab.
+void NavigateInTab(CMDIChildWnd* pChild, const QString& address);
+
+// Writes the address into both address boxes and the active page's icon onto the address icon.
+void SetAddressBarText(const QString& address, CWnd* pFrame);
+
+// The address box (32776) and the Video View address box (57579) of the main frame's command
+// bars, or null.
+toolkit::ComboBoxControl* GetAddressCombo();
+toolkit::ComboBoxControl* GetVideoAddressCombo();
+
+// The command ids of the address boxes and of the page icon in front of the address.
+inline constexpr int ID_ADDRESS_COMBO = 32776;
+inline constexpr int ID_VIDEO_ADDRESS_COMBO = 57579;
+inline constexpr int ID_ADDRESS_ICON = 32777;

@@ -1,23 +1,831 @@
 #include "OrvView.h"
 
-COrvView::COrvView() = default;
+#include "LoadingIconAnimation.h"
+#include "PopupExceptions.h"
+#include "SiteIconFetcher.h"
+#include "SiteIconRules.h"
+#include "ViewSettings.h"
 
-COrvView::~COrvView() = default;
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/MessagePump.h"
+#include "platform/framework/WinApp.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+#include "platform/toolkit/ImageManager.h"
+#include "platform/toolkit/StatusBar.h"
+#include "platform/webcontrol/HtmlDocument.h"
+#include "platform/webcontrol/WebBrowser.h"
+#include "safety/PhishingLookup.h"
+#include "shell/BrowserSettingsHelpers.h"
+#include "shell/ChildFrame.h"
+#include "shell/ClosedTabs.h"
+#include "shell/FlashHiding.h"
+#include "shell/FrameSettings.h"
+#include "shell/MainCaption.h"
+#include "shell/OrvDoc.h"
+#include "shell/SiteFavicon.h"
+#include "shell/TabOpening.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// The search site a tab goes to when the start page is not the system browser's home page.
+const char* const kSearchStartPage = "https://duckduckgo.com/";
+
+std::function<DWORD()>& tickClock()
+{
+    static std::function<DWORD()> clock;
+    return clock;
+}
+
+CMDIFrameWnd* mainFrame()
+{
+    return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+}
+
+toolkit::StatusBar* statusBar()
+{
+    CMDIFrameWnd* frame = mainFrame();
+    return frame ? frame->findChild<toolkit::StatusBar*>() : nullptr;
+}
+
+void setStatusProgress(int percent)
+{
+    toolkit::StatusBar* bar = statusBar();
+    if (!bar)
+        return;
+    for (int i = 0; i < bar->paneCount(); ++i) {
+        if (auto* pane = dynamic_cast<toolkit::ProgressPane*>(bar->paneAt(i)))
+            pane->setPos(percent);
+    }
+}
+
+// The system browser's home page ("Start Page" of its main key), "about:blank" when unset.
+QString systemHomePage()
+{
+    HKEY key = nullptr;
+    QString page;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main"), 0,
+                     KEY_READ, &key) == ERROR_SUCCESS) {
+        RegistryValues::readString(key, QStringLiteral("Start Page"), &page);
+        RegCloseKey(key);
+    }
+    return page.trimmed().isEmpty() ? QStringLiteral("about:blank") : page;
+}
+
+QIcon defaultPageIcon()
+{
+    static const QIcon icon = [] {
+        QIcon themed = QIcon::fromTheme(QStringLiteral("text-html"));
+        return themed.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : themed;
+    }();
+    return icon;
+}
+
+int readViewInt(const QString& section, const QString& entry, int defaultValue)
+{
+    CWinApp* app = AfxGetApp();
+    return app ? int(app->GetProfileInt(section, entry, defaultValue)) : defaultValue;
+}
+
+void writeViewInt(const QString& section, const QString& entry, int value)
+{
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(section, entry, value);
+}
+
+} // namespace
+
+bool IsPopupListed(const QString& url)
+{
+    for (const QString& entry : std::as_const(g_PopupExceptions)) {
+        if (!entry.isEmpty() && url.contains(entry))
+            return true;
+    }
+    return false;
+}
+
+// ---- Construction and settings -----------------------------------------------------------
+
+COrvView::COrvView()
+{
+    m_hDefaultIcon = defaultPageIcon();
+    m_hPageIcon = m_hDefaultIcon;
+    m_hSiteIcon = m_hDefaultIcon;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pBrowser = new webcontrol::WebBrowser(this, this);
+    m_pBrowser->setParent(this);
+    layout->addWidget(m_pBrowser->widget());
+    setFocusProxy(m_pBrowser->widget());
+
+    using webcontrol::WebBrowser;
+    connect(m_pBrowser, &WebBrowser::BeforeNavigate2, this,
+            [this](const webcontrol::NavigationInfo& info, bool* cancel) { OnBeforeNavigate2(info, cancel); });
+    connect(m_pBrowser, &WebBrowser::NewWindow3, this,
+            [this](const webcontrol::NewWindowInfo& info, bool* cancel) { OnNewWindow2(info, cancel); });
+    connect(m_pBrowser, &WebBrowser::NavigateComplete2, this,
+            [this](const QUrl& url, bool topLevel) { NavigateComplete2(url, topLevel); });
+    connect(m_pBrowser, &WebBrowser::DocumentComplete, this,
+            [this](const QUrl& url, bool topLevel) { DocumentComplete(url, topLevel); });
+    connect(m_pBrowser, &WebBrowser::TitleChange, this, [this](const QString& text) { OnTitleChange(text); });
+    connect(m_pBrowser, &WebBrowser::ProgressChange, this,
+            [this](LONG progress, LONG progressMax) { OnProgressChange(progress, progressMax); });
+    connect(m_pBrowser, &WebBrowser::CommandStateChange, this,
+            [this](LONG command, bool enable) { OnCommandStateChange(command, enable); });
+    connect(m_pBrowser, &WebBrowser::StatusTextChange, this,
+            [this](const QString& text) { OnStatusTextChange(text); });
+    connect(m_pBrowser, &WebBrowser::NavigateError, this,
+            [this](const webcontrol::NavigateErrorInfo& info) { OnNavigateError(info); });
+    connect(m_pBrowser, &WebBrowser::WindowClosing, this, [this] {
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->PostMessage(WM_CLOSE);
+    });
+
+    m_pAnimation = new LoadingIconAnimation(
+        [this] { return m_pBrowser && m_pBrowser->ReadyState() == READYSTATE_COMPLETE; }, this);
+    connect(m_pAnimation, &LoadingIconAnimation::frameShown, this, [this](const QIcon& icon, int) {
+        m_hPageIcon = icon;
+        SetTabIcon(icon);
+    });
+    connect(&SiteIconFetcher::instance(), &SiteIconFetcher::fetched, this,
+            [this](const QString& iconFile, bool) { OnSiteIconFetched(iconFile); });
+
+    MapViewCommands();
+}
+
+COrvView::~COrvView()
+{
+    AppendClosedTabUrls(m_history.m_arrHistory);
+}
+
+void COrvView::OnDestroy()
+{
+    if (m_pAnimation)
+        m_pAnimation->Stop();
+    if (m_pBrowser)
+        m_pBrowser->Stop();
+    CView::OnDestroy();
+}
 
 void COrvView::ReadViewSettings()
 {
+    const QString view = QStringLiteral("View");
+    ViewSettings& s = g_ViewSettings;
+    s.FontSize = readViewInt(view, QStringLiteral("FontSize"), 2);
+    s.EnableImages = readViewInt(view, QStringLiteral("EnableImages"), 1);
+    s.EnableFlashAnimations = readViewInt(view, QStringLiteral("EnableFlashAnimations"), 1);
+    s.EnableAnimations = readViewInt(view, QStringLiteral("EnableAnimations"), 1);
+    s.EnableSounds = readViewInt(view, QStringLiteral("EnableSounds"), 1);
+    s.EnableActiveX = readViewInt(view, QStringLiteral("EnableActiveX"), 1);
+    s.EnableScripts = readViewInt(view, QStringLiteral("EnableScripts"), 1);
+    s.EnableJava = readViewInt(view, QStringLiteral("EnableJava"), 1);
+    s.FilterAll = readViewInt(QStringLiteral("OrvView"), QStringLiteral("FilterAll"), 1);
+    s.FilterList = readViewInt(view, QStringLiteral("FilterList"), 1);
 }
 
 void COrvView::WriteViewSettings()
 {
+    const QString view = QStringLiteral("View");
+    const ViewSettings& s = g_ViewSettings;
+    writeViewInt(view, QStringLiteral("FontSize"), s.FontSize);
+    writeViewInt(view, QStringLiteral("EnableImages"), s.EnableImages);
+    writeViewInt(view, QStringLiteral("EnableFlashAnimations"), s.EnableFlashAnimations);
+    writeViewInt(view, QStringLiteral("EnableAnimations"), s.EnableAnimations);
+    writeViewInt(view, QStringLiteral("EnableSounds"), s.EnableSounds);
+    writeViewInt(view, QStringLiteral("EnableActiveX"), s.EnableActiveX);
+    writeViewInt(view, QStringLiteral("EnableScripts"), s.EnableScripts);
+    writeViewInt(view, QStringLiteral("EnableJava"), s.EnableJava);
+    writeViewInt(QStringLiteral("OrvView"), QStringLiteral("FilterAll"), s.FilterAll);
+    writeViewInt(view, QStringLiteral("FilterList"), s.FilterList);
 }
 
-void COrvView::Navigate2(const QString& address)
+COrvDoc* COrvView::GetOrvDoc() const
 {
-    m_strLastNavigation = address;
+    return dynamic_cast<COrvDoc*>(GetDocument());
+}
+
+void COrvView::SetTickClock(std::function<DWORD()> clock)
+{
+    tickClock() = std::move(clock);
+}
+
+DWORD COrvView::TickCount()
+{
+    if (tickClock())
+        return tickClock()();
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    // Never 0, which means "no click".
+    return DWORD(timer.elapsed() + 1);
+}
+
+// ---- First display and activation ------------------------------------------------------
+
+void COrvView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    m_pBrowser->SetTextSize(g_ViewSettings.FontSize);
+    COrvDoc* doc = GetOrvDoc();
+    if (!doc || !doc->GetUrl().isEmpty() || g_bOpeningTab)
+        return;
+    // A tab that the framework's own new-document path made.
+    ResetSafety();
+    switch (g_Settings.Startup) {
+    case 1: {
+        GoHome();
+        if (g_Settings.OpenOnlyFirstHomePage == 0) {
+            QString pages = GetIESecondaryStartPages();
+            for (;;) {
+                const qsizetype next = pages.indexOf(QLatin1String(" http"));
+                if (next < 0)
+                    break;
+                OpenUrlInTab(FALSE, pages.left(next), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+                pages = pages.mid(next + 1);
+            }
+            if (!pages.isEmpty())
+                OpenUrlInTab(FALSE, pages, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        }
+        break;
+    }
+    case 4:
+        Navigate2(QString::fromLatin1(kSearchStartPage));
+        break;
+    case 0:
+        Navigate2(QStringLiteral("about:blank"));
+        break;
+    default:
+        break;
+    }
+    if (g_Settings.Startup != 2 && g_Settings.Startup != 3
+        && readViewInt(QStringLiteral("MainFrame"), QStringLiteral("LastOpenedActive"), 0) == 1)
+        m_bVideoView = true;
+}
+
+void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    if (!bActivate) {
+        m_bActive = FALSE;
+    } else if (!m_bActive) {
+        if (COrvDoc* doc = GetOrvDoc())
+            SetAddressBarText(doc->GetUrl(), AfxGetMainWnd());
+        m_bActive = TRUE;
+        // The page takes the focus directly; no synthetic click.
+        if (m_pBrowser->widget() && isVisible())
+            m_pBrowser->widget()->setFocus(Qt::OtherFocusReason);
+    }
+    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+LRESULT COrvView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TAB_ICON_QUERY)
+        return LRESULT(&m_hPageIcon);
+    return CView::WindowProc(message, wParam, lParam);
+}
+
+bool COrvView::IsActiveTabView() const
+{
+    CMDIFrameWnd* frame = mainFrame();
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    return child && child->GetActiveView() == this;
+}
+
+// ---- Commands ----------------------------------------------------------------------------
+
+void COrvView::MapViewCommands()
+{
+    MapCommand(ID_GO_BACK, [this] {
+        ResetSafety();
+        const QString url = m_history.Back();
+        if (!url.isEmpty())
+            GoToHistoryUrl(url);
+    });
+    MapUpdateCommandUI(ID_GO_BACK, [this](CCmdUI* ui) { ui->Enable(m_history.CanGoBack()); });
+    MapCommand(ID_GO_FORWARD, [this] {
+        ResetSafety();
+        const QString url = m_history.Forward();
+        if (!url.isEmpty())
+            GoToHistoryUrl(url);
+    });
+    MapUpdateCommandUI(ID_GO_FORWARD, [this](CCmdUI* ui) { ui->Enable(m_history.CanGoForward()); });
+    MapCommand(ID_GO_REWIND, [this] {
+        const QString url = m_history.Rewind();
+        if (!url.isEmpty())
+            GoToHistoryUrl(url);
+    });
+    MapUpdateCommandUI(ID_GO_REWIND, [this](CCmdUI* ui) { ui->Enable(m_history.CanRewind()); });
+    MapCommand(ID_GO_FAST_FORWARD, [this] {
+        const QString url = m_history.FastForward();
+        if (!url.isEmpty())
+            GoToHistoryUrl(url);
+    });
+    MapUpdateCommandUI(ID_GO_FAST_FORWARD, [this](CCmdUI* ui) { ui->Enable(m_history.CanFastForward()); });
+    MapCommandRange(ID_TAB_HISTORY_FIRST, ID_TAB_HISTORY_LAST, [this](UINT id) {
+        const QString url = m_history.GoTo(int(id - ID_TAB_HISTORY_FIRST));
+        if (!url.isEmpty())
+            GoToHistoryUrl(url);
+    });
+    MapCommand(ID_VIEW_STOP, [this] { m_pBrowser->Stop(); });
+    MapCommand(ID_VIEW_REFRESH, [this] { m_pBrowser->Refresh(); });
+    MapCommand(ID_GO_HOME, [this] { Navigate2(systemHomePage()); });
+    MapCommand(ID_REFRESH_ALL, [this] {
+        ResetSafety();
+        SetLoadingState(true);
+        if (COrvDoc* doc = GetOrvDoc())
+            Navigate2(doc->GetUrl(), navNoReadFromCache);
+    });
+}
+
+void COrvView::GoToHistoryUrl(const QString& url)
+{
+    SetLoadingState(true);
+    if (COrvDoc* doc = GetOrvDoc())
+        doc->SetUrl(url);
+    m_pBrowser->Navigate(url);
+}
+
+void COrvView::ResetSafety()
+{
+    m_nPhishingState = -1;
+    m_strSecurityLabel.clear();
+}
+
+// ---- Navigation operations ---------------------------------------------------------------
+
+void COrvView::Navigate2(const QString& url, DWORD flags)
+{
+    m_pBrowser->Navigate(url, flags);
 }
 
 void COrvView::GoHome()
 {
-    m_bWentHome = true;
+    ResetSafety();
+    if (g_Settings.Startup == 1)
+        Navigate2(systemHomePage());
+    else
+        Navigate2(QString::fromLatin1(kSearchStartPage));
+}
+
+void COrvView::ReloadPage()
+{
+    m_nPhishingState = -1;
+    if (COrvDoc* doc = GetOrvDoc())
+        GoToHistoryUrl(doc->GetUrl());
+}
+
+void COrvView::StopLoading()
+{
+    const READYSTATE state = m_pBrowser->ReadyState();
+    if (state == READYSTATE_LOADED || state == READYSTATE_COMPLETE)
+        return;
+    ResetSafety();
+    m_pBrowser->Stop();
+    m_pAnimation->Stop();
+    PumpPendingMessages();
+    m_hPageIcon = m_hDefaultIcon;
+    SetTabIcon(m_hPageIcon);
+    if (IsActiveTabView())
+        toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
+}
+
+void COrvView::CloseTab()
+{
+    if (CDocument* doc = GetDocument())
+        doc->OnCloseDocument();
+}
+
+void COrvView::SetLoadingState(bool loading)
+{
+    const int stage = loading ? -1 : 3;
+    if (stage == m_nLoadStage)
+        return;
+    m_nLoadStage = stage;
+    if (CMDIFrameWnd* frame = mainFrame())
+        frame->update();
+}
+
+void COrvView::AddToHistory()
+{
+    if (m_nLoadStage == -1)
+        return;
+    m_bTopComplete = false;
+    m_nPendingNavigations = 0;
+    const QString location = m_pBrowser->LocationURL();
+    m_history.Add(location);
+    COrvDoc* doc = GetOrvDoc();
+    if (doc && !location.isEmpty() && location != doc->GetUrl()) {
+        doc->SetUrl(location);
+        if (m_bActive)
+            SetAddressBarText(location, AfxGetMainWnd());
+    }
+}
+
+// ---- Events of the control ---------------------------------------------------------------
+
+void COrvView::OnBeforeNavigate2(const webcontrol::NavigationInfo& info, bool* cancel)
+{
+    const QString url = info.url.toString();
+    // A video-site catalogue is imported through the document path, never shown.
+    if (info.url.path().endsWith(QLatin1String(".seq"), Qt::CaseInsensitive)) {
+        *cancel = true;
+        return;
+    }
+    m_bVideoPageShown = false;
+    m_bNavigationOk = TRUE;
+    const bool scriptOrMail = url.contains(QLatin1String("mailto:")) || url.contains(QLatin1String("javascript:"));
+    if (!scriptOrMail) {
+        m_strSecurityText.clear();
+        m_strCertCache.clear();
+        m_strIconFile.clear();
+        SetLoadingState(true);
+        ShowLoadingIcon(this, true);
+        COrvDoc* doc = GetOrvDoc();
+        if (g_Settings.m_bEnableSafetyFilter && g_Settings.m_bCheckWebSites && m_nPhishingState != 2
+            && g_Settings.m_bPrefferedActions != 1 && url != QLatin1String("about:blank")
+            && url != QLatin1String("http://localhost") && doc
+            && doc->GetUrl().trimmed().compare(url.trimmed(), Qt::CaseInsensitive) == 0)
+            CheckReportedSite(url);
+        m_hSiteIcon = m_hDefaultIcon;
+        if (!m_pAnimation->IsRunning()) {
+            m_hPageIcon = m_hDefaultIcon;
+            SetTabIcon(m_hPageIcon);
+        }
+    }
+    m_strNavigatingUrl = url;
+    // A redirect continues the navigation that started it.
+    if (url != QLatin1String("about:blank") && info.kind != webcontrol::NavigationKind::Redirect)
+        ++m_nPendingNavigations;
+
+    if (m_bLocked && info.topLevel && !info.postsData && !scriptOrMail
+        && DWORD(TickCount() - m_dwLeftClickTick) < 600 && m_dwLeftClickTick != 0) {
+        OpenUrlInTab(FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        *cancel = true;
+    }
+}
+
+void COrvView::OnNewWindow2(const webcontrol::NewWindowInfo& info, bool* cancel)
+{
+    const bool listed = g_ViewSettings.FilterList
+                        && (IsPopupListed(info.openerUrl.toString()) || IsPopupListed(info.url.toString()));
+    if (g_ViewSettings.FilterAll && !listed) {
+        PopupClickState state;
+        state.leftClickTick = m_dwLeftClickTick;
+        state.rightClickTick = m_dwRightClickTick;
+        state.loadStage = m_nLoadStage;
+        state.clickedTag = m_strClickTag;
+        if (!PopupAllowedByClicks(TickCount(), state)) {
+            *cancel = true;
+            m_dwLeftClickTick = 0;
+            m_dwRightClickTick = 0;
+            return;
+        }
+    }
+    // Allowed: the control asks CreateNewWindow for the tab.
+}
+
+webcontrol::WebBrowser* COrvView::CreateNewWindow(webcontrol::WebBrowser&, const webcontrol::NewWindowInfo&)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || app->GetDocTemplates().isEmpty())
+        return nullptr;
+    CMultiDocTemplate* docTemplate = app->GetDocTemplates().first();
+    auto* doc = dynamic_cast<COrvDoc*>(docTemplate->CreateNewDocument());
+    if (!doc)
+        return nullptr;
+    if (COrvDoc* own = GetOrvDoc())
+        doc->SetUrl(own->GetUrl());
+    const BOOL autoDelete = doc->m_bAutoDelete;
+    doc->m_bAutoDelete = FALSE;
+    CMDIChildWnd* child = docTemplate->CreateNewFrame(doc, mainFrame());
+    doc->m_bAutoDelete = autoDelete;
+    if (!child) {
+        delete doc;
+        return nullptr;
+    }
+    if (m_bLocked) {
+        if (auto* childFrame = dynamic_cast<CChildFrame*>(child))
+            childFrame->m_bActivateOnFirstShow = FALSE;
+    }
+    // The opener's address stands in the new document only until the window's own page loads;
+    // the view's first update must not take the tab for one the framework made.
+    const BYTE opening = g_bOpeningTab;
+    g_bOpeningTab = 1;
+    docTemplate->InitialUpdateFrame(child, doc, TRUE);
+    g_bOpeningTab = opening;
+    auto* view = dynamic_cast<COrvView*>(child->GetActiveView());
+    if (!view)
+        return nullptr;
+    view->m_bOpenedAsPopup = TRUE;
+    return view->GetBrowserApp();
+}
+
+void COrvView::NavigateComplete2(const QUrl&, bool)
+{
+    if (!m_pFirstDispatch)
+        m_pFirstDispatch = m_pBrowser;
+    // Script errors of the page never show a dialog: the control reports them to ScriptError.
+}
+
+void COrvView::OnTitleChange(const QString& text)
+{
+    if (COrvDoc* doc = GetOrvDoc()) {
+        if (!g_ViewSettings.EnableFlashAnimations)
+            m_pBrowser->ExecScript(HideFlashScript());
+        doc->SetTitle(text);
+    }
+    m_strTitle = text;
+    if (IsActiveTabView())
+        SetMainCaption(text);
+    AddToHistory();
+}
+
+void COrvView::OnProgressChange(LONG progress, LONG progressMax)
+{
+    if (progressMax == 0) {
+        ShowLoadingIcon(this, false);
+        m_nPercent = 0;
+        return;
+    }
+    if (IsActiveTabView())
+        toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
+    if (progress < 0) {
+        m_nPercent = 0;
+        return;
+    }
+    const int stage = qMin(int(qint64(progress) * 4 / progressMax), 3);
+    m_nPercent = int(qint64(progress) * 100 / progressMax);
+    if (stage != m_nLoadStage)
+        m_nLoadStage = stage;
+    if (!m_bTopComplete && IsActiveTabView())
+        setStatusProgress(m_nLoadStage == -1 || m_nLoadStage == 3 ? 0 : m_nPercent);
+}
+
+void COrvView::OnCommandStateChange(LONG command, bool enable)
+{
+    if (command == CSC_NAVIGATEFORWARD)
+        m_bCanGoForward = enable;
+    else if (command == CSC_NAVIGATEBACK)
+        m_bCanGoBack = enable;
+}
+
+void COrvView::OnStatusTextChange(const QString& text)
+{
+    if (!IsActiveTabView())
+        return;
+    if (toolkit::StatusBar* bar = statusBar(); bar && bar->paneCount() > 0)
+        bar->setPaneText(0, text);
+}
+
+void COrvView::OnNavigateError(const webcontrol::NavigateErrorInfo&)
+{
+    m_bNavigationOk = FALSE;
+}
+
+void COrvView::DocumentComplete(const QUrl&, bool topLevel)
+{
+    QString location = m_pBrowser->LocationURL();
+    if (!m_bNavigationOk) {
+        ShowLoadingIcon(this, false);
+        return;
+    }
+    QString title = QStringLiteral("about:blank");
+    ShowLoadingIcon(this, false);
+
+    COrvDoc* doc = GetOrvDoc();
+    const QString docUrl = doc ? doc->GetUrl() : QString();
+    if (!docUrl.isEmpty() && docUrl != QLatin1String("about:blank")) {
+        title = doc->GetTitle().isEmpty() ? docUrl : doc->GetTitle();
+        // The address boxes' last-visited stores take the page when the address box exists.
+    }
+
+    m_pBrowser->SetOpticalZoom(100);
+
+    --m_nPendingNavigations;
+    if (m_nPendingNavigations <= 1) {
+        if (!topLevel) {
+            ShowLoadingIcon(this, false);
+        } else {
+            m_bTopComplete = true;
+            if (m_pFirstDispatch) {
+                m_pFirstDispatch = nullptr;
+                SetLoadingState(false);
+                AddToHistory();
+                m_dwLeftClickTick = 0;
+                m_dwRightClickTick = 0;
+                m_bOpenedAsPopup = FALSE;
+            }
+            location = m_pBrowser->LocationURL();
+            const QString finalUrl = doc ? doc->GetUrl() : QString();
+            if (g_Settings.m_bEnableSafetyFilter && m_nPhishingState != 2 && g_Settings.m_bPrefferedActions != 1
+                && finalUrl != QLatin1String("about:blank") && finalUrl != QLatin1String("http://localhost"))
+                CheckReportedSite(finalUrl);
+            UpdateCertificate(location);
+            if (m_bActive)
+                SetAddressBarText(location, AfxGetMainWnd());
+        }
+    }
+
+    m_nLoadStage = 3;
+    if (IsActiveTabView())
+        setStatusProgress(0);
+
+    if (IsActiveTabView()) {
+        m_strTitle = title;
+        SetMainCaption(title);
+    }
+}
+
+// ---- Host callbacks ------------------------------------------------------------------------
+
+bool COrvView::ShowContextMenu(webcontrol::WebBrowser&, const webcontrol::ContextMenuInfo&)
+{
+    // No menu at all over the generated Video View page; elsewhere the control's own menu.
+    return m_bVideoView && m_bVideoPageShown;
+}
+
+void COrvView::ScriptError(webcontrol::WebBrowser&, const webcontrol::ScriptErrorInfo&)
+{
+}
+
+DWORD COrvView::AmbientDownloadControl(webcontrol::WebBrowser&)
+{
+    return DownloadControlFlags(g_ViewSettings);
+}
+
+bool COrvView::PreTranslateInput(webcontrol::WebBrowser&, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            RememberClick(mouse->position().toPoint(), true);
+        else if (mouse->button() == Qt::RightButton)
+            RememberClick(mouse->position().toPoint(), false);
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter counts as a left click at the previous click position.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            RememberClick(QPoint(m_nClickX, m_nClickY), true);
+    }
+    return false;
+}
+
+void COrvView::RememberClick(const QPoint& pos, bool left)
+{
+    if (!left) {
+        m_dwRightClickTick = TickCount();
+        m_dwLeftClickTick = 0;
+        return;
+    }
+    m_dwLeftClickTick = TickCount();
+    m_dwRightClickTick = 0;
+    m_nClickX = pos.x();
+    m_nClickY = pos.y();
+    // The element under the click is looked up now, while the page is as the user saw it; the
+    // click-timing rule needs its tag when a window opens later.
+    m_strClickTag.clear();
+    const DWORD tick = m_dwLeftClickTick;
+    m_pBrowser->Document().GetElementFromPoint(pos, [this, tick](const webcontrol::ElementInfo& element) {
+        if (m_dwLeftClickTick == tick)
+            m_strClickTag = element.valid ? element.tagName : QString();
+    });
+}
+
+// ---- Safety ---------------------------------------------------------------------------------
+
+void COrvView::CheckReportedSite(const QString& url)
+{
+    m_nPhishingState = LookupPhishingCache(url);
+    if (m_nPhishingState == 0)
+        m_nPhishingState = CheckUrlOnline(url);
+    if (m_nPhishingState != 2)
+        return;
+    switch (g_Settings.m_bPrefferedActions) {
+    case 2:
+        m_nPhishingState = 1;
+        GoHome();
+        break;
+    case 3:
+        m_strSecurityLabel = QStringLiteral("Phishing Website  ");
+        break;
+    default:
+        break;
+    }
+}
+
+QString COrvView::CertificateOwner(const QString& url) const
+{
+    if (url.isEmpty() || url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0
+        || url.compare(QLatin1String("http://localhost"), Qt::CaseInsensitive) == 0)
+        return {};
+    if (!m_strSecurityText.isEmpty())
+        return m_strCertCache;
+    // Only a page the engine shows over https with a certificate it accepted.
+    const QUrl parsed(url);
+    if (parsed.scheme() != QLatin1String("https") || !m_pBrowser->IsSecure())
+        return {};
+    QString owner = parsed.host();
+    owner.remove(QStringLiteral("www."));
+    if (!owner.isEmpty())
+        owner[0] = owner[0].toUpper();
+    return owner.left(25);
+}
+
+void COrvView::UpdateCertificate(const QString& location)
+{
+    const QString owner = CertificateOwner(location);
+    m_strCertCache = owner;
+    m_strSecurityLabel = owner;
+    m_strSecurityText = owner;
+    if (!owner.isEmpty()) {
+        QString text = QStringLiteral("Secure connection to ") + owner;
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        text.replace(QStringLiteral("(null)"), QStringLiteral("[not accessible]"));
+        m_strSecurityText = text;
+    }
+}
+
+// ---- Tab icon -------------------------------------------------------------------------------
+
+void COrvView::SetTabIcon(const QIcon& icon)
+{
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->GetSafeHwnd()->setWindowIcon(icon);
+}
+
+void COrvView::ShowLoadingIcon(COrvView* view, bool start)
+{
+    if (!view)
+        return;
+    if (start) {
+        if (g_Settings.ShowTabAnimation)
+            view->m_pAnimation->Start();
+        return;
+    }
+    if (g_Settings.ShowTabAnimation)
+        view->m_pAnimation->Stop();
+    LoadFavicon(view);
+}
+
+void COrvView::LoadFavicon(COrvView* view)
+{
+    if (!view || view->IsDestroyed())
+        return;
+    view->m_hPageIcon = view->m_hDefaultIcon;
+    view->m_strIconFile.clear();
+    const QString location = view->m_pBrowser->LocationURL();
+    if (view->m_bNavigationOk) {
+        const QString iconAddress = SiteIconAddress(location);
+        if (!iconAddress.isEmpty()) {
+            view->m_strIconFile = SiteIconCacheFolder() + SiteIconCacheFileName(iconAddress);
+            if (QFile::exists(view->m_strIconFile)) {
+                const QIcon icon = LoadIconFile16(view->m_strIconFile);
+                if (!icon.isNull())
+                    view->m_hPageIcon = icon;
+            } else if (!location.startsWith(QLatin1String("file://"))) {
+                SiteIconFetcher::instance().Fetch(view->m_strIconFile, iconAddress);
+            }
+        }
+    }
+    view->m_hSiteIcon = view->m_hPageIcon;
+    if (view->m_hPageIcon.isNull() || view->m_hPageIcon.cacheKey() == view->m_hDefaultIcon.cacheKey()) {
+        if (!SiteIconFetcher::instance().IsFetching(view->m_strIconFile))
+            view->m_strIconFile.clear();
+        view->m_hPageIcon = view->m_hDefaultIcon;
+        view->m_hSiteIcon = view->m_hDefaultIcon;
+    }
+    view->SetTabIcon(view->m_hPageIcon);
+    if (view->IsActiveTabView()) {
+        toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
+        setStatusProgress(0);
+    }
+}
+
+void COrvView::OnSiteIconFetched(const QString& iconFile)
+{
+    if (iconFile.isEmpty() || iconFile != m_strIconFile || IsDestroyed())
+        return;
+    const QIcon icon = LoadIconFile16(iconFile);
+    if (icon.isNull()) {
+        // Not an image (an error page sent as a success): not kept as the icon.
+        QFile::remove(iconFile);
+        m_strIconFile.clear();
+        return;
+    }
+    m_hPageIcon = icon;
+    m_hSiteIcon = icon;
+    SetTabIcon(icon);
+    if (IsActiveTabView())
+        toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, icon, 16);
 }

@@ -1,35 +1,150 @@
 #pragma once
 
-// The browser view of one tab.
-//
-// Stand-in: an empty view that remembers the last address it was asked to show. Still missing:
-// the web browser control and its events, the view settings of sections "View" and "OrvView"
-// (ReadViewSettings reads nothing, WriteViewSettings writes nothing), the home page, and every
-// command and member of the real view.
+// The browser view of one tab: hosts the tab's web browser control, answers its events and host
+// callbacks, keeps the tab's own history, its load state, its icon and the safety state of the
+// page it shows.
+
+#include "PopupClickRule.h"
+#include "TabHistory.h"
 
 #include "platform/framework/View.h"
+#include "platform/webcontrol/WebBrowserHost.h"
+#include "platform/webcontrol/WebControlTypes.h"
 
+#include <QIcon>
 #include <QString>
+#include <QStringList>
 
-class COrvView : public CView
+#include <functional>
+
+class LoadingIconAnimation;
+class COrvDoc;
+namespace webcontrol { class WebBrowser; }
+
+// Commands of the view.
+inline constexpr UINT ID_GO_BACK = 139;
+inline constexpr UINT ID_GO_FORWARD = 140;
+inline constexpr UINT ID_VIEW_STOP = 141;
+inline constexpr UINT ID_VIEW_REFRESH = 142;
+inline constexpr UINT ID_GO_REWIND = 148;
+inline constexpr UINT ID_GO_FAST_FORWARD = 149;
+inline constexpr UINT ID_GO_HOME = 32772;
+inline constexpr UINT ID_REFRESH_ALL = 57528;
+inline constexpr UINT ID_TAB_HISTORY_FIRST = 33001;
+inline constexpr UINT ID_TAB_HISTORY_LAST = 33100;
+// The tab workspace asks a tab's view for the icon it shows.
+inline constexpr UINT WM_TAB_ICON_QUERY = 10336;
+
+class COrvView : public CView, public webcontrol::WebBrowserHost
 {
 public:
     COrvView();
     ~COrvView() override;
 
-    // The view settings, read once by start-up and written once at exit.
     static void ReadViewSettings();
     static void WriteViewSettings();
 
-    // Shows the address (here: remembers it).
-    void Navigate2(const QString& address);
-    // Shows the home page.
-    void GoHome();
+    // The tab's own web browser control.
+    webcontrol::WebBrowser* GetBrowserApp() const { return m_pBrowser; }
+    COrvDoc* GetOrvDoc() const;
 
-    const QString& GetLastNavigation() const { return m_strLastNavigation; }
-    bool WentHome() const { return m_bWentHome; }
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Navigation operations.
+    void Navigate2(const QString& url, DWORD flags = 0);
+    void GoHome();
+    void ReloadPage();
+    void StopLoading();
+    void CloseTab();
+    void AddToHistory();
+    void SetLoadingState(bool loading);
+
+    // The tab's icon.
+    static void ShowLoadingIcon(COrvView* view, bool start);
+    static void LoadFavicon(COrvView* view);
+
+    // Safety state.
+    void CheckReportedSite(const QString& url);
+    void UpdateCertificate(const QString& location);
+    QString CertificateOwner(const QString& url) const;
+
+    // The tick clock of the click-timing rule (milliseconds, 32 bits, wrapping); tests replace it.
+    static void SetTickClock(std::function<DWORD()> clock);
+    static DWORD TickCount();
+
+    // --- Members other parts of the program read -------------------------------------------
+    TabHistory m_history;
+    bool m_bTopComplete = false;
+    QString m_strNavigatingUrl;
+    QStringList m_arrVideos;
+    int m_nVideoIndex = -2;
+    int m_nVideoCategory = 0;
+    int m_nPendingNavigations = 0;
+    BOOL m_bCanGoBack = FALSE;
+    BOOL m_bCanGoForward = FALSE;
+    BOOL m_bActive = FALSE;
+    int m_nLoadStage = -1;
+    int m_nPercent = 0;
+    BOOL m_bOpenedAsPopup = FALSE;
+    BOOL m_bLocked = FALSE;
+    webcontrol::WebBrowser* m_pFirstDispatch = nullptr;
+    int m_nEncodingId = 0;
+    DWORD m_dwLeftClickTick = 0;
+    DWORD m_dwRightClickTick = 0;
+    int m_nClickX = 0;
+    int m_nClickY = 0;
+    QString m_strClickTag; // tag of the element under the last left click
+    QIcon m_hDefaultIcon;
+    BOOL m_bNavigationOk = TRUE;
+    QIcon m_hPageIcon;
+    QIcon m_hSiteIcon;
+    QString m_strIconFile;
+    int m_nPhishingState = 1;
+    QString m_strSecurityLabel;
+    QString m_strSecurityText;
+    QString m_strCertCache;
+    bool m_bVideoView = false;
+    bool m_bVideoFlag = false;
+    QString m_strVideo;
+    bool m_bVideoPageShown = false;
+    // The title the last completion or title change showed.
+    QString m_strTitle;
+
+    // --- Host callbacks of the control ------------------------------------------------------
+    bool ShowContextMenu(webcontrol::WebBrowser& browser, const webcontrol::ContextMenuInfo& context) override;
+    void ScriptError(webcontrol::WebBrowser& browser, const webcontrol::ScriptErrorInfo& error) override;
+    DWORD AmbientDownloadControl(webcontrol::WebBrowser& browser) override;
+    webcontrol::WebBrowser* CreateNewWindow(webcontrol::WebBrowser& opener, const webcontrol::NewWindowInfo& info) override;
+    bool PreTranslateInput(webcontrol::WebBrowser& browser, QEvent* event) override;
+
+protected:
+    void OnDestroy() override;
 
 private:
-    QString m_strLastNavigation;
-    bool m_bWentHome = false;
+    // Events of the control.
+    void OnBeforeNavigate2(const webcontrol::NavigationInfo& info, bool* cancel);
+    void OnNewWindow2(const webcontrol::NewWindowInfo& info, bool* cancel);
+    void NavigateComplete2(const QUrl& url, bool topLevel);
+    void DocumentComplete(const QUrl& url, bool topLevel);
+    void OnTitleChange(const QString& text);
+    void OnProgressChange(LONG progress, LONG progressMax);
+    void OnCommandStateChange(LONG command, bool enable);
+    void OnStatusTextChange(const QString& text);
+    void OnNavigateError(const webcontrol::NavigateErrorInfo& info);
+
+    void MapViewCommands();
+    void GoToHistoryUrl(const QString& url);
+    void ResetSafety();
+    bool IsActiveTabView() const;
+    void SetTabIcon(const QIcon& icon);
+    void OnSiteIconFetched(const QString& iconFile);
+    void RememberClick(const QPoint& pos, bool left);
+
+    webcontrol::WebBrowser* m_pBrowser = nullptr;
+    LoadingIconAnimation* m_pAnimation = nullptr;
 };
+
+// True when the address contains an entry of the pop-up site list (exact case, list order).
+bool IsPopupListed(const QString& url);

@@ -1,0 +1,27 @@
+#pragma once
+
+// What Enter in an address box opens: a keyword search, a bare-word search with the first
+// search engine, a local file, or the typed address with its fix-ups.
+
+#include <QList>
+#include <QString>
+
+struct SearchEngineRef
+{
+    QString keyword;
+    QString url; // holds "%s" where the words go
+};
+
+struct AddressEnterResult
+{
+    bool handled = false;   // false for an empty text
+    QString openUrl;        // what to open in the active tab
+    QString editText;       // the box's new edit text (empty: leave it)
+    QString listEntry;      // the entry for the box's list (empty: none)
+    bool webBasedFtp = false;
+};
+
+// The search address with every "%s" replaced by the words, percent-encoded as UTF-8.
+QString FillSearchAddress(const QString& searchUrl, const QString& words);
+
+AddressEnterResult ResolveAddressEnter(const QString& typed, const QList<SearchEngineRef>& engines);

@@ -1,0 +1,25 @@
+#pragma once
+
+// The process-wide view settings, read once at start-up and written at close, under the
+// application's registry key: "FilterAll" in section "OrvView", the others in section "View".
+
+#include "platform/Win32Types.h"
+
+struct ViewSettings
+{
+    int FontSize = 2;
+    int EnableImages = 1;
+    int EnableFlashAnimations = 1;
+    int EnableAnimations = 1;
+    int EnableSounds = 1;
+    int EnableActiveX = 1;
+    int EnableScripts = 1;
+    int EnableJava = 1;
+    int FilterAll = 1;
+    int FilterList = 1;
+};
+
+extern ViewSettings g_ViewSettings;
+
+// The ambient download-control flags the settings give the web browser control.
+DWORD DownloadControlFlags(const ViewSettings& settings);

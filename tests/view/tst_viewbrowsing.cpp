@@ -1,0 +1,166 @@
+// Browsing in tabs on the real engine: an address opened in a tab loads and names the tab and
+// the main window, links, back and forward through the tab's own history, frames, the zoom
+// reset and the site icon cache.
+
+#include "ViewTestKit.h"
+
+#include "SiteIconFetcher.h"
+
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+class TestViewBrowsing : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+    std::unique_ptr<viewtest::TabsFixture> m_tabs;
+
+    static QByteArray page(const QByteArray& title, const QByteArray& body = {})
+    {
+        // The data icon keeps the engine from asking for /favicon.ico itself.
+        return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head><body>" + body
+               + "</body></html>";
+    }
+
+    static QByteArray iconBytes()
+    {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    int iconFetches() const { return int(m_server.requestsFor(QStringLiteral("/favicon.ico")).size()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/a.html"),
+                         page("Page A", "<a id=\"link\" href=\"/b.html\" style=\"font-size:40px\">to B</a>"));
+        m_server.addPage(QStringLiteral("/b.html"), page("Page B"));
+        m_server.addPage(QStringLiteral("/c.html"), page("Page C"));
+        m_server.addPage(QStringLiteral("/framed.html"),
+                         page("Framed", "<iframe id=\"f\" src=\"/inner1.html\"></iframe>"));
+        m_server.addPage(QStringLiteral("/inner1.html"), page("Inner 1"));
+        m_server.addPage(QStringLiteral("/inner2.html"), page("Inner 2"));
+        m_server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(iconBytes(), "image/png"));
+    }
+
+    void init() { m_tabs = std::make_unique<viewtest::TabsFixture>(); }
+    void cleanup() { m_tabs.reset(); }
+
+    void openedAddressLoadsAndNamesTabAndCaption()
+    {
+        COrvView* view = nullptr;
+        const QUrl url = m_server.url(QStringLiteral("/a.html"));
+        QVERIFY(viewtest::openAndWait(view, TRUE, url));
+        QCOMPARE(m_tabs->frame->MDIGetChildren().size(), 1);
+        QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page A"));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), url.toString());
+        QCOMPARE(m_tabs->frame->GetWindowText(), QStringLiteral("Page A - Orvella"));
+        QCOMPARE(view->m_nLoadStage, 3);
+        QCOMPARE(view->m_history.m_arrHistory, QStringList{url.toString()});
+
+        // Reuse opens in the same tab.
+        QVERIFY(viewtest::openAndWait(view, TRUE, m_server.url(QStringLiteral("/c.html"))));
+        QCOMPARE(m_tabs->frame->MDIGetChildren().size(), 1);
+        QCOMPARE(m_tabs->frame->GetWindowText(), QStringLiteral("Page C - Orvella"));
+    }
+
+    void linkIsFollowedAndBackForwardUseTheTabHistory()
+    {
+        COrvView* view = nullptr;
+        const QUrl a = m_server.url(QStringLiteral("/a.html"));
+        const QUrl b = m_server.url(QStringLiteral("/b.html"));
+        QVERIFY(viewtest::openAndWait(view, FALSE, a));
+        QSignalSpy pages(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, QStringLiteral("link")));
+        QVERIFY(viewtest::waitForPage(view, pages));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), b.toString());
+        QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page B"));
+        QCOMPARE(view->m_history.m_arrHistory, (QStringList{a.toString(), b.toString()}));
+
+        pages.clear();
+        view->SendMessage(WM_COMMAND, ID_GO_BACK);
+        QVERIFY(viewtest::waitForPage(view, pages));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), a.toString());
+        QCOMPARE(m_tabs->frame->GetWindowText(), QStringLiteral("Page A - Orvella"));
+        QCOMPARE(view->m_history.m_nHistoryPos, 0);
+        QCOMPARE(view->m_history.count(), 2);
+
+        pages.clear();
+        view->SendMessage(WM_COMMAND, ID_GO_FORWARD);
+        QVERIFY(viewtest::waitForPage(view, pages));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), b.toString());
+        QCOMPARE(view->m_history.m_nHistoryPos, 1);
+    }
+
+    void frameNavigationIsNotTopLevel()
+    {
+        COrvView* view = nullptr;
+        const QUrl framed = m_server.url(QStringLiteral("/framed.html"));
+        QVERIFY(viewtest::openAndWait(view, FALSE, framed));
+        QSignalSpy starts(view->GetBrowserApp(), &webcontrol::WebBrowser::BeforeNavigate2);
+        QSignalSpy completions(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        viewtest::call(view, QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;"));
+        QVERIFY(m_server.waitForRequests(4));
+        while (completions.isEmpty())
+            QVERIFY(completions.wait(20000));
+        QVERIFY(!starts.isEmpty());
+        QVERIFY(!starts.first().at(0).value<webcontrol::NavigationInfo>().topLevel);
+        QVERIFY(!completions.first().at(1).toBool());
+        // The tab stays on its page.
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), framed.toString());
+        QCOMPARE(view->m_history.count(), 1);
+        QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Framed"));
+        QCOMPARE(view->m_nLoadStage, 3);
+    }
+
+    void zoomReturnsTo100AtDocumentComplete()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/a.html"))));
+        view->GetBrowserApp()->SetOpticalZoom(150);
+        QCOMPARE(view->GetBrowserApp()->OpticalZoom(), 150);
+        QVERIFY(viewtest::openAndWait(view, TRUE, m_server.url(QStringLiteral("/b.html"))));
+        QCOMPARE(view->GetBrowserApp()->OpticalZoom(), 100);
+    }
+
+    void siteIconIsFetchedOnceThenServedFromTheCache()
+    {
+        m_server.clearRequests();
+        QSignalSpy fetched(&SiteIconFetcher::instance(), &SiteIconFetcher::fetched);
+        COrvView* first = nullptr;
+        QVERIFY(viewtest::openAndWait(first, FALSE, m_server.url(QStringLiteral("/a.html"))));
+        const QIcon defaultIcon = first->m_hDefaultIcon;
+        while (fetched.isEmpty())
+            QVERIFY(fetched.wait(20000));
+        QVERIFY(fetched.first().at(1).toBool());
+        const QString file = fetched.first().at(0).toString();
+        QCOMPARE(first->m_strIconFile, file);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(first->m_hPageIcon.cacheKey() != defaultIcon.cacheKey());
+        QCOMPARE(iconFetches(), 1);
+
+        // Another page of the site, in another tab, takes the icon from the cache.
+        COrvView* second = nullptr;
+        QVERIFY(viewtest::openAndWait(second, FALSE, m_server.url(QStringLiteral("/b.html"))));
+        QCOMPARE(second->m_strIconFile, file);
+        QVERIFY(second->m_hPageIcon.cacheKey() != defaultIcon.cacheKey());
+        QVERIFY(!fetched.wait(300));
+        QCOMPARE(iconFetches(), 1);
+    }
+};
+
+ORV_TEST_MAIN(TestViewBrowsing)
+#include "tst_viewbrowsing.moc"

@@ -1,0 +1,122 @@
+// Windows that pages open, on the real engine: refused without a click, opened as a new tab
+// after a real click, let through for a listed site.
+
+#include "ViewTestKit.h"
+
+#include "PopupExceptions.h"
+#include "ViewSettings.h"
+
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+
+class TestViewPopups : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+    std::unique_ptr<viewtest::TabsFixture> m_tabs;
+
+    int tabCount() const { return int(m_tabs->frame->MDIGetChildren().size()); }
+
+    // Runs window.open from a script of the page (no user action).
+    void openFromScript(COrvView* view)
+    {
+        QSignalSpy asked(view->GetBrowserApp(), &webcontrol::WebBrowser::NewWindow3);
+        // A page script, not the program's isolated world: a timer of the page's own.
+        viewtest::call(view, QStringLiteral("document.getElementById('auto').click(); return 1;"));
+        QVERIFY(asked.wait(20000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/opener.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Opener</title></head><body>"
+                         "<button id=\"open\" style=\"width:200px;height:80px\""
+                         " onclick=\"window.open('/popped.html')\">open</button>"
+                         "<button id=\"auto\" onclick=\"window.open('/popped.html')\">auto</button>"
+                         "</body></html>");
+        m_server.addPage(QStringLiteral("/popped.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Popped</title></head></html>");
+    }
+
+    void init()
+    {
+        g_ViewSettings = ViewSettings();
+        g_PopupExceptions.clear();
+        m_tabs = std::make_unique<viewtest::TabsFixture>();
+    }
+    void cleanup()
+    {
+        m_tabs.reset();
+        g_PopupExceptions.clear();
+        COrvView::SetTickClock({});
+    }
+
+    void windowWithoutClickOpensNoTab()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
+        openFromScript(view);
+        QTest::qWait(200);
+        QCOMPARE(tabCount(), 1);
+        QCOMPARE(view->m_dwLeftClickTick, DWORD(0));
+    }
+
+    void windowAfterARealClickOpensATab()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
+        QSignalSpy asked(view->GetBrowserApp(), &webcontrol::WebBrowser::NewWindow3);
+        QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, QStringLiteral("open")));
+        QVERIFY(asked.wait(20000));
+        QCOMPARE(tabCount(), 2);
+        auto* popped = dynamic_cast<COrvView*>(m_tabs->frame->MDIGetChildren().last()->GetActiveView());
+        QVERIFY(popped);
+        QVERIFY(popped->m_bOpenedAsPopup);
+        QSignalSpy done(popped->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(viewtest::waitForPage(popped, done));
+        QCOMPARE(popped->GetDocument()->GetTitle(), QStringLiteral("Popped"));
+        QCOMPARE(popped->GetOrvDoc()->GetUrl(), m_server.url(QStringLiteral("/popped.html")).toString());
+        QVERIFY(!popped->m_bOpenedAsPopup);
+    }
+
+    void listedSitePassesWithoutClick()
+    {
+        g_PopupExceptions = {QStringLiteral("127.0.0.1")};
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
+        openFromScript(view);
+        QTRY_COMPARE(tabCount(), 2);
+    }
+
+    void filterAllOffLetsEveryWindowThrough()
+    {
+        g_ViewSettings.FilterAll = 0;
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
+        openFromScript(view);
+        QTRY_COMPARE(tabCount(), 2);
+    }
+
+    void clickTooLongAgoIsRefused()
+    {
+        DWORD now = 0xFFFFF000u; // the clock wraps during the test
+        COrvView::SetTickClock([&] { return now; });
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
+        QSignalSpy asked(view->GetBrowserApp(), &webcontrol::WebBrowser::NewWindow3);
+        // A click on the page's background (not a link), then the window 5 s later.
+        QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, QPoint(600, 400));
+        QCOMPARE(view->m_dwLeftClickTick, DWORD(0xFFFFF000u));
+        now += 5000;
+        openFromScript(view);
+        QTest::qWait(200);
+        QCOMPARE(tabCount(), 1);
+    }
+};
+
+ORV_TEST_MAIN(TestViewPopups)
+#include "tst_viewpopups.moc"
