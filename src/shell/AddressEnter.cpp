@@ -1,5 +1,14 @@
 #include "AddressEnter.h"
 
+#include "BrowserSettingsHelpers.h"
+#include "FrameSettings.h"
+#include "TabOpening.h"
+
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/WinApp.h"
+#include "platform/toolkit/ComboBoxControl.h"
+#include "view/OrvView.h"
+
 #include <QUrl>
 
 QString FillSearchAddress(const QString& searchUrl, const QString& words)
@@ -50,4 +59,30 @@ AddressEnterResult ResolveAddressEnter(const QString& typed, const QList<SearchE
         text.chop(1);
     result.listEntry = text;
     return result;
+}
+
+bool OpenTypedAddress(const QString& typed, const QList<SearchEngineRef>& engines, toolkit::ComboBoxControl* box)
+{
+    const AddressEnterResult result = ResolveAddressEnter(typed, engines);
+    if (!result.handled)
+        return false;
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    if (auto* view = child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr)
+        view->m_bNavigationOk = TRUE;
+    if (result.webBasedFtp)
+        SetUseWebBasedFtp();
+    OpenUrlInTab(TRUE, result.openUrl, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    if (!box)
+        return true;
+    if (!result.editText.isEmpty())
+        box->setEditText(result.editText);
+    if (!result.listEntry.isEmpty()) {
+        bool listed = false;
+        for (int i = 0; i < box->count() && !listed; ++i)
+            listed = box->string(i).compare(result.listEntry, Qt::CaseInsensitive) == 0;
+        if (!listed)
+            box->insertString(0, result.listEntry);
+    }
+    return true;
 }

@@ -25,3 +25,9 @@ struct AddressEnterResult
 QString FillSearchAddress(const QString& searchUrl, const QString& words);
 
 AddressEnterResult ResolveAddressEnter(const QString& typed, const QList<SearchEngineRef>& engines);
+
+namespace toolkit { class ComboBoxControl; }
+
+// Enter in an address box: opens what ResolveAddressEnter gives in the active tab and updates
+// the box (its edit text, and its list for typed addresses). False for an empty text.
+bool OpenTypedAddress(const QString& typed, const QList<SearchEngineRef>& engines, toolkit::ComboBoxControl* box);

@@ -75,10 +75,8 @@ void CChildFrame::ActivateFrame(int nCmdShow)
 
 void CChildFrame::OnUpdateFrameTitle(BOOL)
 {
-    if (g_bTabbedWorkspace) {
-        SetWindowText(QString());
-        return;
-    }
+    // The tabbed workspace names each tab after its child frame's window title, so the frame
+    // keeps its document's title in both modes.
     CView* view = GetActiveView();
     CDocument* doc = view ? view->GetDocument() : nullptr;
     SetWindowText(doc ? doc->GetTitle() : QString());

@@ -40,7 +40,7 @@ public:
         app->m_pMainWnd = frame;
         frame->resize(900, 700);
         frame->show();
-        QTest::qWaitForWindowExposed(frame);
+        exposed = QTest::qWaitForWindowExposed(frame);
     }
     ~TabsFixture()
     {
@@ -53,6 +53,7 @@ public:
 
     std::unique_ptr<CWinApp> app;
     TestMainFrame* frame = nullptr;
+    bool exposed = false;
 };
 
 // Waits for the view's next top-level document completion.

@@ -5,6 +5,9 @@
 #include "ViewTestKit.h"
 
 #include "SiteIconFetcher.h"
+#include "SiteIconRules.h"
+
+#include "shell/AddressEnter.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"
@@ -56,7 +59,11 @@ private slots:
         m_server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(iconBytes(), "image/png"));
     }
 
-    void init() { m_tabs = std::make_unique<viewtest::TabsFixture>(); }
+    void init()
+    {
+        m_tabs = std::make_unique<viewtest::TabsFixture>();
+        QVERIFY(m_tabs->exposed);
+    }
     void cleanup() { m_tabs.reset(); }
 
     void openedAddressLoadsAndNamesTabAndCaption()
@@ -75,6 +82,35 @@ private slots:
         QVERIFY(viewtest::openAndWait(view, TRUE, m_server.url(QStringLiteral("/c.html"))));
         QCOMPARE(m_tabs->frame->MDIGetChildren().size(), 1);
         QCOMPARE(m_tabs->frame->GetWindowText(), QStringLiteral("Page C - Orvella"));
+    }
+
+    void typedAddressLoadsInTheActiveTab()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/c.html"))));
+        QSignalSpy pages(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        const QUrl a = m_server.url(QStringLiteral("/a.html"));
+        QVERIFY(OpenTypedAddress(QStringLiteral("  ") + a.toString() + QStringLiteral(" "), {}, nullptr));
+        QVERIFY(viewtest::waitForPage(view, pages));
+        QCOMPARE(m_tabs->frame->MDIGetChildren().size(), 1);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), a.toString());
+        QCOMPARE(m_tabs->frame->GetWindowText(), QStringLiteral("Page A - Orvella"));
+    }
+
+    void typedLocalPathOpensTheFile()
+    {
+        const QString path = orvtest::TestEnvironment::instance()->home() + QStringLiteral("/local page.html");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page("Local"));
+        file.close();
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/c.html"))));
+        QSignalSpy pages(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(OpenTypedAddress(path, {}, nullptr));
+        QVERIFY(viewtest::waitForPage(view, pages));
+        QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Local"));
+        QCOMPARE(QUrl(view->GetBrowserApp()->LocationURL()).toLocalFile(), path);
     }
 
     void linkIsFollowedAndBackForwardUseTheTabHistory()
@@ -138,6 +174,10 @@ private slots:
 
     void siteIconIsFetchedOnceThenServedFromTheCache()
     {
+        // Earlier tests of this process may have filled the cache already.
+        const QString cached = SiteIconCacheFolder()
+                               + SiteIconCacheFileName(SiteIconAddress(m_server.url(QStringLiteral("/a.html")).toString()));
+        QFile::remove(cached);
         m_server.clearRequests();
         QSignalSpy fetched(&SiteIconFetcher::instance(), &SiteIconFetcher::fetched);
         COrvView* first = nullptr;
@@ -147,6 +187,7 @@ private slots:
             QVERIFY(fetched.wait(20000));
         QVERIFY(fetched.first().at(1).toBool());
         const QString file = fetched.first().at(0).toString();
+        QCOMPARE(file, cached);
         QCOMPARE(first->m_strIconFile, file);
         QVERIFY(QFile::exists(file));
         QVERIFY(first->m_hPageIcon.cacheKey() != defaultIcon.cacheKey());

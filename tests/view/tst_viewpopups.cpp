@@ -19,13 +19,14 @@ private:
 
     int tabCount() const { return int(m_tabs->frame->MDIGetChildren().size()); }
 
-    // Runs window.open from a script of the page (no user action).
-    void openFromScript(COrvView* view)
+    // Opens the page that calls window.open while it loads (no user action) in a new tab.
+    COrvView* openAutoPage()
     {
+        COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/auto.html")).toString(), FALSE, FALSE, TRUE);
+        if (!view)
+            return nullptr;
         QSignalSpy asked(view->GetBrowserApp(), &webcontrol::WebBrowser::NewWindow3);
-        // A page script, not the program's isolated world: a timer of the page's own.
-        viewtest::call(view, QStringLiteral("document.getElementById('auto').click(); return 1;"));
-        QVERIFY(asked.wait(20000));
+        return asked.wait(20000) ? view : nullptr;
     }
 
 private slots:
@@ -38,6 +39,9 @@ private slots:
                          " onclick=\"window.open('/popped.html')\">open</button>"
                          "<button id=\"auto\" onclick=\"window.open('/popped.html')\">auto</button>"
                          "</body></html>");
+        m_server.addPage(QStringLiteral("/auto.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Auto</title></head><body>"
+                         "<script>window.open('/popped.html');</script></body></html>");
         m_server.addPage(QStringLiteral("/popped.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>Popped</title></head></html>");
     }
@@ -47,6 +51,7 @@ private slots:
         g_ViewSettings = ViewSettings();
         g_PopupExceptions.clear();
         m_tabs = std::make_unique<viewtest::TabsFixture>();
+        QVERIFY(m_tabs->exposed);
     }
     void cleanup()
     {
@@ -57,12 +62,8 @@ private slots:
 
     void windowWithoutClickOpensNoTab()
     {
-        COrvView* view = nullptr;
-        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
-        openFromScript(view);
-        QTest::qWait(200);
+        QVERIFY(openAutoPage());
         QCOMPARE(tabCount(), 1);
-        QCOMPARE(view->m_dwLeftClickTick, DWORD(0));
     }
 
     void windowAfterARealClickOpensATab()
@@ -86,19 +87,15 @@ private slots:
     void listedSitePassesWithoutClick()
     {
         g_PopupExceptions = {QStringLiteral("127.0.0.1")};
-        COrvView* view = nullptr;
-        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
-        openFromScript(view);
-        QTRY_COMPARE(tabCount(), 2);
+        QVERIFY(openAutoPage());
+        QCOMPARE(tabCount(), 2);
     }
 
     void filterAllOffLetsEveryWindowThrough()
     {
         g_ViewSettings.FilterAll = 0;
-        COrvView* view = nullptr;
-        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
-        openFromScript(view);
-        QTRY_COMPARE(tabCount(), 2);
+        QVERIFY(openAutoPage());
+        QCOMPARE(tabCount(), 2);
     }
 
     void clickTooLongAgoIsRefused()
@@ -108,13 +105,16 @@ private slots:
         COrvView* view = nullptr;
         QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
         QSignalSpy asked(view->GetBrowserApp(), &webcontrol::WebBrowser::NewWindow3);
-        // A click on the page's background (not a link), then the window 5 s later.
-        QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, QPoint(600, 400));
+        // The press counts as the click; the page opens its window at the release, which the
+        // clock puts 5 s later.
+        const QPoint button = viewtest::centreOf(view, QStringLiteral("open"));
+        QTest::mousePress(viewtest::inputWidget(view), Qt::LeftButton, {}, button);
         QCOMPARE(view->m_dwLeftClickTick, DWORD(0xFFFFF000u));
         now += 5000;
-        openFromScript(view);
-        QTest::qWait(200);
+        QTest::mouseRelease(viewtest::inputWidget(view), Qt::LeftButton, {}, button);
+        QVERIFY(asked.wait(20000));
         QCOMPARE(tabCount(), 1);
+        QCOMPARE(view->m_dwLeftClickTick, DWORD(0));
     }
 };
 

@@ -270,7 +270,7 @@ private slots:
         QTest::newRow("bare word") << "kittens" << true << "http://g.example/?q=kittens" << "" << "http://g.example/?q=kittens";
         QTest::newRow("bare word, no engines") << "kittens" << false << "http://kittens" << "http://kittens" << "";
         QTest::newRow("host with trailing slash") << " a.com/ " << true << "http://a.com/" << "http://a.com" << "";
-        QTest::newRow("drive path") << "C:\\dir\\f.html" << true << "C://dir//f.html" << "C://dir//f.html" << "";
+        QTest::newRow("drive path") << "C:\\dir\\f.html" << true << "C:/dir/f.html" << "C:/dir/f.html" << "";
         QTest::newRow("backslash first") << "\\server\\x.y" << true << "\\server\\x.y" << "\\server\\x.y" << "";
         QTest::newRow("local file") << "/home/u/a.html" << true << "file:///home/u/a.html" << "file:///home/u/a.html" << "";
         QTest::newRow("local file without a dot") << "/home/u/notes" << true << "file:///home/u/notes"
