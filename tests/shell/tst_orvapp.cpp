@@ -15,6 +15,7 @@
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
 #include "view/OrvView.h"
+#include "platform/webcontrol/WebBrowser.h"
 
 #include <QtTest>
 
@@ -245,7 +246,8 @@ void TestOrvApp::startPages()
     if (startup == 1 && arguments.isEmpty()) {
         auto* view = dynamic_cast<COrvView*>(frameOf(run.app)->GetActiveTabView());
         QVERIFY(view);
-        QVERIFY(view->WentHome());
+        // Home with Startup 1 is the system browser's home page, "about:blank" while none is set.
+        QTRY_COMPARE(view->GetBrowserApp()->LocationURL(), QStringLiteral("about:blank"));
     }
     run.exit();
 }
