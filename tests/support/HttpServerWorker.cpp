@@ -59,10 +59,10 @@ struct ByteRange
 ByteRange parseRange(const QByteArray& value, qint64 size)
 {
     ByteRange range;
-    const QByteArray spec = value.trimmed();
-    if (!spec.startsWith("bytes=") || spec.contains(','))
+    const QByteArray rangeHeader = value.trimmed();
+    if (!rangeHeader.startsWith("bytes=") || rangeHeader.contains(','))
         return range;
-    const QByteArray set = spec.mid(6).trimmed();
+    const QByteArray set = rangeHeader.mid(6).trimmed();
     const qsizetype dash = set.indexOf('-');
     if (dash < 0)
         return range;
