@@ -11,12 +11,6 @@
 
 #include <QUrl>
 
-QString FillSearchAddress(const QString& searchUrl, const QString& words)
-{
-    QString url = searchUrl;
-    return url.replace(QStringLiteral("%s"), QString::fromLatin1(QUrl::toPercentEncoding(words)));
-}
-
 AddressEnterResult ResolveAddressEnter(const QString& typed, const QList<SearchEngineRef>& engines)
 {
     AddressEnterResult result;

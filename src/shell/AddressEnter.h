@@ -3,6 +3,8 @@
 // What Enter in an address box opens: a keyword search, a bare-word search with the first
 // search engine, a local file, or the typed address with its fix-ups.
 
+#include "navigation/AddressEntry.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,9 +22,6 @@ struct AddressEnterResult
     QString listEntry;      // the entry for the box's list (empty: none)
     bool webBasedFtp = false;
 };
-
-// The search address with every "%s" replaced by the words, percent-encoded as UTF-8.
-QString FillSearchAddress(const QString& searchUrl, const QString& words);
 
 AddressEnterResult ResolveAddressEnter(const QString& typed, const QList<SearchEngineRef>& engines);
 

@@ -298,8 +298,8 @@ private slots:
 
     void addressEnterIgnoresBlankText()
     {
-        QVERIFY(!ResolveAddressEnter(QStringLiteral("   "), {}).handled);
-        QVERIFY(ResolveAddressEnter(QStringLiteral("ftp.a.com"), {}).webBasedFtp);
+        QVERIFY(!ResolveAddressEnter(QStringLiteral("   "), QList<SearchEngineRef>{}).handled);
+        QVERIFY(ResolveAddressEnter(QStringLiteral("ftp.a.com"), QList<SearchEngineRef>{}).webBasedFtp);
         QCOMPARE(FillSearchAddress(QStringLiteral("http://x/"), QStringLiteral("w")), QStringLiteral("http://x/"));
     }
 
