@@ -126,6 +126,9 @@ CMainFrame::CMainFrame()
         for (int i = 0; i < 8; ++i)
             g_TabLoadingIcons.append(ThemeIcon(QStringLiteral("content-loading")));
     }
+
+    MapMessage(UM_STARTUP_PROMPTS, [this](WPARAM wParam, LPARAM lParam) { return OnStartupPrompts(wParam, lParam); });
+    MapMessage(UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
 }
 
 CMainFrame::~CMainFrame()

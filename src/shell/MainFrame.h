@@ -85,6 +85,29 @@ public:
     static void LoadFrameSettings();
     static void SaveFrameSettings();
 
+    // The session and the window placement, in section "MainFrame" (MainFrameSession.cpp).
+    void SaveSession();
+    void RestoreSession();
+    void OpenStartPages();
+    // Shows the window, at its stored placement when bRestore is set.
+    void LoadWindowPlacement(int nCmdShow, BOOL bRestore);
+    void SaveWindowPlacement();
+
+    // WM_CLOSE and the Exit command (MainFrameClose.cpp).
+    void OnClose() override;
+
+    // Frame timers, the start-up prompts and the restart that keeps the tabs (MainFrameTimers.cpp).
+    void OnTimer(UINT_PTR nIDEvent) override;
+    LRESULT OnStartupPrompts(WPARAM wParam, LPARAM lParam);
+    void RestartInReloadMode();
+
+    // The start-up dialog and the new add-ons prompt (MainFrameStartupDialog.cpp).
+    void ShowStartupDialog();
+    void PromptNewAddons();
+
+    // The argument of a second start, handed over by that copy (MainFrameHandOver.cpp).
+    LRESULT OnOpenForwarded(WPARAM wParam, LPARAM lParam);
+
     // The view of the active child frame, or null; the number of tabs.
     CView* GetActiveTabView() const;
     int GetTabCount() const;

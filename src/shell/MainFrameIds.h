@@ -55,6 +55,10 @@ inline constexpr UINT IDM_TOGGLE_TRANSPARENCY = 17;
 
 // Frame timers started by the frame's creation.
 inline constexpr UINT_PTR TIMER_STARTUP_PROMPTS = 102;
+// Posted by the frame to itself to show the start-up prompts.
+inline constexpr UINT UM_STARTUP_PROMPTS = WM_USER + 9700;
+// Sent by a second start that hands its argument over to the running frame.
+inline constexpr UINT UM_OPEN_FORWARDED = WM_USER + 10;
 
 // The encoding popup and its first command.
 inline constexpr UINT ID_VIEW_ENCODING = 144;

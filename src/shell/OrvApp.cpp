@@ -7,7 +7,6 @@
 #include "ChildFrame.h"
 #include "SingleInstance.h"
 #include "StartPageChoice.h"
-#include "StartPages.h"
 #include "SupportFiles.h"
 #include "TabOpening.h"
 #include "Transparency.h"
@@ -157,7 +156,7 @@ BOOL COrvApp::InitInstance()
         g_bRestarted = TRUE;
 
     // 17.
-    LoadWindowPlacement(frame, m_nCmdShow, g_Settings.RestoreWindowPos);
+    frame->LoadWindowPlacement(m_nCmdShow, g_Settings.RestoreWindowPos);
     frame->update();
 
     // 18.
@@ -172,9 +171,9 @@ BOOL COrvApp::InitInstance()
     const StartPageChoice choice = ChooseStartPages(m_cmdInfo.m_nShellCommand, g_Settings.Startup);
     m_cmdInfo.m_nShellCommand = choice.command;
     if (choice.action == StartPageAction::RestoreSession)
-        RestoreSession(frame);
+        frame->RestoreSession();
     else if (choice.action == StartPageAction::OpenStartPages)
-        OpenStartPages(frame);
+        frame->OpenStartPages();
 
     // 21.
     if (!HandleShellCommand(m_cmdInfo))

@@ -36,10 +36,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-
-// The search site a tab goes to when the start page is not the system browser's home page.
 const char* const kSearchStartPage = "https://duckduckgo.com/";
+
+namespace {
 
 std::function<DWORD()>& tickClock()
 {

@@ -35,6 +35,9 @@ inline constexpr UINT ID_TAB_HISTORY_LAST = 33100;
 // The tab workspace asks a tab's view for the icon it shows.
 inline constexpr UINT WM_TAB_ICON_QUERY = 10336;
 
+// The fixed search engine start page (also the home page when the system browser's is not used).
+extern const char* const kSearchStartPage;
+
 class COrvView : public CView, public webcontrol::WebBrowserHost
 {
 public:

@@ -5,7 +5,6 @@
 #include "MainFrame.h"
 #include "OrvApp.h"
 #include "OrvDoc.h"
-#include "StartPages.h"
 
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"

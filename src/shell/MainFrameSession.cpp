@@ -1,20 +1,21 @@
-#include "StartPages.h"
+#include "MainFrame.h"
 
 #include "FrameSettings.h"
-#include "MainFrame.h"
 #include "TabOpening.h"
 
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/WinApp.h"
 #include "view/OrvView.h"
 
-const char* const kSearchStartPage = "https://search.example.com/";
-
-void RestoreSession(CMainFrame*)
+void CMainFrame::SaveSession()
 {
 }
 
-void OpenStartPages(CMainFrame*)
+void CMainFrame::RestoreSession()
+{
+}
+
+void CMainFrame::OpenStartPages()
 {
     switch (g_Settings.Startup) {
     case 1:
@@ -34,7 +35,7 @@ void OpenStartPages(CMainFrame*)
     PumpPendingMessages();
 }
 
-void LoadWindowPlacement(CMainFrame* frame, int nCmdShow, int bRestore)
+void CMainFrame::LoadWindowPlacement(int nCmdShow, BOOL bRestore)
 {
     // Without a stored placement the window starts maximised.
     if (bRestore) {
@@ -44,5 +45,9 @@ void LoadWindowPlacement(CMainFrame* frame, int nCmdShow, int bRestore)
             || placement.size() != 44)
             nCmdShow = SW_SHOWMAXIMIZED;
     }
-    frame->ShowWindow(nCmdShow);
+    ShowWindow(nCmdShow);
+}
+
+void CMainFrame::SaveWindowPlacement()
+{
 }

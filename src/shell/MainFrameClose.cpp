@@ -1,0 +1,6 @@
+#include "MainFrame.h"
+
+void CMainFrame::OnClose()
+{
+    CMDIFrameWnd::OnClose();
+}

@@ -1,0 +1,6 @@
+#include "MainFrame.h"
+
+LRESULT CMainFrame::OnOpenForwarded(WPARAM, LPARAM)
+{
+    return 0;
+}

@@ -1,0 +1,9 @@
+#include "MainFrame.h"
+
+void CMainFrame::ShowStartupDialog()
+{
+}
+
+void CMainFrame::PromptNewAddons()
+{
+}
