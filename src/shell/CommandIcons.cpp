@@ -51,13 +51,19 @@ QIcon ResourceIcon(UINT iconId)
         {266, "window-close"},
         {268, "explorer-bar"},
         {269, "tab-new"},
+        {913, "go-home"},
         {914, "folder-download"},
         {50242, "application-x-addon"},
         {50244, "security-high"},
         {50252, "zoom-in"},
         {56017, "action-unavailable"},
+        {56078, "preferences-desktop-theme"},
         {56084, "text-html"},
+        {57007, "emblem-favorite"},
         {57015, "tab-separator"},
+        {57154, "video-view"},
+        {57157, "video-sites"},
+        {57161, "remove-noise"},
     };
     for (const auto& entry : icons) {
         if (entry.id == iconId)

@@ -389,6 +389,14 @@ void CMainFrame::SetTheme(int theme)
 {
     // The paint theme is kept for the pane state; the look stays the widget style's.
     m_nTheme = theme;
+    // Only a paint theme is a setting; creation passes the colour style here.
+    if (theme >= 0 && theme <= 6)
+        g_Settings.Theme = theme;
+}
+
+void SetRibbonStyle(int style)
+{
+    g_Settings.RibbonStyle = style;
 }
 
 void CMainFrame::ReadAutoDetect()

@@ -76,6 +76,7 @@ public:
 
     // Appearance.
     void LoadSkin(const QString& path);
+    // Applies and stores a paint theme 0-6.
     void SetTheme(int theme);
     // The system browser's automatic encoding detection.
     void ReadAutoDetect();
@@ -186,3 +187,6 @@ private:
     QMenu* m_pSystemMenu = nullptr;
     BOOL m_bCreated = FALSE;
 };
+
+// Stores the Office 2007 colour style (a command id); the next CMainFrame::SetTheme uses it.
+void SetRibbonStyle(int style);
