@@ -271,6 +271,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     g_bSoundOn = TRUE;
     setControlVisible(m_pNavigateBar, NavRemoveNoise, false);
     ConnectCommandBars();
+    StartHandOverListener();
     m_bCreated = TRUE;
     return 0;
 }
@@ -540,6 +541,7 @@ void CMainFrame::ConnectCommandBars()
 
 void CMainFrame::OnDestroy()
 {
+    StopHandOverListener();
     // A frame whose creation failed has nothing to save.
     if (m_bCreated) {
         toolkit::AppProfileStore store(AppProfile());

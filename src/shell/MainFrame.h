@@ -21,6 +21,7 @@
 #include <array>
 
 class CAppProfile;
+class CHandOverListener;
 class CMisWorkspace;
 class CMisXTPPopupControl;
 class CPT_StatusBar;
@@ -108,6 +109,10 @@ public:
 
     // The argument of a second start, handed over by that copy (MainFrameHandOver.cpp).
     LRESULT OnOpenForwarded(WPARAM wParam, LPARAM lParam);
+    // Second starts find the frame from its creation to its destruction.
+    void StartHandOverListener();
+    void StopHandOverListener();
+    CHandOverListener* m_pHandOverListener = nullptr;
 
     // The view of the active child frame, or null; the number of tabs.
     CView* GetActiveTabView() const;

@@ -1,0 +1,38 @@
+#pragma once
+
+// Lets a second start find the running main frame: the frame listens on the per-user local
+// message channel named after its window class, hands UM_OPEN_FORWARDED on to itself and
+// comes to the front when asked.
+
+#include "platform/Win32Types.h"
+#include "platform/os/LocalMessageChannel.h"
+
+#include <QObject>
+
+class CMainFrame;
+class QWidget;
+
+class CHandOverListener : public QObject
+{
+public:
+    // A child of the frame; it listens from Listen() until Close() or its destruction.
+    explicit CHandOverListener(CMainFrame* frame);
+    ~CHandOverListener() override;
+
+    // False when another live copy already listens (this one then runs on its own).
+    bool Listen();
+    void Close();
+    bool IsListening() const { return m_server.isListening(); }
+
+private:
+    LRESULT OnRequest(UINT message, WPARAM wParam);
+    // Tests name a file in ORVELLA_TEST_HANDOVER_LOG to see what the running copy was asked.
+    static void ReportForTests(const QString& line);
+
+    CMainFrame* m_frame;
+    orv::os::LocalMessageServer m_server;
+};
+
+// Restores the window when it is minimised and brings its active modal window (the window
+// itself when there is none) to the front.
+void RestoreAndRaiseWindow(QWidget* window);
