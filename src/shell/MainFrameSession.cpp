@@ -1,53 +1,184 @@
 #include "MainFrame.h"
 
 #include "FrameSettings.h"
+#include "InformationPage.h"
+#include "OrvDoc.h"
+#include "SessionTokens.h"
 #include "TabOpening.h"
+#include "Tabs.h"
+#include "WindowPlacement.h"
 
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/WinApp.h"
+#include "platform/framework/WindowMessages.h"
+#include "platform/toolkit/TabWorkspace.h"
 #include "view/OrvView.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("MainFrame");
+const QString kLastVisited = QStringLiteral("LastVisited");
+const QString kLastVisitedState = QStringLiteral("LastVisitedState");
+const QString kLastVisitedActive = QStringLiteral("LastVisitedActive");
+const QString kLastOpenedActive = QStringLiteral("LastOpenedActive");
+
+constexpr UINT ID_VIDEO_VIEW = 57902;
+
+// The saved session as start-up reads it.
+struct StoredSession
+{
+    QStringList addresses; // unescaped
+    QStringList marks;
+    int active = 0;
+
+    static StoredSession Read()
+    {
+        StoredSession session;
+        CWinApp* app = AfxGetApp();
+        if (!app)
+            return session;
+        const QString addresses = app->GetProfileString(kSection, kLastVisited, QStringLiteral(";"));
+        if (addresses.isEmpty())
+            return session;
+        for (const QString& token : SplitSessionTokens(addresses))
+            session.addresses << UnescapeSessionAddress(token);
+        session.marks = SplitSessionTokens(app->GetProfileString(kSection, kLastVisitedState, QStringLiteral("0;")));
+        session.active = int(app->GetProfileInt(kSection, kLastVisitedActive, 0));
+        return session;
+    }
+
+    bool IsVideoView(int index) const { return marks.value(index) == QLatin1String("1"); }
+};
+
+COrvView* viewOf(CMDIChildWnd* child)
+{
+    return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+}
+
+// The tab at that position of the tab bar, when there is one.
+void activateTabAt(CMainFrame& frame, int position)
+{
+    CMDIChildWnd* child = nullptr;
+    if (CTabs* tabs = frame.GetTabClient(); tabs && tabs->GetWorkspace())
+        child = dynamic_cast<CMDIChildWnd*>(tabs->GetWorkspace()->childAt(position));
+    else
+        child = frame.MDIGetChildren().value(position);
+    if (child)
+        frame.MDIActivate(child);
+}
+
+} // namespace
 
 void CMainFrame::SaveSession()
 {
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    // Empty but not null: a null text would remove the value instead of writing it.
+    QString addresses = QStringLiteral("");
+    QString marks = QStringLiteral("");
+    int active = 0;
+    const CView* activeView = GetActiveTabView();
+    const QList<CMDIChildWnd*> children = MDIGetChildren();
+    for (int position = 0; position < children.size(); ++position) {
+        COrvView* view = viewOf(children.at(position));
+        if (!view)
+            continue;
+        if (view == activeView) {
+            active = position;
+            app->WriteProfileInt(kSection, kLastOpenedActive, view->m_bVideoView ? 1 : 0);
+        }
+        const COrvDoc* doc = view->GetOrvDoc();
+        const QString address = doc ? doc->GetUrl() : QString();
+        // A tab that never navigated has nothing to reopen; leaving out its mark keeps the
+        // later tabs' marks paired with their addresses.
+        if (address.isEmpty() || address == QLatin1String(kInformationPage))
+            continue;
+        addresses += EscapeSessionAddress(address) + QLatin1Char(';');
+        marks += QStringLiteral("%1;").arg(view->m_bVideoView ? 1 : 0);
+    }
+    app->WriteProfileString(kSection, kLastVisited, addresses);
+    app->WriteProfileString(kSection, kLastVisitedState, marks);
+    app->WriteProfileInt(kSection, kLastVisitedActive, active);
+    SaveWindowPlacement();
 }
 
 void CMainFrame::RestoreSession()
 {
+    const StoredSession session = StoredSession::Read();
+    if (session.addresses.isEmpty())
+        return;
+    bool activeInVideoView = false;
+    for (int position = 0; position < session.addresses.size(); ++position) {
+        const QString& address = session.addresses.at(position);
+        // Catalogue files are imported, never shown; they still take their place in the count.
+        if (IsCatalogueToken(address))
+            continue;
+        COrvView* view = OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        if (!view)
+            continue;
+        view->m_bVideoView = session.IsVideoView(position);
+        if (position == session.active && view->m_bVideoView)
+            activeInVideoView = true;
+    }
+    activateTabAt(*this, session.active);
+    if (activeInVideoView) {
+        PumpPendingMessages();
+        PostMessage(WM_COMMAND, ID_VIDEO_VIEW, 0);
+    }
 }
 
 void CMainFrame::OpenStartPages()
 {
-    switch (g_Settings.Startup) {
-    case 1:
-        if (COrvView* view = OpenUrlInTab(FALSE, QString(), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab))
-            view->GoHome();
-        PumpPendingMessages();
-        break;
-    case 4:
-        OpenUrlInTab(FALSE, QString::fromLatin1(kSearchStartPage), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
-        break;
-    case 0:
-        OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
-        break;
-    default:
-        return;
+    const StoredSession session = StoredSession::Read();
+    const QString first = session.addresses.value(0);
+    if (!IsCatalogueToken(first)) {
+        COrvView* view = nullptr;
+        switch (g_Settings.Startup) {
+        case 1:
+            view = OpenUrlInTab(FALSE, QString(), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            if (view)
+                view->GoHome();
+            PumpPendingMessages();
+            break;
+        case 4:
+            view = OpenUrlInTab(FALSE, QString::fromLatin1(kSearchStartPage), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            break;
+        case 0:
+            view = OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            break;
+        default:
+            break;
+        }
+        if (g_Settings.Startup == 0 || g_Settings.Startup == 1 || g_Settings.Startup == 4) {
+            PumpPendingMessages();
+            if (view)
+                view->m_bVideoView = session.IsVideoView(0);
+        }
     }
-    PumpPendingMessages();
+    activateTabAt(*this, session.active);
 }
 
 void CMainFrame::LoadWindowPlacement(int nCmdShow, BOOL bRestore)
 {
-    // Without a stored placement the window starts maximised.
     if (bRestore) {
-        QByteArray placement;
-        CWinApp* app = AfxGetApp();
-        if (!app || !app->GetProfileBinary(QStringLiteral("MainFrame"), QStringLiteral("WndPlacement"), &placement)
-            || placement.size() != 44)
+        const CWindowPlacementStore store(this, kSection);
+        if (const std::optional<WINDOWPLACEMENT> placement = store.Read()) {
+            // A placement from a screen that is gone would put the window out of reach.
+            if (IsRectOnDesktop(placement->normalRect())) {
+                SetWindowPlacement(this, *placement);
+                if (placement->showCmd == UINT(SW_SHOWMAXIMIZED))
+                    nCmdShow = SW_SHOWMAXIMIZED;
+            }
+        } else {
             nCmdShow = SW_SHOWMAXIMIZED;
+        }
     }
     ShowWindow(nCmdShow);
 }
 
 void CMainFrame::SaveWindowPlacement()
 {
+    CWindowPlacementStore(this, kSection).Write();
 }
+
