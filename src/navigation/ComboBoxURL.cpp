@@ -171,7 +171,16 @@ CAddressBoxHost* CComboBoxURL::Host() const
     if (m_host)
         return m_host;
     const toolkit::CommandBars* bars = commandBars();
-    return bars ? dynamic_cast<CAddressBoxHost*>(bars->frame()) : nullptr;
+    QWidget* frame = bars ? bars->frame() : nullptr;
+    if (!frame)
+        return nullptr;
+    if (auto* host = dynamic_cast<CAddressBoxHost*>(frame))
+        return host;
+    for (QObject* child : frame->children()) {
+        if (auto* host = dynamic_cast<CAddressBoxHost*>(child))
+            return host;
+    }
+    return nullptr;
 }
 
 bool CComboBoxURL::activeTab(AddressBoxTab* tab) const

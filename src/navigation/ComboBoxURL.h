@@ -28,8 +28,8 @@ struct AddressBoxTab
     bool navigationError = false;
 };
 
-// The frame's side of the boxes. A frame (the bars' main window) implementing it is found
-// without being set; SetHost overrides that.
+// The frame's side of the boxes. A frame (the bars' main window) implementing it, or a child
+// object of the frame that does, is found without being set; SetHost overrides that.
 class CAddressBoxHost
 {
 public:

@@ -7,3 +7,8 @@ void LoadQuickSearch()
 void SaveQuickSearch()
 {
 }
+
+QList<AddressSearchEngine> AddressSearchEngines()
+{
+    return {};
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-// Stand-ins for the navigation controls the frame's control factory makes, until the address,
-// search and find boxes and the command-bar list controls exist. Each tells which class it
+// Stand-ins for the navigation controls the frame's control factory makes, until the search
+// and find boxes and the command-bar list controls exist. Each tells which class it
 // stands for, so the factory's table can be checked.
 
 #include "platform/toolkit/ComboBoxControl.h"
@@ -21,10 +21,9 @@ private:
     QString m_standsFor;
 };
 
-// A combo box of the bars (CComboBoxURL, CComboBoxURLVideo, CComboBoxSearch,
-// CComboBoxSearchVideo, CComboBoxFind). Still missing: the last-visited store of the address
-// boxes, the search engines, find in page, and every key and drop-button behaviour of its own;
-// Enter and picking an entry only execute the control.
+// A combo box of the bars (CComboBoxSearch, CComboBoxSearchVideo, CComboBoxFind). Still
+// missing: the search engines, find in page, and every key and drop-button behaviour of its
+// own; Enter and picking an entry only execute the control.
 class CComboStandIn : public toolkit::ComboBoxControl
 {
     Q_OBJECT

@@ -30,6 +30,7 @@
 #include "platform/toolkit/TabWorkspace.h"
 #include "safety/Addons.h"
 #include "safety/PhishingCache.h"
+#include "view/LoadingIconAnimation.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -122,13 +123,12 @@ CMainFrame::CMainFrame()
     m_rcFullScreen = QRect(QPoint(-fx, -fy - caption), QPoint(size.width() + fx - 1, size.height() + fy - 1));
 
     UseInstalledIconTheme();
-    if (g_TabLoadingIcons.isEmpty()) {
-        for (int i = 0; i < 8; ++i)
-            g_TabLoadingIcons.append(ThemeIcon(QStringLiteral("content-loading")));
-    }
+    if (g_TabLoadingIcons.isEmpty())
+        g_TabLoadingIcons = LoadingIconAnimation::DrawLoadingIcons();
 
     MapMessage(UM_STARTUP_PROMPTS, [this](WPARAM wParam, LPARAM lParam) { return OnStartupPrompts(wParam, lParam); });
     MapMessage(UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
+    MapAddressBoxHandlers();
 }
 
 CMainFrame::~CMainFrame()

@@ -20,6 +20,7 @@
 
 #include <array>
 
+class CAddressBoxHost;
 class CAppProfile;
 class CHandOverListener;
 class CMisWorkspace;
@@ -60,6 +61,11 @@ public:
     // The toolkit's create-control notification: makes the program's own controls; 1 when it
     // made or adjusted the control, else 0.
     int OnCreateControl(toolkit::ControlCreation& record);
+    // The address boxes (MainFrameAddressBox.cpp): Enter in a box (execute notification 100),
+    // the boxes' host, and the commands GoTo search and Delete browser history.
+    void OnAddressEnter(NMHDR* pNMHDR, LRESULT* pResult);
+    CAddressBoxHost* GetAddressBoxHost() const;
+    void MapAddressBoxHandlers();
     // Fills the image manager with the commands' icons.
     void RegisterCommandIcons();
     // Icons of a few popup controls' entries.

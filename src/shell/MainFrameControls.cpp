@@ -4,6 +4,7 @@
 
 #include "FrameControlStandIns.h"
 
+#include "navigation/ComboBoxURL.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
 #include "platform/profile/PrivateProfile.h"
@@ -184,16 +185,27 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
         case 57578: {
             if (barId != int(IDR_TOOLBAR_NAVIGATE))
                 return 0;
+            if (id == 32776 || id == 57579) {
+                // The box loads its last-visited store as it is made; its list starts with the
+                // system browser's typed addresses.
+                CComboBoxURL* box = nullptr;
+                if (id == 32776) {
+                    box = new CComboBoxURL;
+                    box->setWidth(150);
+                    box->setFlags(ControlFlag32);
+                } else {
+                    box = new CComboBoxURLVideo;
+                    box->setWidth(268);
+                    box->setFlags(ControlFlag8);
+                }
+                box->setDropDownItemCount(CComboBoxURL::kMaxRows);
+                box->LoadTypedUrls();
+                record.control = box;
+                record.type = ControlType::ComboBox;
+                return 1;
+            }
             CComboStandIn* combo = nullptr;
-            if (id == 32776) {
-                combo = makeCombo(id, "CComboBoxURL", 150, ControlFlag32);
-                combo->setEditable(true);
-                combo->setDropDownItemCount(20);
-            } else if (id == 57579) {
-                combo = makeCombo(id, "CComboBoxURLVideo", 268, ControlFlag8);
-                combo->setEditable(true);
-                combo->setDropDownItemCount(20);
-            } else if (id == 32775) {
+            if (id == 32775) {
                 combo = makeCombo(id, "CComboBoxSearch", 260, ControlFlag8);
                 combo->setStyle(5);
                 combo->setEditable(true);

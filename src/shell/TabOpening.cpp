@@ -1,5 +1,6 @@
 #include "TabOpening.h"
 
+#include "BrowserSettingsHelpers.h"
 #include "ChildFrame.h"
 #include "FrameSettings.h"
 #include "OrvDoc.h"
@@ -20,7 +21,8 @@ CMDIFrameWnd* mainFrame()
     return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
 }
 
-toolkit::ComboBoxControl* findCombo(int id)
+template<class Box>
+Box* findCombo(int id)
 {
     CMDIFrameWnd* frame = mainFrame();
     if (!frame)
@@ -28,7 +30,7 @@ toolkit::ComboBoxControl* findCombo(int id)
     const auto bars = frame->findChildren<toolkit::CommandBars*>();
     for (toolkit::CommandBars* commandBars : bars) {
         for (toolkit::Control* control : commandBars->controls(id)) {
-            if (auto* combo = qobject_cast<toolkit::ComboBoxControl*>(control))
+            if (auto* combo = qobject_cast<Box*>(control))
                 return combo;
         }
     }
@@ -144,25 +146,61 @@ void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
 
 void SetAddressBarText(const QString& address, CWnd*)
 {
-    toolkit::ComboBoxControl* combo = GetAddressCombo();
+    CComboBoxURL* combo = GetAddressCombo();
     if (!combo)
         return;
+    CComboBoxURLVideo* video = GetVideoAddressCombo();
     combo->setEditText(address);
-    if (toolkit::ComboBoxControl* video = GetVideoAddressCombo())
+    if (video)
         video->setEditText(address);
     if (COrvView* view = activeView(mainFrame()); view && !view->m_hPageIcon.isNull()) {
         toolkit::ImageManager& images = toolkit::ImageManager::shared();
         images.removeIcons(ID_ADDRESS_ICON);
         images.setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
     }
+    CComboBoxURL::RepaintComboEdit(combo);
+    CComboBoxURL::RepaintComboEdit(video);
 }
 
-toolkit::ComboBoxControl* GetAddressCombo()
+CComboBoxURL* GetAddressCombo()
 {
-    return findCombo(ID_ADDRESS_COMBO);
+    return findCombo<CComboBoxURL>(ID_ADDRESS_COMBO);
 }
 
-toolkit::ComboBoxControl* GetVideoAddressCombo()
+CComboBoxURLVideo* GetVideoAddressCombo()
 {
-    return findCombo(ID_VIDEO_ADDRESS_COMBO);
+    return findCombo<CComboBoxURLVideo>(ID_VIDEO_ADDRESS_COMBO);
+}
+
+bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, toolkit::ComboBoxControl* box)
+{
+    const AddressEnterAction action = ResolveAddressEnter(typed, engines);
+    if (action.kind == AddressEnterAction::Kind::Nothing)
+        return false;
+    if (COrvView* view = activeView(mainFrame()))
+        view->m_bNavigationOk = TRUE;
+    if (action.ftpView)
+        SetUseWebBasedFtp();
+    OpenUrlInTab(TRUE, action.url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    if (!box)
+        return true;
+    if (action.kind == AddressEnterAction::Kind::Search) {
+        box->setEditText(action.url);
+        return true;
+    }
+    // The list's exact-match search ignores letter case.
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->string(i).compare(action.listEntry, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    box->insertString(0, action.listEntry);
+    return true;
+}
+
+void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon, const QString& iconFile)
+{
+    if (CComboBoxURL* combo = GetAddressCombo())
+        combo->AddHistoryUrl(address, title, icon, iconFile);
+    if (CComboBoxURLVideo* video = GetVideoAddressCombo())
+        video->AddHistoryUrl(address, title, icon, iconFile);
 }

@@ -3,8 +3,12 @@
 // Opening addresses in tabs: the one operation every subsystem uses to show a page, and the
 // frame's helpers around it (the address boxes, navigating a given tab).
 
+#include "navigation/AddressEntry.h"
+#include "navigation/ComboBoxURL.h"
 #include "platform/Win32Types.h"
 
+#include <QIcon>
+#include <QList>
 #include <QString>
 
 class COrvView;
@@ -27,8 +31,16 @@ void SetAddressBarText(const QString& address, CWnd* pFrame);
 
 // The address box (32776) and the Video View address box (57579) of the main frame's command
 // bars, or null.
-toolkit::ComboBoxControl* GetAddressCombo();
-toolkit::ComboBoxControl* GetVideoAddressCombo();
+CComboBoxURL* GetAddressCombo();
+CComboBoxURLVideo* GetVideoAddressCombo();
+
+// Enter in an address box: opens what ResolveAddressEnter makes of the text in the active tab
+// (or a new one) and updates the box: a search address becomes its edit text, a typed address
+// goes to the top of its list unless listed. False for an empty text. The box may be null.
+bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, toolkit::ComboBoxControl* box);
+
+// A loaded page goes into the last-visited stores of both address boxes.
+void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon, const QString& iconFile);
 
 // The command ids of the address boxes and of the page icon in front of the address.
 inline constexpr int ID_ADDRESS_COMBO = 32776;

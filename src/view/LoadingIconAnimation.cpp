@@ -1,18 +1,11 @@
 #include "LoadingIconAnimation.h"
 
+#include "shell/MainFrame.h"
+
 #include <QPainter>
 #include <QPixmap>
 
-namespace {
-
-QList<QIcon>& loadingIcons()
-{
-    static QList<QIcon> icons;
-    return icons;
-}
-
-// A spinner drawn in eight positions, for a frame that has not loaded its own icons.
-QList<QIcon> drawnIcons()
+QList<QIcon> LoadingIconAnimation::DrawLoadingIcons()
 {
     QList<QIcon> icons;
     for (int i = 0; i < 8; ++i) {
@@ -34,25 +27,11 @@ QList<QIcon> drawnIcons()
     return icons;
 }
 
-} // namespace
-
 LoadingIconAnimation::LoadingIconAnimation(std::function<bool()> pageComplete, QObject* parent)
     : QObject(parent), m_pageComplete(std::move(pageComplete))
 {
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &LoadingIconAnimation::ShowNextFrame);
-}
-
-void LoadingIconAnimation::SetLoadingIcons(const QList<QIcon>& icons)
-{
-    loadingIcons() = icons;
-}
-
-QList<QIcon> LoadingIconAnimation::LoadingIcons()
-{
-    if (loadingIcons().size() < kFrames)
-        loadingIcons() = drawnIcons();
-    return loadingIcons();
 }
 
 void LoadingIconAnimation::Start()
@@ -74,5 +53,5 @@ void LoadingIconAnimation::ShowNextFrame()
         return;
     const int shown = m_nAnimFrame;
     m_nAnimFrame = NextFrame(m_nAnimFrame);
-    emit frameShown(LoadingIcons().value(shown), shown);
+    emit frameShown(g_TabLoadingIcons.value(shown), shown);
 }

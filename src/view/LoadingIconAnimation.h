@@ -1,8 +1,8 @@
 #pragma once
 
-// The tab's loading animation: every 100 ms the next of the first seven loading icons, over and
-// over, until stopped. A timer on the user-interface thread; a page that reached the complete
-// ready state freezes the icon.
+// The tab's loading animation: every 100 ms the next of the first seven of the frame's loading
+// icons (g_TabLoadingIcons), over and over, until stopped. A timer on the user-interface thread;
+// a page that reached the complete ready state freezes the icon.
 
 #include <QIcon>
 #include <QList>
@@ -24,9 +24,8 @@ public:
     // pageComplete tells whether the page reached the complete ready state.
     explicit LoadingIconAnimation(std::function<bool()> pageComplete, QObject* parent = nullptr);
 
-    // The icons of the loading animation (the frame's eight loading icons; the eighth unused).
-    static void SetLoadingIcons(const QList<QIcon>& icons);
-    static QList<QIcon> LoadingIcons();
+    // Eight frames of a spinner, 16 x 16: the frame's loading icons.
+    static QList<QIcon> DrawLoadingIcons();
 
     // A start while running keeps the animation going as it is.
     void Start();

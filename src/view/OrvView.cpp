@@ -606,7 +606,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
     const QString docUrl = doc ? doc->GetUrl() : QString();
     if (!docUrl.isEmpty() && docUrl != QLatin1String("about:blank")) {
         title = doc->GetTitle().isEmpty() ? docUrl : doc->GetTitle();
-        // The address boxes' last-visited stores take the page when the address box exists.
+        AddAddressHistory(docUrl, title, m_hSiteIcon, m_strIconFile);
     }
 
     m_pBrowser->SetOpticalZoom(100);
@@ -809,6 +809,11 @@ void COrvView::LoadFavicon(COrvView* view)
         toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
         setStatusProgress(0);
     }
+    if (!view->m_bNavigationOk) {
+        if (CComboBoxURL* box = GetAddressCombo())
+            box->LoadTypedUrls();
+    }
+    CComboBoxURL::RepaintComboEdit(GetVideoAddressCombo());
 }
 
 void COrvView::OnSiteIconFetched(const QString& iconFile)

@@ -39,6 +39,8 @@ private slots:
                                                     << "http://search.example/?q=big%20cats" << "" << false;
         QTest::newRow("bare word no engines") << QList<AddressSearchEngine>() << "cats" << Kind::Open << "http://cats"
                                               << "http://cats" << false;
+        QTest::newRow("unknown keyword with a dot") << engines << "zz top.com" << Kind::Open << "http://zz top.com"
+                                                    << "http://zz top.com" << false;
         QTest::newRow("host gets scheme") << engines << "www.example.com" << Kind::Open << "http://www.example.com"
                                           << "http://www.example.com" << false;
         QTest::newRow("trailing slash") << engines << "example.com/" << Kind::Open << "http://example.com/"

@@ -4,6 +4,7 @@
 
 #include "TestEnvironment.h"
 
+#include "navigation/ComboBoxURL.h"
 #include "shell/FrameControlStandIns.h"
 #include "videoview/VideoControls.h"
 
@@ -28,6 +29,10 @@ QString standsFor(const Control* control)
 {
     if (auto* list = qobject_cast<const CListControlStandIn*>(control))
         return list->StandsFor();
+    if (qobject_cast<const CComboBoxURLVideo*>(control))
+        return QStringLiteral("CComboBoxURLVideo");
+    if (qobject_cast<const CComboBoxURL*>(control))
+        return QStringLiteral("CComboBoxURL");
     if (auto* combo = qobject_cast<const CComboStandIn*>(control))
         return combo->StandsFor();
     if (qobject_cast<const CControlVideo*>(control))

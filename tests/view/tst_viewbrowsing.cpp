@@ -7,7 +7,6 @@
 #include "SiteIconFetcher.h"
 #include "SiteIconRules.h"
 
-#include "shell/AddressEnter.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"

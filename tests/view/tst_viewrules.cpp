@@ -8,9 +8,9 @@
 #include "ViewSettings.h"
 
 #include "safety/PreferencesPaths.h"
-#include "shell/AddressEnter.h"
 #include "shell/ClosedTabs.h"
 #include "shell/MainCaption.h"
+#include "shell/MainFrame.h"
 
 #include "TestEnvironment.h"
 
@@ -202,6 +202,8 @@ private slots:
 
     void loadingAnimationShowsSevenIconsAndFreezes()
     {
+        g_TabLoadingIcons = LoadingIconAnimation::DrawLoadingIcons();
+        QCOMPARE(g_TabLoadingIcons.size(), 8);
         bool complete = false;
         LoadingIconAnimation animation([&] { return complete; });
         QSignalSpy shown(&animation, &LoadingIconAnimation::frameShown);
@@ -209,8 +211,11 @@ private slots:
         while (shown.count() < 9)
             QVERIFY(shown.wait(2000));
         QList<int> frames;
-        for (const auto& args : shown)
+        for (const auto& args : shown) {
             frames.append(args.at(1).toInt());
+            // Each frame is the frame's loading icon at that position; the eighth never shows.
+            QCOMPARE(args.at(0).value<QIcon>().cacheKey(), g_TabLoadingIcons.at(frames.last()).cacheKey());
+        }
         QCOMPARE(frames.mid(0, 9), (QList<int>{0, 1, 2, 3, 4, 5, 6, 0, 1}));
         complete = true;
         shown.clear();
@@ -253,54 +258,6 @@ private slots:
         const QString hostile = SiteIconCacheFileName(QStringLiteral("http://x/../../etc/favicon.ico"));
         QVERIFY(!hostile.contains(QLatin1Char('/')));
         QVERIFY(!hostile.contains(QLatin1String("..")));
-    }
-
-    void addressEnter_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("withEngines");
-        QTest::addColumn<QString>("opened");
-        QTest::addColumn<QString>("listEntry");
-        QTest::addColumn<QString>("editText");
-        QTest::newRow("keyword and two words") << "G  cats and dogs" << true
-            << "http://g.example/?q=cats%20and%20dogs" << "" << "http://g.example/?q=cats%20and%20dogs";
-        QTest::newRow("keyword any case") << "w tree" << true << "http://w.example/t?tree" << "" << "http://w.example/t?tree";
-        QTest::newRow("words encoded as UTF-8") << "g a&b=c é" << true << "http://g.example/?q=a%26b%3Dc%20%C3%A9" << ""
-            << "http://g.example/?q=a%26b%3Dc%20%C3%A9";
-        QTest::newRow("bare word") << "kittens" << true << "http://g.example/?q=kittens" << "" << "http://g.example/?q=kittens";
-        QTest::newRow("bare word, no engines") << "kittens" << false << "http://kittens" << "http://kittens" << "";
-        QTest::newRow("host with trailing slash") << " a.com/ " << true << "http://a.com/" << "http://a.com" << "";
-        QTest::newRow("drive path") << "C:\\dir\\f.html" << true << "C:/dir/f.html" << "C:/dir/f.html" << "";
-        QTest::newRow("backslash first") << "\\server\\x.y" << true << "\\server\\x.y" << "\\server\\x.y" << "";
-        QTest::newRow("local file") << "/home/u/a.html" << true << "file:///home/u/a.html" << "file:///home/u/a.html" << "";
-        QTest::newRow("local file without a dot") << "/home/u/notes" << true << "file:///home/u/notes"
-            << "file:///home/u/notes" << "";
-        QTest::newRow("unknown first word") << "zz top.com" << true << "http://zz top.com" << "http://zz top.com" << "";
-    }
-
-    void addressEnter()
-    {
-        QFETCH(QString, typed);
-        QFETCH(bool, withEngines);
-        QFETCH(QString, opened);
-        QFETCH(QString, listEntry);
-        QFETCH(QString, editText);
-        QList<SearchEngineRef> engines;
-        if (withEngines)
-            engines = {{QStringLiteral("g"), QStringLiteral("http://g.example/?q=%s")},
-                       {QStringLiteral("W"), QStringLiteral("http://w.example/t?%s")}};
-        const AddressEnterResult result = ResolveAddressEnter(typed, engines);
-        QVERIFY(result.handled);
-        QCOMPARE(result.openUrl, opened);
-        QCOMPARE(result.listEntry, listEntry);
-        QCOMPARE(result.editText, editText);
-    }
-
-    void addressEnterIgnoresBlankText()
-    {
-        QVERIFY(!ResolveAddressEnter(QStringLiteral("   "), QList<SearchEngineRef>{}).handled);
-        QVERIFY(ResolveAddressEnter(QStringLiteral("ftp.a.com"), QList<SearchEngineRef>{}).webBasedFtp);
-        QCOMPARE(FillSearchAddress(QStringLiteral("http://x/"), QStringLiteral("w")), QStringLiteral("http://x/"));
     }
 
     void downloadControlFlags()
