@@ -4,6 +4,7 @@
 #include "InformationPage.h"
 #include "OrvDoc.h"
 #include "SessionTokens.h"
+#include "StartupDlgs.h"
 #include "TabOpening.h"
 #include "Tabs.h"
 #include "WindowPlacement.h"
@@ -65,6 +66,26 @@ void activateTabAt(CMainFrame& frame, int position)
         child = frame.MDIGetChildren().value(position);
     if (child)
         frame.MDIActivate(child);
+}
+
+// Video View's two start dialogs, each while its setting asks for it; each dialog's switch goes
+// back into its setting whichever button ended it.
+void showVideoViewStartDialogs()
+{
+    PumpPendingMessages();
+    if (g_Settings.PromptVideoView) {
+        CStartupVideoPromptDlg prompt;
+        prompt.m_bAlwaysShow = g_Settings.PromptVideoView;
+        prompt.DoModal();
+        g_Settings.PromptVideoView = prompt.m_bAlwaysShow;
+    }
+    PumpPendingMessages();
+    if (g_Settings.StartupVideoView) {
+        CStartupVideoDlg welcome;
+        welcome.m_bAlwaysShow = g_Settings.StartupVideoView;
+        welcome.DoModal();
+        g_Settings.StartupVideoView = welcome.m_bAlwaysShow;
+    }
 }
 
 } // namespace
@@ -132,6 +153,7 @@ void CMainFrame::OpenStartPages()
 {
     const StoredSession session = StoredSession::Read();
     const QString first = session.addresses.value(0);
+    bool videoView = false;
     if (!IsCatalogueToken(first)) {
         COrvView* view = nullptr;
         switch (g_Settings.Startup) {
@@ -152,11 +174,14 @@ void CMainFrame::OpenStartPages()
         }
         if (g_Settings.Startup == 0 || g_Settings.Startup == 1 || g_Settings.Startup == 4) {
             PumpPendingMessages();
+            videoView = session.IsVideoView(0);
             if (view)
-                view->m_bVideoView = session.IsVideoView(0);
+                view->m_bVideoView = videoView;
         }
     }
     activateTabAt(*this, session.active);
+    if (videoView)
+        showVideoViewStartDialogs();
 }
 
 void CMainFrame::LoadWindowPlacement(int nCmdShow, BOOL bRestore)
@@ -181,4 +206,3 @@ void CMainFrame::SaveWindowPlacement()
 {
     CWindowPlacementStore(this, kSection).Write();
 }
-

@@ -1,5 +1,8 @@
 #include "OrvDoc.h"
 
+#include "MainFrame.h"
+
+#include "platform/framework/WinApp.h"
 #include "view/OrvView.h"
 
 COrvDoc::COrvDoc() = default;
@@ -20,9 +23,11 @@ BOOL COrvDoc::OnOpenDocument(const QString& path)
     if (!view)
         return TRUE;
     if (path.right(4).compare(QLatin1String(".seq"), Qt::CaseInsensitive) == 0) {
-        // A video-site catalogue is imported, not shown. The import dialog and the session
-        // restore that follows it belong to Video View and the main frame, not built yet.
+        // A video-site catalogue is imported, not shown (the import dialog belongs to Video
+        // View, not built yet); the last session's tabs open after it, whatever Startup says.
         m_strUrl = path;
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            frame->RestoreSession();
         return TRUE;
     }
     const QString address = QStringLiteral("file://") + path;

@@ -13,6 +13,7 @@
 #include "TestEnvironment.h"
 
 #include "options/MouseClicks.h"
+#include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
@@ -40,8 +41,11 @@ private slots:
     void saveAndRestore();
     void restoreStoredList_data();
     void restoreStoredList();
+    void catalogueFileReopensSession();
     void startPages_data();
     void startPages();
+    void videoViewStartDialogs_data();
+    void videoViewStartDialogs();
     void placementRecord();
     void loadPlacement_data();
     void loadPlacement();
@@ -171,6 +175,7 @@ WINDOWPLACEMENT placement(UINT showCmd, const QRect& normal)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<bool>)
+Q_DECLARE_METATYPE(QList<UINT>)
 
 void TestSession::initTestCase()
 {
@@ -360,6 +365,24 @@ void TestSession::restoreStoredList()
         QCOMPARE(activePosition(run.frame()), activeTab);
 }
 
+void TestSession::catalogueFileReopensSession()
+{
+    const QString host = m_server.url().toString(QUrl::RemovePath);
+    writeSession(host + QStringLiteral("/a;") + host + QStringLiteral("/b;"), QStringLiteral("0;1;"), 0);
+    QVERIFY(profile().WriteProfileInt(kSection, QStringLiteral("Startup"), 3));
+    const QString catalogue = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/sites.SEQ");
+    QFile file(catalogue);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    Run run;
+    QVERIFY(run.started);
+    QVERIFY(run.app.OpenDocumentFile(catalogue));
+    const QList<Tab> tabs = tabsOf(run.frame());
+    QCOMPARE(urlsOf(tabs), (QStringList{catalogue, host + QStringLiteral("/a"), host + QStringLiteral("/b")}));
+    QCOMPARE(marksOf(tabs), (QList<bool>{false, false, true}));
+}
+
 void TestSession::startPages_data()
 {
     QTest::addColumn<int>("startup");
@@ -406,6 +429,50 @@ void TestSession::startPages()
         QCOMPARE(opened.first().videoView, videoView);
         QCOMPARE(activePosition(frame), 0);
     }
+}
+
+void TestSession::videoViewStartDialogs_data()
+{
+    QTest::addColumn<int>("prompt");       // PromptVideoView
+    QTest::addColumn<int>("welcome");      // StartupVideoView
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<bool>("untick");      // the user clears the check box and presses OK
+    QTest::addColumn<QList<UINT>>("dialogs");
+
+    QTest::newRow("both, in order, switches kept") << 1 << 1 << "1;" << false << QList<UINT>{57162, 2014};
+    QTest::newRow("both, switched off") << 1 << 1 << "1;" << true << QList<UINT>{57162, 2014};
+    QTest::newRow("only the welcome") << 0 << 1 << "1;" << false << QList<UINT>{2014};
+    QTest::newRow("only the prompt") << 1 << 0 << "1;" << true << QList<UINT>{57162};
+    QTest::newRow("start page not in Video View") << 1 << 1 << "0;1;" << false << QList<UINT>{};
+}
+
+void TestSession::videoViewStartDialogs()
+{
+    QFETCH(int, prompt);
+    QFETCH(int, welcome);
+    QFETCH(QString, marks);
+    QFETCH(bool, untick);
+    QFETCH(QList<UINT>, dialogs);
+    writeSession(QStringLiteral("http://b.example/;http://c.example/;"), marks, 0);
+    QVERIFY(profile().WriteProfileInt(kSection, QStringLiteral("Startup"), 3));
+
+    Run run;
+    QVERIFY(run.started);
+    g_Settings.Startup = 0;
+    g_Settings.PromptVideoView = prompt;
+    g_Settings.StartupVideoView = welcome;
+    CDialogResponder responder;
+    responder.setAnswerFunction([untick](CDialog& dialog) {
+        if (untick)
+            dialog.CheckDlgButton(41029, BST_UNCHECKED);
+        return IDOK;
+    });
+    run.frame()->OpenStartPages();
+    QCOMPARE(responder.templates(), dialogs);
+    QCOMPARE(tabsOf(run.frame()).size(), 1);
+    const int after = untick ? 0 : 1;
+    QCOMPARE(g_Settings.PromptVideoView, dialogs.contains(57162) ? after : prompt);
+    QCOMPARE(g_Settings.StartupVideoView, dialogs.contains(2014) ? after : welcome);
 }
 
 void TestSession::placementRecord()
