@@ -5,6 +5,7 @@
 
 #include "TestEnvironment.h"
 
+#include "shell/CommandIcons.h"
 #include "shell/FrameSettings.h"
 #include "shell/MainFrame.h"
 #include "shell/OrvApp.h"
@@ -386,6 +387,36 @@ private slots:
                 found = found || label->text().contains(quotedNoise);
             QVERIFY(found);
         }
+    }
+
+    void everyTemplateIconIsDrawn_data()
+    {
+        QTest::addColumn<int>("which");
+        for (int which : {50004, 57909, 57910, 57162, 2014})
+            QTest::addRow("%d", which) << which;
+    }
+
+    void everyTemplateIconIsDrawn()
+    {
+        QFETCH(int, which);
+        UseInstalledIconTheme();
+        std::unique_ptr<CDialog> dialog;
+        switch (which) {
+        case 50004: dialog = std::make_unique<CStartupDlg>(); break;
+        case 57909: dialog = std::make_unique<CStartupDlgRemoveNoisePromptDlg>(); break;
+        case 57910: dialog = std::make_unique<CStartupDlgRemoveNoiseForbiddenDlg>(); break;
+        case 57162: dialog = std::make_unique<CStartupVideoPromptDlg>(); break;
+        default: dialog = std::make_unique<CStartupVideoDlg>(); break;
+        }
+        QVERIFY(dialog->Create());
+        int icons = 0;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->property("iconId").isValid())
+                continue;
+            ++icons;
+            QVERIFY2(!label->pixmap().isNull(), qPrintable(label->property("iconId").toString()));
+        }
+        QVERIFY(icons > 0);
     }
 
     void videoHelpLink()
