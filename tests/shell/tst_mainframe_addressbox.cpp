@@ -249,6 +249,29 @@ private slots:
         QCOMPARE(GetAddressCombo()->editText(), address);
     }
 
+    void altEnterOpensANewTab()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        const QString first = m_server.url(QStringLiteral("/b.html")).toString();
+        COrvView* view = OpenUrlInTab(FALSE, first, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        const QString address = m_server.url(QStringLiteral("/a.html")).toString();
+        QLineEdit* edit = GetAddressCombo()->lineEdit();
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, address);
+        QTest::keyPress(edit, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::AltModifier);
+        QTest::keyRelease(edit, Qt::Key_Alt);
+        QCOMPARE(run.frame->MDIGetChildren().size(), 2);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), first);
+        COrvView* opened = run.activeView();
+        QVERIFY(opened && opened != view);
+        QCOMPARE(opened->GetOrvDoc()->GetUrl(), address);
+        QCOMPARE(GetAddressCombo()->editText(), address);
+    }
+
     void goToSearchFocusesTheSearchBox()
     {
         FrameRun run;
