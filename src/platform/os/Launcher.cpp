@@ -25,8 +25,10 @@ bool LaunchRecorder::record(const LaunchRequest& request)
     return m_result;
 }
 
-bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder)
+bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder, qint64* pid)
 {
+    if (pid)
+        *pid = 0;
     // A bare name is looked up on the search path by the system; a path is resolved here.
     const bool bare = !program.contains(QLatin1Char('/')) && !program.contains(QLatin1Char('\\'));
     const QString resolved = bare ? program : resolvePath(program);
@@ -39,7 +41,7 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
     request.workingFolder = workingFolder;
     if (g_recorder)
         return g_recorder->record(request);
-    return QProcess::startDetached(resolved, arguments, workingFolder);
+    return QProcess::startDetached(resolved, arguments, workingFolder, pid);
 }
 
 bool openDocument(const QUrl& url)

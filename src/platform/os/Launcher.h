@@ -20,9 +20,10 @@ struct LaunchRequest
     QUrl url;
 };
 
-// Starts the program detached. False when it could not be started.
+// Starts the program detached. False when it could not be started. With pid, the started
+// process's id is stored there (0 when it is not known).
 bool startProgram(const QString& program, const QStringList& arguments,
-                  const QString& workingFolder = {});
+                  const QString& workingFolder = {}, qint64* pid = nullptr);
 
 // Opens an address or a file with the desktop's handler for it.
 bool openDocument(const QUrl& url);
