@@ -5,9 +5,10 @@ QStringList g_ClosedTabUrls;
 void AppendClosedTabUrls(const QStringList& urls)
 {
     for (const QString& url : urls) {
-        if (g_ClosedTabUrls.size() >= kMaxClosedTabUrls)
-            return;
-        if (!g_ClosedTabUrls.contains(url))
-            g_ClosedTabUrls.append(url);
+        if (g_ClosedTabUrls.contains(url))
+            continue;
+        while (g_ClosedTabUrls.size() >= kMaxClosedTabUrls)
+            g_ClosedTabUrls.removeFirst();
+        g_ClosedTabUrls.append(url);
     }
 }

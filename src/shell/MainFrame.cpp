@@ -129,6 +129,7 @@ CMainFrame::CMainFrame()
     MapMessage(UM_STARTUP_PROMPTS, [this](WPARAM wParam, LPARAM lParam) { return OnStartupPrompts(wParam, lParam); });
     MapMessage(UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
     MapAddressBoxHandlers();
+    MapSmallFrameCommands();
 }
 
 CMainFrame::~CMainFrame()
@@ -542,6 +543,7 @@ void CMainFrame::ConnectCommandBars()
 void CMainFrame::OnDestroy()
 {
     StopHandOverListener();
+    ApplyPendingReloadRestore();
     // A frame whose creation failed has nothing to save.
     if (m_bCreated) {
         toolkit::AppProfileStore store(AppProfile());

@@ -23,6 +23,7 @@
 class CAddressBoxHost;
 class CAppProfile;
 class CHandOverListener;
+class CCmdUI;
 class CMisWorkspace;
 class CMisXTPPopupControl;
 class CPT_StatusBar;
@@ -108,6 +109,19 @@ public:
     void OnTimer(UINT_PTR nIDEvent) override;
     LRESULT OnStartupPrompts(WPARAM wParam, LPARAM lParam);
     void RestartInReloadMode();
+    // Puts back the settings saved for a restart when timer 120 has not done it yet (a restarted
+    // copy closed within its first second).
+    void ApplyPendingReloadRestore();
+    // The small keyboard commands, Compatibility View, Reopen tab and the tab list
+    // (MainFrameCommands.cpp).
+    void OnToggleCompatView();
+    void OnAltEnter();
+    void OnReopenTab();
+    void OnOpenFavorites();
+    void OnUpdateToggleCompatView(CCmdUI* pCmdUI);
+    void OnUpdateTabList(CCmdUI* pCmdUI);
+    void OnTabListEntry(UINT nID);
+    void OnUpdateRemoveAllAddons(CCmdUI* pCmdUI);
 
     // The start-up dialog and the new add-ons prompt (MainFrameStartupDialog.cpp).
     void ShowStartupDialog();
@@ -171,6 +185,8 @@ protected:
 
 private:
     static const CAppProfile& AppProfile();
+    // Registers the handlers of MainFrameTimers.cpp and MainFrameCommands.cpp.
+    void MapSmallFrameCommands();
     BOOL CreateStatusBar();
     BOOL CreateCommandBars();
     BOOL CreateBars();

@@ -1,15 +1,129 @@
 #include "MainFrame.h"
 
+#include "FrameSettings.h"
+#include "ProcessEnum.h"
+#include "SelfRestart.h"
+#include "TabOpening.h"
+
+#include "platform/framework/MessagePump.h"
+#include "platform/framework/WinApp.h"
+#include "platform/registry/AppProfile.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr UINT_PTR kTimerShowFrame = 102;
+constexpr UINT_PTR kTimerStartupPrompts = 106;
+constexpr UINT_PTR kTimerBackgroundWork = 111;
+constexpr UINT_PTR kTimerFinishRestart = 120;
+constexpr UINT_PTR kTimerDeferredClose = 10;
+
+const QString kSection = QStringLiteral("MainFrame");
+const QString kStartupPage = QStringLiteral("StartupPage");
+// The class name of dialogs; a download progress window shows its percentage in its title.
+const QString kDialogClass = QStringLiteral("#32770");
+
+// A visible top-level dialog whose title shows a percentage.
+bool ProgressWindowOpen()
+{
+    CEnumWinModules windows;
+    if (!windows.Enumerate())
+        return false;
+    for (int i = 0; i < windows.GetCount(); ++i) {
+        if (windows.GetClassName(i) != kDialogClass)
+            continue;
+        const QString title = windows.GetWindowTitle(i);
+        if (!title.isEmpty() && title.contains(u'%'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 {
-    CMDIFrameWnd::OnTimer(nIDEvent);
+    switch (nIDEvent) {
+    case kTimerShowFrame:
+        KillTimer(nIDEvent);
+        raise();
+        PumpPendingMessages();
+        ShowWindow(SW_SHOW);
+        break;
+    case kTimerStartupPrompts:
+        KillTimer(nIDEvent);
+        PostMessage(UM_STARTUP_PROMPTS, 0, 0);
+        break;
+    case kTimerBackgroundWork: {
+        KillTimer(nIDEvent);
+        // The background update and alert check comes with the update service.
+        const CAppProfile& profile = AppProfile();
+        const QString page = profile.GetProfileString(kSection, kStartupPage, QString());
+        if (!page.isEmpty()) {
+            OpenUrlInTab(FALSE, page, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            profile.WriteProfileString(kSection, kStartupPage, QString());
+        }
+        break;
+    }
+    case kTimerFinishRestart: {
+        KillTimer(nIDEvent);
+        ReloadModeSettings::Read(AppProfile()).Apply();
+        CWinApp* app = AfxGetApp();
+        LoadWindowPlacement(app ? app->m_nCmdShow : SW_SHOWNORMAL, g_Settings.RestoreWindowPos);
+        repaint();
+        break;
+    }
+    case kTimerDeferredClose:
+        if (ProgressWindowOpen())
+            break;
+        KillTimer(nIDEvent);
+        m_bCloseRetry = true;
+        PostMessage(WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::ApplyPendingReloadRestore()
+{
+    // Only the settings: the window is closing, its placement stays as it is.
+    if (!HasTimer(kTimerFinishRestart))
+        return;
+    KillTimer(kTimerFinishRestart);
+    ReloadModeSettings::Read(AppProfile()).Apply();
 }
 
 LRESULT CMainFrame::OnStartupPrompts(WPARAM, LPARAM)
 {
+    PumpPendingMessages();
+    ShowStartupDialog();
+    PromptNewAddons();
     return 0;
 }
 
 void CMainFrame::RestartInReloadMode()
 {
+    const CAppProfile& profile = AppProfile();
+    const ReloadModeSettings live = ReloadModeSettings::Live();
+    live.Write(profile);
+    SaveSession();
+    WriteReloadMode(profile, 1);
+    ReloadModeSettings::ForRestart().Apply();
+    // The add-on configuration file is not written yet, so its start-up dialog switch travels
+    // only through "reload_mode_bShowStartup".
+    SaveFrameSettings();
+    std::fflush(nullptr);
+
+    qint64 pid = 0;
+    const bool started = StartOwnCopy(&pid);
+    if (!started || !CRestartHandshake(profile, pid).Wait()) {
+        // No new copy took over: this one stays, with the settings it had.
+        WriteReloadMode(profile, 0);
+        live.Apply();
+        SaveFrameSettings();
+        return;
+    }
+    OnClose();
 }

@@ -152,8 +152,10 @@ BOOL COrvApp::InitInstance()
 
     // 16.
     const int reloadMode = int(GetProfileInt(kMainFrameSection, kReloadMode, 0));
-    if (reloadMode != 0)
+    if (reloadMode != 0) {
         g_bRestarted = TRUE;
+        m_bReloadModeToClear = true;
+    }
 
     // 17.
     frame->LoadWindowPlacement(m_nCmdShow, g_Settings.RestoreWindowPos);
@@ -188,6 +190,7 @@ BOOL COrvApp::InitInstance()
     if (reloadMode == 1)
         frame->SetTimer(kTimerReloadMode, 1000);
     WriteProfileInt(kMainFrameSection, kReloadMode, 0);
+    m_bReloadModeToClear = false;
     m_bStarted = true;
     return TRUE;
 }
@@ -250,6 +253,12 @@ void COrvApp::OnAppAbout()
 
 int COrvApp::ExitInstance()
 {
+    // A restarted copy whose start-up failed after reading "reload_mode_" still clears it, so
+    // that the next start is not taken for a restart.
+    if (m_bReloadModeToClear) {
+        WriteProfileInt(kMainFrameSection, kReloadMode, 0);
+        m_bReloadModeToClear = false;
+    }
     // A start that ended before the main frame existed (missing support files, a copy that
     // handed over, a frame that could not be made) leaves every setting as it found it.
     if (m_bFrameCreated) {

@@ -60,6 +60,8 @@ private:
     std::optional<QStringList> m_arguments;
     bool m_bFrameCreated = false;
     bool m_bStarted = false;
+    // Set while this copy read a restart's "reload_mode_" and has not cleared it yet.
+    bool m_bReloadModeToClear = false;
 };
 
 // Set when this process was started by the program's own restart ("reload_mode_" not 0).

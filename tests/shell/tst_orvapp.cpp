@@ -35,6 +35,7 @@ private slots:
     void startAndExitSave();
     void selfRestart_data();
     void selfRestart();
+    void restartedStartFailureClearsReloadMode();
     void defaultMouseRow();
     void cloakingAtIdle();
 };
@@ -363,6 +364,20 @@ void TestOrvApp::selfRestart()
     QCOMPARE(frame->m_bStartup, FALSE);
     QCOMPARE(profile().GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 0u);
     run.exit();
+}
+
+void TestOrvApp::restartedStartFailureClearsReloadMode()
+{
+    // A print command fails start-up after "reload_mode_" was read: the next start must not be
+    // taken for a restart.
+    QVERIFY(profile().WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 1));
+    const QString file = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/print.txt");
+    Run run({QStringLiteral("-p"), file});
+    QCOMPARE(run.started, FALSE);
+    QVERIFY(g_bRestarted);
+    QCOMPARE(profile().GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 1u);
+    run.exit();
+    QCOMPARE(profile().GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 0u);
 }
 
 void TestOrvApp::defaultMouseRow()

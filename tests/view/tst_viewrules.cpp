@@ -183,9 +183,11 @@ private slots:
         g_ClosedTabUrls.clear();
         for (int i = 0; i < 99; ++i)
             g_ClosedTabUrls.append(QString::number(i));
-        AppendClosedTabUrls({QStringLiteral("new")});
+        // A full list keeps the newest addresses: the oldest make room.
+        AppendClosedTabUrls({QStringLiteral("new"), QStringLiteral("5"), QStringLiteral("newer")});
         QCOMPARE(g_ClosedTabUrls.size(), 99);
-        QVERIFY(!g_ClosedTabUrls.contains(QStringLiteral("new")));
+        QCOMPARE(g_ClosedTabUrls.first(), QStringLiteral("2"));
+        QCOMPARE(g_ClosedTabUrls.mid(97), (QStringList{"new", "newer"}));
         g_ClosedTabUrls.clear();
     }
 
