@@ -1,5 +1,6 @@
 #include "CloseAfterShow.h"
 #include "LoadTimeObjects.h"
+#include "RestartAfterShow.h"
 
 #include "shell/OrvApp.h"
 
@@ -10,8 +11,11 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
 
+    if (ExitIfRestartedForTest())
+        return 3;
     LoadTimeObjects loadTimeObjects;
     COrvApp app;
     InstallCloseAfterShow(app);
+    InstallRestartAfterShow(app);
     return app.Execute();
 }
