@@ -2,7 +2,11 @@
 
 #include "PreferencesPaths.h"
 
+#include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFile>
 
@@ -31,4 +35,15 @@ QString LoadPhishingCache()
         text.append(chunk);
     }
     return QString::fromUtf8(text);
+}
+
+void SavePhishingCache(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const QString path = PhishingCachePath();
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    orv::os::writeFileAtomically(path, text.toUtf8());
 }

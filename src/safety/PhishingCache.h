@@ -7,5 +7,8 @@
 
 // The file's whole text, or an empty string when it cannot be read.
 QString LoadPhishingCache();
+// Writes the text whole as the file when it is not empty (the folder is made when missing);
+// nothing is reported.
+void SavePhishingCache(const QString& text);
 // The file's path.
 QString PhishingCachePath();

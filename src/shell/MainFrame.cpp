@@ -130,6 +130,7 @@ CMainFrame::CMainFrame()
     MapMessage(UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
     MapAddressBoxHandlers();
     MapSmallFrameCommands();
+    MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }
 
 CMainFrame::~CMainFrame()

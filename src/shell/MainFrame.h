@@ -104,6 +104,17 @@ public:
 
     // WM_CLOSE and the Exit command (MainFrameClose.cpp).
     void OnClose() override;
+    // Sets the closing flag; FALSE when the update wizard started a download meanwhile.
+    BOOL CanFinishClose();
+    // The add-on controls out of the Tools and Help menus and the Navigate bar, while add-ons
+    // are enabled.
+    void RemoveAddonButtons();
+    // Which panes are open and which is in front, in section "MainFrame" (MainFramePanes.cpp).
+    void SavePaneState();
+    int m_iSelectedPane = 0;
+    BOOL m_bSelectedPane = FALSE;
+    BOOL m_bFloatingPane = FALSE;
+    BOOL m_bIsPaneHidden = FALSE;
 
     // Frame timers, the start-up prompts and the restart that keeps the tabs (MainFrameTimers.cpp).
     void OnTimer(UINT_PTR nIDEvent) override;

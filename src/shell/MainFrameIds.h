@@ -60,6 +60,9 @@ inline constexpr UINT UM_STARTUP_PROMPTS = WM_USER + 9700;
 // Sent by a second start that hands its argument over to the running frame.
 inline constexpr UINT UM_OPEN_FORWARDED = WM_USER + 10;
 
+// The program's Exit command: the frame closes as on WM_CLOSE.
+inline constexpr UINT ID_APP_EXIT_ORV = 57905;
+
 // The encoding popup and its first command.
 inline constexpr UINT ID_VIEW_ENCODING = 144;
 inline constexpr UINT ID_ENCODING_AUTOSELECT = 8192;

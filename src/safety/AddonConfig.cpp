@@ -1,0 +1,6 @@
+#include "AddonConfig.h"
+
+void SaveAddonConfig()
+{
+    // Nothing to write until the configuration is read and kept.
+}
