@@ -2,6 +2,9 @@
 
 #include "shell/OrvApp.h"
 
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -19,6 +22,15 @@ void InstallCloseAfterShow(COrvApp& app)
             return;
         timer->stop();
         std::fprintf(stderr, "main window shown: %s\n", qPrintable(main->GetWindowText()));
+        // The close's questions are answered as by Enter: each box's default button, Close Tabs.
+        // They stay installed until the process ends.
+        auto* boxes = new CMessageBoxResponder;
+        boxes->setAnswerFunction([](const MessageBoxRequest& request) {
+            std::fprintf(stderr, "asked: %s\n", qPrintable(request.text));
+            return MessageBoxDefaultResult(request.type);
+        });
+        auto* dialogs = new CDialogResponder;
+        dialogs->setAnswerFunction([](CDialog&) { return IDOK; });
         main->PostMessage(WM_CLOSE);
     });
     timer->start();
