@@ -2,12 +2,15 @@
 
 #include "TestEnvironment.h"
 
+#include "shell/CommandIcons.h"
 #include "shell/DialogCloseTabs.h"
 #include "shell/FrameSettings.h"
 
 #include "platform/framework/StringTable.h"
+#include "widgets/ButtonST.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -49,6 +52,11 @@ class TestDialogCloseTabs : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        UseInstalledIconTheme();
+    }
+
     void init()
     {
         g_Settings = FrameSettings();
@@ -172,6 +180,21 @@ private slots:
         const Layout again = layoutOf(dialog);
         QCOMPARE(again.height, shown.height);
         QCOMPARE(again.buttons, shown.buttons);
+    }
+
+    void iconsAndBoldQuestion()
+    {
+        g_Settings.ShowCloseTabsDialogOptions = 1;
+        CDialogCloseTabs dialog;
+        dialog.OnInitDialog();
+        auto* question = qobject_cast<QLabel*>(dialog.GetDlgItem(1030));
+        QVERIFY(question->font().bold());
+        auto* icon = qobject_cast<QLabel*>(dialog.GetDlgItem(1029));
+        QVERIFY(!icon->pixmap().isNull());
+        auto* expander = dynamic_cast<CButtonST*>(dialog.GetDlgItem(IDC_EXPANDER));
+        QVERIFY(expander);
+        QVERIFY(!expander->GetIconSize().isEmpty());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Orvella"));
     }
 
     void hiddenOptionsAreRememberedForTheNextShowing()

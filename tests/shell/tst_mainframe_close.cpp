@@ -276,6 +276,25 @@ private slots:
         QVERIFY(m_frame->IsDestroyed());
     }
 
+    void fullScreenLeftBeforeTheQuestion()
+    {
+        makeFrame(1);
+        m_frame->m_bFullScreen = TRUE;
+        QStringList order;
+        m_frame->MapCommand(145, [&] {
+            order << QStringLiteral("full screen off");
+            m_frame->m_bFullScreen = FALSE;
+        });
+        CMessageBoxResponder boxes;
+        boxes.setAnswerFunction([&](const MessageBoxRequest&) {
+            order << QStringLiteral("asked");
+            return IDCANCEL;
+        });
+        m_frame->OnClose();
+        QCOMPARE(order, (QStringList{QStringLiteral("full screen off"), QStringLiteral("asked")}));
+        QVERIFY(!m_frame->IsDestroyed());
+    }
+
     void runningDownloadsAskFirst_data()
     {
         QTest::addColumn<int>("answer");
@@ -323,7 +342,17 @@ private slots:
         m_frame->m_strPhishingCache = QStringLiteral("<cache>kept</cache>");
         // Cleared by the close before its last pump: a flag left from earlier does not keep it.
         g_bUpdateDownloadStarted = true;
+        QList<QPointer<QWidget>> pages;
+        for (QWidget*& page : m_frame->m_arrUpdatePages) {
+            page = new QWidget;
+            pages << page;
+        }
         m_frame->OnClose();
+        // Pages two to six go with the close, the first with the frame.
+        QVERIFY(pages[0]);
+        for (int i = 1; i < pages.size(); ++i)
+            QVERIFY(!pages[i]);
+        QVERIFY(!m_frame->m_pDlgDM);
 
         QVERIFY(m_frame->IsDestroyed());
         QVERIFY(barLayoutSaved());
@@ -463,10 +492,13 @@ private slots:
         Doc::closingHook = [] {
             QMetaObject::invokeMethod(qApp, [] { g_bUpdateDownloadStarted = true; }, Qt::QueuedConnection);
         };
+        QPointer<QWidget> lastPage = m_frame->m_arrUpdatePages[5] = new QWidget;
         m_frame->OnClose();
 
         QVERIFY(!m_frame->IsDestroyed());
         QVERIFY(g_bClosing);
+        QVERIFY(!m_frame->m_pDlgDM);
+        QVERIFY(lastPage);
         QCOMPARE(m_frame->GetTabCount(), 0);
         QVERIFY(frameSettingsSaved());
         QCOMPARE(readFile(PhishingCachePath()), QStringLiteral("<cache/>"));
