@@ -27,8 +27,9 @@ void CHandOverListener::Close() { m_server.close(); }
 LRESULT CHandOverListener::OnRequest(UINT message, WPARAM wParam)
 {
     if (message == UM_OPEN_FORWARDED) {
+        const int tabsBefore = m_frame->GetTabCount();
         const LRESULT result = m_frame->SendMessage(UM_OPEN_FORWARDED, wParam, 0);
-        ReportForTests(QStringLiteral("opened %1 tabs %2").arg(result).arg(m_frame->GetTabCount()));
+        ReportForTests(QStringLiteral("opened %1 tabs %2 -> %3").arg(result).arg(tabsBefore).arg(m_frame->GetTabCount()));
         return result;
     }
     if (message == handover::kRestoreAndRaiseRequest) {
