@@ -45,10 +45,11 @@ QString DocumentUrl(CView* view)
     return doc ? doc->GetUrl() : QString();
 }
 
-// A new active tab showing the address (a blank page without one).
+// A new active tab showing the address (a blank page without one). OpenUrlInTab sets the
+// document's address, navigates and fills the address boxes on the tab it made itself, so a tab
+// that becomes active meanwhile is never the one changed.
 void OpenInNewTab(const QString& address)
 {
-    // The view returned is the one that shows the address, whichever tab is active afterwards.
     OpenUrlInTab(FALSE, address, FALSE, address.isEmpty() ? TRUE : FALSE, TRUE);
 }
 

@@ -96,6 +96,9 @@ void TestSelfRestart::init()
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("Startup"), 3));
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("RestoreWindowPos"), 0));
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("PromptVideoView"), 1));
+    // With one instance on, the new copy must still start on its own instead of handing over to
+    // the old copy that waits for it.
+    QVERIFY(p.WriteProfileInt(section, QStringLiteral("OneInstance"), 1));
 }
 
 bool TestSelfRestart::runOldCopy(bool newCopyFails, QString* log, int* exitCode)
@@ -141,6 +144,8 @@ void TestSelfRestart::newCopyTakesOver()
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("Startup"), 9), 3u);
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("RestoreWindowPos"), 9), 0u);
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("PromptVideoView"), 9), 1u);
+    QCOMPARE(p.GetProfileInt(section, QStringLiteral("reload_mode_m_bOneInstance"), 9), 1u);
+    QCOMPARE(p.GetProfileInt(section, QStringLiteral("OneInstance"), 9), 1u);
 }
 
 void TestSelfRestart::failedNewCopyLeavesOldRunning()
@@ -159,6 +164,7 @@ void TestSelfRestart::failedNewCopyLeavesOldRunning()
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("Startup"), 9), 3u);
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("RestoreWindowPos"), 9), 0u);
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("PromptVideoView"), 9), 1u);
+    QCOMPARE(p.GetProfileInt(section, QStringLiteral("OneInstance"), 9), 1u);
 }
 
 ORV_TEST_MAIN(TestSelfRestart)
