@@ -30,6 +30,7 @@ private slots:
     void shortcutOpensInTheFirstCopy_data();
     void shortcutOpensInTheFirstCopy();
     void killedCopyDoesNotStopTheNextStart();
+    void stoppedCopyDoesNotHangTheNextStart_data();
     void stoppedCopyDoesNotHangTheNextStart();
 
 private:
@@ -246,8 +247,16 @@ void TestHandOver::killedCopyDoesNotStopTheNextStart()
     QCOMPARE(next.process->state(), QProcess::Running);
 }
 
+void TestHandOver::stoppedCopyDoesNotHangTheNextStart_data()
+{
+    QTest::addColumn<bool>("withArgument");
+    QTest::newRow("address") << true;
+    QTest::newRow("no argument") << false;
+}
+
 void TestHandOver::stoppedCopyDoesNotHangTheNextStart()
 {
+    QFETCH(bool, withArgument);
     orvtest::HttpServer server;
     server.addPage(QStringLiteral("/own"), "<html><body>own</body></html>");
     writeSettings(1, 1);
@@ -255,15 +264,21 @@ void TestHandOver::stoppedCopyDoesNotHangTheNextStart()
     QCOMPARE(::kill(pid_t(first.process->processId()), SIGSTOP), 0);
 
     // The second start gets no answer and goes on as a copy of its own.
-    Copy& second = start({server.url(QStringLiteral("/own")).toString()});
+    const QStringList arguments = withArgument ? QStringList{server.url(QStringLiteral("/own")).toString()} : QStringList();
+    Copy& second = start(arguments);
     QVERIFY(waitForLine(second, QStringLiteral("frame listening 0")));
-    QVERIFY(waitForRequests(server, QStringLiteral("/own"), 1));
+    if (withArgument)
+        QVERIFY(waitForRequests(server, QStringLiteral("/own"), 1));
 
-    // Woken up, the first copy finds the request whose sender gave up, and opens nothing.
     QCOMPARE(::kill(pid_t(first.process->processId()), SIGCONT), 0);
-    const QRegularExpression nothingOpened(QStringLiteral("^opened 0 tabs (\\d+) -> \\1$"));
-    QVERIFY(QTest::qWaitFor([&] { return !lines(first).filter(nothingOpened).isEmpty(); }, kStartMs));
-    QCOMPARE(server.requestsFor(QStringLiteral("/own")).size(), 1);
+    if (withArgument) {
+        // Woken up, the first copy finds the request whose sender gave up, and opens nothing.
+        const QRegularExpression nothingOpened(QStringLiteral("^opened 0 tabs (\\d+) -> \\1$"));
+        QVERIFY(QTest::qWaitFor([&] { return !lines(first).filter(nothingOpened).isEmpty(); }, kStartMs));
+        QCOMPARE(server.requestsFor(QStringLiteral("/own")).size(), 1);
+    } else {
+        QVERIFY(waitForLine(first, QStringLiteral("raised")));
+    }
     QCOMPARE(first.process->state(), QProcess::Running);
     QCOMPARE(second.process->state(), QProcess::Running);
 }

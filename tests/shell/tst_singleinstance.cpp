@@ -6,11 +6,13 @@
 
 #include "platform/framework/WinApp.h"
 #include "platform/os/LocalMessageChannel.h"
+#include "platform/os/NamedMutex.h"
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemoryBlock.h"
 
 #include <QtTest>
 
+#include <QLocalServer>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
@@ -110,6 +112,7 @@ private slots:
     void argumentIsHandedOver();
     void tooLongArgumentStartsOnItsOwn();
     void withoutArgumentOnlyRaises();
+    void silentWindowDoesNotStopTheStart();
 
 private:
     std::unique_ptr<orv::os::NamedSemaphore> m_otherCopy;
@@ -287,6 +290,18 @@ void TestSingleInstance::withoutArgumentOnlyRaises()
     const auto requests = running.requests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].message, handover::kRestoreAndRaiseRequest);
+}
+
+void TestSingleInstance::silentWindowDoesNotStopTheStart()
+{
+    // A window that takes the connection and never answers (its copy hangs).
+    QLocalServer silent;
+    QVERIFY(silent.listen(orv::os::localMessageSocketPath(handover::kMainWindowClass)));
+    QCOMPARE(CheckSingleInstance(nullptr, openCommand(QStringLiteral("http://a/"))), TRUE);
+    // This copy goes on, so it keeps neither the mutex nor the block from later starts.
+    orv::os::NamedMutex mutex(handover::kMutexName);
+    QVERIFY(mutex.tryLock());
+    QVERIFY(!orv::os::SharedMemoryBlock(handover::kSharedBlockName).open());
 }
 
 ORV_TEST_MAIN(TestSingleInstance)
