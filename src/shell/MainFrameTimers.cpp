@@ -8,6 +8,7 @@
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/WinApp.h"
 #include "platform/registry/AppProfile.h"
+#include "safety/AddonConfig.h"
 
 #include <cstdio>
 
@@ -111,8 +112,8 @@ void CMainFrame::RestartInReloadMode()
     SaveSession();
     WriteReloadMode(profile, 1);
     ReloadModeSettings::ForRestart().Apply();
-    // The add-on configuration file is not written yet, so its start-up dialog switch travels
-    // only through "reload_mode_bShowStartup".
+    // The add-on configuration carries the start-up dialog switch just set.
+    SaveAddonConfig();
     SaveFrameSettings();
     std::fflush(nullptr);
 
@@ -122,6 +123,7 @@ void CMainFrame::RestartInReloadMode()
         // No new copy took over: this one stays, with the settings it had.
         WriteReloadMode(profile, 0);
         live.Apply();
+        SaveAddonConfig();
         SaveFrameSettings();
         return;
     }
