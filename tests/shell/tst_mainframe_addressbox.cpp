@@ -169,10 +169,10 @@ private slots:
             QCOMPARE(box->Sites().GetAt(box->Sites().Find(address))->m_strDesc, QStringLiteral("Page A"));
             QVERIFY(GetVideoAddressCombo()->Sites().Find(address) >= 0);
 
-            // The frame's close writes the main box's store (as its close does it).
-            dynamic_cast<CComboBoxURL*>(GetAddressCombo())->SaveHistory();
+            // The frame's close writes the main box's store.
             CMessageBoxResponder answers;
-            answers.setAnswerFunction([](const MessageBoxRequest&) { return IDYES; });
+            answers.setAnswerFunction(
+                [](const MessageBoxRequest& request) { return (request.type & 0xF) == MB_OKCANCEL ? IDOK : IDYES; });
             run.frame->SendMessage(WM_CLOSE);
             QVERIFY(QFile::exists(CLastVisitedSites::DefaultFilePath()));
         }
