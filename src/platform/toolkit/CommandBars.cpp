@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace toolkit {
 
 namespace {
@@ -96,7 +98,14 @@ CommandBar* CommandBars::addToolBar(CommandBar* bar, BarPosition position)
 {
     adopt(bar);
     if (m_frame && bar->toolBar()) {
-        m_frame->addToolBar(toolBarArea(position), bar->toolBar());
+        // Every bar docked at a side starts a row of its own there.
+        const Qt::ToolBarArea area = toolBarArea(position);
+        const bool areaHasBar = std::any_of(m_bars.cbegin(), m_bars.cend(), [this, bar, area](CommandBar* other) {
+            return other != bar && other->toolBar() && m_frame->toolBarArea(other->toolBar()) == area;
+        });
+        if (areaHasBar)
+            m_frame->addToolBarBreak(area);
+        m_frame->addToolBar(area, bar->toolBar());
         bar->m_ownsWidget = false;
     }
     return bar;

@@ -169,11 +169,31 @@ void Control::setWidth(int width)
 {
     m_width = width;
     if (m_type == ControlType::ComboBox || m_type == ControlType::Edit) {
-        if (QWidget* shown = widget(); shown && width > 0)
-            shown->setFixedWidth(width);
+        applyBoxWidth();
         return;
     }
     applyToolButton();
+}
+
+void Control::setFlags(int flags)
+{
+    m_flags = flags;
+    if (m_type == ControlType::ComboBox || m_type == ControlType::Edit)
+        applyBoxWidth();
+}
+
+void Control::applyBoxWidth()
+{
+    QWidget* shown = widget();
+    if (!shown || m_width <= 0)
+        return;
+    if (m_flags & FlagStretched) {
+        shown->setMinimumWidth(m_width);
+        shown->setMaximumWidth(QWIDGETSIZE_MAX);
+        shown->setSizePolicy(QSizePolicy::Expanding, shown->sizePolicy().verticalPolicy());
+    } else {
+        shown->setFixedWidth(m_width);
+    }
 }
 
 void Control::setIconId(int iconId)

@@ -27,6 +27,9 @@ enum class ControlType {
 inline constexpr int NotifyExecute = 100;     // the control was executed (click, Enter, entry picked)
 inline constexpr int NotifyDropButton = 1002; // the drop button of a combo box was pressed
 
+// Control flag: a box that takes the room its bar leaves, its width being the least it gets.
+inline constexpr int FlagStretched = 32;
+
 // Hide flags; the control is shown only while none is set.
 inline constexpr int HideGeneric = 1;
 inline constexpr int HideCustomize = 16;
@@ -64,7 +67,7 @@ public:
     int style() const { return m_style; }
     void setStyle(int style);
     int flags() const { return m_flags; } // toolkit control flags, kept as a value
-    void setFlags(int flags) { m_flags = flags; }
+    void setFlags(int flags);
 
     int hideFlags() const { return m_hideFlags; }
     void setHideFlags(int flags);
@@ -134,6 +137,7 @@ private:
     void onHovered();
     void refreshIcon();
     void applyToolButton();
+    void applyBoxWidth();
     void updateVisibility();
 
     ControlType m_type;

@@ -73,6 +73,7 @@ class TestCommandBars : public QObject
 
 private slots:
     void barsKeepOrderNamesAndAreas();
+    void topBarsTakeARowEachAndStretchedBoxesFillIt();
     void controlsByIdAndIndex();
     void controlFactoryChangesOrMakesControls();
     void hiddenControlsAreNotShown();
@@ -105,6 +106,29 @@ void TestCommandBars::barsKeepOrderNamesAndAreas()
     QCOMPARE(frame.bars->findBar("Navigate"), frame.navigate);
     QCOMPARE(frame.bars->findBarById(191), frame.tabs);
     QCOMPARE(frame.bars->findBar("Nothing"), nullptr);
+}
+
+void TestCommandBars::topBarsTakeARowEachAndStretchedBoxesFillIt()
+{
+    Frame frame;
+    Control* box = frame.bars->findControl(32776);
+    QVERIFY(box);
+    box->setWidth(150);
+    box->setFlags(FlagStretched);
+    frame.window.resize(1000, 600);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+
+    // Side by side the second bar would push the address box into the overflow.
+    const QRect standard = frame.standard->toolBar()->geometry();
+    const QRect navigate = frame.navigate->toolBar()->geometry();
+    QVERIFY2(navigate.top() >= standard.bottom(), "the Navigate bar starts a row of its own");
+    QVERIFY(box->widget()->isVisible());
+    QVERIFY(box->widget()->width() > 500);
+
+    // Without the flag the box keeps its width.
+    box->setFlags(0);
+    QCOMPARE(box->widget()->width(), 150);
 }
 
 void TestCommandBars::controlsByIdAndIndex()
