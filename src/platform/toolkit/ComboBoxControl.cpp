@@ -61,12 +61,25 @@ protected:
         return QComboBox::eventFilter(watched, event);
     }
 
+    bool event(QEvent* event) override
+    {
+        // The edit field's focus goes to the box (its focus proxy), so typed keys arrive here
+        // first: Enter belongs to the box, not to the window's shortcuts.
+        if (event->type() == QEvent::ShortcutOverride && isEnterKey(event)) {
+            event->accept();
+            return true;
+        }
+        return QComboBox::event(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
-        // A drop-list box executes on Enter as well.
-        if (!isEditable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-            if (!m_control->keyPressed(event))
-                m_control->execute();
+        // The box hands keys to its edit field without the field's event filters, so the
+        // control sees them here; a drop-list box executes on Enter as well.
+        if (m_control->keyPressed(event))
+            return;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            m_control->execute();
             return;
         }
         QComboBox::keyPressEvent(event);

@@ -304,6 +304,14 @@ void TestCommandBars::comboEnterAndDropButtonNotify()
     QCOMPARE(combo->editText(), QString("example.net"));
     QCOMPARE(combo->count(), 2); // Enter does not add to the list
 
+    // A real key press goes to the focus widget, which is the box (the field's focus proxy):
+    // it must execute the same way.
+    QCOMPARE(QApplication::focusWidget(), combo->comboBox());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(1).code, NotifyExecute);
+    seen.removeLast();
+
     // The drop button: 1002 first, then the list opens.
     QComboBox* box = combo->comboBox();
     QStyleOptionComboBox option;
