@@ -99,6 +99,7 @@ void CMainFrame::SaveSession()
     QString addresses = QStringLiteral("");
     QString marks = QStringLiteral("");
     int active = 0;
+    int saved = 0;
     const CView* activeView = GetActiveTabView();
     const QList<CMDIChildWnd*> children = MDIGetChildren();
     for (int position = 0; position < children.size(); ++position) {
@@ -106,7 +107,9 @@ void CMainFrame::SaveSession()
         if (!view)
             continue;
         if (view == activeView) {
-            active = position;
+            // The position among the saved tabs: counting tabs that are not saved would make
+            // the restore activate another tab.
+            active = saved;
             app->WriteProfileInt(kSection, kLastOpenedActive, view->m_bVideoView ? 1 : 0);
         }
         const COrvDoc* doc = view->GetOrvDoc();
@@ -115,6 +118,7 @@ void CMainFrame::SaveSession()
         // later tabs' marks paired with their addresses.
         if (address.isEmpty() || address == QLatin1String(kInformationPage))
             continue;
+        ++saved;
         addresses += EscapeSessionAddress(address) + QLatin1Char(';');
         marks += QStringLiteral("%1;").arg(view->m_bVideoView ? 1 : 0);
     }

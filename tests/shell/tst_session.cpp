@@ -244,23 +244,24 @@ void TestSession::saveAndRestore_data()
     QTest::addColumn<QList<bool>>("marks");
     QTest::addColumn<int>("active");
     QTest::addColumn<QStringList>("savedPaths");
+    QTest::addColumn<int>("savedActive"); // the active tab's place among the saved ones
     QTest::addColumn<QString>("savedMarks");
     QTest::addColumn<QList<bool>>("restoredMarks");
     QTest::addColumn<int>("restoredActive");
 
     QTest::newRow("three tabs, middle active")
         << QStringList{"/a", "/b", "/c"} << QList<bool>{false, true, false} << 1
-        << QStringList{"/a", "/b", "/c"} << "0;1;0;" << QList<bool>{false, true, false} << 1;
+        << QStringList{"/a", "/b", "/c"} << 1 << "0;1;0;" << QList<bool>{false, true, false} << 1;
     QTest::newRow("semicolons in addresses")
         << QStringList{"/p;jsessionid=7?q=a;b", "/x?q=%3B"} << QList<bool>{false, false} << 0
-        << QStringList{"/p;jsessionid=7?q=a;b", "/x?q=%3B"} << "0;0;" << QList<bool>{false, false} << 0;
-    QTest::newRow("tab without address keeps the later marks paired")
+        << QStringList{"/p;jsessionid=7?q=a;b", "/x?q=%3B"} << 0 << "0;0;" << QList<bool>{false, false} << 0;
+    QTest::newRow("tab without address keeps the later marks and the active tab")
         << QStringList{"/a", "", "/b"} << QList<bool>{false, true, true} << 2
-        << QStringList{"/a", "/b"} << "0;1;" << QList<bool>{false, true} << -1;
-    QTest::newRow("information page is counted, not saved")
+        << QStringList{"/a", "/b"} << 1 << "0;1;" << QList<bool>{false, true} << 1;
+    QTest::newRow("information page is not saved and not counted")
         << QStringList{"info", "/a", "/b"} << QList<bool>{false, false, false} << 1
-        << QStringList{"/a", "/b"} << "0;0;" << QList<bool>{false, false} << 1;
-    QTest::newRow("no tab") << QStringList{} << QList<bool>{} << 0 << QStringList{} << "" << QList<bool>{} << -1;
+        << QStringList{"/a", "/b"} << 0 << "0;0;" << QList<bool>{false, false} << 0;
+    QTest::newRow("no tab") << QStringList{} << QList<bool>{} << 0 << QStringList{} << 0 << "" << QList<bool>{} << -1;
 }
 
 void TestSession::saveAndRestore()
@@ -269,6 +270,7 @@ void TestSession::saveAndRestore()
     QFETCH(QList<bool>, marks);
     QFETCH(int, active);
     QFETCH(QStringList, savedPaths);
+    QFETCH(int, savedActive);
     QFETCH(QString, savedMarks);
     QFETCH(QList<bool>, restoredMarks);
     QFETCH(int, restoredActive);
@@ -302,7 +304,7 @@ void TestSession::saveAndRestore()
 
         QCOMPARE(readString(QStringLiteral("LastVisited")), savedList);
         QCOMPARE(readString(QStringLiteral("LastVisitedState")), savedMarks);
-        QCOMPARE(readInt(QStringLiteral("LastVisitedActive")), active);
+        QCOMPARE(readInt(QStringLiteral("LastVisitedActive")), savedActive);
         QCOMPARE(readInt(QStringLiteral("LastOpenedActive")), paths.isEmpty() ? -99 : int(marks[active]));
         QCOMPARE(readBinary(QStringLiteral("WndPlacement")).size(), 44);
     }
