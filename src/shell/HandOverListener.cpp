@@ -1,7 +1,10 @@
 #include "HandOverListener.h"
 
 #include "MainFrame.h"
+#include "OrvDoc.h"
 #include "SingleInstance.h"
+
+#include "platform/framework/View.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,6 +33,10 @@ LRESULT CHandOverListener::OnRequest(UINT message, WPARAM wParam)
         const int tabsBefore = m_frame->GetTabCount();
         const LRESULT result = m_frame->SendMessage(UM_OPEN_FORWARDED, wParam, 0);
         ReportForTests(QStringLiteral("opened %1 tabs %2 -> %3").arg(result).arg(tabsBefore).arg(m_frame->GetTabCount()));
+        if (CView* view = m_frame->GetActiveTabView()) {
+            if (auto* document = dynamic_cast<COrvDoc*>(view->GetDocument()))
+                ReportForTests(QStringLiteral("address ") + document->GetUrl());
+        }
         return result;
     }
     if (message == handover::kRestoreAndRaiseRequest) {

@@ -29,6 +29,7 @@ private slots:
     void secondStartWithoutArgumentRaisesTheFirst();
     void shortcutOpensInTheFirstCopy_data();
     void shortcutOpensInTheFirstCopy();
+    void plainFileOpensDirectlyInTheFirstCopy();
     void killedCopyDoesNotStopTheNextStart();
     void stoppedCopyDoesNotHangTheNextStart_data();
     void stoppedCopyDoesNotHangTheNextStart();
@@ -221,13 +222,39 @@ void TestHandOver::shortcutOpensInTheFirstCopy()
     QVERIFY(waitForRequests(server, QStringLiteral("/handed-over"), 1));
     QVERIFY(waitForLine(first, QStringLiteral("raised")));
     const QStringList reported = lines(first);
-    QCOMPARE(reported.size(), 3);
+    QCOMPARE(reported.size(), 4);
+    QCOMPARE(reported[2], QStringLiteral("address ") + server.url(QStringLiteral("/handed-over")).toString());
     const QRegularExpression opened(QStringLiteral("^opened 1 tabs (\\d+) -> (\\d+)$"));
     const QRegularExpressionMatch match = opened.match(reported[1]);
     QVERIFY2(match.hasMatch(), qPrintable(reported[1]));
     QVERIFY(match.captured(1).toInt() >= 1);
     QCOMPARE(match.captured(2).toInt() - match.captured(1).toInt(), newTabs);
     QCOMPARE(first.process->state(), QProcess::Running);
+}
+
+void TestHandOver::plainFileOpensDirectlyInTheFirstCopy()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile page(folder.filePath(QStringLiteral("Page.htm")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>page</body></html>");
+    page.close();
+
+    writeSettings(1, 1);
+    Copy& first = startFirst();
+    Copy& second = start({QStringLiteral("Page.htm")}, folder.path());
+    QVERIFY(second.process->waitForFinished(kStartMs));
+    QVERIFY(lines(second).isEmpty());
+    QVERIFY(waitForLine(first, QStringLiteral("raised")));
+    // The path made absolute by the second copy, opened as it is: no "file://" in front.
+    const QStringList reported = lines(first);
+    QCOMPARE(reported.size(), 4);
+    const QRegularExpression newTab(QStringLiteral("^opened 1 tabs (\\d+) -> (\\d+)$"));
+    const QRegularExpressionMatch match = newTab.match(reported[1]);
+    QVERIFY2(match.hasMatch(), qPrintable(reported[1]));
+    QCOMPARE(match.captured(2).toInt(), match.captured(1).toInt() + 1);
+    QCOMPARE(reported[2], QStringLiteral("address ") + QFileInfo(page).absoluteFilePath());
 }
 
 void TestHandOver::killedCopyDoesNotStopTheNextStart()
