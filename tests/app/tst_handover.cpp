@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 
+#include "platform/os/LocalMessageChannel.h"
 #include "platform/registry/AppProfile.h"
 
 #include <QtTest>
@@ -132,7 +133,11 @@ TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QStr
 TestHandOver::Copy& TestHandOver::startFirst()
 {
     Copy& first = start({});
-    [&] { QVERIFY2(waitForLine(first, QStringLiteral("frame listening 1")), qPrintable(lines(first).join(u'|'))); }();
+    [&] {
+        QVERIFY2(waitForLine(first, QStringLiteral("frame listening 1")), qPrintable(lines(first).join(u'|')));
+        // A request it does not know comes back once the copy runs its event loop: its start is over.
+        QVERIFY(orv::os::sendLocalMessage(QStringLiteral("OrvellaMainWindow"), 0, 0, {}, kStartMs, kStartMs));
+    }();
     return first;
 }
 
