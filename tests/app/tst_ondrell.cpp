@@ -1,10 +1,10 @@
+#include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
 #include "platform/registry/AppProfile.h"
 
 #include <QtTest>
 
-#include <QDirIterator>
 #include <QProcess>
 
 // Starts the real executable under the offscreen platform with the test's own HOME.
@@ -16,24 +16,8 @@ private slots:
     void startsShowsAndEndsCleanly();
 
 private:
-    static void placeSupportFiles();
     static QProcessEnvironment environment();
 };
-
-void TestOndrell::placeSupportFiles()
-{
-    const QString source = orvtest::TestEnvironment::sourceDir() + QStringLiteral("/resources/support");
-    const QString target = orvtest::TestEnvironment::instance()->appDataFolder();
-    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString destination = target + u'/' + QDir(source).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QVERIFY(QDir().mkpath(destination));
-        else if (it.fileName() != QLatin1String(".keep"))
-            QVERIFY(QFile::exists(destination) || QFile::copy(path, destination));
-    }
-}
 
 QProcessEnvironment TestOndrell::environment()
 {
@@ -47,7 +31,7 @@ QProcessEnvironment TestOndrell::environment()
 
 void TestOndrell::startsShowsAndEndsCleanly()
 {
-    placeSupportFiles();
+    QVERIFY(orvtest::PlaceSupportFiles());
     QProcess process;
     process.setProcessEnvironment(environment());
     process.setProgram(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"));

@@ -1,10 +1,10 @@
+#include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
 #include "platform/registry/AppProfile.h"
 
 #include <QtTest>
 
-#include <QDirIterator>
 #include <QProcess>
 
 // The restart that keeps the tabs, between two real copies of the executable: the old copy
@@ -75,17 +75,7 @@ QList<qint64> TestSelfRestart::copiesOfThisTest()
 
 void TestSelfRestart::init()
 {
-    const QString source = orvtest::TestEnvironment::sourceDir() + QStringLiteral("/resources/support");
-    const QString target = orvtest::TestEnvironment::instance()->appDataFolder();
-    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString destination = target + u'/' + QDir(source).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QVERIFY(QDir().mkpath(destination));
-        else if (it.fileName() != QLatin1String(".keep"))
-            QVERIFY(QFile::exists(destination) || QFile::copy(path, destination));
-    }
+    QVERIFY(orvtest::PlaceSupportFiles());
     // The user's own settings: no questions at close, no start pages, no window placement; each
     // differs from what the restart sets for the new copy where it can.
     const CAppProfile p = profile();
