@@ -61,8 +61,11 @@ void RestoreAndRaiseWindow(QWidget* window)
 {
     if (!window)
         return;
-    if (window->isMinimized())
-        window->showNormal();
+    // Back to the state it had before it was minimised (a maximised window stays maximised).
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+    }
     QWidget* front = QApplication::activeModalWidget();
     if (!front)
         front = window;

@@ -33,6 +33,6 @@ private:
     orv::os::LocalMessageServer m_server;
 };
 
-// Restores the window when it is minimised and brings its active modal window (the window
+// Restores the window when it is minimised (to normal or maximised, as it was) and brings its active modal window (the window
 // itself when there is none) to the front.
 void RestoreAndRaiseWindow(QWidget* window);

@@ -1,4 +1,5 @@
 #include "FrameSettings.h"
+#include "HandOverListener.h"
 #include "MainFrameIds.h"
 #include "SingleInstance.h"
 
@@ -15,6 +16,7 @@
 #include <QLocalServer>
 #include <QMutex>
 #include <QSemaphore>
+#include <QWidget>
 #include <QThread>
 
 #include <memory>
@@ -113,6 +115,8 @@ private slots:
     void tooLongArgumentStartsOnItsOwn();
     void withoutArgumentOnlyRaises();
     void silentWindowDoesNotStopTheStart();
+    void restoreKeepsTheStateBeforeMinimising_data();
+    void restoreKeepsTheStateBeforeMinimising();
 
 private:
     std::unique_ptr<orv::os::NamedSemaphore> m_otherCopy;
@@ -302,6 +306,27 @@ void TestSingleInstance::silentWindowDoesNotStopTheStart()
     orv::os::NamedMutex mutex(handover::kMutexName);
     QVERIFY(mutex.tryLock());
     QVERIFY(!orv::os::SharedMemoryBlock(handover::kSharedBlockName).open());
+}
+
+void TestSingleInstance::restoreKeepsTheStateBeforeMinimising_data()
+{
+    QTest::addColumn<Qt::WindowStates>("before");
+    QTest::addColumn<Qt::WindowStates>("after");
+    QTest::newRow("normal") << Qt::WindowStates(Qt::WindowMinimized) << Qt::WindowStates(Qt::WindowNoState);
+    QTest::newRow("maximised") << (Qt::WindowMinimized | Qt::WindowMaximized) << Qt::WindowStates(Qt::WindowMaximized);
+    QTest::newRow("not minimised") << Qt::WindowStates(Qt::WindowMaximized) << Qt::WindowStates(Qt::WindowMaximized);
+}
+
+void TestSingleInstance::restoreKeepsTheStateBeforeMinimising()
+{
+    QFETCH(Qt::WindowStates, before);
+    QFETCH(Qt::WindowStates, after);
+    QWidget window;
+    window.show();
+    window.setWindowState(before);
+    RestoreAndRaiseWindow(&window);
+    QCOMPARE(window.windowState() & ~Qt::WindowActive, after);
+    QVERIFY(window.isVisible());
 }
 
 ORV_TEST_MAIN(TestSingleInstance)
