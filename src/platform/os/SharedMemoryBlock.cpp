@@ -1,15 +1,21 @@
 #include "SharedMemoryBlock.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::os {
 
 SharedMemoryBlock::SharedMemoryBlock(const QString& name)
-    : m_guard(namedObjectPath(QStringLiteral("shm"), name) + QStringLiteral(".guard"))
-    , m_users(namedObjectPath(QStringLiteral("shm"), name) + QStringLiteral(".users"))
+    : m_path(namedObjectPath(QStringLiteral("shm"), name))
+    , m_guard(m_path.isEmpty() ? QString() : m_path + QStringLiteral(".guard"))
+    , m_users(m_path.isEmpty() ? QString() : m_path + QStringLiteral(".users"))
 {
-    // The key file lives in the private runtime folder, so other users never share the block.
-    m_memory.setNativeKey(namedObjectPath(QStringLiteral("shm"), name));
 }
 
 SharedMemoryBlock::~SharedMemoryBlock() { close(); }
@@ -25,45 +31,90 @@ bool SharedMemoryBlock::attach(bool mayCreate, qsizetype size)
 {
     close();
     m_existed = false;
-    if (m_memory.nativeKey().isEmpty() || !m_guard.open() || !m_users.open())
+    m_error.clear();
+    if (m_path.isEmpty() || !m_guard.open() || !m_users.open()) {
+        m_error = QStringLiteral("no private runtime folder");
         return false;
-    if (!m_guard.lock(FileLock::Mode::Exclusive))
+    }
+    if (!m_guard.lock(FileLock::Mode::Exclusive)) {
+        m_error = QStringLiteral("cannot lock the block");
         return false;
+    }
 
     const bool inUse = !m_users.tryLock(FileLock::Mode::Exclusive);
     bool ok = false;
-    if (inUse && m_memory.attach()) {
-        m_existed = true;
-        ok = true;
+    if (inUse) {
+        ok = map(false, 0);
+        m_existed = ok;
     } else if (mayCreate) {
-        if (!inUse && m_memory.attach())
-            m_memory.detach(); // a leftover without users: the last detach removes it
-        if (m_memory.create(size)) {
-            ok = true;
-        } else if (!inUse && m_memory.error() == QSharedMemory::AlreadyExists && m_memory.attach()) {
-            // Still held by a process outside this scheme; take it, but never its old contents.
-            std::memset(m_memory.data(), 0, static_cast<size_t>(m_memory.size()));
-            ok = true;
-        }
+        // Nobody uses it: whatever the file holds is a leftover and is made anew.
+        ok = map(true, size);
+    } else {
+        m_error = QStringLiteral("no such block");
     }
     if (ok)
         ok = m_users.lock(FileLock::Mode::Shared);
-    else
+    else if (!inUse)
         m_users.unlock();
-    if (!ok && m_memory.isAttached())
-        m_memory.detach();
+    if (!ok)
+        unmap();
     m_guard.unlock();
     return ok;
 }
 
+bool SharedMemoryBlock::map(bool create, qsizetype size)
+{
+    const QByteArray native = QFile::encodeName(m_path);
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+    const int fd = ::open(native.constData(), flags, 0600);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    bool ok = true;
+    if (create) {
+        // Cut to nothing first, so the new block is zero-filled whatever was there.
+        ok = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, off_t(size)) == 0;
+    } else {
+        struct stat info {};
+        ok = ::fstat(fd, &info) == 0 && info.st_size > 0;
+        size = qsizetype(info.st_size);
+    }
+    if (ok) {
+        void* data = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (data == MAP_FAILED) {
+            ok = false;
+        } else {
+            m_data = data;
+            m_size = size;
+        }
+    }
+    if (!ok)
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return ok;
+}
+
+void SharedMemoryBlock::unmap()
+{
+    if (m_data)
+        ::munmap(m_data, size_t(m_size));
+    m_data = nullptr;
+    m_size = 0;
+}
+
 void SharedMemoryBlock::close()
 {
-    if (!m_memory.isAttached())
+    if (!m_data)
         return;
     // Under the guard, so that nobody opens the block while its last user removes it.
     m_guard.lock(FileLock::Mode::Exclusive);
-    m_memory.detach();
+    unmap();
     m_users.unlock();
+    if (m_users.tryLock(FileLock::Mode::Exclusive)) {
+        QFile::remove(m_path);
+        m_users.unlock();
+    }
     m_guard.unlock();
 }
 

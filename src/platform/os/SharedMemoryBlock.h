@@ -2,15 +2,16 @@
 
 #include "FileLock.h"
 
-#include <QSharedMemory>
 #include <QString>
 
 namespace orv::os {
 
-// A per-user named block of shared memory with the exact size it was made with. Every user of
-// the block holds a shared lock beside it; a block whose users are all gone (a process was
-// killed while it had the block open) is a leftover: it is removed and a new zero-filled block
-// is made instead, so a leftover never stops the next start or hands it old contents.
+// A per-user named block of shared memory with the exact size it was made with: a file of the
+// private runtime folder mapped by every user, so no system-wide key can tie it to another
+// user's or another session's block. Every user of the block holds a shared lock beside it; a
+// block whose users are all gone (a process was killed while it had the block open) is a
+// leftover: it is made again zero-filled, so a leftover never stops the next start or hands it
+// old contents.
 class SharedMemoryBlock
 {
 public:
@@ -25,21 +26,26 @@ public:
     // Opens the block only when another user has it open.
     bool open();
     bool alreadyExisted() const { return m_existed; }
-    bool isOpen() const { return m_memory.isAttached(); }
+    bool isOpen() const { return m_data != nullptr; }
 
-    void* data() { return m_memory.data(); }
-    const void* constData() const { return m_memory.constData(); }
-    qsizetype size() const { return m_memory.size(); }
-    QString errorString() const { return m_memory.errorString(); }
+    void* data() { return m_data; }
+    const void* constData() const { return m_data; }
+    qsizetype size() const { return m_size; }
+    QString errorString() const { return m_error; }
 
     void close();
 
 private:
     bool attach(bool mayCreate, qsizetype size);
+    bool map(bool create, qsizetype size);
+    void unmap();
 
+    QString m_path;
     FileLock m_guard;
     FileLock m_users;
-    QSharedMemory m_memory;
+    void* m_data = nullptr;
+    qsizetype m_size = 0;
+    QString m_error;
     bool m_existed = false;
 };
 
