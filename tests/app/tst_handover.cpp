@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
 #include "platform/os/LocalMessageChannel.h"
@@ -7,7 +8,6 @@
 #include <QtTest>
 
 #include <QDeadlineTimer>
-#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -42,7 +42,6 @@ private:
         QString log;
     };
 
-    static void placeSupportFiles();
     static void writeSettings(int oneInstance, int openLinks);
     Copy& start(const QStringList& arguments, const QString& workingFolder = QString());
     // The lines the copy reported so far.
@@ -63,7 +62,7 @@ constexpr int kStartMs = 120000;
 void TestHandOver::initTestCase()
 {
     QVERIFY(m_logs.isValid());
-    placeSupportFiles();
+    QVERIFY(orvtest::PlaceSupportFiles());
 }
 
 void TestHandOver::cleanup()
@@ -77,21 +76,6 @@ void TestHandOver::cleanup()
         copy.process->waitForFinished(30000);
     }
     m_copies.clear();
-}
-
-void TestHandOver::placeSupportFiles()
-{
-    const QString source = orvtest::TestEnvironment::sourceDir() + QStringLiteral("/resources/support");
-    const QString target = orvtest::TestEnvironment::instance()->appDataFolder();
-    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString destination = target + u'/' + QDir(source).relativeFilePath(path);
-        if (it.fileInfo().isDir())
-            QVERIFY(QDir().mkpath(destination));
-        else if (it.fileName() != QLatin1String(".keep"))
-            QVERIFY(QFile::exists(destination) || QFile::copy(path, destination));
-    }
 }
 
 void TestHandOver::writeSettings(int oneInstance, int openLinks)
