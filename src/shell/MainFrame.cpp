@@ -262,7 +262,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     ShowStopOrRefresh(FALSE);
     m_pCommandBars->setOption(OptionTabPaintManager, 1);
     // 21. Start-up prompts timer.
-    SetTimer(TIMER_STARTUP_PROMPTS, 1500);
+    SetTimer(TIMER_SHOW_FRAME, 1500);
     // 22, 23. Download folder, download engine notify window, Download Manager window.
     CreateDownloadManager();
     m_pCommandBars->setOption(OptionAnimation, 0);
@@ -551,7 +551,7 @@ void CMainFrame::OnDestroy()
         m_paneManager->saveState(store, kPaneLayout);
         theDownloadManager.ClearQueue();
     }
-    KillTimer(TIMER_STARTUP_PROMPTS);
+    KillTimer(TIMER_SHOW_FRAME);
     CMDIFrameWnd::OnDestroy();
 }
 

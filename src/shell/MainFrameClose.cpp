@@ -35,12 +35,7 @@ namespace {
 constexpr UINT IDS_EXIT_WHILE_DOWNLOADING = 32806;
 constexpr UINT IDS_CONFIRM_EXIT = 32805;
 
-constexpr UINT_PTR kTimerBringToTop = 102;
-constexpr UINT_PTR kTimerStartupPrompts = 106;
-constexpr UINT_PTR kTimerCloseRetry = 10;
 constexpr UINT kCloseRetryDelay = 3000;
-// The update wizard's Download page checks its download with this timer.
-constexpr UINT_PTR kTimerUpdateDownload = 104;
 
 constexpr UINT ID_VIEW_FULLSCREEN = 145;
 
@@ -141,11 +136,11 @@ void CMainFrame::OnClose()
     }
 
     // 2. Timers of the start-up and of the update wizard's Download page.
-    KillTimer(kTimerBringToTop);
-    KillTimer(kTimerStartupPrompts);
+    KillTimer(TIMER_SHOW_FRAME);
+    KillTimer(TIMER_STARTUP_PROMPTS);
     if (QWidget* downloadPage = m_arrUpdatePages[1]) {
         if (CMessageReceiver* receiver = CMessageReceiver::FromObject(downloadPage))
-            receiver->KillTimer(kTimerUpdateDownload);
+            receiver->KillTimer(TIMER_UPDATE_DOWNLOAD);
     }
 
     // 3. The retry of a close that waited for a download window: everything is saved already.
@@ -196,7 +191,7 @@ void CMainFrame::OnClose()
         if (QWidget* progress = findDownloadProgressWindow(this)) {
             progress->showMinimized();
             hide();
-            SetTimer(kTimerCloseRetry, kCloseRetryDelay);
+            SetTimer(TIMER_DEFERRED_CLOSE, kCloseRetryDelay);
             return;
         }
     }

@@ -53,8 +53,13 @@ inline constexpr UINT IDS_TOGGLE_TRANSPARENCY = 731;
 // The system-menu item "Toggle Transparency".
 inline constexpr UINT IDM_TOGGLE_TRANSPARENCY = 17;
 
-// Frame timers started by the frame's creation.
-inline constexpr UINT_PTR TIMER_STARTUP_PROMPTS = 102;
+// The frame's timers.
+inline constexpr UINT_PTR TIMER_SHOW_FRAME = 102;         // set by the creation: shows the frame
+inline constexpr UINT_PTR TIMER_STARTUP_PROMPTS = 106;    // end of start-up: posts the start-up prompts
+inline constexpr UINT_PTR TIMER_BACKGROUND_WORK = 111;    // end of start-up: update check and start-up page
+inline constexpr UINT_PTR TIMER_FINISH_RESTART = 120;     // restarted copy: restores the saved settings
+inline constexpr UINT_PTR TIMER_DEFERRED_CLOSE = 10;      // the close waits for a download window
+inline constexpr UINT_PTR TIMER_UPDATE_DOWNLOAD = 104;    // on the update wizard's second page
 // Posted by the frame to itself to show the start-up prompts.
 inline constexpr UINT UM_STARTUP_PROMPTS = WM_USER + 9700;
 // Sent by a second start that hands its argument over to the running frame.

@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr UINT_PTR kTimerShowFrame = 102;
-constexpr UINT_PTR kTimerStartupPrompts = 106;
-constexpr UINT_PTR kTimerBackgroundWork = 111;
-constexpr UINT_PTR kTimerFinishRestart = 120;
-constexpr UINT_PTR kTimerDeferredClose = 10;
-
 const QString kSection = QStringLiteral("MainFrame");
 const QString kStartupPage = QStringLiteral("StartupPage");
 // The class name of dialogs; a download progress window shows its percentage in its title.
@@ -46,17 +40,17 @@ bool ProgressWindowOpen()
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 {
     switch (nIDEvent) {
-    case kTimerShowFrame:
+    case TIMER_SHOW_FRAME:
         KillTimer(nIDEvent);
         raise();
         PumpPendingMessages();
         ShowWindow(SW_SHOW);
         break;
-    case kTimerStartupPrompts:
+    case TIMER_STARTUP_PROMPTS:
         KillTimer(nIDEvent);
         PostMessage(UM_STARTUP_PROMPTS, 0, 0);
         break;
-    case kTimerBackgroundWork: {
+    case TIMER_BACKGROUND_WORK: {
         KillTimer(nIDEvent);
         // The background update and alert check comes with the update service.
         const CAppProfile& profile = AppProfile();
@@ -67,7 +61,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         }
         break;
     }
-    case kTimerFinishRestart: {
+    case TIMER_FINISH_RESTART: {
         KillTimer(nIDEvent);
         ReloadModeSettings::Read(AppProfile()).Apply();
         CWinApp* app = AfxGetApp();
@@ -75,7 +69,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         repaint();
         break;
     }
-    case kTimerDeferredClose:
+    case TIMER_DEFERRED_CLOSE:
         if (ProgressWindowOpen())
             break;
         KillTimer(nIDEvent);
@@ -90,9 +84,9 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 void CMainFrame::ApplyPendingReloadRestore()
 {
     // Only the settings: the window is closing, its placement stays as it is.
-    if (!HasTimer(kTimerFinishRestart))
+    if (!HasTimer(TIMER_FINISH_RESTART))
         return;
-    KillTimer(kTimerFinishRestart);
+    KillTimer(TIMER_FINISH_RESTART);
     ReloadModeSettings::Read(AppProfile()).Apply();
 }
 

@@ -39,9 +39,6 @@ constexpr UINT ID_FILE_OPEN_ORV = 57801;
 constexpr UINT ID_IMPORT_SEQ = 57586;
 constexpr UINT ID_CLOSE_TAB = 57602;
 constexpr unsigned char kCtrlModifier = 8;
-constexpr UINT_PTR kTimerStartupPrompts = 106;
-constexpr UINT_PTR kTimerUpdateCheck = 111;
-constexpr UINT_PTR kTimerReloadMode = 120;
 constexpr int kShortcutUrlLength = 2048;
 
 // String 100 of the table has no text; this is the message.
@@ -188,7 +185,7 @@ BOOL COrvApp::InitInstance()
 
     // 24.
     if (reloadMode == 1)
-        frame->SetTimer(kTimerReloadMode, 1000);
+        frame->SetTimer(TIMER_FINISH_RESTART, 1000);
     WriteProfileInt(kMainFrameSection, kReloadMode, 0);
     m_bReloadModeToClear = false;
     m_bStarted = true;
@@ -207,8 +204,8 @@ void COrvApp::RunOnceAfterCreation(CMainFrame* frame)
         LoadAddons(frame);
     else
         CreateAddonsMenu(frame);
-    frame->SetTimer(kTimerUpdateCheck, 6000);
-    frame->SetTimer(kTimerStartupPrompts, 1000);
+    frame->SetTimer(TIMER_BACKGROUND_WORK, 6000);
+    frame->SetTimer(TIMER_STARTUP_PROMPTS, 1000);
 }
 
 BOOL COrvApp::CheckSingleInstance()

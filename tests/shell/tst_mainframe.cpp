@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(bars->hiddenCommands(), (QList<int>{57607, 57609, 57606, 132, 147, 145, 166, 32802, 159}));
         QVERIFY(frame.m_bStartup);
         QVERIFY(frame.IsCreated());
-        QVERIFY(frame.HasTimer(TIMER_STARTUP_PROMPTS));
+        QVERIFY(frame.HasTimer(TIMER_SHOW_FRAME));
     }
 
     void navigateBarAfterCreation()
@@ -255,7 +255,7 @@ private slots:
             CREATESTRUCT cs;
             QCOMPARE(frame.OnCreate(&cs), -1);
             QVERIFY(!frame.IsCreated());
-            QVERIFY(!frame.HasTimer(TIMER_STARTUP_PROMPTS));
+            QVERIFY(!frame.HasTimer(TIMER_SHOW_FRAME));
         }
         {
             TestFrame frame;
