@@ -1,6 +1,213 @@
 #include "AddonConfig.h"
 
+#include "NewAddons.h"
+#include "PreferencesPaths.h"
+
+#include "platform/framework/MessageBox.h"
+#include "platform/os/AtomicFile.h"
+#include "platform/os/PathNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+std::vector<std::unique_ptr<CAddonConfig>> g_AddonConfigs;
+
+namespace {
+
+constexpr int kClsidLength = 38;
+constexpr int kMaxAddonLines = 5001;
+constexpr int kDefaultToolbarWidth = 800;
+
+const QLatin1String kClosingTag("</Orvella>");
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A switch digit: its value when within 0..maximum, else -1.
+int switchDigit(const QByteArray& line, int index, int maximum)
+{
+    if (index >= line.size() || !isDigit(line[index]))
+        return -1;
+    const int value = line[index] - '0';
+    return value <= maximum ? value : -1;
+}
+
+void readFlag(const QByteArray& line, int index, bool* flag)
+{
+    const int value = switchDigit(line, index, 1);
+    if (value >= 0)
+        *flag = value == 1;
+}
+
+void readSwitches(const QByteArray& line)
+{
+    readFlag(line, 7, &bShowStartup);
+    readFlag(line, 8, &bPromptNewAddons);
+    const int theme = switchDigit(line, 9, 6);
+    if (theme >= 0)
+        iTheme = theme;
+    readFlag(line, 10, &bPromptUnstableAddons);
+    readFlag(line, 11, &bShowAddonsLoading);
+    readFlag(line, 12, &bAddonsEnabled);
+}
+
+// One decimal number as "%ld" reads it: blanks, a sign, digits.
+bool readNumber(const QByteArray& text, qsizetype* pos, long* value)
+{
+    qsizetype i = *pos;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    const qsizetype digits = i;
+    long number = 0;
+    while (i < text.size() && isDigit(text[i]) && number < 100000000)
+        number = number * 10 + (text[i++] - '0');
+    if (i == digits)
+        return false;
+    while (i < text.size() && isDigit(text[i]))
+        ++i; // too long to matter: kept at its cap
+    *value = negative ? -number : number;
+    *pos = i;
+    return true;
+}
+
+enum class LineRead { Added, Skipped, Incorrect };
+
+LineRead readAddonLine(const QByteArray& line)
+{
+    const QByteArray text = line.trimmed();
+    if (text.size() < 1 + kClsidLength + 3)
+        return LineRead::Skipped;
+    const QByteArray clsid = text.mid(1, kClsidLength);
+    if (clsid.front() != '{' || clsid.back() != '}' || clsid.indexOf('}') != kClsidLength - 1)
+        return LineRead::Skipped;
+    const qsizetype fields = 1 + kClsidLength;
+    if (!isDigit(text[fields]) || !isDigit(text[fields + 1]) || !isDigit(text[fields + 2]))
+        return LineRead::Skipped;
+
+    auto config = std::make_unique<CAddonConfig>();
+    config->m_strClsid = QString::fromLatin1(clsid);
+    config->m_bDisabled = text[fields] == '1';
+    config->m_bDeleted = text[fields + 1] == '1';
+    config->m_nType = text[fields + 2] - '0';
+    qsizetype pos = fields + 3;
+    long width = 0;
+    long position = 0;
+    if (readNumber(text, &pos, &width) && readNumber(text, &pos, &position)) {
+        if (width < 0 || position < 0)
+            return LineRead::Incorrect;
+        config->m_nToolbarWidth = int(width);
+        config->m_nToolbarPos = int(position);
+    } else {
+        config->m_nToolbarWidth = kDefaultToolbarWidth;
+        config->m_nToolbarPos = 0;
+    }
+    g_AddonConfigs.push_back(std::move(config));
+    return LineRead::Added;
+}
+
+char flagDigit(bool flag)
+{
+    return flag ? '1' : '0';
+}
+
+QString configPath()
+{
+    return GetUserConfigPath();
+}
+
+} // namespace
+
+AddonConfigRead ParseAddonConfig(const QByteArray& content)
+{
+    g_AddonConfigs.clear();
+    QList<QByteArray> lines = content.split('\n');
+    if (content.endsWith('\n'))
+        lines.removeLast();
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    if (!lines.isEmpty())
+        readSwitches(lines[0]);
+
+    bool incorrect = false;
+    const qsizetype end = std::min<qsizetype>(lines.size(), 2 + kMaxAddonLines);
+    for (qsizetype i = 2; i < end; ++i) {
+        if (lines[i] == kClosingTag)
+            break;
+        if (readAddonLine(lines[i]) == LineRead::Incorrect)
+            incorrect = true;
+    }
+    return incorrect ? AddonConfigRead::Incorrect : AddonConfigRead::Read;
+}
+
+QByteArray FormatAddonConfig()
+{
+    QByteArray out = "<CONSTS";
+    out += flagDigit(bShowStartup);
+    out += flagDigit(bPromptNewAddons);
+    out += char('0' + std::clamp(iTheme, 0, 6));
+    out += flagDigit(bPromptUnstableAddons);
+    out += flagDigit(bShowAddonsLoading);
+    out += flagDigit(bAddonsEnabled);
+    out += "/>\r\n<Orvella>\r\n";
+    // No scanned add-on records exist, so every choice is written from its own fields.
+    for (const auto& config : g_AddonConfigs) {
+        out += '<';
+        out += config->m_strClsid.toLatin1();
+        out += flagDigit(config->m_bDisabled);
+        out += flagDigit(config->m_bDeleted);
+        out += QByteArray::number(config->m_nType) + ' ' + QByteArray::number(config->m_nToolbarWidth) + ' '
+            + QByteArray::number(config->m_nToolbarPos) + " />\r\n";
+    }
+    out += "</Orvella>\r\n";
+    return out;
+}
+
+void LoadAddonConfig()
+{
+    g_AddonConfigs.clear();
+    const QString path = configPath();
+    if (path.isEmpty())
+        return;
+    QFile file(orv::os::resolvePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return; // the first run
+    const QByteArray content = file.readAll();
+    file.close();
+    if (ParseAddonConfig(content) == AddonConfigRead::Incorrect) {
+        MessageBox(nullptr,
+                   QStringLiteral("Your Config file is incorrect. \nIt's strongly recommended to delete all '*.config' "
+                                  "and '*.ini' files \nfrom the 'Preferences' folder and restart the application."),
+                   QStringLiteral("Orvella Alert"), MB_OK | MB_ICONERROR);
+        std::exit(0);
+    }
+}
+
 void SaveAddonConfig()
 {
-    // Nothing to write until the configuration is read and kept.
+    const QString path = configPath();
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    orv::os::writeFileAtomically(path, FormatAddonConfig());
+}
+
+CAddonConfig* FindAddonConfig(const QString& clsid, int type)
+{
+    for (const auto& config : g_AddonConfigs) {
+        if (config->m_strClsid == clsid && config->m_nType == type)
+            return config.get();
+    }
+    return nullptr;
 }

@@ -1,7 +1,16 @@
 #include "NewAddons.h"
 
+#include "PreferencesPaths.h"
+
+#include "platform/os/PathNames.h"
+
+#include <QFileInfo>
+
 bool bShowStartup = true;
 bool bPromptNewAddons = true;
+int iTheme = 6;
+bool bPromptUnstableAddons = true;
+bool bShowAddonsLoading = false;
 bool bAddonsEnabled = false;
 
 bool DetectNewAddons()
@@ -11,7 +20,8 @@ bool DetectNewAddons()
 
 bool IsAddonConfigMissing()
 {
-    return true;
+    static const QString path = GetUserConfigPath();
+    return path.isEmpty() || !QFileInfo(orv::os::resolvePath(path)).isFile();
 }
 
 void LoadAddons(QWidget*)

@@ -578,8 +578,9 @@ private slots:
     void addonControlsRemoved()
     {
         QFETCH(bool, enabled);
-        bAddonsEnabled = enabled;
         makeFrame(0);
+        // Set after the frame's creation, which reads the switches from the file the last close wrote.
+        bAddonsEnabled = enabled;
         toolkit::CommandBar* tools = barHolding(m_frame->m_pMenuBar, 146);
         toolkit::CommandBar* help = barHolding(m_frame->m_pMenuBar, 57049);
         QVERIFY(tools && help);
