@@ -41,8 +41,8 @@ struct CDM::Question
     bool abandoned = false;
 };
 
-CDM::CDM(inet::Clock* clock)
-    : m_clock(clock ? *clock : inet::Clock::system())
+CDM::CDM(orv::inet::Clock* clock)
+    : m_clock(clock ? *clock : orv::inet::Clock::system())
 {
 }
 

@@ -15,7 +15,7 @@
 #include <set>
 #include <thread>
 
-namespace inet { class Clock; }
+namespace orv::inet { class Clock; }
 class IDownloadWindow;
 class QObject;
 
@@ -38,7 +38,7 @@ struct DownloadProgress
 class CDM : public CHttpDownloader, public CFTPTransferer
 {
 public:
-    explicit CDM(inet::Clock* clock = nullptr);
+    explicit CDM(orv::inet::Clock* clock = nullptr);
     ~CDM() override;
 
     bool AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList);
@@ -91,7 +91,7 @@ private:
     void ClearWindowFigures();
     IDownloadWindow* Window() const;
 
-    inet::Clock& m_clock;
+    orv::inet::Clock& m_clock;
 
     mutable QMutex m_queueLock; // the queue, the current item and its index
     QList<CUrlPtr> m_queue;

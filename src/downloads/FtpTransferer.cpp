@@ -8,12 +8,12 @@
 
 #include <cerrno>
 
-class CFTPTransferer::DataSink : public inet::TransferSink
+class CFTPTransferer::DataSink : public orv::inet::TransferSink
 {
 public:
     explicit DataSink(CFTPTransferer& owner) : m_owner(owner) {}
 
-    bool onResponse(const inet::Response& response) override
+    bool onResponse(const orv::inet::Response& response) override
     {
         if (response.contentLength >= 0) {
             totalKnown = true;
@@ -50,7 +50,7 @@ public:
 
 private:
     CFTPTransferer& m_owner;
-    inet::SpeedLimiter m_limiter;
+    orv::inet::SpeedLimiter m_limiter;
 };
 
 CFTPTransferer::CFTPTransferer() = default;
@@ -125,12 +125,12 @@ bool CFTPTransferer::TransferBody()
 
     const QString url = RemoteUrl();
     if (url.isEmpty()) {
-        m_lConnectError = LONG(inet::ERROR_INTERNET_NAME_NOT_RESOLVED);
+        m_lConnectError = LONG(orv::inet::ERROR_INTERNET_NAME_NOT_RESOLVED);
         OnError(IDS_ERR_CONNECT, DWORD(m_lConnectError));
         return false;
     }
 
-    inet::Request request;
+    orv::inet::Request request;
     request.url = url;
     request.ftp = true;
     request.ftpPassive = m_bPassive;
@@ -139,9 +139,9 @@ bool CFTPTransferer::TransferBody()
     request.password = m_strPassword;
     request.userAgent = m_strUserAgent;
     switch (m_nAccessType) {
-    case 1: request.proxyMode = inet::ProxyMode::Direct; break;
-    case 2: request.proxyMode = inet::ProxyMode::Named; request.proxy = m_strProxyServer; break;
-    default: request.proxyMode = inet::ProxyMode::FromEnvironment; break;
+    case 1: request.proxyMode = orv::inet::ProxyMode::Direct; break;
+    case 2: request.proxyMode = orv::inet::ProxyMode::Named; request.proxy = m_strProxyServer; break;
+    default: request.proxyMode = orv::inet::ProxyMode::FromEnvironment; break;
     }
     request.connectTimeoutMs = int(qMin<DWORD>(m_nConnectTimeout, 0x7fffffff));
     request.blockSize = qsizetype(qMax<DWORD>(1, m_nBufferSize));
@@ -157,18 +157,18 @@ bool CFTPTransferer::TransferBody()
     if (ok)
         return true;
 
-    const inet::Error& error = m_transfer.error();
+    const orv::inet::Error& error = m_transfer.error();
     switch (error.kind) {
-    case inet::Error::Connect:
-    case inet::Error::Setup:
+    case orv::inet::Error::Connect:
+    case orv::inet::Error::Setup:
         m_lConnectError = LONG(error.code);
         OnError(IDS_ERR_CONNECT, error.code);
         break;
-    case inet::Error::RemoteFile:
+    case orv::inet::Error::RemoteFile:
         OnError(IDS_ERR_OPEN_REMOTE, error.code);
         break;
     default:
-        OnError(sink.done > 0 || error.kind == inet::Error::Receive ? IDS_ERR_READ : IDS_ERR_CONNECT, error.code);
+        OnError(sink.done > 0 || error.kind == orv::inet::Error::Receive ? IDS_ERR_READ : IDS_ERR_CONNECT, error.code);
         break;
     }
     return false;
@@ -176,7 +176,7 @@ bool CFTPTransferer::TransferBody()
 
 void CFTPTransferer::OnError(UINT nID, DWORD dwError)
 {
-    const QString insert = dwError == inet::ERROR_INTERNET_EXTENDED_ERROR ? m_strLastResponse
+    const QString insert = dwError == orv::inet::ERROR_INTERNET_EXTENDED_ERROR ? m_strLastResponse
                                                                           : SystemErrorText(dwError);
     m_strLastError = FormatStringId(nID, insert);
 }

@@ -58,7 +58,7 @@ private:
     bool TransferBody();
     QString RemoteUrl() const;
 
-    inet::Transfer m_transfer;
+    orv::inet::Transfer m_transfer;
     QFile m_file;
     QString m_strLastError;
     QString m_strLastResponse;

@@ -27,12 +27,12 @@ bool IsWebAddress(const QString& address)
 
 // Receives one response: decides on resuming from its status and range, then passes the
 // body's blocks on through OnData, the speed limit and OnProgress.
-class CHttpDownloader::BodySink : public inet::TransferSink
+class CHttpDownloader::BodySink : public orv::inet::TransferSink
 {
 public:
     explicit BodySink(CHttpDownloader& owner) : m_owner(owner) {}
 
-    bool onResponse(const inet::Response& response) override
+    bool onResponse(const orv::inet::Response& response) override
     {
         status = response.status;
         const ULONGLONG offset = m_owner.m_nResumeOffset;
@@ -94,7 +94,7 @@ public:
 
 private:
     CHttpDownloader& m_owner;
-    inet::SpeedLimiter m_limiter;
+    orv::inet::SpeedLimiter m_limiter;
 };
 
 CHttpDownloader::CHttpDownloader() = default;
@@ -176,14 +176,14 @@ void CHttpDownloader::RewindLocalFile()
     }
 }
 
-inet::Request CHttpDownloader::BuildRequest(const QString& url) const
+orv::inet::Request CHttpDownloader::BuildRequest(const QString& url) const
 {
-    inet::Request request;
+    orv::inet::Request request;
     request.url = url;
     switch (m_nAccessType) {
-    case 1: request.proxyMode = inet::ProxyMode::Direct; break;
-    case 2: request.proxyMode = inet::ProxyMode::Named; request.proxy = m_strProxyServer; break;
-    default: request.proxyMode = inet::ProxyMode::FromEnvironment; break;
+    case 1: request.proxyMode = orv::inet::ProxyMode::Direct; break;
+    case 2: request.proxyMode = orv::inet::ProxyMode::Named; request.proxy = m_strProxyServer; break;
+    default: request.proxyMode = orv::inet::ProxyMode::FromEnvironment; break;
     }
     request.userAgent = m_strUserAgent.isEmpty() ? QCoreApplication::applicationName() : m_strUserAgent;
     request.referrer = m_strReferrer;
@@ -211,7 +211,7 @@ bool CHttpDownloader::DownloadBody()
     if (!m_strLocalFile.isEmpty() && !OpenLocalFile())
         return false;
 
-    inet::Request request = BuildRequest(url);
+    orv::inet::Request request = BuildRequest(url);
     bool proxyCredentialsSet = false;
     bool serverCredentialsSet = false;
     auto setProxyCredentials = [&] {
@@ -253,12 +253,12 @@ bool CHttpDownloader::DownloadBody()
             RewindLocalFile();
             continue;
         }
-        const inet::Error& error = m_transfer.error();
-        if (!ok && error.kind != inet::Error::StoppedBySink) {
+        const orv::inet::Error& error = m_transfer.error();
+        if (!ok && error.kind != orv::inet::Error::StoppedBySink) {
             UINT id = IDS_ERR_CONNECT;
-            if (sink.done > 0 || error.kind == inet::Error::Receive)
+            if (sink.done > 0 || error.kind == orv::inet::Error::Receive)
                 id = IDS_ERR_READ;
-            else if (error.kind == inet::Error::Response)
+            else if (error.kind == orv::inet::Error::Response)
                 id = IDS_ERR_NO_RESPONSE;
             OnWinInetError(id, error.code);
             return false;

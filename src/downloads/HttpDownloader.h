@@ -76,10 +76,10 @@ private:
 
     bool DownloadBody();
     bool OpenLocalFile();
-    inet::Request BuildRequest(const QString& url) const;
+    orv::inet::Request BuildRequest(const QString& url) const;
     void RewindLocalFile();
 
-    inet::Transfer m_transfer;
+    orv::inet::Transfer m_transfer;
     QFile m_file;
     QString m_strLastError;
 };

@@ -14,7 +14,7 @@ QString FormatStringId(UINT id, const QString& insert)
 
 QString SystemErrorText(DWORD code)
 {
-    return inet::ErrorText(code);
+    return orv::inet::errorText(code);
 }
 
 DWORD LastFileError()

@@ -170,7 +170,7 @@ CAddressBoxHost* CComboBoxURL::Host() const
 {
     if (m_host)
         return m_host;
-    const toolkit::CommandBars* bars = commandBars();
+    const orv::toolkit::CommandBars* bars = commandBars();
     QWidget* frame = bars ? bars->frame() : nullptr;
     if (!frame)
         return nullptr;
@@ -349,7 +349,7 @@ void CComboBoxURL::dropButtonPressed()
         return;
     AddressBoxTab tab;
     if (activeTab(&tab))
-        notify(toolkit::NotifyDropButton);
+        notify(orv::toolkit::NotifyDropButton);
     showDropDown(true);
 }
 
@@ -526,7 +526,7 @@ void CComboBoxURL::ClickStar()
     }
     RescanFavorites();
     RepaintEdit();
-    notify(toolkit::NotifyDropButton);
+    notify(orv::toolkit::NotifyDropButton);
 }
 
 void CComboBoxURL::ClickLabel()

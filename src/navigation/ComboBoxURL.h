@@ -56,7 +56,7 @@ public:
     virtual void RunCommand(int commandId) = 0;
 };
 
-class CComboBoxURL : public toolkit::ComboBoxControl
+class CComboBoxURL : public orv::toolkit::ComboBoxControl
 {
     Q_OBJECT
 public:

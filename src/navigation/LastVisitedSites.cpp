@@ -105,7 +105,7 @@ QStringList ReadTypedUrls(int maxChars)
                                             reinterpret_cast<BYTE*>(buffer.data()), &size);
         if (result != ERROR_SUCCESS)
             break;
-        urls.append(CutAtWideCharacter(RegistryText::decode(buffer.left(int(size)))));
+        urls.append(CutAtWideCharacter(orv::registry::text::decode(buffer.left(int(size)))));
     }
     RegCloseKey(key);
     return urls;
@@ -282,7 +282,7 @@ void CLastVisitedSites::DeleteAll()
     if (RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
     for (int i = 1; i <= kBlankedTypedUrls; ++i) {
-        if (RegistryValues::writeString(key, QStringLiteral("url%1").arg(i), QString()) != ERROR_SUCCESS)
+        if (orv::registry::values::writeString(key, QStringLiteral("url%1").arg(i), QString()) != ERROR_SUCCESS)
             break;
     }
     RegCloseKey(key);

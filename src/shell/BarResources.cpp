@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QKeySequence>
 
-using toolkit::CommandBar;
-using toolkit::Control;
-using toolkit::ControlType;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
+using orv::toolkit::ControlType;
 
 namespace {
 
@@ -108,19 +108,19 @@ BOOL CBarResources::LoadToolBar(CommandBar* bar, UINT id)
     return TRUE;
 }
 
-BOOL CBarResources::LoadAccelerators(toolkit::ShortcutManager* shortcuts)
+BOOL CBarResources::LoadAccelerators(orv::toolkit::ShortcutManager* shortcuts)
 {
     const QJsonArray keys = Read(QStringLiteral(":/menus/accelerators.json"))
                                 .value(QLatin1String("accelerators")).toArray();
     if (!shortcuts || keys.isEmpty())
         return FALSE;
-    QList<toolkit::Shortcut> table;
+    QList<orv::toolkit::Shortcut> table;
     for (const QJsonValue& value : keys) {
         const QJsonObject entry = value.toObject();
         const QKeySequence sequence(entry.value(QLatin1String("key")).toString(), QKeySequence::PortableText);
         const int id = entry.value(QLatin1String("id")).toInt(0);
         if (!sequence.isEmpty() && id > 0)
-            table.append(toolkit::Shortcut{sequence, id});
+            table.append(orv::toolkit::Shortcut{sequence, id});
     }
     shortcuts->setDefaultTable(table);
     return TRUE;

@@ -9,7 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace toolkit {
+namespace orv::toolkit {
 class CommandBar;
 class ShortcutManager;
 }
@@ -23,13 +23,13 @@ public:
 
     // Appends the entries of menu resource id to the bar (the menu bar or a popup). FALSE when
     // the resource is missing or holds no entries.
-    static BOOL LoadMenu(toolkit::CommandBar* bar, UINT id);
+    static BOOL LoadMenu(orv::toolkit::CommandBar* bar, UINT id);
     // Appends the buttons of toolbar resource id. FALSE when the resource is missing or empty.
-    static BOOL LoadToolBar(toolkit::CommandBar* bar, UINT id);
+    static BOOL LoadToolBar(orv::toolkit::CommandBar* bar, UINT id);
     // Appends menu entries in the file's entry form (commands, separators, popups).
-    static void AddMenuEntries(toolkit::CommandBar* bar, const QJsonArray& entries);
+    static void AddMenuEntries(orv::toolkit::CommandBar* bar, const QJsonArray& entries);
     // The default key table of the main frame; FALSE when the resource is missing.
-    static BOOL LoadAccelerators(toolkit::ShortcutManager* shortcuts);
+    static BOOL LoadAccelerators(orv::toolkit::ShortcutManager* shortcuts);
 
 private:
     static QJsonObject Read(const QString& path);

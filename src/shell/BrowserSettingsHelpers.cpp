@@ -16,7 +16,7 @@ BOOL SetIEStartPage(const QString& address)
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, kIeMainKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
         return FALSE;
-    const LONG result = RegistryValues::writeString(key, QStringLiteral("Start Page"), address);
+    const LONG result = orv::registry::values::writeString(key, QStringLiteral("Start Page"), address);
     RegCloseKey(key);
     return result == ERROR_SUCCESS ? TRUE : FALSE;
 }
@@ -64,7 +64,7 @@ void SetUseWebBasedFtp()
                        REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key, nullptr)
         != ERROR_SUCCESS)
         return;
-    RegistryValues::writeString(key, QStringLiteral("Use Web Based FTP"), QStringLiteral("yes"));
+    orv::registry::values::writeString(key, QStringLiteral("Use Web Based FTP"), QStringLiteral("yes"));
     RegCloseKey(key);
 }
 

@@ -59,7 +59,7 @@ void writeList(HKEY root, const QString& path, const QByteArray& blob)
     CRegistryKey key;
     if (!key.Open(root, path, KEY_WRITE))
         return;
-    RegistryValues::writeBinary(key.GetKey(), ValueName, blob);
+    orv::registry::values::writeBinary(key.GetKey(), ValueName, blob);
 }
 
 void storeList(const QStringList& domains)
@@ -171,7 +171,7 @@ void ClearCompatViewList()
         return;
     if (!key.ValueExists(ValueName))
         return;
-    RegistryValues::writeBinary(key.GetKey(), ValueName, QByteArray(1, '\0'));
+    orv::registry::values::writeBinary(key.GetKey(), ValueName, QByteArray(1, '\0'));
 }
 
 QString GetCompatViewDomain(QString address)

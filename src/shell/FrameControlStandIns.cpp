@@ -1,7 +1,7 @@
 #include "FrameControlStandIns.h"
 
 CListControlStandIn::CListControlStandIn(int id, const char* standsFor)
-    : Control(toolkit::ControlType::Button, id)
+    : Control(orv::toolkit::ControlType::Button, id)
     , m_standsFor(QString::fromLatin1(standsFor))
 {
     // A list control is never shown itself; its entries would be.

@@ -10,7 +10,7 @@
 // A command-bar list control (CControlUrls, CControlBin, CControlFavoriteFolder,
 // CControlSkins). Still missing: the run-time entries it expands into when its popup opens
 // (tab history, closed tabs, favorites, skins); until then it shows nothing.
-class CListControlStandIn : public toolkit::Control
+class CListControlStandIn : public orv::toolkit::Control
 {
     Q_OBJECT
 public:
@@ -24,7 +24,7 @@ private:
 // A combo box of the bars (CComboBoxSearch, CComboBoxSearchVideo, CComboBoxFind). Still
 // missing: the search engines, find in page, and every key and drop-button behaviour of its
 // own; Enter and picking an entry only execute the control.
-class CComboStandIn : public toolkit::ComboBoxControl
+class CComboStandIn : public orv::toolkit::ComboBoxControl
 {
     Q_OBJECT
 public:

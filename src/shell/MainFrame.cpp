@@ -37,10 +37,10 @@
 #include <QScreen>
 #include <QStyle>
 
-using toolkit::BarPosition;
-using toolkit::CommandBar;
-using toolkit::Control;
-using toolkit::ControlType;
+using orv::toolkit::BarPosition;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
+using orv::toolkit::ControlType;
 
 QList<QIcon> g_TabLoadingIcons;
 CommandBar* g_pTabBar = nullptr;
@@ -107,7 +107,7 @@ void setControlVisible(CommandBar* bar, int index, bool visible)
 // Construction
 
 CMainFrame::CMainFrame()
-    : m_paneManager(new toolkit::DockingPaneManager(this))
+    : m_paneManager(new orv::toolkit::DockingPaneManager(this))
 {
     // The styles folder beside the executable.
     const QString module = orv::os::modulePath();
@@ -210,7 +210,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (!CreateCommandBars())
         return -1;
     // 4. Image manager.
-    toolkit::ImageManager* images = m_pCommandBars->imageManager();
+    orv::toolkit::ImageManager* images = m_pCommandBars->imageManager();
     images->setMaskColor(QColor(0, 255, 0));
     images->setOption(ImageOptionFirst, 1);
     // 5. The bars of the bar table.
@@ -228,7 +228,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_pCommandBars->setOption(OptionPaintManagerIcons, 0);
     // 12. The saved bar layout, silently.
     {
-        toolkit::AppProfileStore store(AppProfile());
+        orv::toolkit::AppProfileStore store(AppProfile());
         m_pCommandBars->loadState(store, kCommandBarsLayout);
     }
     // 13. Add-ons.
@@ -249,8 +249,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     AddTabBarControls();
     CloseAllPanes();
     if (m_pTabClient) {
-        toolkit::TabWorkspace* workspace = m_pTabClient->GetWorkspace();
-        toolkit::AppProfileStore store(AppProfile());
+        orv::toolkit::TabWorkspace* workspace = m_pTabClient->GetWorkspace();
+        orv::toolkit::AppProfileStore store(AppProfile());
         workspace->loadPosition(store);
         m_pTabClient->SetFlags(TabClientWorkspaceFlags);
         m_pWorkspace->SetWorkspace(workspace);
@@ -292,8 +292,8 @@ BOOL CMainFrame::CreateStatusBar()
 
 BOOL CMainFrame::CreateCommandBars()
 {
-    m_pCommandBars = new toolkit::CommandBars(this, &toolkit::ImageManager::shared());
-    m_pCommandBars->setControlFactory([this](toolkit::ControlCreation& record) { return OnCreateControl(record) == 1; });
+    m_pCommandBars = new orv::toolkit::CommandBars(this, &orv::toolkit::ImageManager::shared());
+    m_pCommandBars->setControlFactory([this](orv::toolkit::ControlCreation& record) { return OnCreateControl(record) == 1; });
     return TRUE;
 }
 
@@ -353,12 +353,12 @@ BOOL CMainFrame::CreateBars()
 
 void CMainFrame::CreateDockingPanes()
 {
-    m_paneManager->setNotifyHandler([this](int code, toolkit::DockingPane* pane) { return OnPaneShowWindow(code, pane) != 0; });
-    toolkit::DockingPane* previous = nullptr;
-    toolkit::DockingPane* favorites = nullptr;
+    m_paneManager->setNotifyHandler([this](int code, orv::toolkit::DockingPane* pane) { return OnPaneShowWindow(code, pane) != 0; });
+    orv::toolkit::DockingPane* previous = nullptr;
+    orv::toolkit::DockingPane* favorites = nullptr;
     for (const PaneRow& row : kPanes) {
-        toolkit::DockingPane* pane = m_paneManager->createPane(row.id, ResString(UINT(row.id)), QSize(200, row.height),
-                                                               toolkit::DockSide::Left, previous);
+        orv::toolkit::DockingPane* pane = m_paneManager->createPane(row.id, ResString(UINT(row.id)), QSize(200, row.height),
+                                                               orv::toolkit::DockSide::Left, previous);
         if (!pane)
             continue;
         pane->setIconId(int(PaneToggleCommand(row.id)));
@@ -370,7 +370,7 @@ void CMainFrame::CreateDockingPanes()
     }
     // Favorites heads the group; its content is made when the pane is first shown, like the
     // others.
-    toolkit::AppProfileStore store(AppProfile());
+    orv::toolkit::AppProfileStore store(AppProfile());
     m_paneManager->loadState(store, kPaneLayout);
 }
 
@@ -410,7 +410,7 @@ void CMainFrame::ReadAutoDetect()
                      KEY_READ, &key) != ERROR_SUCCESS)
         return;
     DWORD value = 0;
-    if (RegistryValues::readDword(key, QStringLiteral("AutoDetect"), &value))
+    if (orv::registry::values::readDword(key, QStringLiteral("AutoDetect"), &value))
         m_nAutoDetect = int(value);
     RegCloseKey(key);
 }
@@ -519,7 +519,7 @@ void CMainFrame::ConnectCommandBars()
 {
     // Commands of bars and keys go to the frame's routing; control notifications (execute 100,
     // drop button 1002) are offered to the routing first.
-    QObject::connect(m_pCommandBars, &toolkit::CommandBars::commandExecuted, this,
+    QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::commandExecuted, this,
                      [this](int id, Control*) { SendMessage(WM_COMMAND, WPARAM(UINT(id) & 0xFFFF), 0); });
     m_pCommandBars->setNotifyHandler([this](int id, int code, Control* control) {
         NMHDR header;
@@ -547,7 +547,7 @@ void CMainFrame::OnDestroy()
     ApplyPendingReloadRestore();
     // A frame whose creation failed has nothing to save.
     if (m_bCreated) {
-        toolkit::AppProfileStore store(AppProfile());
+        orv::toolkit::AppProfileStore store(AppProfile());
         m_paneManager->saveState(store, kPaneLayout);
         theDownloadManager.ClearQueue();
     }
@@ -583,9 +583,9 @@ void CMainFrame::LoadPaneState()
     // closed.
 }
 
-int CMainFrame::OnPaneShowWindow(int code, toolkit::DockingPane* pane)
+int CMainFrame::OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane)
 {
-    if (code != toolkit::PaneActionShowWindow || !pane)
+    if (code != orv::toolkit::PaneActionShowWindow || !pane)
         return 0;
     if (pane->content())
         return 1;

@@ -30,7 +30,7 @@ class CPT_StatusBar;
 class CTabs;
 class CView;
 
-namespace toolkit {
+namespace orv::toolkit {
 class CommandBar;
 class CommandBars;
 class Control;
@@ -43,7 +43,7 @@ enum class BarPosition;
 // The eight icons of the tab loading animation.
 extern QList<QIcon> g_TabLoadingIcons;
 // The tab bar's command bar, for redrawing the tabs.
-extern toolkit::CommandBar* g_pTabBar;
+extern orv::toolkit::CommandBar* g_pTabBar;
 // 1 while the program's sound is on.
 extern BOOL g_bSoundOn;
 // The encoding names of the encoding menu, by position (command 8193 + index).
@@ -61,7 +61,7 @@ public:
 
     // The toolkit's create-control notification: makes the program's own controls; 1 when it
     // made or adjusted the control, else 0.
-    int OnCreateControl(toolkit::ControlCreation& record);
+    int OnCreateControl(orv::toolkit::ControlCreation& record);
     // The address boxes (MainFrameAddressBox.cpp): Enter in a box (execute notification 100),
     // the boxes' host, and the commands GoTo search and Delete browser history.
     void OnAddressEnter(NMHDR* pNMHDR, LRESULT* pResult);
@@ -72,7 +72,7 @@ public:
     // Icons of a few popup controls' entries.
     void SetControlIcons();
     // Fills the popup with the encoding menu of the encoding list file; TRUE when it has items.
-    BOOL BuildEncodingMenu(toolkit::CommandBar* popup);
+    BOOL BuildEncodingMenu(orv::toolkit::CommandBar* popup);
     // Stop (control 2) shown while loading, Refresh (control 3) otherwise, on the Navigate bar.
     void ShowStopOrRefresh(BOOL bLoading);
 
@@ -80,7 +80,7 @@ public:
     void CloseAllPanes();
     void LoadPaneState();
     // The docking-pane manager's notification; code 1 makes a pane's content on first show.
-    int OnPaneShowWindow(int code, toolkit::DockingPane* pane);
+    int OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane);
 
     // Appearance.
     void LoadSkin(const QString& path);
@@ -149,8 +149,8 @@ public:
     CView* GetActiveTabView() const;
     int GetTabCount() const;
 
-    toolkit::CommandBars* GetCommandBars() const { return m_pCommandBars; }
-    toolkit::DockingPaneManager* GetDockingPaneManager() const { return m_paneManager; }
+    orv::toolkit::CommandBars* GetCommandBars() const { return m_pCommandBars; }
+    orv::toolkit::DockingPaneManager* GetDockingPaneManager() const { return m_paneManager; }
     CPT_StatusBar* GetStatusBar() const { return m_wndStatusBar; }
     CTabs* GetTabClient() const { return m_pTabClient; }
     CMisWorkspace* GetWorkspaceControl() const { return m_pWorkspace; }
@@ -161,14 +161,14 @@ public:
     BOOL IsCreated() const { return m_bCreated; }
 
     // Bars, by the frame's own pointers.
-    toolkit::CommandBar* m_pMenuBar = nullptr;
-    toolkit::CommandBar* m_pStandardBar = nullptr;
-    toolkit::CommandBar* m_pAppearanceBar = nullptr;
-    toolkit::CommandBar* m_pNavigateBar = nullptr;
-    toolkit::CommandBar* m_pFavoritesBar = nullptr;
-    toolkit::CommandBar* m_pFindBar = nullptr;
-    toolkit::CommandBar* m_pTabBar = nullptr;
-    std::array<toolkit::Control*, 5> m_pTabBarButtons{};
+    orv::toolkit::CommandBar* m_pMenuBar = nullptr;
+    orv::toolkit::CommandBar* m_pStandardBar = nullptr;
+    orv::toolkit::CommandBar* m_pAppearanceBar = nullptr;
+    orv::toolkit::CommandBar* m_pNavigateBar = nullptr;
+    orv::toolkit::CommandBar* m_pFavoritesBar = nullptr;
+    orv::toolkit::CommandBar* m_pFindBar = nullptr;
+    orv::toolkit::CommandBar* m_pTabBar = nullptr;
+    std::array<orv::toolkit::Control*, 5> m_pTabBarButtons{};
 
     // Page-wait flag of Print as Web Page.
     BOOL m_bWaitForPage = FALSE;
@@ -190,9 +190,9 @@ public:
 
 protected:
     // Makes one bar of the bar table (null when it cannot be made) and loads its resource.
-    virtual toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, toolkit::BarPosition position);
-    virtual BOOL LoadToolBarResource(toolkit::CommandBar* bar, UINT resourceId);
-    virtual BOOL LoadMenuResource(toolkit::CommandBar* bar, UINT resourceId);
+    virtual orv::toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, orv::toolkit::BarPosition position);
+    virtual BOOL LoadToolBarResource(orv::toolkit::CommandBar* bar, UINT resourceId);
+    virtual BOOL LoadMenuResource(orv::toolkit::CommandBar* bar, UINT resourceId);
 
 private:
     static const CAppProfile& AppProfile();
@@ -210,17 +210,17 @@ private:
     void AddTabBarControls();
     void CreateDownloadManager();
     void ConnectCommandBars();
-    BOOL MakeEncodingPopup(toolkit::ControlCreation& record);
+    BOOL MakeEncodingPopup(orv::toolkit::ControlCreation& record);
 
     // Cached icons of SetControlIcons.
     std::array<QIcon, 5> m_hIcons;
     CTabs* m_pTabClient = nullptr;
-    toolkit::DockingPaneManager* m_paneManager = nullptr;
+    orv::toolkit::DockingPaneManager* m_paneManager = nullptr;
     CPT_StatusBar* m_wndStatusBar = nullptr;
     SidePaneSet m_sidePanes;
     QRect m_rcFullScreen;
     QString m_strStylesFolder;
-    toolkit::CommandBars* m_pCommandBars = nullptr;
+    orv::toolkit::CommandBars* m_pCommandBars = nullptr;
     CMisWorkspace* m_pWorkspace = nullptr;
     QMenu* m_pSystemMenu = nullptr;
     BOOL m_bCreated = FALSE;

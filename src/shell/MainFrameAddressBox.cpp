@@ -46,7 +46,7 @@ bool CMainFrameAddressBox::GetActiveTab(AddressBoxTab* tab) const
     if (!view)
         return false;
     if (tab) {
-        webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
         tab->url = browser ? browser->LocationURL() : QString();
         if (tab->url.isEmpty()) {
             if (auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument()))
@@ -130,15 +130,15 @@ void CMainFrame::MapAddressBoxHandlers()
 {
     if (!findChild<CMainFrameAddressBox*>())
         new CMainFrameAddressBox(this);
-    MapNotify(toolkit::NotifyExecute, UINT(CComboBoxURL::kCommandId),
+    MapNotify(orv::toolkit::NotifyExecute, UINT(CComboBoxURL::kCommandId),
               [this](NMHDR* header, LRESULT* result) { OnAddressEnter(header, result); });
-    MapNotify(toolkit::NotifyExecute, UINT(CComboBoxURLVideo::kCommandId),
+    MapNotify(orv::toolkit::NotifyExecute, UINT(CComboBoxURLVideo::kCommandId),
               [this](NMHDR* header, LRESULT* result) { OnAddressEnter(header, result); });
     MapCommand(ID_GOTO_SEARCH, [this] {
         if (!m_pCommandBars)
             return;
-        for (toolkit::Control* control : m_pCommandBars->controls(int(ID_SEARCH_COMBO))) {
-            if (auto* search = qobject_cast<toolkit::ComboBoxControl*>(control)) {
+        for (orv::toolkit::Control* control : m_pCommandBars->controls(int(ID_SEARCH_COMBO))) {
+            if (auto* search = qobject_cast<orv::toolkit::ComboBoxControl*>(control)) {
                 QWidget* field = search->isEditable() ? static_cast<QWidget*>(search->lineEdit())
                                                       : static_cast<QWidget*>(search->comboBox());
                 field->setFocus(Qt::ShortcutFocusReason);
@@ -159,7 +159,7 @@ CAddressBoxHost* CMainFrame::GetAddressBoxHost() const
 
 void CMainFrame::OnAddressEnter(NMHDR* pNMHDR, LRESULT* pResult)
 {
-    auto* box = pNMHDR ? qobject_cast<toolkit::ComboBoxControl*>(pNMHDR->hwndFrom) : nullptr;
+    auto* box = pNMHDR ? qobject_cast<orv::toolkit::ComboBoxControl*>(pNMHDR->hwndFrom) : nullptr;
     if (!box)
         return;
     if (!OpenTypedAddress(box->editText(), AddressSearchEngines(), box))

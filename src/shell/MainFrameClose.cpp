@@ -57,25 +57,25 @@ bool isAddonControl(int id)
 }
 
 // The bar among `bar` and its popups, depth first, that holds a control with the id itself.
-toolkit::CommandBar* barHolding(toolkit::CommandBar* bar, int id)
+orv::toolkit::CommandBar* barHolding(orv::toolkit::CommandBar* bar, int id)
 {
     if (!bar)
         return nullptr;
-    for (toolkit::Control* control : bar->controls()) {
+    for (orv::toolkit::Control* control : bar->controls()) {
         if (control->id() == id)
             return bar;
     }
-    for (toolkit::Control* control : bar->controls()) {
-        if (toolkit::CommandBar* found = barHolding(control->popupBar(), id))
+    for (orv::toolkit::Control* control : bar->controls()) {
+        if (orv::toolkit::CommandBar* found = barHolding(control->popupBar(), id))
             return found;
     }
     return nullptr;
 }
 
-toolkit::CommandBar* barHolding(const toolkit::CommandBars* bars, int id)
+orv::toolkit::CommandBar* barHolding(const orv::toolkit::CommandBars* bars, int id)
 {
     for (int i = 0; i < bars->count(); ++i) {
-        if (toolkit::CommandBar* found = barHolding(bars->bar(i), id))
+        if (orv::toolkit::CommandBar* found = barHolding(bars->bar(i), id))
             return found;
     }
     return nullptr;
@@ -83,7 +83,7 @@ toolkit::CommandBar* barHolding(const toolkit::CommandBars* bars, int id)
 
 // Removes, from the last control to the first, every control the test picks.
 template <class Test>
-void removeControls(toolkit::CommandBar* bar, Test test)
+void removeControls(orv::toolkit::CommandBar* bar, Test test)
 {
     if (!bar)
         return;
@@ -118,7 +118,7 @@ void BlankTypedUrls()
     if (RegOpenKeyEx(HKEY_CURRENT_USER, kTypedUrlsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
     for (int i = 1; i <= kTypedUrlsBlanked; ++i) {
-        if (RegistryValues::writeString(key, QStringLiteral("url%1").arg(i), QString()) != ERROR_SUCCESS)
+        if (orv::registry::values::writeString(key, QStringLiteral("url%1").arg(i), QString()) != ERROR_SUCCESS)
             break;
     }
     RegCloseKey(key);
@@ -177,7 +177,7 @@ void CMainFrame::OnClose()
 
     // 8. Command-bar layout.
     if (m_pCommandBars) {
-        toolkit::AppProfileStore store(AppProfile());
+        orv::toolkit::AppProfileStore store(AppProfile());
         m_pCommandBars->saveState(store, kCommandBarsLayout);
     }
 

@@ -16,8 +16,8 @@
 #include "safety/NewAddons.h"
 #include "view/OrvView.h"
 
-using toolkit::CommandBar;
-using toolkit::Control;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
 
 namespace {
 
@@ -127,7 +127,7 @@ void CMainFrame::OnUpdateTabList(CCmdUI*)
         return;
     CommandBar* menu = nullptr;
     for (Control* control : m_pCommandBars->controls(ID_DUPLICATE_TAB)) {
-        if (control->type() == toolkit::ControlType::Button && control->isVisible()) {
+        if (control->type() == orv::toolkit::ControlType::Button && control->isVisible()) {
             menu = control->parentBar();
             break;
         }
@@ -141,13 +141,13 @@ void CMainFrame::OnUpdateTabList(CCmdUI*)
         else
             ++i;
     }
-    toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
+    orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
     if (!workspace)
         return;
     const int count = qMin(workspace->count(), kMaxTabListEntries);
     for (int i = 0; i < count; ++i) {
         const QString caption = QStringLiteral("%1: %2").arg(i + 1).arg(workspace->tabText(i));
-        Control* entry = menu->addControl(toolkit::ControlType::Button, ID_TAB_LIST_ENTRY + i, caption);
+        Control* entry = menu->addControl(orv::toolkit::ControlType::Button, ID_TAB_LIST_ENTRY + i, caption);
         if (i == 0)
             entry->setBeginGroup(true);
         if (workspace->childAt(i) == workspace->activeChild())
@@ -157,7 +157,7 @@ void CMainFrame::OnUpdateTabList(CCmdUI*)
 
 void CMainFrame::OnTabListEntry(UINT nID)
 {
-    toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
+    orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
     const int index = int(nID) - ID_TAB_LIST_ENTRY;
     if (!workspace || index < 0 || index >= workspace->count())
         return;

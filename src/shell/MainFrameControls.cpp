@@ -13,11 +13,11 @@
 #include "platform/toolkit/Control.h"
 #include "videoview/VideoControls.h"
 
-using toolkit::BarKind;
-using toolkit::CommandBar;
-using toolkit::Control;
-using toolkit::ControlCreation;
-using toolkit::ControlType;
+using orv::toolkit::BarKind;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
+using orv::toolkit::ControlCreation;
+using orv::toolkit::ControlType;
 
 QStringList g_Encodings;
 
@@ -29,7 +29,7 @@ constexpr int ButtonStyleNone = -1;
 
 Control* makeButton(int id, int style)
 {
-    Control* button = toolkit::CommandBars::createStandardControl(ControlType::Button, id, style);
+    Control* button = orv::toolkit::CommandBars::createStandardControl(ControlType::Button, id, style);
     return button;
 }
 
@@ -44,7 +44,7 @@ CComboStandIn* makeCombo(int id, const char* standsFor, int width, int flags)
 // A button whose popup bar holds one control.
 Control* makeButtonPopupWith(int id, Control* content, int flags)
 {
-    Control* popup = toolkit::CommandBars::createStandardControl(ControlType::ButtonPopup, id, toolkit::ButtonAutomatic);
+    Control* popup = orv::toolkit::CommandBars::createStandardControl(ControlType::ButtonPopup, id, orv::toolkit::ButtonAutomatic);
     popup->setFlags(flags);
     popup->popupBar()->insertControl(content);
     return popup;
@@ -95,7 +95,7 @@ BOOL CMainFrame::BuildEncodingMenu(CommandBar* popup)
 BOOL CMainFrame::MakeEncodingPopup(ControlCreation& record)
 {
     const ControlType type = record.toolBar ? ControlType::ButtonPopup : ControlType::Popup;
-    Control* control = toolkit::CommandBars::createStandardControl(type, record.id, toolkit::ButtonAutomatic);
+    Control* control = orv::toolkit::CommandBars::createStandardControl(type, record.id, orv::toolkit::ButtonAutomatic);
     CommandBar* popup = control->popupBar();
     if (BuildEncodingMenu(popup)) {
         popup->addControl(ControlType::Button, int(ID_ENCODING_AUTOSELECT), QStringLiteral("Auto Select"), 0);
@@ -106,7 +106,7 @@ BOOL CMainFrame::MakeEncodingPopup(ControlCreation& record)
         control->setVisible(false);
     }
     if (record.toolBar)
-        control->setHideFlag(toolkit::HideCustomize, true);
+        control->setHideFlag(orv::toolkit::HideCustomize, true);
     record.type = type;
     record.control = control;
     return TRUE;
@@ -145,7 +145,7 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
             if (barId != int(IDR_TOOLBAR_APPEARANCE))
                 return 0;
             record.type = ControlType::SplitButtonPopup;
-            record.buttonStyle = toolkit::ButtonCaption;
+            record.buttonStyle = orv::toolkit::ButtonCaption;
             return 1;
         case 57041:
             if (barId != int(IDR_MAINFRAME) && barId != int(IDR_TOOLBAR_TABBAR))
@@ -168,14 +168,14 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
         case 32798:
             if (barId != int(IDR_MAINFRAME))
                 return 0;
-            record.control = makeButton(id, toolkit::ButtonAutomatic);
-            record.control->setHideFlag(toolkit::HideCustomize, true);
+            record.control = makeButton(id, orv::toolkit::ButtonAutomatic);
+            record.control->setHideFlag(orv::toolkit::HideCustomize, true);
             record.type = ControlType::Button;
             return 1;
         case 32811:
             if (barId != int(IDR_TOOLBAR_NAVIGATE))
                 return 0;
-            record.control = makeButton(id, toolkit::ButtonIcon);
+            record.control = makeButton(id, orv::toolkit::ButtonIcon);
             record.control->setWidth(36);
             record.type = ControlType::Button;
             return 1;
@@ -239,21 +239,21 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
             const char* caption;
         };
         static const FindRow findRows[] = {
-            {49146, toolkit::ButtonIcon, nullptr},
+            {49146, orv::toolkit::ButtonIcon, nullptr},
             {56004, ButtonStyleNone, nullptr},
-            {49139, toolkit::ButtonIconAndCaption, "&Next"},
-            {49140, toolkit::ButtonIconAndCaption, "&Previous"},
-            {49141, toolkit::ButtonIcon, "Hi&ghlight all"},
-            {49142, toolkit::ButtonCaption, "&Match case"},
-            {49143, toolkit::ButtonCaption, "Wh&ole word"},
-            {49144, toolkit::ButtonCaption, "Instant &search"},
-            {49145, toolkit::ButtonCaption, "&Clear selection"},
+            {49139, orv::toolkit::ButtonIconAndCaption, "&Next"},
+            {49140, orv::toolkit::ButtonIconAndCaption, "&Previous"},
+            {49141, orv::toolkit::ButtonIcon, "Hi&ghlight all"},
+            {49142, orv::toolkit::ButtonCaption, "&Match case"},
+            {49143, orv::toolkit::ButtonCaption, "Wh&ole word"},
+            {49144, orv::toolkit::ButtonCaption, "Instant &search"},
+            {49145, orv::toolkit::ButtonCaption, "&Clear selection"},
             {56005, ButtonStyleNone, nullptr},
-            {56003, toolkit::ButtonIconAndCaption, nullptr},
+            {56003, orv::toolkit::ButtonIconAndCaption, nullptr},
         };
         if (id == 49138) {
             CComboStandIn* find = makeCombo(id, "CComboBoxFind", 150, ControlFlag8);
-            find->setStyle(toolkit::ButtonCaption);
+            find->setStyle(orv::toolkit::ButtonCaption);
             find->setEditable(true);
             record.control = find;
             record.type = ControlType::ComboBox;

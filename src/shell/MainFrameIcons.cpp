@@ -20,7 +20,7 @@ constexpr int ImageOptionIcons = 161;
 void CMainFrame::RegisterCommandIcons()
 {
     UseInstalledIconTheme();
-    toolkit::ImageManager* images = m_pCommandBars->imageManager();
+    orv::toolkit::ImageManager* images = m_pCommandBars->imageManager();
     images->setOption(ImageOptionIcons, 1);
     for (const CommandIconEntry& entry : CommandIconTable()) {
         const QIcon icon = ThemeIcon(QString::fromLatin1(entry.icon));
@@ -36,15 +36,15 @@ void CMainFrame::SetControlIcons()
             m_hIcons[size_t(slot)] = ResourceIcon(iconId);
         return m_hIcons[size_t(slot)];
     };
-    const auto setItemIcon = [](toolkit::Control* control, int item, const QIcon& icon) {
-        toolkit::CommandBar* popup = control->popupBar();
+    const auto setItemIcon = [](orv::toolkit::Control* control, int item, const QIcon& icon) {
+        orv::toolkit::CommandBar* popup = control->popupBar();
         if (popup && item < popup->controlCount())
             popup->controlAt(item)->setIcon(icon);
     };
     if (g_hPageIcon.isNull())
         g_hPageIcon = ResourceIcon(56084);
 
-    toolkit::Control* control = m_pCommandBars->findControl(164);
+    orv::toolkit::Control* control = m_pCommandBars->findControl(164);
     if (!control)
         return;
     setItemIcon(control, 2, cached(0, 50244));

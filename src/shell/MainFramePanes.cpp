@@ -23,10 +23,10 @@ constexpr PaneBit kPaneBits[] = {
 
 // The widest floating pane window stands for the manager's top-level pane container; null
 // when every pane is docked.
-const QDockWidget* floatingContainer(const toolkit::DockingPaneManager& manager)
+const QDockWidget* floatingContainer(const orv::toolkit::DockingPaneManager& manager)
 {
     const QDockWidget* widest = nullptr;
-    for (const toolkit::DockingPane* pane : manager.panes()) {
+    for (const orv::toolkit::DockingPane* pane : manager.panes()) {
         const QDockWidget* dock = pane->dockWidget();
         if (dock && dock->isFloating() && (!widest || dock->width() > widest->width()))
             widest = dock;
@@ -38,7 +38,7 @@ const QDockWidget* floatingContainer(const toolkit::DockingPaneManager& manager)
 
 void CMainFrame::SavePaneState()
 {
-    toolkit::DockingPaneManager* manager = GetDockingPaneManager();
+    orv::toolkit::DockingPaneManager* manager = GetDockingPaneManager();
     manager->recalcLayout();
 
     int selected = 0;
@@ -51,7 +51,7 @@ void CMainFrame::SavePaneState()
     if (selected) {
         m_iSelectedPane = selected;
         m_bSelectedPane = TRUE;
-        const toolkit::DockingPane* pane = manager->findPane(selected);
+        const orv::toolkit::DockingPane* pane = manager->findPane(selected);
         m_bIsPaneHidden = pane && pane->isAutoHidden();
         if (const QDockWidget* container = floatingContainer(*manager))
             m_bFloatingPane = container->width() > 50;

@@ -4,11 +4,11 @@
 
 #include <QTabBar>
 
-CMisWorkspace::CMisWorkspace(int id) : Control(toolkit::ControlType::Custom, id) {}
+CMisWorkspace::CMisWorkspace(int id) : Control(orv::toolkit::ControlType::Custom, id) {}
 
 CMisWorkspace::~CMisWorkspace() = default;
 
-void CMisWorkspace::SetWorkspace(toolkit::TabWorkspace* workspace)
+void CMisWorkspace::SetWorkspace(orv::toolkit::TabWorkspace* workspace)
 {
     m_workspace = workspace;
     if (workspace)

@@ -4,11 +4,11 @@
 
 #include <QRect>
 
-namespace toolkit { class TabWorkspace; }
+namespace orv::toolkit { class TabWorkspace; }
 
 // The command-bar control that shows the tabbed workspace's tabs inside the tab bar. Placing it
 // at the rectangle it already has lays nothing out again unless a forced layout is pending.
-class CMisWorkspace : public toolkit::Control
+class CMisWorkspace : public orv::toolkit::Control
 {
     Q_OBJECT
 public:
@@ -16,8 +16,8 @@ public:
     ~CMisWorkspace() override;
 
     // Shows the workspace's tabs in this control.
-    void SetWorkspace(toolkit::TabWorkspace* workspace);
-    toolkit::TabWorkspace* GetWorkspace() const { return m_workspace; }
+    void SetWorkspace(orv::toolkit::TabWorkspace* workspace);
+    orv::toolkit::TabWorkspace* GetWorkspace() const { return m_workspace; }
 
     // Places the control (the toolkit's set-rectangle operation).
     void SetRect(const QRect& rect);
@@ -31,7 +31,7 @@ protected:
     virtual void RepositionTabs(const QRect& rect);
 
 private:
-    toolkit::TabWorkspace* m_workspace = nullptr;
+    orv::toolkit::TabWorkspace* m_workspace = nullptr;
     QRect m_rect;
     bool m_bForceLayout = false;
 };

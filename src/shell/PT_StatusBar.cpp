@@ -8,7 +8,7 @@ namespace {
 constexpr int PaneProgress = 56001;
 }
 
-CPT_StatusBar::CPT_StatusBar(QWidget* parent) : toolkit::StatusBar(parent) {}
+CPT_StatusBar::CPT_StatusBar(QWidget* parent) : orv::toolkit::StatusBar(parent) {}
 
 CPT_StatusBar::~CPT_StatusBar() = default;
 
@@ -33,9 +33,9 @@ void CPT_StatusBar::RegisterImages()
         setImage(entry.image, ThemeIcon(QString::fromLatin1(entry.icon)));
 }
 
-toolkit::StatusBarPane* CPT_StatusBar::AddIconPane(int id, int image, UINT tooltipId)
+orv::toolkit::StatusBarPane* CPT_StatusBar::AddIconPane(int id, int image, UINT tooltipId)
 {
-    toolkit::StatusBarPane* pane = addPane(id);
+    orv::toolkit::StatusBarPane* pane = addPane(id);
     pane->setWidth(20);
     pane->setButton(true);
     pane->setMargins(QMargins(1, 0, 0, 0));
@@ -51,12 +51,12 @@ void CPT_StatusBar::SetupPanes()
     // Pane 0: the page's status text.
     if (paneCount() == 0)
         addPane(0);
-    toolkit::StatusBarPane* text = paneAt(0);
+    orv::toolkit::StatusBarPane* text = paneAt(0);
     text->setMinimumWidth(10);
     text->setStretched(true);
 
     // Pane 1: the progress bar; made under the indicator id, then given its own.
-    toolkit::ProgressPane* progress = insertProgressPane(1, 101);
+    orv::toolkit::ProgressPane* progress = insertProgressPane(1, 101);
     progress->setId(PaneProgress);
     progress->setWidth(95);
     progress->setMargins(QMargins(1, 0, 5, 0));
@@ -74,7 +74,7 @@ void CPT_StatusBar::SetupPanes()
     AddIconPane(54114, -1, 0);
     AddIconPane(54115, 5, 57112);
 
-    toolkit::StatusBarPane* zone = addPane(54116);
+    orv::toolkit::StatusBarPane* zone = addPane(54116);
     zone->setText(ResString(57113));
     zone->setWidth(126);
     zone->setImageIndex(13);
@@ -82,10 +82,10 @@ void CPT_StatusBar::SetupPanes()
     zone->setTooltip(ResString(57114));
     zone->setButton(true);
 
-    toolkit::StatusBarPane* fullScreen = AddIconPane(145, 23, 0);
+    orv::toolkit::StatusBarPane* fullScreen = AddIconPane(145, 23, 0);
     fullScreen->setTooltip(QStringLiteral("Toggle Full Screen (F11)"));
 
-    toolkit::StatusBarPane* zoom = addPane(54117);
+    orv::toolkit::StatusBarPane* zoom = addPane(54117);
     zoom->setText(QStringLiteral("100%"));
     zoom->setWidth(50);
     zoom->setImageIndex(8);
@@ -93,7 +93,7 @@ void CPT_StatusBar::SetupPanes()
     zoom->setTooltip(ResString(57115));
     zoom->setButton(true);
 
-    toolkit::StatusBarPane* zoomMenu = addPane(54118);
+    orv::toolkit::StatusBarPane* zoomMenu = addPane(54118);
     zoomMenu->setWidth(16);
     zoomMenu->setImageIndex(7);
     zoomMenu->setMargins(QMargins(2, 0, 2, 0));

@@ -9,7 +9,7 @@
 // tooltips. Still missing: the browser-version flag, progress reports and the pane drawing
 // rules, the refresh of the icon panes from the active tab, the security-zone lookup and the
 // zoom text.
-class CPT_StatusBar : public toolkit::StatusBar
+class CPT_StatusBar : public orv::toolkit::StatusBar
 {
     Q_OBJECT
 public:
@@ -23,7 +23,7 @@ public:
 
 private:
     void RegisterImages();
-    toolkit::StatusBarPane* AddIconPane(int id, int image, UINT tooltipId);
+    orv::toolkit::StatusBarPane* AddIconPane(int id, int image, UINT tooltipId);
 
     int m_nProgress = 0;
 };

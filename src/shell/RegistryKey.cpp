@@ -80,7 +80,7 @@ QString CRegistryKey::ReadString(QString name, QString defaultText)
     if (m_lLastError != ERROR_SUCCESS)
         return defaultText;
     buffer.truncate(qsizetype(size));
-    return RegistryText::decode(buffer);
+    return orv::registry::text::decode(buffer);
 }
 
 DWORD CRegistryKey::ReadDword(QString name, DWORD defaultValue)
@@ -95,7 +95,7 @@ DWORD CRegistryKey::ReadDword(QString name, DWORD defaultValue)
 
 BOOL CRegistryKey::WriteDword(QString name, DWORD value)
 {
-    m_lLastError = RegistryValues::writeDword(m_hKey, name, value);
+    m_lLastError = orv::registry::values::writeDword(m_hKey, name, value);
     return m_lLastError == ERROR_SUCCESS;
 }
 

@@ -19,12 +19,12 @@ namespace {
 
 const char* const kFallbackIconUrl = "http://www.example.com/images/nofavicon.ico";
 
-class SaveFileSink : public inet::TransferSink
+class SaveFileSink : public orv::inet::TransferSink
 {
 public:
     SaveFileSink(QSaveFile& file, qint64 maxBytes) : m_file(file), m_maxBytes(maxBytes) {}
 
-    bool onResponse(const inet::Response& response) override
+    bool onResponse(const orv::inet::Response& response) override
     {
         m_success = response.status >= 200 && response.status < 300;
         return m_success;
@@ -49,7 +49,7 @@ private:
 class TransferWatchdog
 {
 public:
-    TransferWatchdog(inet::Transfer& transfer, int timeoutMs)
+    TransferWatchdog(orv::inet::Transfer& transfer, int timeoutMs)
         : m_thread([this, &transfer, timeoutMs] {
               std::unique_lock lock(m_mutex);
               if (!m_done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_finished; }))
@@ -113,12 +113,12 @@ bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLi
     if (!file.open(QIODevice::WriteOnly))
         return false;
 
-    inet::Request request;
+    orv::inet::Request request;
     request.url = url;
     request.connectTimeoutMs = limits.connectTimeoutMs;
     request.blockSize = 16 * 1024;
     SaveFileSink sink(file, limits.maxBytes);
-    inet::Transfer transfer;
+    orv::inet::Transfer transfer;
     bool performed = false;
     {
         TransferWatchdog watchdog(transfer, limits.totalTimeoutMs);

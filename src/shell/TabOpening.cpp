@@ -27,9 +27,9 @@ Box* findCombo(int id)
     CMDIFrameWnd* frame = mainFrame();
     if (!frame)
         return nullptr;
-    const auto bars = frame->findChildren<toolkit::CommandBars*>();
-    for (toolkit::CommandBars* commandBars : bars) {
-        for (toolkit::Control* control : commandBars->controls(id)) {
+    const auto bars = frame->findChildren<orv::toolkit::CommandBars*>();
+    for (orv::toolkit::CommandBars* commandBars : bars) {
+        for (orv::toolkit::Control* control : commandBars->controls(id)) {
             if (auto* combo = qobject_cast<Box*>(control))
                 return combo;
         }
@@ -154,7 +154,7 @@ void SetAddressBarText(const QString& address, CWnd*)
     if (video)
         video->setEditText(address);
     if (COrvView* view = activeView(mainFrame()); view && !view->m_hPageIcon.isNull()) {
-        toolkit::ImageManager& images = toolkit::ImageManager::shared();
+        orv::toolkit::ImageManager& images = orv::toolkit::ImageManager::shared();
         images.removeIcons(ID_ADDRESS_ICON);
         images.setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
     }
@@ -172,7 +172,7 @@ CComboBoxURLVideo* GetVideoAddressCombo()
     return findCombo<CComboBoxURLVideo>(ID_VIDEO_ADDRESS_COMBO);
 }
 
-bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, toolkit::ComboBoxControl* box)
+bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, orv::toolkit::ComboBoxControl* box)
 {
     const AddressEnterAction action = ResolveAddressEnter(typed, engines);
     if (action.kind == AddressEnterAction::Kind::Nothing)

@@ -14,7 +14,7 @@
 class COrvView;
 class CMDIChildWnd;
 class CWnd;
-namespace toolkit { class ComboBoxControl; }
+namespace orv::toolkit { class ComboBoxControl; }
 
 // 1 while OpenUrlInTab runs.
 extern BYTE g_bOpeningTab;
@@ -37,7 +37,7 @@ CComboBoxURLVideo* GetVideoAddressCombo();
 // Enter in an address box: opens what ResolveAddressEnter makes of the text in the active tab
 // (or a new one) and updates the box: a search address becomes its edit text, a typed address
 // goes to the top of its list unless listed. False for an empty text. The box may be null.
-bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, toolkit::ComboBoxControl* box);
+bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, orv::toolkit::ComboBoxControl* box);
 
 // A loaded page goes into the last-visited stores of both address boxes.
 void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon, const QString& iconFile);

@@ -2,10 +2,10 @@
 
 #include "platform/toolkit/TabWorkspace.h"
 
-CTabs::CTabs(CMDIFrameWnd* frame) : m_frame(frame), m_workspace(new toolkit::TabWorkspace)
+CTabs::CTabs(CMDIFrameWnd* frame) : m_frame(frame), m_workspace(new orv::toolkit::TabWorkspace)
 {
     // A tab the user picks becomes the frame's active child.
-    QObject::connect(m_workspace.data(), &toolkit::TabWorkspace::activated, m_workspace.data(), [this](QWidget* child) {
+    QObject::connect(m_workspace.data(), &orv::toolkit::TabWorkspace::activated, m_workspace.data(), [this](QWidget* child) {
         if (auto* mdiChild = dynamic_cast<CMDIChildWnd*>(child); mdiChild && m_frame)
             m_frame->MDIActivate(mdiChild);
     });

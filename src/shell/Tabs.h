@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-namespace toolkit { class TabWorkspace; }
+namespace orv::toolkit { class TabWorkspace; }
 
 // The main frame's client of the tabbed workspace: the child frames (tabs) shown by the
 // toolkit's workspace, whose tab strip the tab bar hosts.
@@ -23,7 +23,7 @@ public:
     void removeChild(CMDIChildWnd* child) override;
     void activateChild(CMDIChildWnd* child) override;
 
-    toolkit::TabWorkspace* GetWorkspace() const { return m_workspace; }
+    orv::toolkit::TabWorkspace* GetWorkspace() const { return m_workspace; }
     int GetItemCount() const;
     // Toolkit flags of the client, kept as a value.
     void SetFlags(int flags);
@@ -31,7 +31,7 @@ public:
 
 private:
     CMDIFrameWnd* m_frame;
-    QPointer<toolkit::TabWorkspace> m_workspace;
+    QPointer<orv::toolkit::TabWorkspace> m_workspace;
 };
 
 // Puts the tab tooltip in place on the tab bar. The workspace's ordinary tooltips stay until

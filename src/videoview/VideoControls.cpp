@@ -2,17 +2,17 @@
 
 #include "platform/toolkit/ComboBoxControl.h"
 
-CControlVideo::CControlVideo(int id) : Control(toolkit::ControlType::Button, id)
+CControlVideo::CControlVideo(int id) : Control(orv::toolkit::ControlType::Button, id)
 {
     setVisible(false);
 }
 
-CControlVideoNav::CControlVideoNav(int id) : Control(toolkit::ControlType::Button, id)
+CControlVideoNav::CControlVideoNav(int id) : Control(orv::toolkit::ControlType::Button, id)
 {
     setVisible(false);
 }
 
-void FillVideoSiteCombo(toolkit::ComboBoxControl* box, int /*category*/)
+void FillVideoSiteCombo(orv::toolkit::ComboBoxControl* box, int /*category*/)
 {
     if (!box)
         return;

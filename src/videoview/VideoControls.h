@@ -2,7 +2,7 @@
 
 #include "platform/toolkit/Control.h"
 
-namespace toolkit { class ComboBoxControl; }
+namespace orv::toolkit { class ComboBoxControl; }
 
 // Video View's list controls of the command bars, made by the main frame's control factory:
 // CControlVideo (ids 57548, 57549) lists the videos found on the page as commands 57550-57580,
@@ -11,14 +11,14 @@ namespace toolkit { class ComboBoxControl; }
 // Stand-ins: they expand into no entries (the list control itself is never shown). Still
 // missing: the video list of the active view, the category names of the video-site
 // catalogue, and the entries made when their popup opens.
-class CControlVideo : public toolkit::Control
+class CControlVideo : public orv::toolkit::Control
 {
     Q_OBJECT
 public:
     explicit CControlVideo(int id);
 };
 
-class CControlVideoNav : public toolkit::Control
+class CControlVideoNav : public orv::toolkit::Control
 {
     Q_OBJECT
 public:
@@ -30,4 +30,4 @@ public:
 // Stand-in: the video-site catalogue is not loaded yet, so the box is only emptied. Still
 // missing: the catalogue ("VideoSearch.seq"), the site icons as images 50 + i and 150, the
 // enabled sites' titles, the first title as edit text and the face icon.
-void FillVideoSiteCombo(toolkit::ComboBoxControl* box, int category);
+void FillVideoSiteCombo(orv::toolkit::ComboBoxControl* box, int category);

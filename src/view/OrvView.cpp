@@ -51,19 +51,19 @@ CMDIFrameWnd* mainFrame()
     return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
 }
 
-toolkit::StatusBar* statusBar()
+orv::toolkit::StatusBar* statusBar()
 {
     CMDIFrameWnd* frame = mainFrame();
-    return frame ? frame->findChild<toolkit::StatusBar*>() : nullptr;
+    return frame ? frame->findChild<orv::toolkit::StatusBar*>() : nullptr;
 }
 
 void setStatusProgress(int percent)
 {
-    toolkit::StatusBar* bar = statusBar();
+    orv::toolkit::StatusBar* bar = statusBar();
     if (!bar)
         return;
     for (int i = 0; i < bar->paneCount(); ++i) {
-        if (auto* pane = dynamic_cast<toolkit::ProgressPane*>(bar->paneAt(i)))
+        if (auto* pane = dynamic_cast<orv::toolkit::ProgressPane*>(bar->paneAt(i)))
             pane->setPos(percent);
     }
 }
@@ -75,7 +75,7 @@ QString systemHomePage()
     QString page;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main"), 0,
                      KEY_READ, &key) == ERROR_SUCCESS) {
-        RegistryValues::readString(key, QStringLiteral("Start Page"), &page);
+        orv::registry::values::readString(key, QStringLiteral("Start Page"), &page);
         RegCloseKey(key);
     }
     return page.trimmed().isEmpty() ? QStringLiteral("about:blank") : page;
@@ -123,16 +123,16 @@ COrvView::COrvView()
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_pBrowser = new webcontrol::WebBrowser(this, this);
+    m_pBrowser = new orv::webcontrol::WebBrowser(this, this);
     m_pBrowser->setParent(this);
     layout->addWidget(m_pBrowser->widget());
     setFocusProxy(m_pBrowser->widget());
 
-    using webcontrol::WebBrowser;
+    using orv::webcontrol::WebBrowser;
     connect(m_pBrowser, &WebBrowser::BeforeNavigate2, this,
-            [this](const webcontrol::NavigationInfo& info, bool* cancel) { OnBeforeNavigate2(info, cancel); });
+            [this](const orv::webcontrol::NavigationInfo& info, bool* cancel) { OnBeforeNavigate2(info, cancel); });
     connect(m_pBrowser, &WebBrowser::NewWindow3, this,
-            [this](const webcontrol::NewWindowInfo& info, bool* cancel) { OnNewWindow2(info, cancel); });
+            [this](const orv::webcontrol::NewWindowInfo& info, bool* cancel) { OnNewWindow2(info, cancel); });
     connect(m_pBrowser, &WebBrowser::NavigateComplete2, this,
             [this](const QUrl& url, bool topLevel) { NavigateComplete2(url, topLevel); });
     connect(m_pBrowser, &WebBrowser::DocumentComplete, this,
@@ -145,7 +145,7 @@ COrvView::COrvView()
     connect(m_pBrowser, &WebBrowser::StatusTextChange, this,
             [this](const QString& text) { OnStatusTextChange(text); });
     connect(m_pBrowser, &WebBrowser::NavigateError, this,
-            [this](const webcontrol::NavigateErrorInfo& info) { OnNavigateError(info); });
+            [this](const orv::webcontrol::NavigateErrorInfo& info) { OnNavigateError(info); });
     connect(m_pBrowser, &WebBrowser::WindowClosing, this, [this] {
         if (CFrameWnd* frame = GetParentFrame())
             frame->PostMessage(WM_CLOSE);
@@ -396,7 +396,7 @@ void COrvView::StopLoading()
     m_hPageIcon = m_hDefaultIcon;
     SetTabIcon(m_hPageIcon);
     if (IsActiveTabView())
-        toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
+        orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
 }
 
 void COrvView::CloseTab()
@@ -433,7 +433,7 @@ void COrvView::AddToHistory()
 
 // ---- Events of the control ---------------------------------------------------------------
 
-void COrvView::OnBeforeNavigate2(const webcontrol::NavigationInfo& info, bool* cancel)
+void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bool* cancel)
 {
     const QString url = info.url.toString();
     // A video-site catalogue is imported through the document path, never shown.
@@ -464,7 +464,7 @@ void COrvView::OnBeforeNavigate2(const webcontrol::NavigationInfo& info, bool* c
     }
     m_strNavigatingUrl = url;
     // A redirect continues the navigation that started it.
-    if (url != QLatin1String("about:blank") && info.kind != webcontrol::NavigationKind::Redirect)
+    if (url != QLatin1String("about:blank") && info.kind != orv::webcontrol::NavigationKind::Redirect)
         ++m_nPendingNavigations;
 
     if (m_bLocked && info.topLevel && !info.postsData && !scriptOrMail
@@ -474,7 +474,7 @@ void COrvView::OnBeforeNavigate2(const webcontrol::NavigationInfo& info, bool* c
     }
 }
 
-void COrvView::OnNewWindow2(const webcontrol::NewWindowInfo& info, bool* cancel)
+void COrvView::OnNewWindow2(const orv::webcontrol::NewWindowInfo& info, bool* cancel)
 {
     const bool listed = g_ViewSettings.FilterList
                         && (IsPopupListed(info.openerUrl.toString()) || IsPopupListed(info.url.toString()));
@@ -494,7 +494,7 @@ void COrvView::OnNewWindow2(const webcontrol::NewWindowInfo& info, bool* cancel)
     // Allowed: the control asks CreateNewWindow for the tab.
 }
 
-webcontrol::WebBrowser* COrvView::CreateNewWindow(webcontrol::WebBrowser&, const webcontrol::NewWindowInfo&)
+orv::webcontrol::WebBrowser* COrvView::CreateNewWindow(orv::webcontrol::WebBrowser&, const orv::webcontrol::NewWindowInfo&)
 {
     CWinApp* app = AfxGetApp();
     if (!app || app->GetDocTemplates().isEmpty())
@@ -558,7 +558,7 @@ void COrvView::OnProgressChange(LONG progress, LONG progressMax)
         return;
     }
     if (IsActiveTabView())
-        toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
+        orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
     if (progress < 0) {
         m_nPercent = 0;
         return;
@@ -583,11 +583,11 @@ void COrvView::OnStatusTextChange(const QString& text)
 {
     if (!IsActiveTabView())
         return;
-    if (toolkit::StatusBar* bar = statusBar(); bar && bar->paneCount() > 0)
+    if (orv::toolkit::StatusBar* bar = statusBar(); bar && bar->paneCount() > 0)
         bar->setPaneText(0, text);
 }
 
-void COrvView::OnNavigateError(const webcontrol::NavigateErrorInfo&)
+void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo&)
 {
     m_bNavigationOk = FALSE;
 }
@@ -648,22 +648,22 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 
 // ---- Host callbacks ------------------------------------------------------------------------
 
-bool COrvView::ShowContextMenu(webcontrol::WebBrowser&, const webcontrol::ContextMenuInfo&)
+bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontrol::ContextMenuInfo&)
 {
     // No menu at all over the generated Video View page; elsewhere the control's own menu.
     return m_bVideoView && m_bVideoPageShown;
 }
 
-void COrvView::ScriptError(webcontrol::WebBrowser&, const webcontrol::ScriptErrorInfo&)
+void COrvView::ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::ScriptErrorInfo&)
 {
 }
 
-DWORD COrvView::AmbientDownloadControl(webcontrol::WebBrowser&)
+DWORD COrvView::AmbientDownloadControl(orv::webcontrol::WebBrowser&)
 {
     return DownloadControlFlags(g_ViewSettings);
 }
 
-bool COrvView::PreTranslateInput(webcontrol::WebBrowser&, QEvent* event)
+bool COrvView::PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -695,7 +695,7 @@ void COrvView::RememberClick(const QPoint& pos, bool left)
     // click-timing rule needs its tag when a window opens later.
     m_strClickTag.clear();
     const DWORD tick = m_dwLeftClickTick;
-    m_pBrowser->Document().GetElementFromPoint(pos, [this, tick](const webcontrol::ElementInfo& element) {
+    m_pBrowser->Document().GetElementFromPoint(pos, [this, tick](const orv::webcontrol::ElementInfo& element) {
         if (m_dwLeftClickTick == tick)
             m_strClickTag = element.valid ? element.tagName : QString();
     });
@@ -806,7 +806,7 @@ void COrvView::LoadFavicon(COrvView* view)
     }
     view->SetTabIcon(view->m_hPageIcon);
     if (view->IsActiveTabView()) {
-        toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
+        orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
         setStatusProgress(0);
     }
     if (!view->m_bNavigationOk) {
@@ -831,5 +831,5 @@ void COrvView::OnSiteIconFetched(const QString& iconFile)
     m_hSiteIcon = icon;
     SetTabIcon(icon);
     if (IsActiveTabView())
-        toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, icon, 16);
+        orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, icon, 16);
 }

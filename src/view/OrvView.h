@@ -19,7 +19,7 @@
 
 class LoadingIconAnimation;
 class COrvDoc;
-namespace webcontrol { class WebBrowser; }
+namespace orv::webcontrol { class WebBrowser; }
 
 // Commands of the view.
 inline constexpr UINT ID_GO_BACK = 139;
@@ -38,7 +38,7 @@ inline constexpr UINT WM_TAB_ICON_QUERY = 10336;
 // The fixed search engine start page (also the home page when the system browser's is not used).
 extern const char* const kSearchStartPage;
 
-class COrvView : public CView, public webcontrol::WebBrowserHost
+class COrvView : public CView, public orv::webcontrol::WebBrowserHost
 {
 public:
     COrvView();
@@ -48,7 +48,7 @@ public:
     static void WriteViewSettings();
 
     // The tab's own web browser control.
-    webcontrol::WebBrowser* GetBrowserApp() const { return m_pBrowser; }
+    orv::webcontrol::WebBrowser* GetBrowserApp() const { return m_pBrowser; }
     COrvDoc* GetOrvDoc() const;
 
     void OnInitialUpdate() override;
@@ -92,7 +92,7 @@ public:
     int m_nPercent = 0;
     BOOL m_bOpenedAsPopup = FALSE;
     BOOL m_bLocked = FALSE;
-    webcontrol::WebBrowser* m_pFirstDispatch = nullptr;
+    orv::webcontrol::WebBrowser* m_pFirstDispatch = nullptr;
     int m_nEncodingId = 0;
     DWORD m_dwLeftClickTick = 0;
     DWORD m_dwRightClickTick = 0;
@@ -116,26 +116,26 @@ public:
     QString m_strTitle;
 
     // --- Host callbacks of the control ------------------------------------------------------
-    bool ShowContextMenu(webcontrol::WebBrowser& browser, const webcontrol::ContextMenuInfo& context) override;
-    void ScriptError(webcontrol::WebBrowser& browser, const webcontrol::ScriptErrorInfo& error) override;
-    DWORD AmbientDownloadControl(webcontrol::WebBrowser& browser) override;
-    webcontrol::WebBrowser* CreateNewWindow(webcontrol::WebBrowser& opener, const webcontrol::NewWindowInfo& info) override;
-    bool PreTranslateInput(webcontrol::WebBrowser& browser, QEvent* event) override;
+    bool ShowContextMenu(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::ContextMenuInfo& context) override;
+    void ScriptError(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::ScriptErrorInfo& error) override;
+    DWORD AmbientDownloadControl(orv::webcontrol::WebBrowser& browser) override;
+    orv::webcontrol::WebBrowser* CreateNewWindow(orv::webcontrol::WebBrowser& opener, const orv::webcontrol::NewWindowInfo& info) override;
+    bool PreTranslateInput(orv::webcontrol::WebBrowser& browser, QEvent* event) override;
 
 protected:
     void OnDestroy() override;
 
 private:
     // Events of the control.
-    void OnBeforeNavigate2(const webcontrol::NavigationInfo& info, bool* cancel);
-    void OnNewWindow2(const webcontrol::NewWindowInfo& info, bool* cancel);
+    void OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bool* cancel);
+    void OnNewWindow2(const orv::webcontrol::NewWindowInfo& info, bool* cancel);
     void NavigateComplete2(const QUrl& url, bool topLevel);
     void DocumentComplete(const QUrl& url, bool topLevel);
     void OnTitleChange(const QString& text);
     void OnProgressChange(LONG progress, LONG progressMax);
     void OnCommandStateChange(LONG command, bool enable);
     void OnStatusTextChange(const QString& text);
-    void OnNavigateError(const webcontrol::NavigateErrorInfo& info);
+    void OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info);
 
     void MapViewCommands();
     void GoToHistoryUrl(const QString& url);
@@ -145,7 +145,7 @@ private:
     void OnSiteIconFetched(const QString& iconFile);
     void RememberClick(const QPoint& pos, bool left);
 
-    webcontrol::WebBrowser* m_pBrowser = nullptr;
+    orv::webcontrol::WebBrowser* m_pBrowser = nullptr;
     LoadingIconAnimation* m_pAnimation = nullptr;
 };
 

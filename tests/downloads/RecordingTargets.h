@@ -66,7 +66,7 @@ public:
 };
 
 // Every reading of the time moves it on by a fixed step.
-class SteppingClock : public inet::Clock
+class SteppingClock : public orv::inet::Clock
 {
 public:
     explicit SteppingClock(quint64 step) : m_step(step) {}

@@ -50,7 +50,7 @@ public:
 struct Frame
 {
     QMainWindow window;
-    toolkit::CommandBars bars{&window};
+    orv::toolkit::CommandBars bars{&window};
     TestHost host;
     CComboBoxURL* box = nullptr;
     CComboBoxURLVideo* video = nullptr;
@@ -58,11 +58,11 @@ struct Frame
 
     Frame()
     {
-        bars.setNotifyHandler([this](int id, int code, toolkit::Control*) {
+        bars.setNotifyHandler([this](int id, int code, orv::toolkit::Control*) {
             seen.append({id, code});
             return true;
         });
-        toolkit::CommandBar* navigate = bars.addToolBar(QStringLiteral("Navigate"), 185);
+        orv::toolkit::CommandBar* navigate = bars.addToolBar(QStringLiteral("Navigate"), 185);
         box = new CComboBoxURL();
         video = new CComboBoxURLVideo();
         navigate->insertControl(box);
@@ -160,7 +160,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(frame.seen.size(), 1);
         QCOMPARE(frame.seen[0].id, 32776);
-        QCOMPARE(frame.seen[0].code, toolkit::NotifyExecute);
+        QCOMPARE(frame.seen[0].code, orv::toolkit::NotifyExecute);
         QCOMPARE(frame.box->editText(), QStringLiteral("example.org"));
         QCOMPARE(frame.host.refreshes, 1);
         QVERIFY(frame.box->TypedText().isEmpty());
@@ -178,7 +178,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(frame.box->editText(), QStringLiteral("www.example.com"));
         QCOMPARE(frame.seen.size(), 1);
-        QCOMPARE(frame.seen[0].code, toolkit::NotifyExecute);
+        QCOMPARE(frame.seen[0].code, orv::toolkit::NotifyExecute);
         QCOMPARE(frame.host.refreshes, 0);
     }
 
@@ -224,7 +224,7 @@ private slots:
         QTest::mouseClick(combo, Qt::LeftButton, {}, dropButtonRect(combo).center());
         QCOMPARE(frame.seen.size(), 1);
         QCOMPARE(frame.seen[0].id, 32776);
-        QCOMPARE(frame.seen[0].code, toolkit::NotifyDropButton);
+        QCOMPARE(frame.seen[0].code, orv::toolkit::NotifyDropButton);
         QTRY_VERIFY(frame.box->isDroppedDown());
         QCOMPARE(frame.box->count(), 3);
         QCOMPARE(frame.box->dropDownItemCount(), 3);
@@ -233,7 +233,7 @@ private slots:
         QTest::keyClick(combo->view(), Qt::Key_Down);
         QTest::keyClick(combo->view(), Qt::Key_Return);
         QCOMPARE(frame.seen.size(), 2);
-        QCOMPARE(frame.seen[1].code, toolkit::NotifyExecute);
+        QCOMPARE(frame.seen[1].code, orv::toolkit::NotifyExecute);
         QVERIFY(frame.box->editText().startsWith(QStringLiteral("http://")));
     }
 
@@ -246,7 +246,7 @@ private slots:
         QTest::mouseClick(combo, Qt::LeftButton, {}, dropButtonRect(combo).center());
         QCOMPARE(frame.seen.size(), 1);
         QCOMPARE(frame.seen[0].id, 57579);
-        QCOMPARE(frame.seen[0].code, toolkit::NotifyDropButton);
+        QCOMPARE(frame.seen[0].code, orv::toolkit::NotifyDropButton);
         QTRY_VERIFY(frame.video->isDroppedDown());
     }
 
@@ -295,9 +295,9 @@ private slots:
         QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, {}, 0, KEY_ALL_ACCESS,
                                 nullptr, &key, nullptr),
                  ERROR_SUCCESS);
-        RegistryValues::writeString(key, QStringLiteral("url1"), QStringLiteral("http://one.example/"));
-        RegistryValues::writeString(key, QStringLiteral("url2"), QString(300, QLatin1Char('x')));
-        RegistryValues::writeString(key, QStringLiteral("url3"), QStringLiteral("http://three.example/"));
+        orv::registry::values::writeString(key, QStringLiteral("url1"), QStringLiteral("http://one.example/"));
+        orv::registry::values::writeString(key, QStringLiteral("url2"), QString(300, QLatin1Char('x')));
+        orv::registry::values::writeString(key, QStringLiteral("url3"), QStringLiteral("http://three.example/"));
         RegCloseKey(key);
         Frame frame;
         frame.box->addString(QStringLiteral("old"));

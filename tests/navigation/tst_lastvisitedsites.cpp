@@ -46,7 +46,7 @@ void setTypedUrls(const QStringList& urls)
                             nullptr, &key, nullptr),
              ERROR_SUCCESS);
     for (int i = 0; i < urls.size(); ++i)
-        RegistryValues::writeString(key, QStringLiteral("url%1").arg(i + 1), urls[i]);
+        orv::registry::values::writeString(key, QStringLiteral("url%1").arg(i + 1), urls[i]);
     RegCloseKey(key);
 }
 
@@ -323,7 +323,7 @@ private slots:
         setTypedUrls({QStringLiteral("http://one.example/")});
         HKEY key = nullptr;
         QCOMPARE(RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-        RegistryValues::writeString(key, QStringLiteral("url3"), QStringLiteral("http://three.example/"));
+        orv::registry::values::writeString(key, QStringLiteral("url3"), QStringLiteral("http://three.example/"));
         RegCloseKey(key);
         CLastVisitedSites store(m_path);
         store.Load();
@@ -367,10 +367,10 @@ private slots:
         HKEY key = nullptr;
         QCOMPARE(RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_READ, &key), ERROR_SUCCESS);
         QString value;
-        QVERIFY(RegistryValues::readString(key, QStringLiteral("url1"), &value));
+        QVERIFY(orv::registry::values::readString(key, QStringLiteral("url1"), &value));
         QCOMPARE(value.isEmpty(), answer == IDYES);
-        QCOMPARE(RegistryValues::readString(key, QStringLiteral("url20"), &value), answer == IDYES);
-        QVERIFY(!RegistryValues::readString(key, QStringLiteral("url21"), &value));
+        QCOMPARE(orv::registry::values::readString(key, QStringLiteral("url20"), &value), answer == IDYES);
+        QVERIFY(!orv::registry::values::readString(key, QStringLiteral("url21"), &value));
         RegCloseKey(key);
     }
 };

@@ -31,13 +31,13 @@ public:
     UINT failResource = 0;     // toolbar resource that cannot be loaded
 
 protected:
-    toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, toolkit::BarPosition position) override
+    orv::toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, orv::toolkit::BarPosition position) override
     {
         if (title == failBar)
             return nullptr;
         return CMainFrame::CreateToolBar(title, barId, position);
     }
-    BOOL LoadToolBarResource(toolkit::CommandBar* bar, UINT resourceId) override
+    BOOL LoadToolBarResource(orv::toolkit::CommandBar* bar, UINT resourceId) override
     {
         if (resourceId == failResource)
             return FALSE;
@@ -46,10 +46,10 @@ protected:
 };
 
 // Ids of a bar's controls in order.
-inline QList<int> controlIds(const toolkit::CommandBar* bar)
+inline QList<int> controlIds(const orv::toolkit::CommandBar* bar)
 {
     QList<int> ids;
-    for (const toolkit::Control* control : bar->controls())
+    for (const orv::toolkit::Control* control : bar->controls())
         ids << control->id();
     return ids;
 }

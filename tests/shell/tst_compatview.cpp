@@ -23,7 +23,7 @@ QByteArray stored(HKEY root, const QString& path)
     HKEY key = nullptr;
     QByteArray data;
     if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegistryValues::readBinary(key, Value, &data);
+        orv::registry::values::readBinary(key, Value, &data);
         RegCloseKey(key);
     }
     return data;
@@ -40,7 +40,7 @@ bool keyExists(HKEY root, const QString& path)
 
 void store(HKEY key, const QByteArray& data)
 {
-    QCOMPARE(RegistryValues::writeBinary(key, Value, data), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeBinary(key, Value, data), ERROR_SUCCESS);
 }
 
 const QByteArray Header = QByteArray::fromHex("411f00005308adba040000009a0000000100000004000000");

@@ -116,9 +116,9 @@ private slots:
         QCOMPARE(SetIEStartPage("http://example.org/"), TRUE);
         DWORD type = 0;
         QByteArray data;
-        QCOMPARE(RegistryValues::readValue(key, "Start Page", &type, &data), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::readValue(key, "Start Page", &type, &data), ERROR_SUCCESS);
         QCOMPARE(type, REG_SZ);
-        QCOMPARE(data, RegistryText::encode("http://example.org/")); // with its terminating zero
+        QCOMPARE(data, orv::registry::text::encode("http://example.org/")); // with its terminating zero
         RegCloseKey(key);
     }
 
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QString, expected);
         HKEY key = createKey(kIeMain);
         QVERIFY(key);
-        RegistryValues::writeMultiString(key, "Secondary Start Pages", entries);
+        orv::registry::values::writeMultiString(key, "Secondary Start Pages", entries);
         RegCloseKey(key);
         QCOMPARE(GetIESecondaryStartPages(), expected);
     }
@@ -162,7 +162,7 @@ private slots:
         HKEY key = nullptr;
         QCOMPARE(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\FTP", 0, KEY_READ, &key), ERROR_SUCCESS);
         QString value;
-        QVERIFY(RegistryValues::readString(key, "Use Web Based FTP", &value));
+        QVERIFY(orv::registry::values::readString(key, "Use Web Based FTP", &value));
         QCOMPARE(value, QString("yes"));
         RegCloseKey(key);
     }

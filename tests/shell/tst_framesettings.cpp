@@ -141,8 +141,8 @@ private slots:
     {
         const CAppProfile profile = makeProfile();
         HKEY section = profile.GetSectionKey(QStringLiteral("MainFrame"));
-        RegistryValues::writeString(section, QStringLiteral("Startup"), QStringLiteral("2"));
-        RegistryValues::writeDword(section, QStringLiteral("DownloadsFolder"), 7);
+        orv::registry::values::writeString(section, QStringLiteral("Startup"), QStringLiteral("2"));
+        orv::registry::values::writeDword(section, QStringLiteral("DownloadsFolder"), 7);
         RegCloseKey(section);
         FrameSettings settings;
         LoadFrameSettingValues(profile, settings);

@@ -24,7 +24,7 @@
 #include <QtTest>
 
 using namespace mainframe_test;
-using toolkit::BarPosition;
+using orv::toolkit::BarPosition;
 
 namespace {
 
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(frame.GetStyle() & FWS_ADDTOTITLE);
         QVERIFY(frame.GetStyle() & FWS_PREFIXTITLE);
 
-        toolkit::CommandBars* bars = frame.GetCommandBars();
+        orv::toolkit::CommandBars* bars = frame.GetCommandBars();
         QVERIFY(bars);
         const QStringList titles = {QStringLiteral("Menu Bar"), QStringLiteral("Standard"), QStringLiteral("Appearance"),
                                     QStringLiteral("Navigate"), QStringLiteral("Favorites"),
@@ -113,7 +113,7 @@ private slots:
             QCOMPARE(bars->bar(i)->position(), positions.at(i));
             QCOMPARE(bars->bar(i)->barId(), barIds.at(i));
         }
-        QCOMPARE(bars->bar(0)->kind(), toolkit::BarKind::MenuBar);
+        QCOMPARE(bars->bar(0)->kind(), orv::toolkit::BarKind::MenuBar);
         QCOMPARE(frame.menuBar(), bars->bar(0)->menuBar());
 
         // Settings of the bar table.
@@ -129,7 +129,7 @@ private slots:
 
         // The menu bar's top-level menus come from menu resource 2.
         QStringList menus;
-        for (const toolkit::Control* control : bars->bar(0)->controls())
+        for (const orv::toolkit::Control* control : bars->bar(0)->controls())
             menus << control->caption();
         QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"),
                                      QStringLiteral("F&avorites"), QStringLiteral("&Tools"), QStringLiteral("&Window"),
@@ -144,7 +144,7 @@ private slots:
     {
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
-        toolkit::CommandBar* navigate = frame.m_pNavigateBar;
+        orv::toolkit::CommandBar* navigate = frame.m_pNavigateBar;
         QCOMPARE(navigate->controlCount(), 15);
         // Browser View, Remove Noise, Video Sites and the two Video View boxes hidden; Refresh
         // shown, Stop hidden.
@@ -161,7 +161,7 @@ private slots:
     {
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
-        toolkit::CommandBar* tabBar = frame.m_pTabBar;
+        orv::toolkit::CommandBar* tabBar = frame.m_pTabBar;
         QCOMPARE(controlIds(tabBar), (QList<int>{45277, 45284, 45285, 0, 45279, 45283, 57041, 45278}));
         QCOMPARE(tabBar->controlAt(3), frame.GetWorkspaceControl());
         QVERIFY(frame.GetWorkspaceControl()->flags() & 0x20);
@@ -182,7 +182,7 @@ private slots:
     {
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
-        toolkit::DockingPaneManager* panes = frame.GetDockingPaneManager();
+        orv::toolkit::DockingPaneManager* panes = frame.GetDockingPaneManager();
         const QList<int> ids = {20017, 20000, 20012, 20018, 20013, 20014, 20015};
         const QStringList titles = {QStringLiteral("Favorites"), QStringLiteral("History"), QStringLiteral("Search"),
                                     QStringLiteral("RSS"),       QStringLiteral("Source"),  QStringLiteral("Folders"),
@@ -190,7 +190,7 @@ private slots:
         const QList<int> toggles = {34018, 32786, 32794, 49058, 32795, 32797, 32798};
         QCOMPARE(panes->panes().size(), 7);
         for (int i = 0; i < ids.size(); ++i) {
-            toolkit::DockingPane* pane = panes->panes().at(i);
+            orv::toolkit::DockingPane* pane = panes->panes().at(i);
             QCOMPARE(pane->id(), ids.at(i));
             QCOMPARE(pane->title(), titles.at(i));
             QCOMPARE(pane->iconId(), toggles.at(i));
@@ -363,12 +363,12 @@ private slots:
         int frameRuns = 0;
         frame.MapCommand(32803, [&] { ++frameRuns; });
         // Options on the Standard bar, clicked.
-        toolkit::Control* options = frame.m_pStandardBar->findControl(32803);
+        orv::toolkit::Control* options = frame.m_pStandardBar->findControl(32803);
         QVERIFY(options);
         options->action()->trigger();
         QCOMPARE(frameRuns, 1);
         // The same command from the menu bar's Tools menu.
-        toolkit::Control* tools = frame.m_pMenuBar->controlAt(4);
+        orv::toolkit::Control* tools = frame.m_pMenuBar->controlAt(4);
         QVERIFY(tools->popupBar()->findControl(32803));
         tools->popupBar()->findControl(32803)->action()->trigger();
         QCOMPARE(frameRuns, 2);
@@ -413,7 +413,7 @@ private slots:
             ui->Enable(enable);
             ui->SetCheck(enable ? 1 : 0);
         });
-        toolkit::Control* options = frame.m_pStandardBar->findControl(32803);
+        orv::toolkit::Control* options = frame.m_pStandardBar->findControl(32803);
         frame.OnIdleUpdateCmdUI();
         QVERIFY(!options->action()->isEnabled());
         enable = true;

@@ -94,7 +94,7 @@ bool waitForPage(QSignalSpy& spy)
     }
 }
 
-QStringList listEntries(const toolkit::ComboBoxControl* box)
+QStringList listEntries(const orv::toolkit::ComboBoxControl* box)
 {
     QStringList entries;
     for (int i = 0; i < box->count(); ++i)
@@ -102,7 +102,7 @@ QStringList listEntries(const toolkit::ComboBoxControl* box)
     return entries;
 }
 
-void typeAndEnter(toolkit::ComboBoxControl* box, const QString& text)
+void typeAndEnter(orv::toolkit::ComboBoxControl* box, const QString& text)
 {
     QLineEdit* edit = box->lineEdit();
     edit->setFocus();
@@ -147,7 +147,7 @@ private slots:
             // A tab with another page first, so that its page loads can be watched.
             COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/b.html")).toString(), FALSE, FALSE, TRUE);
             QVERIFY(view);
-            QSignalSpy pages(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+            QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
             QVERIFY(waitForPage(pages));
             pages.clear();
 
@@ -158,7 +158,7 @@ private slots:
             QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
             QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page A"));
             QCOMPARE(run.frame->GetWindowText(), QStringLiteral("Page A - Orvella"));
-            auto* workspace = run.frame->findChild<toolkit::TabWorkspace*>();
+            auto* workspace = run.frame->findChild<orv::toolkit::TabWorkspace*>();
             QVERIFY(workspace);
             QCOMPARE(workspace->tabText(workspace->indexOf(view->GetParentFrame()->GetSafeHwnd())),
                      QStringLiteral("Page A"));
@@ -240,7 +240,7 @@ private slots:
         COrvView* view = OpenUrlInTab(FALSE, QString(), FALSE, TRUE, TRUE);
         QVERIFY(view);
         const QString address = m_server.url(QStringLiteral("/b.html")).toString();
-        QSignalSpy pages(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         // The box shows while the tab is in Video View.
         GetVideoAddressCombo()->setVisible(true);
         typeAndEnter(GetVideoAddressCombo(), address);
@@ -281,9 +281,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(run.frame));
         GetAddressCombo()->lineEdit()->setFocus();
         run.frame->SendMessage(WM_COMMAND, 57532);
-        toolkit::ComboBoxControl* search = nullptr;
-        for (toolkit::Control* control : run.frame->GetCommandBars()->controls(32775))
-            search = search ? search : qobject_cast<toolkit::ComboBoxControl*>(control);
+        orv::toolkit::ComboBoxControl* search = nullptr;
+        for (orv::toolkit::Control* control : run.frame->GetCommandBars()->controls(32775))
+            search = search ? search : qobject_cast<orv::toolkit::ComboBoxControl*>(control);
         QVERIFY(search);
         // The edit field's focus is its box's.
         QVERIFY(search->comboBox()->hasFocus() || search->lineEdit()->hasFocus());

@@ -121,7 +121,7 @@ void fillTypedUrls(int count)
     QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, kTypedUrls, 0, QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
              ERROR_SUCCESS);
     for (int i = 1; i <= count; ++i)
-        RegistryValues::writeString(key, QStringLiteral("url%1").arg(i), QStringLiteral("http://site%1.example/").arg(i));
+        orv::registry::values::writeString(key, QStringLiteral("url%1").arg(i), QStringLiteral("http://site%1.example/").arg(i));
     RegCloseKey(key);
 }
 
@@ -133,20 +133,20 @@ QPair<DWORD, int> typedUrl(int i)
         return {0, 0};
     DWORD type = 0;
     QByteArray data;
-    const LONG result = RegistryValues::readValue(key, QStringLiteral("url%1").arg(i), &type, &data);
+    const LONG result = orv::registry::values::readValue(key, QStringLiteral("url%1").arg(i), &type, &data);
     RegCloseKey(key);
     return result == ERROR_SUCCESS ? QPair<DWORD, int>(type, int(data.size())) : QPair<DWORD, int>(0, 0);
 }
 
 // The bar (the menu bar or one of its popups) that holds the control itself.
-toolkit::CommandBar* barHolding(toolkit::CommandBar* bar, int id)
+orv::toolkit::CommandBar* barHolding(orv::toolkit::CommandBar* bar, int id)
 {
     if (!bar)
         return nullptr;
-    for (toolkit::Control* control : bar->controls()) {
+    for (orv::toolkit::Control* control : bar->controls()) {
         if (control->id() == id)
             return bar;
-        if (toolkit::CommandBar* found = barHolding(control->popupBar(), id))
+        if (orv::toolkit::CommandBar* found = barHolding(control->popupBar(), id))
             return found;
     }
     return nullptr;
@@ -387,7 +387,7 @@ private slots:
         QFETCH(int, explorerBars);
         makeFrame(0);
         m_frame->show();
-        toolkit::DockingPaneManager* panes = m_frame->GetDockingPaneManager();
+        orv::toolkit::DockingPaneManager* panes = m_frame->GetDockingPaneManager();
         for (int id : shown)
             panes->showPane(id);
         if (autoHide)
@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(g_template->GetDocuments().size(), 0);
         // Nor is anything forgotten on that path.
         QVERIFY(QFile::exists(CLastVisitedSites::DefaultFilePath()));
-        QCOMPARE(typedUrl(1).second, int(RegistryText::encode(QStringLiteral("http://site1.example/")).size()));
+        QCOMPARE(typedUrl(1).second, int(orv::registry::text::encode(QStringLiteral("http://site1.example/")).size()));
     }
 
     void windowsThatDoNotDeferTheClose_data()
@@ -504,7 +504,7 @@ private slots:
         QCOMPARE(readFile(PhishingCachePath()), QStringLiteral("<cache/>"));
         // The typed addresses are forgotten only by a close that ends.
         QVERIFY(QFile::exists(CLastVisitedSites::DefaultFilePath()));
-        QCOMPARE(typedUrl(1).second, int(RegistryText::encode(QStringLiteral("http://site1.example/")).size()));
+        QCOMPARE(typedUrl(1).second, int(orv::registry::text::encode(QStringLiteral("http://site1.example/")).size()));
     }
 
     void typedAddressesForgotten_data()
@@ -531,7 +531,7 @@ private slots:
         for (int i = 1; i <= 55; ++i) {
             const auto [type, size] = typedUrl(i);
             QCOMPARE(type, REG_SZ);
-            const int original = int(RegistryText::encode(QStringLiteral("http://site%1.example/").arg(i)).size());
+            const int original = int(orv::registry::text::encode(QStringLiteral("http://site%1.example/").arg(i)).size());
             QCOMPARE(size, deleteUrls && i <= 50 ? 2 : original);
         }
     }
@@ -581,17 +581,17 @@ private slots:
         makeFrame(0);
         // Set after the frame's creation, which reads the switches from the file the last close wrote.
         bAddonsEnabled = enabled;
-        toolkit::CommandBar* tools = barHolding(m_frame->m_pMenuBar, 146);
-        toolkit::CommandBar* help = barHolding(m_frame->m_pMenuBar, 57049);
+        orv::toolkit::CommandBar* tools = barHolding(m_frame->m_pMenuBar, 146);
+        orv::toolkit::CommandBar* help = barHolding(m_frame->m_pMenuBar, 57049);
         QVERIFY(tools && help);
         const int toolsCount = tools->controlCount();
         const int helpCount = help->controlCount();
         const int navigateCount = m_frame->m_pNavigateBar->controlCount();
         for (int id : {42826, 43826, 42829, 44825})
-            tools->addControl(toolkit::ControlType::Button, id);
+            tools->addControl(orv::toolkit::ControlType::Button, id);
         for (int id : {43900, 42828})
-            help->addControl(toolkit::ControlType::Button, id);
-        m_frame->m_pNavigateBar->addControl(toolkit::ControlType::Button, 44000);
+            help->addControl(orv::toolkit::ControlType::Button, id);
+        m_frame->m_pNavigateBar->addControl(orv::toolkit::ControlType::Button, 44000);
 
         m_frame->RemoveAddonButtons();
         QCOMPARE(tools->controlCount(), toolsCount + (enabled ? 0 : 4));

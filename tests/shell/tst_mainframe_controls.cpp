@@ -17,11 +17,11 @@
 #include <QtTest>
 
 using namespace mainframe_test;
-using toolkit::BarKind;
-using toolkit::CommandBar;
-using toolkit::Control;
-using toolkit::ControlCreation;
-using toolkit::ControlType;
+using orv::toolkit::BarKind;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
+using orv::toolkit::ControlCreation;
+using orv::toolkit::ControlType;
 
 namespace {
 
@@ -255,8 +255,8 @@ private slots:
             QCOMPARE(shown, items);
             QCOMPARE(g_Encodings, names);
             // Hidden when empty; on a toolbar also kept out of sight until customised.
-            QCOMPARE(bool(control->hideFlags() & toolkit::HideGeneric), items.isEmpty());
-            QCOMPARE(bool(control->hideFlags() & toolkit::HideCustomize), kind == BarKind::ToolBar);
+            QCOMPARE(bool(control->hideFlags() & orv::toolkit::HideGeneric), items.isEmpty());
+            QCOMPARE(bool(control->hideFlags() & orv::toolkit::HideCustomize), kind == BarKind::ToolBar);
             if (!items.isEmpty()) {
                 QCOMPARE(ids.first(), 8192);
                 for (int i = 1; i < ids.size(); ++i)
@@ -271,7 +271,7 @@ private slots:
     {
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
-        toolkit::ImageManager* images = frame.GetCommandBars()->imageManager();
+        orv::toolkit::ImageManager* images = frame.GetCommandBars()->imageManager();
         // A theme icon, one of our own, and a pane toggle.
         for (int id : {139, 57545, 34018, 45277})
             QVERIFY2(!images->icon(id, 16).isNull(), qPrintable(QString::number(id)));

@@ -83,7 +83,7 @@ private slots:
 
     void workspaceLaysOutOnlyOnChange()
     {
-        toolkit::TabWorkspace workspace;
+        orv::toolkit::TabWorkspace workspace;
         CountingWorkspace control;
         control.SetWorkspace(&workspace);
         QVERIFY(control.IsLayoutPending());

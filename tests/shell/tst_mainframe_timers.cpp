@@ -33,7 +33,7 @@
 #include <QtTest>
 
 using namespace mainframe_test;
-using toolkit::Control;
+using orv::toolkit::Control;
 
 namespace {
 
@@ -85,7 +85,7 @@ struct Frame
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    toolkit::TabWorkspace* workspace() const { return frame->GetTabClient()->GetWorkspace(); }
+    orv::toolkit::TabWorkspace* workspace() const { return frame->GetTabClient()->GetWorkspace(); }
 
     QString activeUrl() const
     {
@@ -296,11 +296,11 @@ private slots:
     {
         Frame f;
         // The tab context menu as a popup of the bars.
-        Control* holder = f.frame->m_pMenuBar->addControl(toolkit::ControlType::Popup, 0, QStringLiteral("Tab menu"));
+        Control* holder = f.frame->m_pMenuBar->addControl(orv::toolkit::ControlType::Popup, 0, QStringLiteral("Tab menu"));
         QVERIFY(CBarResources::LoadMenu(holder->popupBar(), IDR_TOOLBAR_TABBAR));
         Control* duplicate = f.frame->GetCommandBars()->findControl(130);
         QVERIFY(duplicate);
-        toolkit::CommandBar* menu = duplicate->parentBar();
+        orv::toolkit::CommandBar* menu = duplicate->parentBar();
         const int ownEntries = menu->controlCount();
 
         f.update(35002);
@@ -308,7 +308,7 @@ private slots:
 
         for (const char* url : {"about:blank#1", "about:blank#2", "about:blank#3"})
             QVERIFY(OpenUrlInTab(FALSE, QString::fromLatin1(url), FALSE, FALSE, TRUE));
-        toolkit::TabWorkspace* tabs = f.workspace();
+        orv::toolkit::TabWorkspace* tabs = f.workspace();
         QCOMPARE(tabs->count(), 3);
         tabs->activate(tabs->childAt(1));
         for (int round = 0; round < 2; ++round) {
@@ -376,7 +376,7 @@ private slots:
 
         COrvView* first = OpenUrlInTab(FALSE, QStringLiteral("data:text/html,<title>Alt</title>page"), FALSE, FALSE, TRUE);
         QVERIFY(first);
-        QSignalSpy loaded(first->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy loaded(first->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         while (first->GetBrowserApp()->LocationURL().isEmpty()
                || first->GetBrowserApp()->LocationURL() == QLatin1String("about:blank"))
             QVERIFY(loaded.wait(20000));
@@ -475,7 +475,7 @@ private slots:
     void openFavorites()
     {
         Frame f;
-        toolkit::DockingPaneManager* panes = f.frame->GetDockingPaneManager();
+        orv::toolkit::DockingPaneManager* panes = f.frame->GetDockingPaneManager();
         QVERIFY(panes->isPaneClosed(IDR_PANE_FAVORITES));
         f.command(57538);
         QVERIFY(!panes->isPaneClosed(IDR_PANE_FAVORITES));

@@ -51,7 +51,7 @@ namespace {
 class FailingFrame : public CMainFrame
 {
 protected:
-    BOOL LoadToolBarResource(toolkit::CommandBar* bar, UINT resourceId) override
+    BOOL LoadToolBarResource(orv::toolkit::CommandBar* bar, UINT resourceId) override
     {
         return resourceId == 185 ? FALSE : CMainFrame::LoadToolBarResource(bar, resourceId);
     }

@@ -142,7 +142,7 @@ void TestRegistryKey::secondOpenClosesTheFirstKey()
     QCOMPARE(RegQueryValueEx(first, QStringLiteral("Written"), nullptr, nullptr, nullptr, nullptr),
              ERROR_INVALID_HANDLE);
     DWORD value = 0;
-    QVERIFY(RegistryValues::readDword(m_fixture, QStringLiteral("Written"), &value));
+    QVERIFY(orv::registry::values::readDword(m_fixture, QStringLiteral("Written"), &value));
     QCOMPARE(value, 7u);
 }
 
@@ -187,7 +187,7 @@ void TestRegistryKey::readString_data()
     QTest::addColumn<LONG>("lastError");
 
     const QString fallback = QStringLiteral("fallback");
-    QTest::newRow("text") << int(REG_SZ) << RegistryText::encode(QStringLiteral("9.11")) << fallback
+    QTest::newRow("text") << int(REG_SZ) << orv::registry::text::encode(QStringLiteral("9.11")) << fallback
                           << QStringLiteral("9.11") << ERROR_SUCCESS;
     QTest::newRow("missing") << int(REG_SZ) << QByteArray() << fallback << fallback << ERROR_FILE_NOT_FOUND;
     QTest::newRow("missing, null default") << int(REG_SZ) << QByteArray() << QString() << QString()
@@ -199,7 +199,7 @@ void TestRegistryKey::readString_data()
                                          << QStringLiteral("xy") << ERROR_SUCCESS;
     QTest::newRow("odd size") << int(REG_SZ) << QByteArray("x\0y", 3) << fallback << QStringLiteral("x")
                               << ERROR_SUCCESS;
-    QTest::newRow("type not examined") << int(REG_BINARY) << RegistryText::encode(QStringLiteral("bin")) << fallback
+    QTest::newRow("type not examined") << int(REG_BINARY) << orv::registry::text::encode(QStringLiteral("bin")) << fallback
                                        << QStringLiteral("bin") << ERROR_SUCCESS;
 }
 
@@ -255,7 +255,7 @@ void TestRegistryKey::writeDwordWritesFourBytes()
     QVERIFY(key.Close());
     DWORD type = REG_NONE;
     QByteArray data;
-    QCOMPARE(RegistryValues::readValue(m_fixture, QStringLiteral("Ondrell"), &type, &data), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::readValue(m_fixture, QStringLiteral("Ondrell"), &type, &data), ERROR_SUCCESS);
     QCOMPARE(type, REG_DWORD);
     QCOMPARE(data, QByteArray("\x28\x23\x00\x00", 4));
 
@@ -308,7 +308,7 @@ void TestRegistryKey::valueNamesEnumerateByIndex()
 {
     const QString longest(260, QLatin1Char('n')); // fits the first room of 261 with its zero
     for (const QString& name : {QStringLiteral("{Z}"), QStringLiteral("{Y}"), longest})
-        QCOMPARE(RegistryValues::writeDword(m_fixture, name, 1), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::writeDword(m_fixture, name, 1), ERROR_SUCCESS);
     CRegistryKey key;
     QVERIFY(key.Open(HKEY_CURRENT_USER, TestPath, KEY_READ));
     DWORD index = 0;
@@ -325,9 +325,9 @@ void TestRegistryKey::valueNameThatNeverFitsEndsTheEnumeration()
 {
     // The registry does not report a larger length for a name that does not fit, so the room
     // never grows: the wrapper must give up instead of asking for ever.
-    QCOMPARE(RegistryValues::writeDword(m_fixture, QStringLiteral("first"), 1), ERROR_SUCCESS);
-    QCOMPARE(RegistryValues::writeDword(m_fixture, QString(300, QLatin1Char('x')), 2), ERROR_SUCCESS);
-    QCOMPARE(RegistryValues::writeDword(m_fixture, QStringLiteral("after"), 3), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeDword(m_fixture, QStringLiteral("first"), 1), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeDword(m_fixture, QString(300, QLatin1Char('x')), 2), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeDword(m_fixture, QStringLiteral("after"), 3), ERROR_SUCCESS);
     CRegistryKey key;
     QVERIFY(key.Open(HKEY_CURRENT_USER, TestPath, KEY_READ));
     DWORD index = 0;
@@ -369,7 +369,7 @@ void TestRegistryKey::destructorClosesTheKey()
     }
     QCOMPARE(RegCloseKey(handle), ERROR_INVALID_HANDLE);
     DWORD value = 0;
-    QVERIFY(RegistryValues::readDword(m_fixture, QStringLiteral("BeforeDestruction"), &value));
+    QVERIFY(orv::registry::values::readDword(m_fixture, QStringLiteral("BeforeDestruction"), &value));
     QCOMPARE(value, 5u);
 }
 

@@ -124,7 +124,7 @@ private slots:
                                 QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                  LONG(ERROR_SUCCESS));
         const QUrl home = m_server.url(QStringLiteral("/home.html"));
-        QCOMPARE(RegistryValues::writeString(key, QStringLiteral("Start Page"), home.toString()), LONG(ERROR_SUCCESS));
+        QCOMPARE(orv::registry::values::writeString(key, QStringLiteral("Start Page"), home.toString()), LONG(ERROR_SUCCESS));
         RegCloseKey(key);
 
         g_Settings.Startup = 4;
@@ -132,7 +132,7 @@ private slots:
         const QUrl start = m_server.url(QStringLiteral("/start.html"));
         COrvView* view = OpenUrlInTab(FALSE, start.toString(), FALSE, FALSE, TRUE);
         QVERIFY(view);
-        QSignalSpy loaded(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy loaded(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         QVERIFY(waitForPageAt(view, loaded, start));
 
         m_frame->ShowStartupDialog();

@@ -74,7 +74,7 @@ inline bool openAndWait(COrvView*& view, BOOL reuse, const QUrl& url)
 {
     // The spy must exist before the navigation, so a reused view is watched first.
     if (reuse && view) {
-        QSignalSpy spy(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy spy(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         if (OpenUrlInTab(reuse, url.toString(), FALSE, FALSE, TRUE) != view)
             return false;
         return waitForPage(view, spy);
@@ -82,7 +82,7 @@ inline bool openAndWait(COrvView*& view, BOOL reuse, const QUrl& url)
     view = OpenUrlInTab(reuse, url.toString(), FALSE, FALSE, TRUE);
     if (!view)
         return false;
-    QSignalSpy spy(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+    QSignalSpy spy(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
     return waitForPage(view, spy);
 }
 

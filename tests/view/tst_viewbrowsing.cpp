@@ -87,7 +87,7 @@ private slots:
     {
         COrvView* view = nullptr;
         QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/c.html"))));
-        QSignalSpy pages(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         const QUrl a = m_server.url(QStringLiteral("/a.html"));
         QVERIFY(OpenTypedAddress(QStringLiteral("  ") + a.toString() + QStringLiteral(" "), {}, nullptr));
         QVERIFY(viewtest::waitForPage(view, pages));
@@ -105,7 +105,7 @@ private slots:
         file.close();
         COrvView* view = nullptr;
         QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/c.html"))));
-        QSignalSpy pages(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         QVERIFY(OpenTypedAddress(path, {}, nullptr));
         QVERIFY(viewtest::waitForPage(view, pages));
         QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Local"));
@@ -118,7 +118,7 @@ private slots:
         const QUrl a = m_server.url(QStringLiteral("/a.html"));
         const QUrl b = m_server.url(QStringLiteral("/b.html"));
         QVERIFY(viewtest::openAndWait(view, FALSE, a));
-        QSignalSpy pages(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, QStringLiteral("link")));
         QVERIFY(viewtest::waitForPage(view, pages));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), b.toString());
@@ -145,14 +145,14 @@ private slots:
         COrvView* view = nullptr;
         const QUrl framed = m_server.url(QStringLiteral("/framed.html"));
         QVERIFY(viewtest::openAndWait(view, FALSE, framed));
-        QSignalSpy starts(view->GetBrowserApp(), &webcontrol::WebBrowser::BeforeNavigate2);
-        QSignalSpy completions(view->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy starts(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::BeforeNavigate2);
+        QSignalSpy completions(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         viewtest::call(view, QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;"));
         QVERIFY(m_server.waitForRequests(4));
         while (completions.isEmpty())
             QVERIFY(completions.wait(20000));
         QVERIFY(!starts.isEmpty());
-        QVERIFY(!starts.first().at(0).value<webcontrol::NavigationInfo>().topLevel);
+        QVERIFY(!starts.first().at(0).value<orv::webcontrol::NavigationInfo>().topLevel);
         QVERIFY(!completions.first().at(1).toBool());
         // The tab stays on its page.
         QCOMPARE(view->GetOrvDoc()->GetUrl(), framed.toString());

@@ -25,7 +25,7 @@ private:
         COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/auto.html")).toString(), FALSE, FALSE, TRUE);
         if (!view)
             return nullptr;
-        QSignalSpy asked(view->GetBrowserApp(), &webcontrol::WebBrowser::NewWindow3);
+        QSignalSpy asked(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NewWindow3);
         return asked.wait(20000) ? view : nullptr;
     }
 
@@ -70,14 +70,14 @@ private slots:
     {
         COrvView* view = nullptr;
         QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
-        QSignalSpy asked(view->GetBrowserApp(), &webcontrol::WebBrowser::NewWindow3);
+        QSignalSpy asked(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NewWindow3);
         QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, QStringLiteral("open")));
         QVERIFY(asked.wait(20000));
         QCOMPARE(tabCount(), 2);
         auto* popped = dynamic_cast<COrvView*>(m_tabs->frame->MDIGetChildren().last()->GetActiveView());
         QVERIFY(popped);
         QVERIFY(popped->m_bOpenedAsPopup);
-        QSignalSpy done(popped->GetBrowserApp(), &webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy done(popped->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         QVERIFY(viewtest::waitForPage(popped, done));
         QCOMPARE(popped->GetDocument()->GetTitle(), QStringLiteral("Popped"));
         QCOMPARE(popped->GetOrvDoc()->GetUrl(), m_server.url(QStringLiteral("/popped.html")).toString());
@@ -104,7 +104,7 @@ private slots:
         COrvView::SetTickClock([&] { return now; });
         COrvView* view = nullptr;
         QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
-        QSignalSpy asked(view->GetBrowserApp(), &webcontrol::WebBrowser::NewWindow3);
+        QSignalSpy asked(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NewWindow3);
         // The press counts as the click; the page opens its window at the release, which the
         // clock puts 5 s later.
         const QPoint button = viewtest::centreOf(view, QStringLiteral("open"));

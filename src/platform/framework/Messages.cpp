@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace orvframework {
+namespace orv::framework {
 
 // The object that posted messages and timers are delivered to. It lives in the receiver's
 // thread and dies with the receiver, so Qt discards whatever is still queued for it.
@@ -89,9 +89,9 @@ bool IsMessagePort(const QObject* object)
     return dynamic_cast<const MessagePort*>(object) != nullptr;
 }
 
-} // namespace orvframework
+} // namespace orv::framework
 
-using namespace orvframework;
+using namespace orv::framework;
 
 CWndMessageEvent::CWndMessageEvent(UINT message_, WPARAM wParam_, LPARAM lParam_)
     : QEvent(eventType()), message(message_), wParam(wParam_), lParam(lParam_)

@@ -12,7 +12,7 @@
 
 class QObject;
 
-namespace orvframework { class MessagePort; }
+namespace orv::framework { class MessagePort; }
 
 // The event that carries a posted message to its receiver.
 class CWndMessageEvent : public QEvent
@@ -49,13 +49,13 @@ public:
     static CMessageReceiver* FromObject(const QObject* object);
 
 private:
-    friend class orvframework::MessagePort;
+    friend class orv::framework::MessagePort;
     friend BOOL PostMessage(QObject*, UINT, WPARAM, LPARAM);
     friend LRESULT SendMessage(QObject*, UINT, WPARAM, LPARAM);
     void onQtTimer(int qtTimerId);
 
     QObject* m_self;
-    orvframework::MessagePort* m_port;
+    orv::framework::MessagePort* m_port;
     QHash<UINT_PTR, int> m_timers; // our id -> Qt timer id
 };
 

@@ -22,7 +22,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-namespace orvframework {
+namespace orv::framework {
 
 bool IsMessagePort(const QObject* object);
 
@@ -234,7 +234,7 @@ private:
     QPointer<QWidget> m_pressed;
 };
 
-} // namespace orvframework
+} // namespace orv::framework
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -379,7 +379,7 @@ void CWinApp::AttachToEventLoop()
         return;
     // The program ends when its main window is destroyed, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    m_hooks = std::make_unique<orvframework::AppEventHooks>(this);
+    m_hooks = std::make_unique<orv::framework::AppEventHooks>(this);
 }
 
 int CWinApp::Execute()

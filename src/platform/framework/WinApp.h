@@ -18,7 +18,7 @@
 class CMultiDocTemplate;
 class CDocument;
 class CRecentFileList;
-namespace orvframework { class AppEventHooks; }
+namespace orv::framework { class AppEventHooks; }
 
 // The framework's standard command line. Switches start with "-" only, so an absolute path
 // is always an argument.
@@ -117,7 +117,7 @@ private:
     friend void AfxPostQuitMessage(int nExitCode);
     QList<CMultiDocTemplate*> m_templates;
     std::unique_ptr<CRecentFileList> m_pRecentFileList;
-    std::unique_ptr<orvframework::AppEventHooks> m_hooks;
+    std::unique_ptr<orv::framework::AppEventHooks> m_hooks;
     CAppProfile m_profile;
     int m_nExitCode = 0;
 };

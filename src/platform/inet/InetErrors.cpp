@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace inet {
+namespace orv::inet {
 
-QString ErrorText(DWORD code)
+QString errorText(DWORD code)
 {
     switch (code) {
     case ERROR_NOT_ENOUGH_MEMORY: return QStringLiteral("Not enough memory resources are available to process this command.");
@@ -31,4 +31,4 @@ QString ErrorText(DWORD code)
     return QString();
 }
 
-} // namespace inet
+} // namespace orv::inet

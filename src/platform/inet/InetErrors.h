@@ -5,7 +5,7 @@
 #include <QString>
 
 // Failures of a transfer carry the internet error numbers callers already branch on and show.
-namespace inet {
+namespace orv::inet {
 
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
@@ -26,6 +26,6 @@ inline constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
 inline constexpr DWORD ERROR_INTERNET_SEC_CERT_ERRORS = 12055;
 
 // The text of an internet error number, or of a system (errno) number; empty when unknown.
-QString ErrorText(DWORD code);
+QString errorText(DWORD code);
 
-} // namespace inet
+} // namespace orv::inet

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace inet {
+namespace orv::inet {
 
 namespace {
 
@@ -84,7 +84,7 @@ QByteArray Utf8(const QString& text)
 
 } // namespace
 
-void EnsureInitialised()
+void ensureInitialised()
 {
     std::call_once(g_initOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -256,19 +256,19 @@ void Transfer::clearAbort()
 
 bool Transfer::perform(const Request& request, TransferSink& sink)
 {
-    EnsureInitialised();
+    ensureInitialised();
     m_response = Response();
     m_error = Error();
 
     if (isAborted()) {
-        m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, ErrorText(ERROR_INTERNET_OPERATION_CANCELLED)};
+        m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, errorText(ERROR_INTERNET_OPERATION_CANCELLED)};
         return false;
     }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easyHolder(curl_easy_init(), &curl_easy_cleanup);
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multiHolder(curl_multi_init(), &curl_multi_cleanup);
     if (!easyHolder || !multiHolder) {
-        m_error = {Error::Setup, ERROR_NOT_ENOUGH_MEMORY, ErrorText(ERROR_NOT_ENOUGH_MEMORY)};
+        m_error = {Error::Setup, ERROR_NOT_ENOUGH_MEMORY, errorText(ERROR_NOT_ENOUGH_MEMORY)};
         return false;
     }
     CURL* easy = easyHolder.get();
@@ -393,7 +393,7 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     curl_multi_remove_handle(multi, easy);
 
     if (abortedInLoop || callbacks.abortedHere || (!finished && isAborted())) {
-        m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, ErrorText(ERROR_INTERNET_OPERATION_CANCELLED)};
+        m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, errorText(ERROR_INTERNET_OPERATION_CANCELLED)};
         return false;
     }
     if (callbacks.stoppedBySink) {
@@ -415,11 +415,11 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     }
     const DWORD code = CodeFor(result);
     QString text = code == ERROR_INTERNET_EXTENDED_ERROR ? QString::fromUtf8(m_response.lastServerLine)
-                                                         : ErrorText(code);
+                                                         : errorText(code);
     if (text.isEmpty())
         text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
     m_error = {KindFor(result, callbacks.bodyStarted), code, text};
     return false;
 }
 
-} // namespace inet
+} // namespace orv::inet

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace inet {
+namespace orv::inet {
 
 enum class ProxyMode {
     FromEnvironment, // the system's configuration: http_proxy, https_proxy, no_proxy...
@@ -119,6 +119,6 @@ private:
 };
 
 // Initialises the network library once per process; perform() calls it itself.
-void EnsureInitialised();
+void ensureInitialised();
 
-} // namespace inet
+} // namespace orv::inet

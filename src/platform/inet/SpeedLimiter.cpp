@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace inet {
+namespace orv::inet {
 
 quint64 Clock::nowMs() const
 {
@@ -63,4 +63,4 @@ bool SpeedLimiter::throttle(quint64 done, double limit, const std::function<bool
     return !(aborted && aborted());
 }
 
-} // namespace inet
+} // namespace orv::inet

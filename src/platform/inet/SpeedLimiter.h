@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace inet {
+namespace orv::inet {
 
 // Milliseconds and sleeping, replaceable so that throttling can be checked without waiting.
 class Clock
@@ -44,4 +44,4 @@ private:
     quint64 m_startMs = 0;
 };
 
-} // namespace inet
+} // namespace orv::inet

@@ -7,7 +7,7 @@
 #include "ProfileFile.h"
 #include "platform/os/PathNames.h"
 
-using namespace orvprofile;
+using namespace orv::profile;
 
 namespace {
 

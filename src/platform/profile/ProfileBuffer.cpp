@@ -1,6 +1,6 @@
 #include "ProfileBuffer.h"
 
-namespace orvprofile {
+namespace orv::profile {
 
 DWORD ProfileBuffer::copyValue(const QString& value, QString* returned, DWORD size)
 {
@@ -74,4 +74,4 @@ UINT parseProfileInteger(const QString& text)
     return negative ? UINT(0) - result : result;
 }
 
-} // namespace orvprofile
+} // namespace orv::profile

@@ -5,7 +5,7 @@
 
 #include "platform/Win32Types.h"
 
-namespace orvprofile {
+namespace orv::profile {
 
 // Fills a caller's buffer of `size` characters (terminator included) the way the Windows
 // profile functions do, and gives the count they return; `*returned` gets that many characters.
@@ -25,4 +25,4 @@ public:
 // "0o" or "0b" prefix or decimal, digits up to the first other character, wrapping at 32 bits.
 UINT parseProfileInteger(const QString& text);
 
-} // namespace orvprofile
+} // namespace orv::profile

@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace orvprofile {
+namespace orv::profile {
 
 namespace {
 
@@ -84,4 +84,4 @@ QString ProfileCodec::decodeWindows1252(QByteArrayView bytes)
     return text;
 }
 
-} // namespace orvprofile
+} // namespace orv::profile

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace orvprofile {
+namespace orv::profile {
 
 // How a profile file's bytes hold its text.
 enum class ProfileEncoding { Utf8, Utf8WithBom, Utf16LE, Utf16BE, Windows1252 };
@@ -28,4 +28,4 @@ private:
     static QString decodeWindows1252(QByteArrayView bytes);
 };
 
-} // namespace orvprofile
+} // namespace orv::profile

@@ -1,6 +1,6 @@
 #include "ProfileDocument.h"
 
-namespace orvprofile {
+namespace orv::profile {
 
 namespace {
 
@@ -241,4 +241,4 @@ void ProfileDocument::replaceSection(const QString& section, const QStringList& 
         insertLine(at++, line);
 }
 
-} // namespace orvprofile
+} // namespace orv::profile

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace orvprofile {
+namespace orv::profile {
 
 // The lines of one INI file, read the way Windows reads a private-profile file, and edited so
 // that every line an edit does not concern keeps its text and its line end.
@@ -71,4 +71,4 @@ private:
     std::vector<Line> m_lines;
 };
 
-} // namespace orvprofile
+} // namespace orv::profile

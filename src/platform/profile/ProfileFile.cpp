@@ -6,7 +6,7 @@
 
 #include "platform/os/AtomicFile.h"
 
-namespace orvprofile {
+namespace orv::profile {
 
 namespace {
 
@@ -71,4 +71,4 @@ bool ProfileFile::save()
     return true;
 }
 
-} // namespace orvprofile
+} // namespace orv::profile

@@ -6,7 +6,7 @@
 #include "ProfileCodec.h"
 #include "ProfileDocument.h"
 
-namespace orvprofile {
+namespace orv::profile {
 
 // One profile file on disk: read whole, and written whole through a temporary file in the same
 // folder that is renamed over the old one, so a writer that dies leaves the previous file.
@@ -34,4 +34,4 @@ private:
     ProfileDocument m_document;
 };
 
-} // namespace orvprofile
+} // namespace orv::profile

@@ -94,7 +94,7 @@ UINT CAppProfile::GetProfileInt(const QString& section, const QString& entry, in
     HKEY key = openSectionForReading(section);
     KeyCloser closer(key);
     DWORD value = 0;
-    if (key && RegistryValues::readDword(key, entry, &value))
+    if (key && orv::registry::values::readDword(key, entry, &value))
         return value;
     return UINT(defaultValue);
 }
@@ -106,8 +106,8 @@ QString CAppProfile::GetProfileString(const QString& section, const QString& ent
     KeyCloser closer(key);
     DWORD type = REG_NONE;
     QByteArray data;
-    if (key && RegistryValues::readValue(key, entry, &type, &data) == ERROR_SUCCESS && type == REG_SZ)
-        return RegistryText::decode(data);
+    if (key && orv::registry::values::readValue(key, entry, &type, &data) == ERROR_SUCCESS && type == REG_SZ)
+        return orv::registry::text::decode(data);
     return defaultValue;
 }
 
@@ -115,26 +115,26 @@ BOOL CAppProfile::GetProfileBinary(const QString& section, const QString& entry,
 {
     HKEY key = openSectionForReading(section);
     KeyCloser closer(key);
-    return key && data && RegistryValues::readBinary(key, entry, data) ? TRUE : FALSE;
+    return key && data && orv::registry::values::readBinary(key, entry, data) ? TRUE : FALSE;
 }
 
 BOOL CAppProfile::WriteProfileInt(const QString& section, const QString& entry, int value) const
 {
     HKEY key = GetSectionKey(section);
     KeyCloser closer(key);
-    return key && RegistryValues::writeDword(key, entry, DWORD(value)) == ERROR_SUCCESS ? TRUE : FALSE;
+    return key && orv::registry::values::writeDword(key, entry, DWORD(value)) == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
 BOOL CAppProfile::WriteProfileString(const QString& section, const QString& entry, const QString& value) const
 {
     HKEY key = GetSectionKey(section);
     KeyCloser closer(key);
-    return key && RegistryValues::writeString(key, entry, value) == ERROR_SUCCESS ? TRUE : FALSE;
+    return key && orv::registry::values::writeString(key, entry, value) == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
 BOOL CAppProfile::WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& data) const
 {
     HKEY key = GetSectionKey(section);
     KeyCloser closer(key);
-    return key && RegistryValues::writeBinary(key, entry, data) == ERROR_SUCCESS ? TRUE : FALSE;
+    return key && orv::registry::values::writeBinary(key, entry, data) == ERROR_SUCCESS ? TRUE : FALSE;
 }

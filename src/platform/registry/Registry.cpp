@@ -60,10 +60,10 @@ public:
 
 private:
     RegistryState()
-        : m_user(RegistryLocation::currentUserFile(), RegistryHive::Journal::WriteAheadLog)
+        : m_user(orv::registry::location::currentUserFile(), RegistryHive::Journal::WriteAheadLog)
         // Rollback journal: a WAL file could not be read by users who may not write its folder.
-        , m_machine(RegistryLocation::localMachineFile(), RegistryHive::Journal::Rollback,
-                    &RegistryLocation::localMachineForcedReadOnly)
+        , m_machine(orv::registry::location::localMachineFile(), RegistryHive::Journal::Rollback,
+                    &orv::registry::location::localMachineForcedReadOnly)
     {
     }
 

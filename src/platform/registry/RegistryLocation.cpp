@@ -3,7 +3,7 @@
 #include <QStandardPaths>
 #include <QtGlobal>
 
-namespace RegistryLocation {
+namespace orv::registry::location {
 
 namespace {
 QString overrideFolder()
@@ -34,4 +34,4 @@ bool localMachineForcedReadOnly()
     return qEnvironmentVariableIntValue("ORVELLA_REGISTRY_HKLM_READONLY") != 0;
 }
 
-} // namespace RegistryLocation
+} // namespace orv::registry::location

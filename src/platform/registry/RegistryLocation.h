@@ -4,7 +4,7 @@
 
 // Where the hives live. ORVELLA_REGISTRY_DIR, when set, holds both files; otherwise the user's
 // hive is in the user's config folder and the machine's in /var/lib/orvella.
-namespace RegistryLocation {
+namespace orv::registry::location {
 
 QString currentUserFile();
 QString localMachineFile();
@@ -13,4 +13,4 @@ QString localMachineFile();
 // written (tests that run as root).
 bool localMachineForcedReadOnly();
 
-} // namespace RegistryLocation
+} // namespace orv::registry::location

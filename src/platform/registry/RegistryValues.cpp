@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace RegistryText {
+namespace orv::registry::text {
 
 namespace {
 void appendText(QByteArray* out, const QString& text)
@@ -70,9 +70,9 @@ QStringList decodeList(const QByteArray& data)
     return texts;
 }
 
-} // namespace RegistryText
+} // namespace orv::registry::text
 
-namespace RegistryValues {
+namespace orv::registry::values {
 
 LONG readValue(HKEY hKey, const QString& name, DWORD* type, QByteArray* data)
 {
@@ -140,7 +140,7 @@ bool readString(HKEY hKey, const QString& name, QString* value)
     QByteArray bytes;
     if (!readTyped(hKey, name, {REG_SZ, REG_EXPAND_SZ}, &bytes))
         return false;
-    *value = RegistryText::decode(bytes);
+    *value = orv::registry::text::decode(bytes);
     return true;
 }
 
@@ -164,13 +164,13 @@ bool readMultiString(HKEY hKey, const QString& name, QStringList* value)
     QByteArray bytes;
     if (!readTyped(hKey, name, {REG_MULTI_SZ}, &bytes))
         return false;
-    *value = RegistryText::decodeList(bytes);
+    *value = orv::registry::text::decodeList(bytes);
     return true;
 }
 
 LONG writeString(HKEY hKey, const QString& name, const QString& value, DWORD type)
 {
-    return writeBytes(hKey, name, type, RegistryText::encode(value));
+    return writeBytes(hKey, name, type, orv::registry::text::encode(value));
 }
 
 LONG writeDword(HKEY hKey, const QString& name, DWORD value)
@@ -190,7 +190,7 @@ LONG writeBinary(HKEY hKey, const QString& name, const QByteArray& value)
 
 LONG writeMultiString(HKEY hKey, const QString& name, const QStringList& value)
 {
-    return writeBytes(hKey, name, REG_MULTI_SZ, RegistryText::encodeList(value));
+    return writeBytes(hKey, name, REG_MULTI_SZ, orv::registry::text::encodeList(value));
 }
 
-} // namespace RegistryValues
+} // namespace orv::registry::values

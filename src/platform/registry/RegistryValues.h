@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace RegistryText {
+namespace orv::registry::text {
 
 QByteArray encode(const QString& text);
 // Cut at the first zero character; an odd last byte is dropped.
@@ -23,9 +23,9 @@ QByteArray encodeList(const QStringList& texts);
 // Strings up to the first empty one.
 QStringList decodeList(const QByteArray& data);
 
-} // namespace RegistryText
+} // namespace orv::registry::text
 
-namespace RegistryValues {
+namespace orv::registry::values {
 
 LONG readValue(HKEY hKey, const QString& name, DWORD* type, QByteArray* data);
 
@@ -41,4 +41,4 @@ LONG writeQword(HKEY hKey, const QString& name, ULONGLONG value);
 LONG writeBinary(HKEY hKey, const QString& name, const QByteArray& value);
 LONG writeMultiString(HKEY hKey, const QString& name, const QStringList& value);
 
-} // namespace RegistryValues
+} // namespace orv::registry::values

@@ -2,7 +2,7 @@
 
 #include "platform/registry/AppProfile.h"
 
-namespace toolkit {
+namespace orv::toolkit {
 
 AppProfileStore::AppProfileStore(const CAppProfile& profile)
     : m_profile(profile)
@@ -32,4 +32,4 @@ bool AppProfileStore::writeInt(const QString& section, const QString& entry, int
     return m_profile.WriteProfileInt(section, entry, value) != FALSE;
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -4,7 +4,7 @@
 
 #include "platform/registry/AppProfile.h"
 
-namespace toolkit {
+namespace orv::toolkit {
 
 // The toolkit's saved state in the application's profile of the registry store.
 class AppProfileStore : public ProfileStore
@@ -22,4 +22,4 @@ private:
     CAppProfile m_profile;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

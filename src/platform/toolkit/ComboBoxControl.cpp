@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 namespace {
 bool isEnterKey(QEvent* event)
@@ -289,4 +289,4 @@ void ComboBoxControl::selectionChanged(int)
 {
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -8,7 +8,7 @@ class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class ControlComboWidget;
 
@@ -73,4 +73,4 @@ private:
     QAction* m_editIcon = nullptr;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

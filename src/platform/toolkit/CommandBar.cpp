@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 CommandBar::CommandBar(BarKind kind, const QString& title, int barId, QObject* parent)
     : QObject(parent)
@@ -235,4 +235,4 @@ void CommandBar::runBeforePopupShown()
         emit m_commandBars->popupAboutToShow(this);
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -12,7 +12,7 @@ class QMenuBar;
 class QToolBar;
 class QWidget;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class CommandBars;
 
@@ -94,4 +94,4 @@ private:
     bool m_ownsWidget = false;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 namespace {
 constexpr quint32 LayoutMagic = 0x4f424152; // "OBAR"
@@ -341,4 +341,4 @@ void CommandBars::showContextMenu(CommandBar* bar, const QPoint& pos)
         menu.exec(shown->mapToGlobal(pos));
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

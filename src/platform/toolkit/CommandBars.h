@@ -15,7 +15,7 @@
 class QMenu;
 class QPoint;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class ImageManager;
 class ProfileStore;
@@ -102,15 +102,15 @@ public:
     static Control* createStandardControl(ControlType type, int id, int buttonStyle);
 
 signals:
-    void commandExecuted(int commandId, toolkit::Control* control);
-    void notified(int commandId, int code, toolkit::Control* control);
+    void commandExecuted(int commandId, orv::toolkit::Control* control);
+    void notified(int commandId, int code, orv::toolkit::Control* control);
     // A popup (menu) is about to show, after its controls' own preparation.
-    void popupAboutToShow(toolkit::CommandBar* popup);
-    void controlRightClicked(toolkit::Control* control);
-    void controlHovered(toolkit::Control* control);
+    void popupAboutToShow(orv::toolkit::CommandBar* popup);
+    void controlRightClicked(orv::toolkit::Control* control);
+    void controlHovered(orv::toolkit::Control* control);
     // The bars' right-click menu (a check entry per toolbar) before it shows; a receiver may
     // change or empty it (an empty menu is not shown).
-    void barContextMenu(toolkit::CommandBar* bar, QMenu* menu);
+    void barContextMenu(orv::toolkit::CommandBar* bar, QMenu* menu);
 
 private:
     CommandBar* adopt(CommandBar* bar);
@@ -129,4 +129,4 @@ private:
     QSize m_largeIconSize{24, 24};
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 Control::Control(ControlType type, int id, QObject* parent)
     : QObject(parent)
@@ -350,4 +350,4 @@ void Control::applyToolButton()
         button->setFixedWidth(m_width);
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

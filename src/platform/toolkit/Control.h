@@ -8,7 +8,7 @@
 class QAction;
 class QWidget;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class CommandBar;
 class CommandBars;
@@ -160,4 +160,4 @@ private:
     QAction* m_separator = nullptr;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

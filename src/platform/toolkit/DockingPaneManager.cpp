@@ -10,7 +10,7 @@
 #include <QMainWindow>
 #include <QTabBar>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 namespace {
 constexpr quint32 LayoutMagic = 0x4f50414e; // "OPAN"
@@ -288,4 +288,4 @@ bool DockingPaneManager::loadState(ProfileStore& store, const QString& name)
     return true;
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

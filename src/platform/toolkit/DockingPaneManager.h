@@ -12,7 +12,7 @@
 class QMainWindow;
 class QWidget;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class DockingPaneManager;
 class ProfileStore;
@@ -122,4 +122,4 @@ private:
     bool m_changingVisibility = false;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

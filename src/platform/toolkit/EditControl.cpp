@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class ControlEditWidget : public QLineEdit
 {
@@ -96,4 +96,4 @@ void EditControl::focusLost()
 {
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -5,7 +5,7 @@
 class QKeyEvent;
 class QLineEdit;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class ControlEditWidget;
 
@@ -35,4 +35,4 @@ private:
     ControlEditWidget* m_edit;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 ImageManager::ImageManager(QObject* parent)
     : QObject(parent)
@@ -83,4 +83,4 @@ QIcon ImageManager::lookup(int commandId, int size, int state) const
     return nearest;
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

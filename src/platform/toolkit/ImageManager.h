@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QObject>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 // The shared image manager: command id to icon, per size and image state (0 normal, 1 the
 // alternative image some commands show). Controls ask it for the icon of their command id and
@@ -58,4 +58,4 @@ private:
     QHash<int, int> m_options;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

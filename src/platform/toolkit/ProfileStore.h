@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 // Where the toolkit keeps what it remembers between runs (bar layout, pane layout, shortcuts,
 // tab position): the application's profile in the registry store. The frame hands the toolkit
@@ -20,4 +20,4 @@ public:
     virtual bool writeInt(const QString& section, const QString& entry, int value) = 0;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QWidget>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 namespace {
 constexpr quint32 TableMagic = 0x4f4b4559; // "OKEY"
@@ -169,4 +169,4 @@ void ShortcutManager::apply()
     emit changed();
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -10,7 +10,7 @@
 class QAction;
 class QWidget;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 struct Shortcut
 {
@@ -70,4 +70,4 @@ private:
     QHash<int, QPointer<QAction>> m_actions;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <QStyle>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 namespace {
 constexpr int IconSize = 16;
@@ -331,4 +331,4 @@ void StatusBar::refreshPanes()
         pane->refresh();
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -11,7 +11,7 @@
 class QHBoxLayout;
 class QProgressBar;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class StatusBar;
 class StatusPaneWidget;
@@ -137,4 +137,4 @@ private:
     QString m_prompt;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

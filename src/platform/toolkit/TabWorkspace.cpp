@@ -9,7 +9,7 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 
-namespace toolkit {
+namespace orv::toolkit {
 
 namespace {
 const QString PositionSection = QStringLiteral("TabDocking");
@@ -258,4 +258,4 @@ bool TabWorkspace::savePosition(ProfileStore& store) const
     return store.writeInt(PositionSection, PositionEntry, m_position);
 }
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -13,7 +13,7 @@ class QMouseEvent;
 class QStackedLayout;
 class QStackedWidget;
 
-namespace toolkit {
+namespace orv::toolkit {
 
 class ProfileStore;
 
@@ -107,4 +107,4 @@ private:
     int m_flags = 0;
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

@@ -2,7 +2,7 @@
 
 #include "Control.h"
 
-namespace toolkit {
+namespace orv::toolkit {
 
 // A control that shows a widget of the caller's in a bar (the tab workspace's tab bar).
 class WidgetControl : public Control
@@ -16,4 +16,4 @@ public:
     }
 };
 
-} // namespace toolkit
+} // namespace orv::toolkit

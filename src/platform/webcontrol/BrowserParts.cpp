@@ -6,7 +6,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser& browser)
     : QWebEnginePage(profile, nullptr), m_browser(browser)
@@ -74,4 +74,4 @@ void BrowserWidget::contextMenuEvent(QContextMenuEvent* event)
     m_browser.onContextMenu(event->pos(), event->globalPos());
 }
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

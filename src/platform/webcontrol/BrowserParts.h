@@ -5,7 +5,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 class WebBrowser;
 
@@ -39,4 +39,4 @@ private:
     WebBrowser& m_browser;
 };
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 namespace {
 
@@ -139,4 +139,4 @@ void HtmlDocument::GetSelectedText(std::function<void(const QString&)> done) con
          asString(std::move(done)));
 }
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

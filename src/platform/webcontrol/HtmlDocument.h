@@ -15,7 +15,7 @@
 #include <QString>
 #include <functional>
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 class WebBrowser;
 
@@ -45,4 +45,4 @@ private:
     WebBrowser& m_browser;
 };
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

@@ -20,7 +20,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 namespace {
 
@@ -647,4 +647,4 @@ void WebBrowser::updateCommandState()
     }
 }
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

@@ -23,7 +23,7 @@ class QWebEngineNewWindowRequest;
 class QWebEngineLoadingInfo;
 class QEvent;
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 class WebBrowserHost;
 class HtmlDocument;
@@ -113,21 +113,21 @@ public:
 
 signals:
     // --- DWebBrowserEvents2 ---------------------------------------------------------
-    void BeforeNavigate2(const webcontrol::NavigationInfo& info, bool* cancel);
+    void BeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bool* cancel);
     void NavigateComplete2(const QUrl& url, bool topLevel);
     void DocumentComplete(const QUrl& url, bool topLevel);
-    void NewWindow3(const webcontrol::NewWindowInfo& info, bool* cancel);
+    void NewWindow3(const orv::webcontrol::NewWindowInfo& info, bool* cancel);
     void TitleChange(const QString& text);
     void StatusTextChange(const QString& text);
     void ProgressChange(LONG progress, LONG progressMax);
     void CommandStateChange(LONG command, bool enable);
-    void NavigateError(const webcontrol::NavigateErrorInfo& info);
+    void NavigateError(const orv::webcontrol::NavigateErrorInfo& info);
     void DownloadBegin();
     void DownloadComplete();
     void WindowClosing();
     void SetSecureLockIcon(LONG secureLockIcon);
     // A file download the page starts; cancel drops it (before the download hook sees it).
-    void FileDownload(const webcontrol::DownloadInfo& info, bool* cancel);
+    void FileDownload(const orv::webcontrol::DownloadInfo& info, bool* cancel);
     // The page's icon address changed (empty while there is none).
     void FaviconChange(const QUrl& iconUrl);
 
@@ -176,4 +176,4 @@ private:
     QImage m_lastFrame;
 };
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

@@ -8,7 +8,7 @@
 
 class QEvent;
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 class WebBrowser;
 
@@ -56,4 +56,4 @@ protected:
     ~WebBrowserHost() = default;
 };
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

@@ -51,7 +51,7 @@ inline constexpr DWORD DLCTL_NO_JAVA = 0x100;
 inline constexpr DWORD DLCTL_NO_RUNACTIVEXCTLS = 0x200;
 inline constexpr DWORD DLCTL_NO_DLACTIVEXCTLS = 0x400;
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 class WebBrowser;
 
@@ -139,13 +139,13 @@ struct DocumentLink
     QString title;
 };
 
-} // namespace webcontrol
+} // namespace orv::webcontrol
 
-Q_DECLARE_METATYPE(webcontrol::NavigationInfo)
-Q_DECLARE_METATYPE(webcontrol::NewWindowInfo)
-Q_DECLARE_METATYPE(webcontrol::NavigateErrorInfo)
-Q_DECLARE_METATYPE(webcontrol::ContextMenuInfo)
-Q_DECLARE_METATYPE(webcontrol::ScriptErrorInfo)
-Q_DECLARE_METATYPE(webcontrol::DownloadInfo)
-Q_DECLARE_METATYPE(webcontrol::ElementInfo)
-Q_DECLARE_METATYPE(webcontrol::DocumentLink)
+Q_DECLARE_METATYPE(orv::webcontrol::NavigationInfo)
+Q_DECLARE_METATYPE(orv::webcontrol::NewWindowInfo)
+Q_DECLARE_METATYPE(orv::webcontrol::NavigateErrorInfo)
+Q_DECLARE_METATYPE(orv::webcontrol::ContextMenuInfo)
+Q_DECLARE_METATYPE(orv::webcontrol::ScriptErrorInfo)
+Q_DECLARE_METATYPE(orv::webcontrol::DownloadInfo)
+Q_DECLARE_METATYPE(orv::webcontrol::ElementInfo)
+Q_DECLARE_METATYPE(orv::webcontrol::DocumentLink)

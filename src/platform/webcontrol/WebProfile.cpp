@@ -15,7 +15,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 namespace {
 
@@ -204,4 +204,4 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
         download->accept();
 }
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

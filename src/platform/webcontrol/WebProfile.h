@@ -16,7 +16,7 @@
 class QWebEngineProfile;
 class QWebEngineDownloadRequest;
 
-namespace webcontrol {
+namespace orv::webcontrol {
 
 class WebBrowser;
 
@@ -98,4 +98,4 @@ private:
     bool m_audioMuted = false;
 };
 
-} // namespace webcontrol
+} // namespace orv::webcontrol

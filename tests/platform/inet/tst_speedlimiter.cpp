@@ -8,7 +8,7 @@
 namespace {
 
 // Time stands still unless the limiter sleeps; every sleep is recorded.
-class FakeClock : public inet::Clock
+class FakeClock : public orv::inet::Clock
 {
 public:
     quint64 nowMs() const override { return now; }
@@ -61,19 +61,19 @@ private slots:
         QFETCH(quint64, elapsed);
         QFETCH(double, limit);
         QFETCH(quint64, pause);
-        QCOMPARE(inet::SpeedLimiter::pauseMs(done, elapsed, limit), pause);
+        QCOMPARE(orv::inet::SpeedLimiter::pauseMs(done, elapsed, limit), pause);
     }
 
     void throttleSleepsInShortSlicesUntilTheAverageIsAtTheLimit()
     {
         FakeClock clock;
-        inet::SpeedLimiter limiter(clock);
+        orv::inet::SpeedLimiter limiter(clock);
         limiter.start();
         clock.now += 1000;
         QVERIFY(limiter.throttle(20000, 10.0, [] { return false; }));
         QCOMPARE(Sum(clock.slices), quint64(1000));
         for (quint64 slice : clock.slices)
-            QVERIFY(slice <= inet::SpeedLimiter::kSliceMs);
+            QVERIFY(slice <= orv::inet::SpeedLimiter::kSliceMs);
         // The average is now at the limit: the same count asks for no further sleep.
         clock.slices.clear();
         QVERIFY(limiter.throttle(20000, 10.0, [] { return false; }));
@@ -83,7 +83,7 @@ private slots:
     void abortEndsTheSleepWithinOneSlice()
     {
         FakeClock clock;
-        inet::SpeedLimiter limiter(clock);
+        orv::inet::SpeedLimiter limiter(clock);
         limiter.start();
         std::atomic<bool> aborted{false};
         clock.onSleep = [&] {

@@ -15,10 +15,10 @@ using orvtest::HttpServer;
 namespace {
 
 // Keeps what a transfer delivered.
-class RecordingSink : public inet::TransferSink
+class RecordingSink : public orv::inet::TransferSink
 {
 public:
-    bool onResponse(const inet::Response& response) override
+    bool onResponse(const orv::inet::Response& response) override
     {
         ++responses;
         status = response.status;
@@ -41,9 +41,9 @@ public:
     qint64 stopAfterBytes = -1;
 };
 
-inet::Request Get(const QUrl& url)
+orv::inet::Request Get(const QUrl& url)
 {
-    inet::Request request;
+    orv::inet::Request request;
     request.url = url.toString();
     return request;
 }
@@ -58,7 +58,7 @@ private slots:
     {
         HttpServer server;
         server.addGenerated(QStringLiteral("/file.bin"), 100000);
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
         QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/file.bin"))), sink));
         QCOMPARE(sink.responses, 1);
@@ -66,16 +66,16 @@ private slots:
         QCOMPARE(sink.contentLength, qint64(100000));
         QCOMPARE(sink.largestBlock, qsizetype(1024));
         QCOMPARE(sink.body, GeneratedContent::bytes(0, 100000));
-        QCOMPARE(transfer.error().kind, inet::Error::None);
+        QCOMPARE(transfer.error().kind, orv::inet::Error::None);
     }
 
     void rangeStartAsksForTheRestOfTheFile()
     {
         HttpServer server;
         server.addGenerated(QStringLiteral("/file.bin"), 10000);
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
-        inet::Request request = Get(server.url(QStringLiteral("/file.bin")));
+        orv::inet::Request request = Get(server.url(QStringLiteral("/file.bin")));
         request.rangeStart = 5000;
         QVERIFY(transfer.perform(request, sink));
         QCOMPARE(server.requests().last().header("Range"), QByteArray("bytes=5000-"));
@@ -90,7 +90,7 @@ private slots:
         HttpServer server;
         server.route(QStringLiteral("/final"), HttpResponse::ok("done").withHeader("X-Final", "yes"));
         server.addRedirect(QStringLiteral("/start"), 302, "/final");
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
         QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/start"))), sink));
         QCOMPARE(sink.status, 200L);
@@ -110,17 +110,17 @@ private slots:
         server.addRedirect(QStringLiteral("/loop"), 302, "/loop");
         server.addRedirect(QStringLiteral("/to-file"), 302, "file:///etc/passwd");
         server.addRedirect(QStringLiteral("/to-ftp"), 302, "ftp://127.0.0.1:1/x");
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
 
         RecordingSink loop;
         QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/loop"))), loop));
-        QCOMPARE(transfer.error().code, inet::ERROR_HTTP_REDIRECT_FAILED);
+        QCOMPARE(transfer.error().code, orv::inet::ERROR_HTTP_REDIRECT_FAILED);
         QVERIFY(server.requestsFor(QStringLiteral("/loop")).size() <= 11);
 
         for (const QString& path : {QStringLiteral("/to-file"), QStringLiteral("/to-ftp")}) {
             RecordingSink sink;
             QVERIFY(!transfer.perform(Get(server.url(path)), sink));
-            QCOMPARE(transfer.error().code, inet::ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+            QCOMPARE(transfer.error().code, orv::inet::ERROR_INTERNET_UNRECOGNIZED_SCHEME);
             QVERIFY(sink.body.isEmpty());
         }
     }
@@ -133,9 +133,9 @@ private slots:
         server.route(QStringLiteral("/private"),
                      HttpResponse::redirect(302, other.url(QStringLiteral("/landing")).toEncoded())
                          .requiringBasicAuth("user", "secret"));
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
-        inet::Request request = Get(server.url(QStringLiteral("/private")));
+        orv::inet::Request request = Get(server.url(QStringLiteral("/private")));
         request.userName = QStringLiteral("user");
         request.password = QStringLiteral("secret");
         QVERIFY(transfer.perform(request, sink));
@@ -149,11 +149,11 @@ private slots:
     {
         HttpServer server;
         server.route(QStringLiteral("/short"), HttpResponse::generated(50000).cutShortAfter(20000));
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
         QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/short"))), sink));
-        QCOMPARE(transfer.error().kind, inet::Error::Receive);
-        QCOMPARE(transfer.error().code, inet::ERROR_INTERNET_CONNECTION_ABORTED);
+        QCOMPARE(transfer.error().kind, orv::inet::Error::Receive);
+        QCOMPARE(transfer.error().code, orv::inet::ERROR_INTERNET_CONNECTION_ABORTED);
         QCOMPARE(sink.body, GeneratedContent::bytes(0, 20000));
     }
 
@@ -161,7 +161,7 @@ private slots:
     {
         HttpServer server;
         server.route(QStringLiteral("/empty"), HttpResponse::ok(QByteArray(), "application/octet-stream"));
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
         QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/empty"))), sink));
         QCOMPARE(sink.responses, 1);
@@ -174,17 +174,17 @@ private slots:
     {
         HttpServer server;
         server.addGenerated(QStringLiteral("/file.bin"), 200000);
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
         sink.stopAfterBytes = 4096;
         QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/file.bin"))), sink));
-        QCOMPARE(transfer.error().kind, inet::Error::StoppedBySink);
+        QCOMPARE(transfer.error().kind, orv::inet::Error::StoppedBySink);
         QCOMPARE(sink.body.size(), qsizetype(4096));
 
         RecordingSink refuse;
         refuse.acceptResponse = false;
         QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/file.bin"))), refuse));
-        QCOMPARE(transfer.error().kind, inet::Error::StoppedBySink);
+        QCOMPARE(transfer.error().kind, orv::inet::Error::StoppedBySink);
         QVERIFY(refuse.body.isEmpty());
     }
 
@@ -193,7 +193,7 @@ private slots:
         HttpServer server;
         server.route(QStringLiteral("/stall"), HttpResponse::generated(1000000).stallingAfter(8192));
         QSignalSpy stalled(&server, &HttpServer::bodyStalled);
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
         bool result = true;
         std::thread worker([&] { result = transfer.perform(Get(server.url(QStringLiteral("/stall"))), sink); });
@@ -201,8 +201,8 @@ private slots:
         transfer.abort();
         worker.join();
         QVERIFY(!result);
-        QCOMPARE(transfer.error().kind, inet::Error::Aborted);
-        QCOMPARE(transfer.error().code, inet::ERROR_INTERNET_OPERATION_CANCELLED);
+        QCOMPARE(transfer.error().kind, orv::inet::Error::Aborted);
+        QCOMPARE(transfer.error().code, orv::inet::ERROR_INTERNET_OPERATION_CANCELLED);
         QVERIFY(sink.body.size() <= 8192);
     }
 
@@ -210,11 +210,11 @@ private slots:
     {
         HttpServer server;
         server.addPage(QStringLiteral("/page"), "page");
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         transfer.abort();
         RecordingSink sink;
         QVERIFY(!transfer.perform(Get(server.url(QStringLiteral("/page"))), sink));
-        QCOMPARE(transfer.error().kind, inet::Error::Aborted);
+        QCOMPARE(transfer.error().kind, orv::inet::Error::Aborted);
         QCOMPARE(server.requestCount(), 0);
         transfer.clearAbort();
         QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/page"))), sink));
@@ -228,13 +228,13 @@ private slots:
             HttpServer server;
             port = server.port();
         }
-        inet::Transfer transfer;
+        orv::inet::Transfer transfer;
         RecordingSink sink;
-        inet::Request request;
+        orv::inet::Request request;
         request.url = QStringLiteral("http://127.0.0.1:%1/x").arg(port);
         QVERIFY(!transfer.perform(request, sink));
-        QCOMPARE(transfer.error().kind, inet::Error::Connect);
-        QCOMPARE(transfer.error().code, inet::ERROR_INTERNET_CANNOT_CONNECT);
+        QCOMPARE(transfer.error().kind, orv::inet::Error::Connect);
+        QCOMPARE(transfer.error().code, orv::inet::ERROR_INTERNET_CANNOT_CONNECT);
         QVERIFY(!transfer.error().text.isEmpty());
         QCOMPARE(sink.responses, 0);
     }

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("get")) {
         QString text;
         status = RegOpenKeyEx(HKEY_CURRENT_USER, args.at(1), 0, KEY_READ, &key) == ERROR_SUCCESS
-                && RegistryValues::readString(key, args.at(2), &text)
+                && orv::registry::values::readString(key, args.at(2), &text)
             ? 0
             : 1;
         std::fputs(text.toUtf8().constData(), stdout);
@@ -35,11 +35,11 @@ int main(int argc, char** argv)
                               KEY_ALL_ACCESS, nullptr, &key, nullptr)
                == ERROR_SUCCESS) {
         if (command == QLatin1String("set") && args.size() == 4) {
-            status = RegistryValues::writeString(key, args.at(2), args.at(3)) == ERROR_SUCCESS ? 0 : 1;
+            status = orv::registry::values::writeString(key, args.at(2), args.at(3)) == ERROR_SUCCESS ? 0 : 1;
         } else if (command == QLatin1String("fill") && args.size() == 4) {
             status = 0;
             for (int i = 0; i < args.at(3).toInt(); ++i) {
-                if (RegistryValues::writeDword(key, args.at(2) + QString::number(i), DWORD(i)) != ERROR_SUCCESS)
+                if (orv::registry::values::writeDword(key, args.at(2) + QString::number(i), DWORD(i)) != ERROR_SUCCESS)
                     status = 1;
             }
         }

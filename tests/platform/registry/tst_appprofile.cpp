@@ -58,7 +58,7 @@ void TestAppProfile::valuesLiveBelowTheApplicationKey()
     QCOMPARE(RegOpenKeyEx(HKEY_CURRENT_USER, AppKey + QStringLiteral("\\MainFrame"), 0, KEY_READ, &key),
              ERROR_SUCCESS);
     DWORD value = 0;
-    QVERIFY(RegistryValues::readDword(key, QStringLiteral("Startup"), &value));
+    QVERIFY(orv::registry::values::readDword(key, QStringLiteral("Startup"), &value));
     QCOMPARE(value, 2u);
     QCOMPARE(RegCloseKey(key), ERROR_SUCCESS);
 
@@ -101,10 +101,10 @@ void TestAppProfile::otherTypesReadAsMissing_data()
 {
     QTest::addColumn<int>("storedType");
     QTest::addColumn<QByteArray>("stored");
-    const QByteArray text = RegistryText::encode(QStringLiteral("12"));
+    const QByteArray text = orv::registry::text::encode(QStringLiteral("12"));
     QTest::newRow("REG_SZ") << int(REG_SZ) << text;
     QTest::newRow("REG_EXPAND_SZ") << int(REG_EXPAND_SZ) << text;
-    QTest::newRow("REG_MULTI_SZ") << int(REG_MULTI_SZ) << RegistryText::encodeList({QStringLiteral("12")});
+    QTest::newRow("REG_MULTI_SZ") << int(REG_MULTI_SZ) << orv::registry::text::encodeList({QStringLiteral("12")});
     QTest::newRow("REG_DWORD") << int(REG_DWORD) << QByteArray("\x0c\x00\x00\x00", 4);
     QTest::newRow("REG_DWORD of 8 bytes") << int(REG_DWORD) << QByteArray(8, '\x01');
     QTest::newRow("REG_QWORD") << int(REG_QWORD) << QByteArray("\x0c\x00\x00\x00\x00\x00\x00\x00", 8);
@@ -177,7 +177,7 @@ void TestAppProfile::sectionKeysAreOpenForReadAndWrite()
 {
     HKEY section = m_profile.GetSectionKey(QStringLiteral("CommandBarsv2"));
     QVERIFY(section);
-    QCOMPARE(RegistryValues::writeDword(section, QStringLiteral("Layout"), 3), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeDword(section, QStringLiteral("Layout"), 3), ERROR_SUCCESS);
     RegCloseKey(section);
     QCOMPARE(m_profile.GetProfileInt(QStringLiteral("CommandBarsv2"), QStringLiteral("Layout"), 0), 3u);
 

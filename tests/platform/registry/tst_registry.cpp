@@ -31,7 +31,7 @@ QString readText(HKEY root, const QString& path, const QString& name)
     HKEY key = openKey(root, path);
     QString text;
     if (key)
-        RegistryValues::readString(key, name, &text);
+        orv::registry::values::readString(key, name, &text);
     RegCloseKey(key);
     return text;
 }
@@ -147,7 +147,7 @@ void TestRegistry::resultCodes_data()
     }) << ERROR_FILE_NOT_FOUND;
     QTest::newRow("set value through a read-only handle") << Scenario([] {
         HKEY key = openKey(HKEY_CURRENT_USER, TestRoot, KEY_READ);
-        const LONG rc = RegistryValues::writeDword(key, QStringLiteral("x"), 1);
+        const LONG rc = orv::registry::values::writeDword(key, QStringLiteral("x"), 1);
         RegCloseKey(key);
         return rc;
     }) << ERROR_ACCESS_DENIED;
@@ -177,7 +177,7 @@ void TestRegistry::resultCodes_data()
         return RegCloseKey(key);
     }) << ERROR_INVALID_HANDLE;
     QTest::newRow("data larger than the buffer") << Scenario([fixture] {
-        RegistryValues::writeString(fixture(), QStringLiteral("text"), QStringLiteral("abc"));
+        orv::registry::values::writeString(fixture(), QStringLiteral("text"), QStringLiteral("abc"));
         BYTE buffer[7];
         DWORD size = sizeof buffer;
         return RegQueryValueEx(fixture(), QStringLiteral("text"), nullptr, nullptr, buffer, &size);
@@ -191,7 +191,7 @@ void TestRegistry::resultCodes_data()
         return rc;
     }) << ERROR_MORE_DATA;
     QTest::newRow("value name longer than the room") << Scenario([fixture] {
-        RegistryValues::writeDword(fixture(), QStringLiteral("abcd"), 1);
+        orv::registry::values::writeDword(fixture(), QStringLiteral("abcd"), 1);
         QString name;
         DWORD room = 4;
         return RegEnumValue(fixture(), 0, &name, &room, nullptr, nullptr, nullptr, nullptr);
@@ -202,7 +202,7 @@ void TestRegistry::resultCodes_data()
         return RegEnumKeyEx(fixture(), 0, &name, &room);
     }) << ERROR_NO_MORE_ITEMS;
     QTest::newRow("values past the end") << Scenario([fixture] {
-        RegistryValues::writeDword(fixture(), QStringLiteral("only"), 1);
+        orv::registry::values::writeDword(fixture(), QStringLiteral("only"), 1);
         QString name;
         DWORD room = 256;
         return RegEnumValue(fixture(), 1, &name, &room, nullptr, nullptr, nullptr, nullptr);
@@ -229,7 +229,7 @@ void TestRegistry::hivesLiveInTheRegistryFolder()
 void TestRegistry::queryGivesSizeAndMoreData()
 {
     const QByteArray data("0123456789", 10);
-    QCOMPARE(RegistryValues::writeBinary(m_key, QStringLiteral("blob"), data), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeBinary(m_key, QStringLiteral("blob"), data), ERROR_SUCCESS);
 
     DWORD type = REG_NONE;
     DWORD size = 0;
@@ -283,29 +283,29 @@ void TestRegistry::namesCompareWithoutCaseAndKeepIt()
     RegCloseKey(same);
     QCOMPARE(subKeyNames(m_key), QStringList{QStringLiteral("MixedCase")});
 
-    QCOMPARE(RegistryValues::writeDword(m_key, QStringLiteral("ValueName"), 1), ERROR_SUCCESS);
-    QCOMPARE(RegistryValues::writeDword(m_key, QStringLiteral("Second"), 2), ERROR_SUCCESS);
-    QCOMPARE(RegistryValues::writeDword(m_key, QStringLiteral("VALUENAME"), 3), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeDword(m_key, QStringLiteral("ValueName"), 1), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeDword(m_key, QStringLiteral("Second"), 2), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeDword(m_key, QStringLiteral("VALUENAME"), 3), ERROR_SUCCESS);
     // Rewritten under another case: one value, first name and place kept, new data.
     QCOMPARE(valueNames(m_key), (QStringList{QStringLiteral("ValueName"), QStringLiteral("Second")}));
     DWORD value = 0;
-    QVERIFY(RegistryValues::readDword(m_key, QStringLiteral("valuename"), &value));
+    QVERIFY(orv::registry::values::readDword(m_key, QStringLiteral("valuename"), &value));
     QCOMPARE(value, 3u);
     QCOMPARE(RegDeleteValue(m_key, QStringLiteral("vALUEnAME")), ERROR_SUCCESS);
     QCOMPARE(valueNames(m_key), QStringList{QStringLiteral("Second")});
 
     // Non-ASCII names fold too.
-    QCOMPARE(RegistryValues::writeDword(m_key, QStringLiteral("Größe"), 4), ERROR_SUCCESS);
-    QVERIFY(RegistryValues::readDword(m_key, QStringLiteral("GRÖßE"), &value));
+    QCOMPARE(orv::registry::values::writeDword(m_key, QStringLiteral("Größe"), 4), ERROR_SUCCESS);
+    QVERIFY(orv::registry::values::readDword(m_key, QStringLiteral("GRÖßE"), &value));
     QCOMPARE(value, 4u);
 }
 
 void TestRegistry::defaultValueIsTheEmptyName()
 {
     QCOMPARE(RegQueryValueEx(m_key, QString(), nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
-    QCOMPARE(RegistryValues::writeString(m_key, QString(), QStringLiteral("default")), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeString(m_key, QString(), QStringLiteral("default")), ERROR_SUCCESS);
     QString text;
-    QVERIFY(RegistryValues::readString(m_key, QStringLiteral(""), &text));
+    QVERIFY(orv::registry::values::readString(m_key, QStringLiteral(""), &text));
     QCOMPARE(text, QStringLiteral("default"));
     QCOMPARE(valueNames(m_key), QStringList{QString()});
 }
@@ -331,37 +331,37 @@ void TestRegistry::typedValuesRoundTrip()
     switch (DWORD(kind)) {
     case REG_SZ:
     case REG_EXPAND_SZ: {
-        QCOMPARE(RegistryValues::writeString(m_key, name, text, DWORD(kind)), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::writeString(m_key, name, text, DWORD(kind)), ERROR_SUCCESS);
         QString read;
-        QVERIFY(RegistryValues::readString(m_key, name, &read));
+        QVERIFY(orv::registry::values::readString(m_key, name, &read));
         QCOMPARE(read, text);
         break;
     }
     case REG_DWORD: {
-        QCOMPARE(RegistryValues::writeDword(m_key, name, 0xdeadbeef), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::writeDword(m_key, name, 0xdeadbeef), ERROR_SUCCESS);
         DWORD read = 0;
-        QVERIFY(RegistryValues::readDword(m_key, name, &read));
+        QVERIFY(orv::registry::values::readDword(m_key, name, &read));
         QCOMPARE(read, 0xdeadbeefu);
         break;
     }
     case REG_QWORD: {
-        QCOMPARE(RegistryValues::writeQword(m_key, name, 0x0123456789abcdefull), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::writeQword(m_key, name, 0x0123456789abcdefull), ERROR_SUCCESS);
         ULONGLONG read = 0;
-        QVERIFY(RegistryValues::readQword(m_key, name, &read));
+        QVERIFY(orv::registry::values::readQword(m_key, name, &read));
         QCOMPARE(read, 0x0123456789abcdefull);
         break;
     }
     case REG_BINARY: {
-        QCOMPARE(RegistryValues::writeBinary(m_key, name, bytes), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::writeBinary(m_key, name, bytes), ERROR_SUCCESS);
         QByteArray read;
-        QVERIFY(RegistryValues::readBinary(m_key, name, &read));
+        QVERIFY(orv::registry::values::readBinary(m_key, name, &read));
         QCOMPARE(read, bytes);
         break;
     }
     case REG_MULTI_SZ: {
-        QCOMPARE(RegistryValues::writeMultiString(m_key, name, list), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::writeMultiString(m_key, name, list), ERROR_SUCCESS);
         QStringList read;
-        QVERIFY(RegistryValues::readMultiString(m_key, name, &read));
+        QVERIFY(orv::registry::values::readMultiString(m_key, name, &read));
         QCOMPARE(read, list);
         break;
     }
@@ -371,24 +371,24 @@ void TestRegistry::typedValuesRoundTrip()
     QCOMPARE(type, DWORD(kind));
     // A typed read of another type finds nothing and leaves its output alone.
     DWORD number = 77;
-    QCOMPARE(RegistryValues::readDword(m_key, name, &number), DWORD(kind) == REG_DWORD);
+    QCOMPARE(orv::registry::values::readDword(m_key, name, &number), DWORD(kind) == REG_DWORD);
     if (DWORD(kind) != REG_DWORD)
         QCOMPARE(number, 77u);
 }
 
 void TestRegistry::textLayoutIsUtf16WithTerminators()
 {
-    QCOMPARE(RegistryValues::writeString(m_key, QStringLiteral("sz"), QStringLiteral("ab")), ERROR_SUCCESS);
-    QCOMPARE(RegistryValues::writeMultiString(m_key, QStringLiteral("multi"), {QStringLiteral("a"), QStringLiteral("bc")}),
+    QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("sz"), QStringLiteral("ab")), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeMultiString(m_key, QStringLiteral("multi"), {QStringLiteral("a"), QStringLiteral("bc")}),
              ERROR_SUCCESS);
     QByteArray data;
-    QCOMPARE(RegistryValues::readValue(m_key, QStringLiteral("sz"), nullptr, &data), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::readValue(m_key, QStringLiteral("sz"), nullptr, &data), ERROR_SUCCESS);
     QCOMPARE(data, QByteArray("a\0b\0\0\0", 6));
-    QCOMPARE(RegistryValues::readValue(m_key, QStringLiteral("multi"), nullptr, &data), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::readValue(m_key, QStringLiteral("multi"), nullptr, &data), ERROR_SUCCESS);
     QCOMPARE(data, QByteArray("a\0\0\0b\0c\0\0\0\0\0", 12));
     // Decoding stops at the first zero and ignores an odd last byte.
-    QCOMPARE(RegistryText::decode(QByteArray("x\0y\0\0\0z\0", 8)), QStringLiteral("xy"));
-    QCOMPARE(RegistryText::decode(QByteArray("x\0y", 3)), QStringLiteral("x"));
+    QCOMPARE(orv::registry::text::decode(QByteArray("x\0y\0\0\0z\0", 8)), QStringLiteral("xy"));
+    QCOMPARE(orv::registry::text::decode(QByteArray("x\0y", 3)), QStringLiteral("x"));
 }
 
 void TestRegistry::enumerationOrderAndBufferSizes()
@@ -399,7 +399,7 @@ void TestRegistry::enumerationOrderAndBufferSizes()
              (QStringList{QStringLiteral("Alpha"), QStringLiteral("bravo"), QStringLiteral("charlie")}));
 
     for (const QString& name : {QStringLiteral("zulu"), QStringLiteral("Yankee"), QStringLiteral("xray")})
-        RegistryValues::writeString(m_key, name, name);
+        orv::registry::values::writeString(m_key, name, name);
     QCOMPARE(valueNames(m_key), (QStringList{QStringLiteral("zulu"), QStringLiteral("Yankee"), QStringLiteral("xray")}));
 
     // Name room counts the terminating zero; a name that does not fit leaves room and name alone.
@@ -427,7 +427,7 @@ void TestRegistry::enumerationOrderAndBufferSizes()
     room = 256;
     QCOMPARE(RegEnumValue(m_key, 1, &name, &room, nullptr, &type, reinterpret_cast<BYTE*>(big.data()), &size),
              ERROR_SUCCESS);
-    QCOMPARE(RegistryText::decode(big), QStringLiteral("Yankee"));
+    QCOMPARE(orv::registry::text::decode(big), QStringLiteral("Yankee"));
 
     name = QStringLiteral("untouched");
     room = 5; // "bravo" needs 6
@@ -471,20 +471,20 @@ void TestRegistry::createReportsDisposition()
 void TestRegistry::deleteKeyAndTree()
 {
     HKEY leaf = createKey(m_key, QStringLiteral("Branch\\Leaf"));
-    RegistryValues::writeDword(leaf, QStringLiteral("v"), 1);
+    orv::registry::values::writeDword(leaf, QStringLiteral("v"), 1);
 
     QCOMPARE(RegDeleteKey(m_key, QStringLiteral("Branch")), ERROR_ACCESS_DENIED);
     QCOMPARE(RegDeleteKey(m_key, QStringLiteral("branch\\LEAF")), ERROR_SUCCESS);
     QCOMPARE(RegDeleteKey(m_key, QStringLiteral("Branch\\Leaf")), ERROR_FILE_NOT_FOUND);
     // The handle of a deleted key finds nothing and cannot write.
     QCOMPARE(RegQueryValueEx(leaf, QStringLiteral("v"), nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
-    QCOMPARE(RegistryValues::writeDword(leaf, QStringLiteral("v"), 2), ERROR_KEY_DELETED);
+    QCOMPARE(orv::registry::values::writeDword(leaf, QStringLiteral("v"), 2), ERROR_KEY_DELETED);
     RegCloseKey(leaf);
 
     RegCloseKey(createKey(m_key, QStringLiteral("Tree\\A\\B")));
     RegCloseKey(createKey(m_key, QStringLiteral("Tree\\C")));
     HKEY tree = openKey(m_key, QStringLiteral("Tree"), KEY_ALL_ACCESS);
-    RegistryValues::writeDword(tree, QStringLiteral("top"), 1);
+    orv::registry::values::writeDword(tree, QStringLiteral("top"), 1);
     // An empty sub-key empties the key but keeps it.
     QCOMPARE(RegDeleteTree(tree, QString()), ERROR_SUCCESS);
     QVERIFY(subKeyNames(tree).isEmpty());
@@ -501,8 +501,8 @@ void TestRegistry::queryInfoCountsAndLengths()
 {
     RegCloseKey(createKey(m_key, QStringLiteral("Short")));
     RegCloseKey(createKey(m_key, QStringLiteral("LongerName")));
-    RegistryValues::writeString(m_key, QStringLiteral("abc"), QStringLiteral("12345"));
-    RegistryValues::writeDword(m_key, QStringLiteral("a"), 1);
+    orv::registry::values::writeString(m_key, QStringLiteral("abc"), QStringLiteral("12345"));
+    orv::registry::values::writeDword(m_key, QStringLiteral("a"), 1);
     DWORD subKeys = 0, maxSubKeyLen = 0, values = 0, maxValueNameLen = 0, maxValueLen = 0;
     QCOMPARE(RegQueryInfoKey(m_key, nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen, nullptr, &values,
                              &maxValueNameLen, &maxValueLen, nullptr, nullptr),
@@ -519,10 +519,10 @@ void TestRegistry::readOnlyMachineHiveDeniesWrites()
     const QString path = QStringLiteral("Software\\RegistryTest\\Machine");
     HKEY writable = createKey(HKEY_LOCAL_MACHINE, path);
     QVERIFY(writable);
-    QCOMPARE(RegistryValues::writeString(writable, QStringLiteral("Version"), QStringLiteral("9.0")), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeString(writable, QStringLiteral("Version"), QStringLiteral("9.0")), ERROR_SUCCESS);
     {
         ScopedEnv readOnly("ORVELLA_REGISTRY_HKLM_READONLY", "1");
-        QCOMPARE(RegistryValues::writeString(writable, QStringLiteral("Version"), QStringLiteral("10")),
+        QCOMPARE(orv::registry::values::writeString(writable, QStringLiteral("Version"), QStringLiteral("10")),
                  ERROR_ACCESS_DENIED);
         HKEY key = nullptr;
         QCOMPARE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
@@ -530,7 +530,7 @@ void TestRegistry::readOnlyMachineHiveDeniesWrites()
         QCOMPARE(RegCreateKeyEx(HKEY_LOCAL_MACHINE, path + QStringLiteral("\\New"), 0, QString(), 0, KEY_READ,
                                 nullptr, &key, nullptr),
                  ERROR_ACCESS_DENIED);
-        QCOMPARE(RegistryValues::writeDword(HKEY_LOCAL_MACHINE, QStringLiteral("x"), 1), ERROR_ACCESS_DENIED);
+        QCOMPARE(orv::registry::values::writeDword(HKEY_LOCAL_MACHINE, QStringLiteral("x"), 1), ERROR_ACCESS_DENIED);
         QCOMPARE(RegDeleteValue(writable, QStringLiteral("Version")), ERROR_ACCESS_DENIED);
         QCOMPARE(RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("Software")), ERROR_ACCESS_DENIED);
         // Reading is unaffected, the existing key also opens through create.
@@ -541,23 +541,23 @@ void TestRegistry::readOnlyMachineHiveDeniesWrites()
         QCOMPARE(disposition, REG_OPENED_EXISTING_KEY);
         RegCloseKey(key);
         // The user's hive stays writable.
-        QCOMPARE(RegistryValues::writeDword(m_key, QStringLiteral("x"), 1), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::writeDword(m_key, QStringLiteral("x"), 1), ERROR_SUCCESS);
     }
-    QCOMPARE(RegistryValues::writeString(writable, QStringLiteral("Version"), QStringLiteral("10")), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeString(writable, QStringLiteral("Version"), QStringLiteral("10")), ERROR_SUCCESS);
     RegCloseKey(writable);
 }
 
 void TestRegistry::classesRootMergesUserAndMachine()
 {
     HKEY machine = createKey(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\.txt"));
-    RegistryValues::writeString(machine, QString(), QStringLiteral("machine default"));
-    RegistryValues::writeString(machine, QStringLiteral("Content Type"), QStringLiteral("text/plain"));
+    orv::registry::values::writeString(machine, QString(), QStringLiteral("machine default"));
+    orv::registry::values::writeString(machine, QStringLiteral("Content Type"), QStringLiteral("text/plain"));
     RegCloseKey(machine);
     RegCloseKey(createKey(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\CLSID\\{B}")));
     RegCloseKey(createKey(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Classes\\CLSID\\{A}")));
 
     HKEY user = createKey(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\.TXT"));
-    RegistryValues::writeString(user, QString(), QStringLiteral("user default"));
+    orv::registry::values::writeString(user, QString(), QStringLiteral("user default"));
     RegCloseKey(user);
     RegCloseKey(createKey(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\CLSID\\{a}")));
     RegCloseKey(createKey(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\CLSID\\{C}")));
@@ -584,7 +584,7 @@ void TestRegistry::classesRootMergesUserAndMachine()
 
     // A write goes to the side that has the key, the user's first.
     HKEY merged = openKey(HKEY_CLASSES_ROOT, QStringLiteral(".txt"), KEY_ALL_ACCESS);
-    QCOMPARE(RegistryValues::writeString(merged, QStringLiteral("PerceivedType"), QStringLiteral("text")),
+    QCOMPARE(orv::registry::values::writeString(merged, QStringLiteral("PerceivedType"), QStringLiteral("text")),
              ERROR_SUCCESS);
     RegCloseKey(merged);
     QCOMPARE(readText(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\.txt"), QStringLiteral("PerceivedType")),
@@ -596,7 +596,7 @@ void TestRegistry::classesRootMergesUserAndMachine()
 void TestRegistry::anotherProcessSeesWritesAtItsNextRead()
 {
     const QString path = TestRoot + QStringLiteral("\\Fixture");
-    QCOMPARE(RegistryValues::writeString(m_key, QStringLiteral("FromParent"), QStringLiteral("hello peer")),
+    QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("FromParent"), QStringLiteral("hello peer")),
              ERROR_SUCCESS);
 
     QProcess peer;
@@ -611,11 +611,11 @@ void TestRegistry::anotherProcessSeesWritesAtItsNextRead()
     QVERIFY(peer.waitForFinished(30000));
     QCOMPARE(peer.exitCode(), 0);
     QString text;
-    QVERIFY(RegistryValues::readString(m_key, QStringLiteral("FromPeer"), &text));
+    QVERIFY(orv::registry::values::readString(m_key, QStringLiteral("FromPeer"), &text));
     QCOMPARE(text, QStringLiteral("hello parent"));
 
     // And a change of ours after that reaches the next peer.
-    QCOMPARE(RegistryValues::writeString(m_key, QStringLiteral("FromPeer"), QStringLiteral("changed")), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("FromPeer"), QStringLiteral("changed")), ERROR_SUCCESS);
     peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, QStringLiteral("FromPeer")});
     QVERIFY(peer.waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(peer.readAllStandardOutput()), QStringLiteral("changed"));
@@ -634,7 +634,7 @@ void TestRegistry::processesWritingAtOnceLoseNothing()
     HKEY busy = createKey(HKEY_CURRENT_USER, path);
     QVERIFY(busy);
     for (int i = 0; i < PerWriter; ++i)
-        QCOMPARE(RegistryValues::writeDword(busy, QStringLiteral("own") + QString::number(i), DWORD(i)), ERROR_SUCCESS);
+        QCOMPARE(orv::registry::values::writeDword(busy, QStringLiteral("own") + QString::number(i), DWORD(i)), ERROR_SUCCESS);
     for (QProcess* peer : std::as_const(peers)) {
         QVERIFY(peer->waitForFinished(60000));
         QCOMPARE(peer->exitCode(), 0);
@@ -646,7 +646,7 @@ void TestRegistry::processesWritingAtOnceLoseNothing()
              ERROR_SUCCESS);
     QCOMPARE(values, DWORD(4 * PerWriter));
     DWORD value = 0;
-    QVERIFY(RegistryValues::readDword(busy, QStringLiteral("q59"), &value));
+    QVERIFY(orv::registry::values::readDword(busy, QStringLiteral("q59"), &value));
     QCOMPARE(value, 59u);
     RegCloseKey(busy);
 }

@@ -10,7 +10,7 @@
 struct RegistryProfile
 {
     CAppProfile profile = makeProfile();
-    toolkit::AppProfileStore store{profile};
+    orv::toolkit::AppProfileStore store{profile};
 
     static CAppProfile makeProfile()
     {

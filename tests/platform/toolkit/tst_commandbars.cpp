@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-using namespace toolkit;
+using namespace orv::toolkit;
 
 namespace {
 
@@ -354,7 +354,7 @@ void TestCommandBars::editEnterNotifies()
 void TestCommandBars::layoutRestoresHiddenBar()
 {
     RegistryProfile registry;
-    toolkit::ProfileStore& store = registry.store;
+    orv::toolkit::ProfileStore& store = registry.store;
     {
         Frame frame;
         frame.window.show();
@@ -380,7 +380,7 @@ void TestCommandBars::layoutRestoresHiddenBar()
 void TestCommandBars::layoutLoadWithNothingStoredChangesNothing()
 {
     RegistryProfile registry;
-    toolkit::ProfileStore& store = registry.store;
+    orv::toolkit::ProfileStore& store = registry.store;
     Frame frame;
     QVERIFY(!frame.bars->loadState(store, "CommandBarsv2"));
     store.writeBinary("CommandBarsv2", "Layout", QByteArray("not a layout"));
@@ -422,7 +422,7 @@ void TestCommandBars::imageManagerIconsFollowChanges()
 void TestCommandBars::shortcutTableRoundTrip()
 {
     RegistryProfile registry;
-    toolkit::ProfileStore& store = registry.store;
+    orv::toolkit::ProfileStore& store = registry.store;
     {
         Frame frame;
         ShortcutManager* keys = frame.bars->shortcuts();

@@ -9,7 +9,7 @@
 #include <QTabBar>
 #include <QtTest>
 
-using namespace toolkit;
+using namespace orv::toolkit;
 
 namespace {
 

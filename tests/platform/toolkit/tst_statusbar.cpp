@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-using namespace toolkit;
+using namespace orv::toolkit;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QToolBar>
 #include <QtTest>
 
-using namespace toolkit;
+using namespace orv::toolkit;
 
 namespace {
 

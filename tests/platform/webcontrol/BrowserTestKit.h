@@ -17,9 +17,9 @@
 namespace browsertest {
 
 // Navigates and waits for the top-level document to complete.
-inline bool loadAndWait(webcontrol::WebBrowser& browser, const QUrl& url)
+inline bool loadAndWait(orv::webcontrol::WebBrowser& browser, const QUrl& url)
 {
-    QSignalSpy spy(&browser, &webcontrol::WebBrowser::DocumentComplete);
+    QSignalSpy spy(&browser, &orv::webcontrol::WebBrowser::DocumentComplete);
     browser.Navigate(url);
     for (int seen = 0;;) {
         for (; seen < spy.count(); ++seen) {
@@ -45,7 +45,7 @@ inline bool waitForTopLevel(QSignalSpy& spy)
 }
 
 // Runs a function in the page's document and waits for its JSON answer.
-inline QJsonValue call(webcontrol::WebBrowser& browser, const QString& body, const QJsonArray& args = {})
+inline QJsonValue call(orv::webcontrol::WebBrowser& browser, const QString& body, const QJsonArray& args = {})
 {
     QJsonValue result;
     bool done = false;
@@ -80,7 +80,7 @@ T answer(Start start)
 }
 
 // The centre of an element in the browser widget's coordinates (100 % zoom).
-inline QPoint centreOf(webcontrol::WebBrowser& browser, const QString& id)
+inline QPoint centreOf(orv::webcontrol::WebBrowser& browser, const QString& id)
 {
     const QJsonArray xy = call(browser,
                                QStringLiteral("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
@@ -90,7 +90,7 @@ inline QPoint centreOf(webcontrol::WebBrowser& browser, const QString& id)
 }
 
 // Shows the browser's widget at a fixed size and waits until it is on screen.
-inline bool show(webcontrol::WebBrowser& browser)
+inline bool show(orv::webcontrol::WebBrowser& browser)
 {
     QWidget* widget = browser.widget();
     widget->resize(800, 600);
@@ -99,45 +99,45 @@ inline bool show(webcontrol::WebBrowser& browser)
 }
 
 // The widget that receives the page's input.
-inline QWidget* inputWidget(webcontrol::WebBrowser& browser)
+inline QWidget* inputWidget(orv::webcontrol::WebBrowser& browser)
 {
     QWidget* proxy = browser.widget()->focusProxy();
     return proxy ? proxy : browser.widget();
 }
 
-class RecordingHost : public QObject, public webcontrol::WebBrowserHost
+class RecordingHost : public QObject, public orv::webcontrol::WebBrowserHost
 {
     Q_OBJECT
 public:
     DWORD flags = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS;
     bool swallowInput = false;
     bool handleMenus = true;
-    QList<webcontrol::NewWindowInfo> windowsAsked;
-    QList<webcontrol::ContextMenuInfo> menus;
-    QList<webcontrol::ScriptErrorInfo> scriptErrors;
+    QList<orv::webcontrol::NewWindowInfo> windowsAsked;
+    QList<orv::webcontrol::ContextMenuInfo> menus;
+    QList<orv::webcontrol::ScriptErrorInfo> scriptErrors;
     int mousePresses = 0;
-    std::vector<std::unique_ptr<webcontrol::WebBrowser>> opened;
+    std::vector<std::unique_ptr<orv::webcontrol::WebBrowser>> opened;
 
-    bool ShowContextMenu(webcontrol::WebBrowser&, const webcontrol::ContextMenuInfo& context) override
+    bool ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontrol::ContextMenuInfo& context) override
     {
         menus.append(context);
         emit menuShown();
         return handleMenus;
     }
-    void ScriptError(webcontrol::WebBrowser&, const webcontrol::ScriptErrorInfo& error) override
+    void ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::ScriptErrorInfo& error) override
     {
         scriptErrors.append(error);
         emit scriptErrorSeen();
     }
-    DWORD AmbientDownloadControl(webcontrol::WebBrowser&) override { return flags; }
-    webcontrol::WebBrowser* CreateNewWindow(webcontrol::WebBrowser&, const webcontrol::NewWindowInfo& info) override
+    DWORD AmbientDownloadControl(orv::webcontrol::WebBrowser&) override { return flags; }
+    orv::webcontrol::WebBrowser* CreateNewWindow(orv::webcontrol::WebBrowser&, const orv::webcontrol::NewWindowInfo& info) override
     {
         windowsAsked.append(info);
-        opened.push_back(std::make_unique<webcontrol::WebBrowser>(this));
+        opened.push_back(std::make_unique<orv::webcontrol::WebBrowser>(this));
         emit windowCreated(opened.back().get());
         return opened.back().get();
     }
-    bool PreTranslateInput(webcontrol::WebBrowser&, QEvent* event) override
+    bool PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonPress)
             ++mousePresses;
@@ -147,7 +147,7 @@ public:
 signals:
     void menuShown();
     void scriptErrorSeen();
-    void windowCreated(webcontrol::WebBrowser* browser);
+    void windowCreated(orv::webcontrol::WebBrowser* browser);
 };
 
 } // namespace browsertest

@@ -9,9 +9,9 @@
 class EventLog : public QObject
 {
 public:
-    explicit EventLog(webcontrol::WebBrowser& browser)
+    explicit EventLog(orv::webcontrol::WebBrowser& browser)
     {
-        using namespace webcontrol;
+        using namespace orv::webcontrol;
         connect(&browser, &WebBrowser::BeforeNavigate2, this,
                 [this](const NavigationInfo& info, bool*) {
                     add(QStringLiteral("BeforeNavigate2 %1 %2").arg(top(info.topLevel), info.url.path()));

@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace webcontrol;
+using namespace orv::webcontrol;
 using browsertest::call;
 using browsertest::loadAndWait;
 

@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-using namespace webcontrol;
+using namespace orv::webcontrol;
 using browsertest::answer;
 using browsertest::call;
 using browsertest::loadAndWait;

@@ -11,7 +11,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
-using namespace webcontrol;
+using namespace orv::webcontrol;
 using browsertest::loadAndWait;
 
 class TestWebNavigation : public QObject

@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-using namespace webcontrol;
+using namespace orv::webcontrol;
 using browsertest::RecordingHost;
 
 class TestWebWindows : public QObject
