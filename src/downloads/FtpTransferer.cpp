@@ -1,17 +1,16 @@
 #include "FtpTransferer.h"
 
 #include "TransferText.h"
-#include "platform/inet/SpeedLimiter.h"
 
 #include <QFileInfo>
 #include <QUrl>
 
 #include <cerrno>
 
-class CFTPTransferer::DataSink : public orv::inet::TransferSink
+class CFTPTransferer::DataSink : public BlockSink
 {
 public:
-    explicit DataSink(CFTPTransferer& owner) : m_owner(owner) {}
+    explicit DataSink(CFTPTransferer& owner) : BlockSink(owner), m_owner(owner) {}
 
     bool onResponse(const orv::inet::Response& response) override
     {
@@ -20,37 +19,12 @@ public:
             total = ULONGLONG(response.contentLength);
         }
         m_owner.SetStatusId(IDS_RETREIVING_FTP_FILE);
-        m_limiter.start();
+        startBody();
         return true;
     }
-
-    bool onBlock(const char* data, qsizetype size) override
-    {
-        if (!m_owner.OnData(data, size)) {
-            dataRefused = true;
-            return false;
-        }
-        done += ULONGLONG(size);
-        const double limit = m_owner.m_dSpeedLimit.load(std::memory_order_relaxed);
-        if (limit > 0.0)
-            m_limiter.throttle(done, limit, [this] { return m_owner.IsAborted(); });
-        m_owner.OnProgress(done, totalKnown, total);
-        if (m_owner.IsAborted()) {
-            endedByAbort = true;
-            return false;
-        }
-        return true;
-    }
-
-    bool totalKnown = false;
-    ULONGLONG total = 0;
-    ULONGLONG done = 0;
-    bool dataRefused = false;
-    bool endedByAbort = false;
 
 private:
     CFTPTransferer& m_owner;
-    orv::inet::SpeedLimiter m_limiter;
 };
 
 CFTPTransferer::CFTPTransferer() = default;
@@ -66,21 +40,6 @@ bool CFTPTransferer::Transfer()
     if (!ok && !existed)
         QFile::remove(m_strLocalFile);
     return ok;
-}
-
-void CFTPTransferer::Abort()
-{
-    m_transfer.abort();
-}
-
-void CFTPTransferer::ClearAbort()
-{
-    m_transfer.clearAbort();
-}
-
-bool CFTPTransferer::IsAborted() const
-{
-    return m_transfer.isAborted();
 }
 
 QString CFTPTransferer::RemoteUrl() const
@@ -148,14 +107,12 @@ bool CFTPTransferer::TransferBody()
 
     SetStatusId(IDS_GETTING_FILE_INFO);
     DataSink sink(*this);
-    const bool ok = m_transfer.perform(request, sink);
+    const Ending ending = Perform(request, sink);
     m_strLastResponse = QString::fromUtf8(m_transfer.response().lastServerLine);
-    if (sink.endedByAbort)
+    if (ending == Ending::Aborted || ending == Ending::Completed)
         return true;
-    if (sink.dataRefused)
+    if (ending == Ending::Refused)
         return false;
-    if (ok)
-        return true;
 
     const orv::inet::Error& error = m_transfer.error();
     switch (error.kind) {
@@ -179,26 +136,6 @@ void CFTPTransferer::OnError(UINT nID, DWORD dwError)
     const QString insert = dwError == orv::inet::ERROR_INTERNET_EXTENDED_ERROR ? m_strLastResponse
                                                                           : SystemErrorText(dwError);
     m_strLastError = FormatStringId(nID, insert);
-}
-
-void CFTPTransferer::SetStatus(const QString&)
-{
-}
-
-void CFTPTransferer::SetStatusFmt(UINT nID, const QString& insert)
-{
-    SetStatus(FormatStringId(nID, insert));
-}
-
-void CFTPTransferer::SetStatusId(UINT nID)
-{
-    const QString text = FormatStringId(nID, QString());
-    if (!text.isEmpty())
-        SetStatus(text);
-}
-
-void CFTPTransferer::OnProgress(ULONGLONG, bool, ULONGLONG)
-{
 }
 
 bool CFTPTransferer::OnData(const char* data, qsizetype length)

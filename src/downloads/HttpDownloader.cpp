@@ -1,7 +1,6 @@
 #include "HttpDownloader.h"
 
 #include "TransferText.h"
-#include "platform/inet/SpeedLimiter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,12 +24,11 @@ bool IsWebAddress(const QString& address)
 
 } // namespace
 
-// Receives one response: decides on resuming from its status and range, then passes the
-// body's blocks on through OnData, the speed limit and OnProgress.
-class CHttpDownloader::BodySink : public orv::inet::TransferSink
+// Decides on resuming from the response's status and range.
+class CHttpDownloader::BodySink : public BlockSink
 {
 public:
-    explicit BodySink(CHttpDownloader& owner) : m_owner(owner) {}
+    explicit BodySink(CHttpDownloader& owner) : BlockSink(owner), m_owner(owner) {}
 
     bool onResponse(const orv::inet::Response& response) override
     {
@@ -48,6 +46,7 @@ public:
         if (status != 200 && status != 206)
             return false;
         m_owner.SetStatusId(IDS_GETTING_FILE_INFO);
+        ULONGLONG contentLength = 0;
         if (response.contentLength >= 0) {
             totalKnown = true;
             contentLength = ULONGLONG(response.contentLength);
@@ -58,43 +57,18 @@ public:
             m_owner.RewindLocalFile();
             m_owner.m_nResumeOffset = 0;
         }
+        total = m_owner.m_nResumeOffset + contentLength;
         m_owner.SetStatusId(IDS_RETRIEVING_FILE);
-        m_limiter.start();
+        startBody();
         return true;
     }
-
-    bool onBlock(const char* data, qsizetype size) override
-    {
-        if (!m_owner.OnData(data, size)) {
-            dataRefused = true;
-            return false;
-        }
-        done += ULONGLONG(size);
-        const double limit = m_owner.m_dSpeedLimit.load(std::memory_order_relaxed);
-        if (limit > 0.0)
-            m_limiter.throttle(done, limit, [this] { return m_owner.IsAborted(); });
-        m_owner.OnProgress(done, totalKnown, total());
-        if (m_owner.IsAborted()) {
-            endedByAbort = true;
-            return false;
-        }
-        return true;
-    }
-
-    ULONGLONG total() const { return m_owner.m_nResumeOffset + contentLength; }
 
     long status = 0;
-    bool totalKnown = false;
-    ULONGLONG contentLength = 0;
-    ULONGLONG done = 0;
     bool rangeMismatch = false;
     bool alreadyComplete = false;
-    bool dataRefused = false;
-    bool endedByAbort = false;
 
 private:
     CHttpDownloader& m_owner;
-    orv::inet::SpeedLimiter m_limiter;
 };
 
 CHttpDownloader::CHttpDownloader() = default;
@@ -113,21 +87,6 @@ bool CHttpDownloader::Download()
             QFile::remove(m_strLocalFile);
     }
     return ok;
-}
-
-void CHttpDownloader::Abort()
-{
-    m_transfer.abort();
-}
-
-void CHttpDownloader::ClearAbort()
-{
-    m_transfer.clearAbort();
-}
-
-bool CHttpDownloader::IsAborted() const
-{
-    return m_transfer.isAborted();
 }
 
 DWORD CHttpDownloader::QueryStatusCode() const
@@ -233,11 +192,12 @@ bool CHttpDownloader::DownloadBody()
     for (;;) {
         BodySink sink(*this);
         request.rangeStart = m_nResumeOffset;
-        const bool ok = m_transfer.perform(request, sink);
-        if (sink.endedByAbort)
+        const Ending ending = Perform(request, sink);
+        if (ending == Ending::Aborted)
             return true;
-        if (sink.dataRefused)
+        if (ending == Ending::Refused)
             return false;
+        const bool ok = ending == Ending::Completed;
         if (sink.alreadyComplete) {
             OnProgress(0, true, m_nResumeOffset);
             return true;
@@ -266,7 +226,7 @@ bool CHttpDownloader::DownloadBody()
         const long status = m_transfer.response().status;
         if (ok && (status == 200 || status == 206)) {
             // The final, empty read.
-            OnProgress(sink.done, sink.totalKnown, sink.total());
+            OnProgress(sink.done, sink.totalKnown, sink.total);
             return true;
         }
         if (status == 401 || status == 407) {
@@ -311,27 +271,7 @@ bool CHttpDownloader::OnAuthFailure(DWORD&)
     return false;
 }
 
-void CHttpDownloader::SetStatus(const QString&)
-{
-}
-
-void CHttpDownloader::SetStatusFmt(UINT nID, const QString& insert)
-{
-    SetStatus(FormatStringId(nID, insert));
-}
-
-void CHttpDownloader::SetStatusId(UINT nID)
-{
-    const QString text = FormatStringId(nID, QString());
-    if (!text.isEmpty())
-        SetStatus(text);
-}
-
 void CHttpDownloader::OnContentLength(ULONGLONG)
-{
-}
-
-void CHttpDownloader::OnProgress(ULONGLONG, bool, ULONGLONG)
 {
 }
 

@@ -1,0 +1,70 @@
+#include "AbortableTransfer.h"
+
+#include "TransferText.h"
+
+bool CAbortableTransfer::BlockSink::onBlock(const char* data, qsizetype size)
+{
+    if (!m_owner.OnData(data, size)) {
+        dataRefused = true;
+        return false;
+    }
+    done += ULONGLONG(size);
+    const double limit = m_owner.m_dSpeedLimit.load(std::memory_order_relaxed);
+    if (limit > 0.0)
+        m_limiter.throttle(done, limit, [this] { return m_owner.IsAborted(); });
+    m_owner.OnProgress(done, totalKnown, total);
+    if (m_owner.IsAborted()) {
+        endedByAbort = true;
+        return false;
+    }
+    return true;
+}
+
+CAbortableTransfer::CAbortableTransfer() = default;
+
+CAbortableTransfer::~CAbortableTransfer() = default;
+
+void CAbortableTransfer::Abort()
+{
+    m_transfer.abort();
+}
+
+void CAbortableTransfer::ClearAbort()
+{
+    m_transfer.clearAbort();
+}
+
+bool CAbortableTransfer::IsAborted() const
+{
+    return m_transfer.isAborted();
+}
+
+CAbortableTransfer::Ending CAbortableTransfer::Perform(const orv::inet::Request& request, BlockSink& sink)
+{
+    const bool ok = m_transfer.perform(request, sink);
+    if (sink.endedByAbort)
+        return Ending::Aborted;
+    if (sink.dataRefused)
+        return Ending::Refused;
+    return ok ? Ending::Completed : Ending::Failed;
+}
+
+void CAbortableTransfer::SetStatus(const QString&)
+{
+}
+
+void CAbortableTransfer::SetStatusFmt(UINT nID, const QString& insert)
+{
+    SetStatus(FormatStringId(nID, insert));
+}
+
+void CAbortableTransfer::SetStatusId(UINT nID)
+{
+    const QString text = FormatStringId(nID, QString());
+    if (!text.isEmpty())
+        SetStatus(text);
+}
+
+void CAbortableTransfer::OnProgress(ULONGLONG, bool, ULONGLONG)
+{
+}
