@@ -48,12 +48,16 @@ DownloadFolderChooser& Chooser()
 
 } // namespace
 
+QString StripTrailingSeparators(QString folder)
+{
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+        folder.chop(1);
+    return folder;
+}
+
 QString DownloadListPath(const QString& folder)
 {
-    QString base = folder;
-    while (base.size() > 1 && (base.endsWith(u'/') || base.endsWith(u'\\')))
-        base.chop(1);
-    return base + u'/' + QLatin1String(kDownloadListName);
+    return StripTrailingSeparators(folder) + u'/' + QLatin1String(kDownloadListName);
 }
 
 QList<DownloadListEntry> ReadDownloadList(const QString& path)

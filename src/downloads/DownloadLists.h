@@ -22,6 +22,9 @@ struct DownloadListEntry
     int state = DOWNLOAD_READY;
 };
 
+// The folder without the "/" or "\" it ends with; a lone separator (the root) stays.
+QString StripTrailingSeparators(QString folder);
+
 QString DownloadListPath(const QString& folder);
 
 // Entries up to the first missing or empty address; a missing file reads as an empty list.

@@ -24,13 +24,6 @@ QString AlreadyExistsText(const QString& name)
                                  "supports resumed downloads.\n\nDo you want to continue downloading this file?");
 }
 
-QString StripTrailingSeparators(QString folder)
-{
-    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
-        folder.chop(1);
-    return folder;
-}
-
 } // namespace
 
 // One "already exists" question on its way to the user-interface thread and back.

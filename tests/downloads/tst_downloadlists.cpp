@@ -117,6 +117,28 @@ private slots:
         QCOMPARE(SafeDownloadName(given), safe);
     }
 
+    void trailingSeparators_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("doubled slash") << "C:/a//" << "C:/a";
+        QTest::newRow("backslash") << "a\\" << "a";
+        QTest::newRow("mixed") << "/home/a/\\/" << "/home/a";
+        QTest::newRow("root stays") << "/" << "/";
+        QTest::newRow("doubled root keeps one") << "//" << "/";
+        QTest::newRow("drive root") << "C:\\" << "C:";
+        QTest::newRow("none") << "/home/a" << "/home/a";
+        QTest::newRow("inner separators stay") << "a//b" << "a//b";
+        QTest::newRow("empty") << "" << "";
+    }
+    void trailingSeparators()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, folder);
+        QCOMPARE(StripTrailingSeparators(given), folder);
+        QCOMPARE(DownloadListPath(given), folder + QStringLiteral("/_orv.txt"));
+    }
+
     void listRoundTripKeepsLongAndNonAsciiValues()
     {
         QTemporaryDir dir;
