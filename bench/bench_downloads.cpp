@@ -12,7 +12,7 @@
 #include "downloads/DownloadManager.h"
 #include "downloads/DownloadWindow.h"
 #include "platform/framework/Messages.h"
-#include "shell/FrameSettings.h"
+#include "settings/FrameSettings.h"
 
 #include <QApplication>
 #include <QDir>

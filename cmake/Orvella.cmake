@@ -12,17 +12,38 @@ target_link_libraries(orv_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
 target_precompile_headers(orv_pch PRIVATE ${ORV_PCH_HEADERS})
 
 # orv_add_library(<name> SOURCES <files...> [DEPS <targets...>])
-# The library's folder is its public include root; src/ is on the include path too,
-# so headers are included as "platform/registry/Registry.h" or "Registry.h".
+# A library sees only its own folder and the folders of the libraries it links: each library's
+# public include root holds just a link to its own folder (as "view/..." or "platform/os/..."),
+# so an include of a folder it does not link fails at compile time. Files of the folder include
+# each other by bare name.
 function(orv_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets ${ARG_DEPS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  orv_include_root(${name} ${folder} root)
+  target_include_directories(${name} PUBLIC ${root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets orv_platform_types ${ARG_DEPS})
   target_precompile_headers(${name} REUSE_FROM orv_pch)
   # Dialog templates: #include "ui_<id>.h" finds resources/dialogs/<id>.ui.
   set_property(TARGET ${name} APPEND PROPERTY AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/dialogs)
 endfunction()
+
+# orv_include_root(<name> <path under src> <out-var>): a folder of the build tree that holds only
+# a link named <path> to src/<path>.
+function(orv_include_root name path out)
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  get_filename_component(parent ${root}/${path} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${path})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${path} ${root}/${path} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# The platform's basic types, seen by every library.
+add_library(orv_platform_types INTERFACE)
+orv_include_root(orv_platform_types platform/Win32Types.h types_root)
+target_include_directories(orv_platform_types INTERFACE ${types_root})
 
 # orv_add_test(<name> LABEL unit|gui|web|net SOURCES <files...> [LIBS <targets...>] [RUN_SERIAL])
 # Each test runs offscreen; tests/support gives it its own HOME and XDG folders.
@@ -44,4 +65,29 @@ function(orv_add_test name)
   if(ARG_RUN_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
+endfunction()
+
+# orv_add_folder_tests(<prefix> LABEL <label> LIBS <targets...> [WEB <stems...>] [SERIAL <stems...>]
+#                      [EXCLUDE <stems...>])
+# One test executable per tst_*.cpp file of the folder, named test_<prefix>_<stem>; the stems in
+# WEB run a real page and are labelled web, those in SERIAL run alone.
+function(orv_add_folder_tests prefix)
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;WEB;SERIAL;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WE)
+    if(stem IN_LIST ARG_EXCLUDE)
+      continue()
+    endif()
+    string(REGEX REPLACE "^tst_" "test_${prefix}_" name ${stem})
+    set(label ${ARG_LABEL})
+    if(stem IN_LIST ARG_WEB)
+      set(label web)
+    endif()
+    set(serial)
+    if(stem IN_LIST ARG_SERIAL)
+      set(serial RUN_SERIAL)
+    endif()
+    orv_add_test(${name} LABEL ${label} SOURCES ${source} LIBS ${ARG_LIBS} ${serial})
+  endforeach()
 endfunction()

@@ -1,6 +1,6 @@
 #include "CloseAfterShow.h"
 
-#include "shell/OrvApp.h"
+#include "OrvApp.h"
 
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"

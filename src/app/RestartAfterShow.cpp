@@ -1,7 +1,7 @@
 #include "RestartAfterShow.h"
 
-#include "shell/MainFrame.h"
-#include "shell/OrvApp.h"
+#include "frame/MainFrame.h"
+#include "OrvApp.h"
 
 #include "platform/registry/AppProfile.h"
 

@@ -2,7 +2,7 @@
 #include "LoadTimeObjects.h"
 #include "RestartAfterShow.h"
 
-#include "shell/OrvApp.h"
+#include "OrvApp.h"
 
 #include <QApplication>
 

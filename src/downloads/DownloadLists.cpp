@@ -3,7 +3,7 @@
 #include "TransferText.h"
 #include "platform/os/PathNames.h"
 #include "platform/profile/PrivateProfile.h"
-#include "shell/FrameSettings.h"
+#include "settings/FrameSettings.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -5,7 +5,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 #include "platform/inet/SpeedLimiter.h"
-#include "shell/FrameSettings.h"
+#include "settings/FrameSettings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "LoadingIconAnimation.h"
 
-#include "shell/MainFrame.h"
-
 #include <QPainter>
 #include <QPixmap>
+
+QList<QIcon> g_TabLoadingIcons;
 
 QList<QIcon> LoadingIconAnimation::DrawLoadingIcons()
 {

@@ -11,6 +11,9 @@
 
 #include <functional>
 
+// The eight icons of the tab loading animation, drawn once when the frame is made.
+extern QList<QIcon> g_TabLoadingIcons;
+
 class LoadingIconAnimation : public QObject
 {
     Q_OBJECT

@@ -1,11 +1,13 @@
 #include "OrvView.h"
 
+#include "BrowserViewHost.h"
 #include "LoadingIconAnimation.h"
 #include "PopupExceptions.h"
 #include "SiteIconFetcher.h"
 #include "SiteIconRules.h"
 #include "ViewSettings.h"
 
+#include "commands/CommandIds.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FrameWnd.h"
@@ -18,15 +20,11 @@
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "safety/PhishingLookup.h"
-#include "shell/BrowserSettingsHelpers.h"
-#include "shell/ChildFrame.h"
-#include "shell/ClosedTabs.h"
-#include "shell/FlashHiding.h"
-#include "shell/FrameSettings.h"
-#include "shell/MainCaption.h"
-#include "shell/OrvDoc.h"
-#include "shell/SiteFavicon.h"
-#include "shell/TabOpening.h"
+#include "settings/BrowserSettingsHelpers.h"
+#include "FlashHiding.h"
+#include "settings/FrameSettings.h"
+#include "OrvDoc.h"
+#include "SiteFavicon.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,6 +37,25 @@
 const char* const kSearchStartPage = "https://duckduckgo.com/";
 
 namespace {
+
+// The window around the view, when there is one (a view made alone in a test has none).
+COrvView* openUrlInTab(const QString& address, BOOL bActivate)
+{
+    CBrowserViewHost* host = BrowserViewHost();
+    return host ? host->OpenUrlInTab(FALSE, address, FALSE, FALSE, bActivate) : nullptr;
+}
+
+void setAddressBarText(const QString& address)
+{
+    if (CBrowserViewHost* host = BrowserViewHost())
+        host->SetAddressBarText(address);
+}
+
+void setMainCaption(const QString& title)
+{
+    if (CBrowserViewHost* host = BrowserViewHost())
+        host->SetMainCaption(title);
+}
 
 std::function<DWORD()>& tickClock()
 {
@@ -165,7 +182,8 @@ COrvView::COrvView()
 
 COrvView::~COrvView()
 {
-    AppendClosedTabUrls(m_history.m_arrHistory);
+    if (CBrowserViewHost* host = BrowserViewHost())
+        host->AppendClosedTabUrls(m_history.m_arrHistory);
 }
 
 void COrvView::OnDestroy()
@@ -250,11 +268,11 @@ void COrvView::OnInitialUpdate()
                 const qsizetype next = pages.indexOf(QLatin1String(" http"));
                 if (next < 0)
                     break;
-                OpenUrlInTab(FALSE, pages.left(next), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+                openUrlInTab(pages.left(next), g_Settings.AlwaysSwitch2NewTab);
                 pages = pages.mid(next + 1);
             }
             if (!pages.isEmpty())
-                OpenUrlInTab(FALSE, pages, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+                openUrlInTab(pages, g_Settings.AlwaysSwitch2NewTab);
         }
         break;
     }
@@ -278,7 +296,7 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
         m_bActive = FALSE;
     } else if (!m_bActive) {
         if (COrvDoc* doc = GetOrvDoc())
-            SetAddressBarText(doc->GetUrl(), AfxGetMainWnd());
+            setAddressBarText(doc->GetUrl());
         m_bActive = TRUE;
         // The page takes the focus directly; no synthetic click.
         if (m_pBrowser->widget() && isVisible())
@@ -427,7 +445,7 @@ void COrvView::AddToHistory()
     if (doc && !location.isEmpty() && location != doc->GetUrl()) {
         doc->SetUrl(location);
         if (m_bActive)
-            SetAddressBarText(location, AfxGetMainWnd());
+            setAddressBarText(location);
     }
 }
 
@@ -469,7 +487,7 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
 
     if (m_bLocked && info.topLevel && !info.postsData && !scriptOrMail
         && DWORD(TickCount() - m_dwLeftClickTick) < 600 && m_dwLeftClickTick != 0) {
-        OpenUrlInTab(FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        openUrlInTab(url, g_Settings.AlwaysSwitch2NewTab);
         *cancel = true;
     }
 }
@@ -514,8 +532,8 @@ orv::webcontrol::WebBrowser* COrvView::CreateNewWindow(orv::webcontrol::WebBrows
         return nullptr;
     }
     if (m_bLocked) {
-        if (auto* childFrame = dynamic_cast<CChildFrame*>(child))
-            childFrame->m_bActivateOnFirstShow = FALSE;
+        if (CBrowserViewHost* host = BrowserViewHost())
+            host->KeepTabInBackground(child);
     }
     // The opener's address stands in the new document only until the window's own page loads;
     // the view's first update must not take the tab for one the framework made.
@@ -546,7 +564,7 @@ void COrvView::OnTitleChange(const QString& text)
     }
     m_strTitle = text;
     if (IsActiveTabView())
-        SetMainCaption(text);
+        setMainCaption(text);
     AddToHistory();
 }
 
@@ -606,7 +624,8 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
     const QString docUrl = doc ? doc->GetUrl() : QString();
     if (!docUrl.isEmpty() && docUrl != QLatin1String("about:blank")) {
         title = doc->GetTitle().isEmpty() ? docUrl : doc->GetTitle();
-        AddAddressHistory(docUrl, title, m_hSiteIcon, m_strIconFile);
+        if (CBrowserViewHost* host = BrowserViewHost())
+            host->AddAddressHistory(docUrl, title, m_hSiteIcon, m_strIconFile);
     }
 
     m_pBrowser->SetOpticalZoom(100);
@@ -632,7 +651,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
                 CheckReportedSite(finalUrl);
             UpdateCertificate(location);
             if (m_bActive)
-                SetAddressBarText(location, AfxGetMainWnd());
+                setAddressBarText(location);
         }
     }
 
@@ -642,7 +661,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 
     if (IsActiveTabView()) {
         m_strTitle = title;
-        SetMainCaption(title);
+        setMainCaption(title);
     }
 }
 
@@ -809,11 +828,11 @@ void COrvView::LoadFavicon(COrvView* view)
         orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
         setStatusProgress(0);
     }
-    if (!view->m_bNavigationOk) {
-        if (CComboBoxURL* box = GetAddressCombo())
-            box->LoadTypedUrls();
+    if (CBrowserViewHost* host = BrowserViewHost()) {
+        if (!view->m_bNavigationOk)
+            host->ReloadTypedAddresses();
+        host->RepaintVideoAddressBox();
     }
-    CComboBoxURL::RepaintComboEdit(GetVideoAddressCombo());
 }
 
 void COrvView::OnSiteIconFetched(const QString& iconFile)

@@ -1,6 +1,6 @@
 #include "SiteIconFetcher.h"
 
-#include "shell/SiteFavicon.h"
+#include "SiteFavicon.h"
 
 #include <QDir>
 #include <QFileInfo>

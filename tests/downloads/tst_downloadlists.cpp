@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 #include "downloads/DownloadLists.h"
 #include "platform/profile/PrivateProfile.h"
-#include "shell/FrameSettings.h"
+#include "settings/FrameSettings.h"
 
 #include <QDir>
 #include <QStandardPaths>

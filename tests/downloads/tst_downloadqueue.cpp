@@ -3,7 +3,7 @@
 #include "RecordingTargets.h"
 #include "TestEnvironment.h"
 #include "downloads/DownloadLists.h"
-#include "shell/FrameSettings.h"
+#include "settings/FrameSettings.h"
 #include "platform/framework/MessageBox.h"
 
 #include <QSignalSpy>

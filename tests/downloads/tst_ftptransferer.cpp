@@ -5,7 +5,7 @@
 #include "downloads/DownloadLists.h"
 #include "downloads/FtpTransferer.h"
 #include "platform/framework/MessageBox.h"
-#include "shell/FrameSettings.h"
+#include "settings/FrameSettings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The per-user add-on configuration file: its switches line and saved add-on choices.
 
-#include "AddonConfig.h"
-#include "NewAddons.h"
-#include "PreferencesPaths.h"
+#include "safety/AddonConfig.h"
+#include "safety/NewAddons.h"
+#include "safety/PreferencesPaths.h"
 
 #include "TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "PreferencesPaths.h"
+#include "safety/PreferencesPaths.h"
 
 #include "TestEnvironment.h"
 

@@ -3,16 +3,17 @@
 // Shared by the view's web tests: an application with the tab template, a main frame shown on
 // the offscreen screen, and waits for a tab's page.
 
-#include "OrvView.h"
+#include "view/OrvView.h"
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
-#include "shell/ChildFrame.h"
-#include "shell/OrvDoc.h"
-#include "shell/TabOpening.h"
+#include "tabs/ChildFrame.h"
+#include "view/OrvDoc.h"
+#include "tabs/TabOpening.h"
+#include "tabs/TabViewHost.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -23,7 +24,7 @@
 namespace viewtest {
 
 // The main frame's caption is the tabs' business: the frame leaves it alone.
-class TestMainFrame : public CMDIFrameWnd
+class TestMainFrame : public CMDIFrameWnd, public CTabViewHost
 {
 public:
     void OnUpdateFrameTitle(BOOL) override {}

@@ -4,8 +4,8 @@
 
 #include "ViewTestKit.h"
 
-#include "SiteIconFetcher.h"
-#include "SiteIconRules.h"
+#include "view/SiteIconFetcher.h"
+#include "view/SiteIconRules.h"
 
 
 #include "HttpServer.h"

@@ -3,8 +3,8 @@
 
 #include "ViewTestKit.h"
 
-#include "PopupExceptions.h"
-#include "ViewSettings.h"
+#include "view/PopupExceptions.h"
+#include "view/ViewSettings.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"

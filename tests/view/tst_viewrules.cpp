@@ -1,16 +1,15 @@
 // The browser view's rules that need no page: the click-timing rule for new windows, the
 // main caption, the tab history, the loading animation's frames and the site-icon cache names.
 
-#include "LoadingIconAnimation.h"
-#include "PopupClickRule.h"
-#include "SiteIconRules.h"
-#include "TabHistory.h"
-#include "ViewSettings.h"
+#include "view/LoadingIconAnimation.h"
+#include "view/PopupClickRule.h"
+#include "view/SiteIconRules.h"
+#include "view/TabHistory.h"
+#include "view/ViewSettings.h"
 
 #include "safety/PreferencesPaths.h"
-#include "shell/ClosedTabs.h"
-#include "shell/MainCaption.h"
-#include "shell/MainFrame.h"
+#include "tabs/ClosedTabs.h"
+#include "tabs/MainCaption.h"
 
 #include "TestEnvironment.h"
 

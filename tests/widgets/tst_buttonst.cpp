@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "TestEnvironment.h"
-#include "ButtonST.h"
+#include "widgets/ButtonST.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "TestEnvironment.h"
-#include "Label.h"
+#include "widgets/Label.h"
 #include "platform/os/Launcher.h"
 
 #include <QFontDatabase>

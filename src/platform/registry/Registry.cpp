@@ -75,6 +75,24 @@ private:
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+inline constexpr REGSAM kNoRights = 0;
+
+// Runs work on the key behind hKey, under the lock so that no other thread closes the handle or
+// changes the hives meanwhile. An unknown handle gives ERROR_INVALID_HANDLE and one opened
+// without the rights ERROR_ACCESS_DENIED; work is not run then.
+template <typename Work>
+LONG onKey(HKEY hKey, REGSAM rights, Work work)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryKeyHandle handle;
+    if (!state.resolve(hKey, &handle))
+        return ERROR_INVALID_HANDLE;
+    if (!handle.allows(rights))
+        return ERROR_ACCESS_DENIED;
+    return work(handle);
+}
+
 // Copies data into a caller's buffer with the registry's size rules.
 LONG copyData(const QByteArray& source, BYTE* data, DWORD* cbData)
 {
@@ -106,16 +124,13 @@ LONG RegOpenKeyEx(HKEY hKey, const QString& subKey, DWORD /*options*/, REGSAM sa
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle parent;
-    if (!state.resolve(hKey, &parent))
-        return ERROR_INVALID_HANDLE;
-    RegistryKeyHandle opened;
-    const LONG rc = parent.openSubKey(RegistryHive::splitPath(subKey), samDesired, &opened);
-    if (rc == ERROR_SUCCESS)
-        *result = state.add(opened);
-    return rc;
+    return onKey(hKey, kNoRights, [&](const RegistryKeyHandle& parent) {
+        RegistryKeyHandle opened;
+        const LONG rc = parent.openSubKey(RegistryHive::splitPath(subKey), samDesired, &opened);
+        if (rc == ERROR_SUCCESS)
+            *result = RegistryState::instance().add(opened);
+        return rc;
+    });
 }
 
 LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, DWORD /*reserved*/, const QString& /*className*/,
@@ -125,20 +140,17 @@ LONG RegCreateKeyEx(HKEY hKey, const QString& subKey, DWORD /*reserved*/, const 
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle parent;
-    if (!state.resolve(hKey, &parent))
-        return ERROR_INVALID_HANDLE;
-    RegistryKeyHandle opened;
-    bool created = false;
-    const LONG rc = parent.createSubKey(RegistryHive::splitPath(subKey), samDesired, &opened, &created);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    *result = state.add(opened);
-    if (disposition)
-        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    return ERROR_SUCCESS;
+    return onKey(hKey, kNoRights, [&](const RegistryKeyHandle& parent) {
+        RegistryKeyHandle opened;
+        bool created = false;
+        const LONG rc = parent.createSubKey(RegistryHive::splitPath(subKey), samDesired, &opened, &created);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        *result = RegistryState::instance().add(opened);
+        if (disposition)
+            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCloseKey(HKEY hKey)
@@ -153,10 +165,7 @@ LONG RegCloseKey(HKEY hKey)
 LONG RegFlushKey(HKEY hKey)
 {
     // Every change is committed when its call returns; nothing is left to flush.
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    return state.resolve(hKey, &handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return onKey(hKey, kNoRights, [](const RegistryKeyHandle&) { return ERROR_SUCCESS; });
 }
 
 LONG RegQueryValueEx(HKEY hKey, const QString& valueName, DWORD* /*reserved*/, DWORD* type, BYTE* data,
@@ -164,20 +173,15 @@ LONG RegQueryValueEx(HKEY hKey, const QString& valueName, DWORD* /*reserved*/, D
 {
     if (data && !cbData)
         return ERROR_INVALID_PARAMETER;
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    if (!state.resolve(hKey, &handle))
-        return ERROR_INVALID_HANDLE;
-    if (!handle.allows(KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    RegistryValue value;
-    const LONG rc = handle.value(valueName, &value);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    if (type)
-        *type = value.type;
-    return copyData(value.data, data, cbData);
+    return onKey(hKey, KEY_QUERY_VALUE, [&](const RegistryKeyHandle& key) {
+        RegistryValue value;
+        const LONG rc = key.value(valueName, &value);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        if (type)
+            *type = value.type;
+        return copyData(value.data, data, cbData);
+    });
 }
 
 LONG RegSetValueEx(HKEY hKey, const QString& valueName, DWORD /*reserved*/, DWORD type, const BYTE* data,
@@ -185,48 +189,30 @@ LONG RegSetValueEx(HKEY hKey, const QString& valueName, DWORD /*reserved*/, DWOR
 {
     if (!data && cbData > 0)
         return ERROR_INVALID_PARAMETER;
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    if (!state.resolve(hKey, &handle))
-        return ERROR_INVALID_HANDLE;
-    if (!handle.allows(KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const QByteArray bytes = cbData ? QByteArray(reinterpret_cast<const char*>(data), qsizetype(cbData))
-                                    : QByteArray();
-    return handle.setValue(valueName, type, bytes);
+    return onKey(hKey, KEY_SET_VALUE, [&](const RegistryKeyHandle& key) {
+        const QByteArray bytes = cbData ? QByteArray(reinterpret_cast<const char*>(data), qsizetype(cbData))
+                                        : QByteArray();
+        return key.setValue(valueName, type, bytes);
+    });
 }
 
 LONG RegDeleteValue(HKEY hKey, const QString& valueName)
 {
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    if (!state.resolve(hKey, &handle))
-        return ERROR_INVALID_HANDLE;
-    if (!handle.allows(KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return handle.deleteValue(valueName);
+    return onKey(hKey, KEY_SET_VALUE, [&](const RegistryKeyHandle& key) { return key.deleteValue(valueName); });
 }
 
 LONG RegDeleteKey(HKEY hKey, const QString& subKey)
 {
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    if (!state.resolve(hKey, &handle))
-        return ERROR_INVALID_HANDLE;
-    return handle.deleteSubKey(RegistryHive::splitPath(subKey));
+    return onKey(hKey, kNoRights, [&](const RegistryKeyHandle& key) {
+        return key.deleteSubKey(RegistryHive::splitPath(subKey));
+    });
 }
 
 LONG RegDeleteTree(HKEY hKey, const QString& subKey)
 {
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    if (!state.resolve(hKey, &handle))
-        return ERROR_INVALID_HANDLE;
-    return handle.deleteTree(RegistryHive::splitPath(subKey));
+    return onKey(hKey, kNoRights, [&](const RegistryKeyHandle& key) {
+        return key.deleteTree(RegistryHive::splitPath(subKey));
+    });
 }
 
 LONG RegEnumKeyEx(HKEY hKey, DWORD index, QString* name, DWORD* cchName, DWORD* /*reserved*/,
@@ -234,26 +220,21 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD index, QString* name, DWORD* cchName, DWORD* 
 {
     if (!name || !cchName)
         return ERROR_INVALID_PARAMETER;
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    if (!state.resolve(hKey, &handle))
-        return ERROR_INVALID_HANDLE;
-    if (!handle.allows(KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    QString found;
-    const LONG rc = handle.subKeyAt(index, &found);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    if (!nameFits(found, *cchName))
-        return ERROR_MORE_DATA;
-    *name = found;
-    *cchName = DWORD(found.size());
-    if (className)
-        className->clear();
-    if (cchClass)
-        *cchClass = 0;
-    return ERROR_SUCCESS;
+    return onKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const RegistryKeyHandle& key) {
+        QString found;
+        const LONG rc = key.subKeyAt(index, &found);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        if (!nameFits(found, *cchName))
+            return ERROR_MORE_DATA;
+        *name = found;
+        *cchName = DWORD(found.size());
+        if (className)
+            className->clear();
+        if (cchClass)
+            *cchClass = 0;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegEnumValue(HKEY hKey, DWORD index, QString* name, DWORD* cchName, DWORD* /*reserved*/, DWORD* type,
@@ -261,45 +242,33 @@ LONG RegEnumValue(HKEY hKey, DWORD index, QString* name, DWORD* cchName, DWORD* 
 {
     if (!name || !cchName || (data && !cbData))
         return ERROR_INVALID_PARAMETER;
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    if (!state.resolve(hKey, &handle))
-        return ERROR_INVALID_HANDLE;
-    if (!handle.allows(KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    RegistryValue value;
-    const LONG rc = handle.valueAt(index, &value);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    if (type)
-        *type = value.type;
-    if (!nameFits(value.name, *cchName)) {
-        if (cbData)
-            *cbData = DWORD(value.data.size());
-        return ERROR_MORE_DATA;
-    }
-    const LONG copied = copyData(value.data, data, cbData);
-    if (copied == ERROR_SUCCESS) {
-        *name = value.name;
-        *cchName = DWORD(value.name.size());
-    }
-    return copied;
+    return onKey(hKey, KEY_QUERY_VALUE, [&](const RegistryKeyHandle& key) {
+        RegistryValue value;
+        const LONG rc = key.valueAt(index, &value);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        if (type)
+            *type = value.type;
+        if (!nameFits(value.name, *cchName)) {
+            if (cbData)
+                *cbData = DWORD(value.data.size());
+            return ERROR_MORE_DATA;
+        }
+        const LONG copied = copyData(value.data, data, cbData);
+        if (copied == ERROR_SUCCESS) {
+            *name = value.name;
+            *cchName = DWORD(value.name.size());
+        }
+        return copied;
+    });
 }
 
 LONG RegQueryInfoKey(HKEY hKey, QString* className, DWORD* cchClass, DWORD* /*reserved*/, DWORD* subKeys,
                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
                      DWORD* maxValueLen, DWORD* cbSecurityDescriptor, void* /*lastWriteTime*/)
 {
-    RegistryState& state = RegistryState::instance();
-    Lock lock(state.mutex);
-    RegistryKeyHandle handle;
-    if (!state.resolve(hKey, &handle))
-        return ERROR_INVALID_HANDLE;
-    if (!handle.allows(KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     RegistryKeyInfo info;
-    const LONG rc = handle.info(&info);
+    const LONG rc = onKey(hKey, KEY_QUERY_VALUE, [&](const RegistryKeyHandle& key) { return key.info(&info); });
     if (rc != ERROR_SUCCESS)
         return rc;
     if (className)

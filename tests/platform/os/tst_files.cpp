@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
-#include "FileOperations.h"
-#include "PathKind.h"
-#include "TextFiles.h"
+#include "platform/os/AtomicFile.h"
+#include "platform/os/FileOperations.h"
+#include "platform/os/PathKind.h"
+#include "platform/os/TextFiles.h"
 
 #include "OsTestSupport.h"
 #include "TestEnvironment.h"

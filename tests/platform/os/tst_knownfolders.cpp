@@ -1,4 +1,4 @@
-#include "KnownFolders.h"
+#include "platform/os/KnownFolders.h"
 
 #include "OsTestSupport.h"
 #include "TestEnvironment.h"

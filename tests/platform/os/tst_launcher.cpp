@@ -1,4 +1,4 @@
-#include "Launcher.h"
+#include "platform/os/Launcher.h"
 
 #include "OsTestSupport.h"
 #include "TestEnvironment.h"

@@ -1,7 +1,7 @@
-#include "LocalMessageChannel.h"
-#include "NamedMutex.h"
-#include "NamedSemaphore.h"
-#include "SharedMemoryBlock.h"
+#include "platform/os/LocalMessageChannel.h"
+#include "platform/os/NamedMutex.h"
+#include "platform/os/NamedSemaphore.h"
+#include "platform/os/SharedMemoryBlock.h"
 
 #include "OsTestSupport.h"
 #include "TestEnvironment.h"

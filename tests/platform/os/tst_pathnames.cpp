@@ -1,6 +1,6 @@
-#include "FileOperations.h"
-#include "PathKind.h"
-#include "PathNames.h"
+#include "platform/os/FileOperations.h"
+#include "platform/os/PathKind.h"
+#include "platform/os/PathNames.h"
 
 #include "OsTestSupport.h"
 #include "TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "Processes.h"
+#include "platform/os/Processes.h"
 
 #include "OsTestSupport.h"
 #include "TestEnvironment.h"

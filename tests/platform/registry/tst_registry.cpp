@@ -26,6 +26,23 @@ HKEY openKey(HKEY root, const QString& path, REGSAM access = KEY_READ)
     return RegOpenKeyEx(root, path, 0, access, &key) == ERROR_SUCCESS ? key : nullptr;
 }
 
+// The result of call on a handle to TestRoot that is closed again first.
+LONG onClosedHandle(const std::function<LONG(HKEY)>& call)
+{
+    HKEY key = openKey(HKEY_CURRENT_USER, TestRoot);
+    RegCloseKey(key);
+    return call(key);
+}
+
+// The result of call on TestRoot opened with these rights only.
+LONG withRights(REGSAM rights, const std::function<LONG(HKEY)>& call)
+{
+    HKEY key = openKey(HKEY_CURRENT_USER, TestRoot, rights);
+    const LONG rc = call(key);
+    RegCloseKey(key);
+    return rc;
+}
+
 QString readText(HKEY root, const QString& path, const QString& name)
 {
     HKEY key = openKey(root, path);
@@ -207,6 +224,63 @@ void TestRegistry::resultCodes_data()
         DWORD room = 256;
         return RegEnumValue(fixture(), 1, &name, &room, nullptr, nullptr, nullptr, nullptr);
     }) << ERROR_NO_MORE_ITEMS;
+
+    // Each call checks the handle, and the right its work needs, before it does anything.
+    const QString sub = QStringLiteral("Fixture");
+    auto closed = [](std::function<LONG(HKEY)> call) { return Scenario([=] { return onClosedHandle(call); }); };
+    QTest::newRow("create under a closed handle") << closed([sub](HKEY key) {
+        HKEY created = nullptr;
+        return RegCreateKeyEx(key, sub, 0, QString(), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &created,
+                              nullptr);
+    }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("flush a closed handle") << closed([](HKEY key) { return RegFlushKey(key); }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("set value on a closed handle") << closed([](HKEY key) {
+        return orv::registry::values::writeDword(key, QStringLiteral("x"), 1);
+    }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("delete value on a closed handle") << closed([](HKEY key) {
+        return RegDeleteValue(key, QStringLiteral("x"));
+    }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("delete key under a closed handle") << closed([sub](HKEY key) {
+        return RegDeleteKey(key, sub);
+    }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("delete tree under a closed handle") << closed([sub](HKEY key) {
+        return RegDeleteTree(key, sub);
+    }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("enumerate keys of a closed handle") << closed([](HKEY key) {
+        QString name;
+        DWORD room = 256;
+        return RegEnumKeyEx(key, 0, &name, &room);
+    }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("enumerate values of a closed handle") << closed([](HKEY key) {
+        QString name;
+        DWORD room = 256;
+        return RegEnumValue(key, 0, &name, &room, nullptr, nullptr, nullptr, nullptr);
+    }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("query info of a closed handle") << closed([](HKEY key) {
+        return RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr);
+    }) << ERROR_INVALID_HANDLE;
+    QTest::newRow("query value without the right") << Scenario([] {
+        return withRights(KEY_SET_VALUE, [](HKEY key) {
+            return RegQueryValueEx(key, QString(), nullptr, nullptr, nullptr, nullptr);
+        });
+    }) << ERROR_ACCESS_DENIED;
+    QTest::newRow("delete value without the right") << Scenario([] {
+        return withRights(KEY_READ, [](HKEY key) { return RegDeleteValue(key, QStringLiteral("x")); });
+    }) << ERROR_ACCESS_DENIED;
+    QTest::newRow("enumerate values without the right") << Scenario([] {
+        return withRights(KEY_ENUMERATE_SUB_KEYS, [](HKEY key) {
+            QString name;
+            DWORD room = 256;
+            return RegEnumValue(key, 0, &name, &room, nullptr, nullptr, nullptr, nullptr);
+        });
+    }) << ERROR_ACCESS_DENIED;
+    QTest::newRow("query info without the right") << Scenario([] {
+        return withRights(KEY_ENUMERATE_SUB_KEYS, [](HKEY key) {
+            return RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+        });
+    }) << ERROR_ACCESS_DENIED;
 }
 
 void TestRegistry::resultCodes()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppProfileStore.h"
+#include "platform/toolkit/AppProfileStore.h"
 #include "platform/registry/AppProfile.h"
 
 #include <QUuid>

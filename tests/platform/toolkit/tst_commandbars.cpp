@@ -1,9 +1,9 @@
-#include "CommandBars.h"
-#include "ComboBoxControl.h"
-#include "EditControl.h"
-#include "ImageManager.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/ComboBoxControl.h"
+#include "platform/toolkit/EditControl.h"
+#include "platform/toolkit/ImageManager.h"
 #include "RegistryProfile.h"
-#include "ShortcutManager.h"
+#include "platform/toolkit/ShortcutManager.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractItemView>

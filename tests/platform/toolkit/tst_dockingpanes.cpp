@@ -1,4 +1,4 @@
-#include "DockingPaneManager.h"
+#include "platform/toolkit/DockingPaneManager.h"
 #include "RegistryProfile.h"
 #include "TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "StatusBar.h"
+#include "platform/toolkit/StatusBar.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>

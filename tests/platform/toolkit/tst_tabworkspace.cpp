@@ -1,8 +1,8 @@
-#include "CommandBars.h"
+#include "platform/toolkit/CommandBars.h"
 #include "RegistryProfile.h"
-#include "TabWorkspace.h"
+#include "platform/toolkit/TabWorkspace.h"
 #include "TestEnvironment.h"
-#include "WidgetControl.h"
+#include "platform/toolkit/WidgetControl.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,9 +3,9 @@
 // Shared by the web control tests: waiting for a page, a host that records what the control
 // asked, and running a document helper to its answer.
 
-#include "HtmlDocument.h"
-#include "WebBrowser.h"
-#include "WebBrowserHost.h"
+#include "platform/webcontrol/HtmlDocument.h"
+#include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebBrowserHost.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 
 // Records the events of a browser as "Name url" lines, in the order they came.
 
-#include "WebBrowser.h"
+#include "platform/webcontrol/WebBrowser.h"
 
 #include <QStringList>
 

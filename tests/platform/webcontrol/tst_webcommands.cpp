@@ -6,7 +6,7 @@
 #include "EventLog.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
-#include "WebBrowser.h"
+#include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,10 +2,10 @@
 // the isolated world the program's scripts run in.
 
 #include "BrowserTestKit.h"
-#include "HtmlDocument.h"
+#include "platform/webcontrol/HtmlDocument.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
-#include "WebBrowser.h"
+#include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
-#include "WebBrowser.h"
-#include "WebProfile.h"
+#include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
-#include "WebBrowser.h"
+#include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
 #include <QSignalSpy>

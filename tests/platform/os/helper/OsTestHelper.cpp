@@ -1,12 +1,12 @@
 // Second process for the os layer's tests. Every mode prints one line when it is ready and
 // then waits for a line on standard input (or to be killed).
-#include "FileLock.h"
-#include "KnownFolders.h"
-#include "LocalMessageChannel.h"
-#include "NamedMutex.h"
-#include "NamedSemaphore.h"
-#include "Processes.h"
-#include "SharedMemoryBlock.h"
+#include "platform/os/FileLock.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/os/LocalMessageChannel.h"
+#include "platform/os/NamedMutex.h"
+#include "platform/os/NamedSemaphore.h"
+#include "platform/os/Processes.h"
+#include "platform/os/SharedMemoryBlock.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,0 +1,281 @@
+#include "OrvApp.h"
+
+#include "BrowserFeatures.h"
+#include "settings/FrameSettings.h"
+#include "frame/MainFrame.h"
+#include "view/OrvDoc.h"
+#include "tabs/ChildFrame.h"
+#include "process/SingleInstance.h"
+#include "session/StartPageChoice.h"
+#include "SupportFiles.h"
+#include "tabs/TabOpening.h"
+#include "frame/Transparency.h"
+
+#include "navigation/SearchEngines.h"
+#include "options/MouseClicks.h"
+#include "platform/framework/CommandIds.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/profile/PrivateProfile.h"
+#include "safety/DefaultBrowser.h"
+#include "safety/NewAddons.h"
+#include "videoview/VideoSearch.h"
+#include "view/ContentFilter.h"
+#include "view/OrvView.h"
+#include "view/PopupExceptions.h"
+#include "widgets/CreditsDlg.h"
+
+#include <QFileDialog>
+#include <QNetworkInterface>
+
+BOOL g_bInternetConnected = FALSE;
+
+namespace {
+
+
+constexpr UINT ID_APP_ABOUT_ORV = 57049;
+constexpr UINT ID_FILE_OPEN_ORV = 57801;
+constexpr UINT ID_IMPORT_SEQ = 57586;
+constexpr UINT ID_CLOSE_TAB = 57602;
+constexpr unsigned char kCtrlModifier = 8;
+constexpr int kShortcutUrlLength = 2048;
+
+// String 100 of the table has no text; this is the message.
+const QString kOleInitFailed = QStringLiteral("OLE initialization failed. Make sure that the OLE libraries are the correct version.");
+const QString kMainFrameSection = QStringLiteral("MainFrame");
+const QString kReloadMode = QStringLiteral("reload_mode_");
+
+// The maker's page about being the default browser.
+const QString kDefaultBrowserInfoPage = QStringLiteral("https://www.example.com/orvella/default-browser/");
+
+bool systemReportsConnection()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& item : interfaces) {
+        const auto flags = item.flags();
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
+            && !flags.testFlag(QNetworkInterface::IsLoopBack))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+COrvApp::COrvApp(ActivityClock clock)
+    : CWinApp(QStringLiteral("Orvella"))
+    , m_cloaking(g_Settings, std::move(clock), SetWindowTransparency)
+{
+    MapCommand(ID_APP_ABOUT_ORV, [this] { OnAppAbout(); });
+    MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    // Print setup has nothing to set up here; the command stays enabled.
+    MapCommand(ID_FILE_PRINT_SETUP, [] {});
+    MapCommand(ID_FILE_OPEN_ORV, [this] {
+        const QString path = QFileDialog::getOpenFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
+        if (!path.isEmpty())
+            OpenDocumentFile(path);
+    });
+    // "Import SEQ file" of the shortcut menu: enabled, and nothing to do at this level.
+    MapCommand(ID_IMPORT_SEQ, [] {});
+}
+
+COrvApp::~COrvApp() = default;
+
+BOOL COrvApp::InitInstance()
+{
+    // 1. Support files.
+    if (!CheckSupportFiles())
+        return FALSE;
+
+    // 2. Activity stamp; base start-up.
+    m_cloaking.Stamp();
+    CWinApp::InitInstance();
+
+    // 3. The web browser control's feature switches, before the control is first used.
+    WriteBrowserFeatureSettings();
+
+    // 4, 5. OLE and the control container.
+    if (!AfxOleInit()) {
+        AfxMessageBox(kOleInitFailed);
+        return FALSE;
+    }
+    AfxEnableControlContainer();
+
+    // 6. The profile's registry key. (No process-wide handler resumes after a crash.)
+    SetRegistryKey(QString::fromLatin1(kRegistryKey));
+
+    // 8. Recent files.
+    LoadStdProfileSettings(4);
+
+    // 9. Lists and settings, in this order.
+    LoadUrlFilterList();
+    LoadPopupExceptions();
+    COrvView::ReadViewSettings();
+    CMainFrame::LoadFrameSettings();
+    LoadQuickSearch();
+    LoadVideoSearch();
+
+    // 10. The tab template and the command line.
+    AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
+    if (m_arguments)
+        ParseCommandLine(m_cmdInfo, *m_arguments);
+    else
+        ParseCommandLine(m_cmdInfo);
+
+    // 11. A running copy may take over.
+    if (!CheckSingleInstance())
+        return FALSE;
+
+    // 12. The main frame.
+    CMainFrame* frame = CreateMainFrame();
+    if (!frame || !frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    m_bFrameCreated = true;
+
+    // 13.
+    m_cmdInfo.m_nShellCommand = ShellCommandForStartup(m_cmdInfo.m_nShellCommand, g_Settings.Startup);
+
+    // 14. The mouse command table, with its default row when none is stored.
+    if (!LoadMouseClicks())
+        AddMouseClick(kCtrlModifier, ID_CLOSE_TAB);
+
+    // 15.
+    if (g_Settings.MouseGestures)
+        BuildMouseGestures(frame, frame->m_MouseGesture);
+
+    // 16.
+    const int reloadMode = int(GetProfileInt(kMainFrameSection, kReloadMode, 0));
+    if (reloadMode != 0) {
+        g_bRestarted = TRUE;
+        m_bReloadModeToClear = true;
+    }
+
+    // 17.
+    frame->LoadWindowPlacement(m_nCmdShow, g_Settings.RestoreWindowPos);
+    frame->update();
+
+    // 18.
+    frame->DragAcceptFiles();
+    g_bInternetConnected = systemReportsConnection() ? TRUE : FALSE;
+
+    // 19.
+    if (CheckDefaultBrowser())
+        OpenUrlInTab(FALSE, kDefaultBrowserInfoPage, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+
+    // 20. Start pages.
+    const StartPageChoice choice = ChooseStartPages(m_cmdInfo.m_nShellCommand, g_Settings.Startup);
+    m_cmdInfo.m_nShellCommand = choice.command;
+    if (choice.action == StartPageAction::RestoreSession)
+        frame->RestoreSession();
+    else if (choice.action == StartPageAction::OpenStartPages)
+        frame->OpenStartPages();
+
+    // 21.
+    if (!HandleShellCommand(m_cmdInfo))
+        return FALSE;
+
+    // 22. The credits drawing lock is a plain mutex, usable from load on.
+
+    // 23.
+    RunOnceAfterCreation(frame);
+
+    // 24.
+    if (reloadMode == 1)
+        frame->SetTimer(TIMER_FINISH_RESTART, 1000);
+    WriteProfileInt(kMainFrameSection, kReloadMode, 0);
+    m_bReloadModeToClear = false;
+    m_bStarted = true;
+    return TRUE;
+}
+
+void COrvApp::RunOnceAfterCreation(CMainFrame* frame)
+{
+    if (!frame->m_bStartup)
+        return;
+    frame->m_bStartup = FALSE;
+    // New add-ons found while a configuration exists do not prompt at this start.
+    if (DetectNewAddons() && !IsAddonConfigMissing())
+        bPromptNewAddons = false;
+    if (!IsAddonConfigMissing() && bAddonsEnabled)
+        LoadAddons(frame);
+    else
+        CreateAddonsMenu(frame);
+    frame->SetTimer(TIMER_BACKGROUND_WORK, 6000);
+    frame->SetTimer(TIMER_STARTUP_PROMPTS, 1000);
+}
+
+BOOL COrvApp::CheckSingleInstance()
+{
+    return ::CheckSingleInstance(this, m_cmdInfo);
+}
+
+CMainFrame* COrvApp::CreateMainFrame()
+{
+    return new CMainFrame;
+}
+
+BOOL COrvApp::HandleShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    if (rCmdInfo.m_nShellCommand != CCommandLineInfo::FileOpen)
+        return ProcessShellCommand(rCmdInfo);
+    const QString& argument = rCmdInfo.m_strFileName;
+    if (argument.right(4).compare(QLatin1String(".url"), Qt::CaseInsensitive) == 0) {
+        QString address;
+        GetPrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(), &address,
+                                kShortcutUrlLength, argument);
+        OpenShellCommandAddress(address);
+        return TRUE;
+    }
+    if (argument.contains(QLatin1String("://"))) {
+        OpenShellCommandAddress(argument);
+        return TRUE;
+    }
+    return ProcessShellCommand(rCmdInfo);
+}
+
+void COrvApp::OpenShellCommandAddress(const QString& address)
+{
+    OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+}
+
+void COrvApp::OnAppAbout()
+{
+    CCreditsDlg dlg;
+    dlg.DoModal();
+}
+
+int COrvApp::ExitInstance()
+{
+    // A restarted copy whose start-up failed after reading "reload_mode_" still clears it, so
+    // that the next start is not taken for a restart.
+    if (m_bReloadModeToClear) {
+        WriteProfileInt(kMainFrameSection, kReloadMode, 0);
+        m_bReloadModeToClear = false;
+    }
+    // A start that ended before the main frame existed (missing support files, a copy that
+    // handed over, a frame that could not be made) leaves every setting as it found it.
+    if (m_bFrameCreated) {
+        COrvView::WriteViewSettings();
+        CMainFrame::SaveFrameSettings();
+        SaveMouseClicks();
+        SaveQuickSearch();
+    }
+    return CWinApp::ExitInstance();
+}
+
+BOOL COrvApp::OnIdle(LONG lCount)
+{
+    QWidget* window = m_pMainWnd && !m_pMainWnd->IsDestroyed() ? m_pMainWnd->GetSafeHwnd() : nullptr;
+    m_cloaking.OnIdle(window);
+    return CWinApp::OnIdle(lCount);
+}
+
+BOOL COrvApp::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_MOUSEMOVE || pMsg->message == WM_LBUTTONDOWN)
+        m_cloaking.Stamp();
+    return CWinApp::PreTranslateMessage(pMsg);
+}

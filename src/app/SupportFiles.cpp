@@ -1,0 +1,32 @@
+#include "SupportFiles.h"
+
+#include "system/FolderHelpers.h"
+
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/StringTable.h"
+
+namespace {
+constexpr UINT IDS_MISSING_SUPPORT_FILES = 50;
+constexpr UINT IDS_APP_CAPTION = 57127;
+}
+
+QStringList SupportFilePaths()
+{
+    return {QStringLiteral("Config"),           QStringLiteral("Config/Encoding.ini"),
+            QStringLiteral("Config/Layout.ini"), QStringLiteral("Config/QuickSearch.ini"),
+            QStringLiteral("Config/Search.htm"), QStringLiteral("Config/Tables.css"),
+            QStringLiteral("Config/rss"),        QStringLiteral("Config/Images")};
+}
+
+BOOL CheckSupportFiles()
+{
+    const QString folder = GetAppDataFolder();
+    for (const QString& path : SupportFilePaths()) {
+        // An unknown data folder counts as missing files rather than testing relative paths.
+        if (folder.isEmpty() || GetPathKind(folder + path) == 0) {
+            MessageBox(nullptr, ResString(IDS_MISSING_SUPPORT_FILES), ResString(IDS_APP_CAPTION), MB_OK);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}

@@ -1,0 +1,74 @@
+#include "HandOverListener.h"
+
+#include "MainFrame.h"
+#include "view/OrvDoc.h"
+#include "process/SingleInstance.h"
+
+#include "platform/framework/View.h"
+
+#include <QApplication>
+#include <QFile>
+
+CHandOverListener::CHandOverListener(CMainFrame* frame)
+    : QObject(frame)
+    , m_frame(frame)
+{
+    m_server.setHandler([this](UINT message, WPARAM wParam, const QByteArray&) { return OnRequest(message, wParam); });
+}
+
+CHandOverListener::~CHandOverListener() { Close(); }
+
+bool CHandOverListener::Listen()
+{
+    const bool listening = m_server.listen(handover::kMainWindowClass);
+    ReportForTests(QStringLiteral("frame listening %1").arg(listening ? 1 : 0));
+    return listening;
+}
+
+void CHandOverListener::Close() { m_server.close(); }
+
+LRESULT CHandOverListener::OnRequest(UINT message, WPARAM wParam)
+{
+    if (message == handover::UM_OPEN_FORWARDED) {
+        const int tabsBefore = m_frame->GetTabCount();
+        const LRESULT result = m_frame->SendMessage(handover::UM_OPEN_FORWARDED, wParam, 0);
+        ReportForTests(QStringLiteral("opened %1 tabs %2 -> %3").arg(result).arg(tabsBefore).arg(m_frame->GetTabCount()));
+        if (CView* view = m_frame->GetActiveTabView()) {
+            if (auto* document = dynamic_cast<COrvDoc*>(view->GetDocument()))
+                ReportForTests(QStringLiteral("address ") + document->GetUrl());
+        }
+        return result;
+    }
+    if (message == handover::kRestoreAndRaiseRequest) {
+        RestoreAndRaiseWindow(m_frame);
+        ReportForTests(QStringLiteral("raised"));
+        return 1;
+    }
+    return 0;
+}
+
+void CHandOverListener::ReportForTests(const QString& line)
+{
+    const QString path = qEnvironmentVariable("ORVELLA_TEST_HANDOVER_LOG");
+    if (path.isEmpty())
+        return;
+    QFile log(path);
+    if (log.open(QIODevice::Append | QIODevice::Text))
+        log.write(line.toUtf8() + '\n');
+}
+
+void RestoreAndRaiseWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    // Back to the state it had before it was minimised (a maximised window stays maximised).
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+    }
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+        front = window;
+    front->raise();
+    front->activateWindow();
+}

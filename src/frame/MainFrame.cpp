@@ -1,0 +1,603 @@
+#include "MainFrame.h"
+#include "process/SingleInstance.h"
+
+#include "BarResources.h"
+#include "CommandIcons.h"
+#include "settings/FrameSettings.h"
+#include "tabs/MisWorkspace.h"
+#include "MisXTPPopupControl.h"
+#include "PT_StatusBar.h"
+#include "tabs/Tabs.h"
+#include "Transparency.h"
+
+#include "downloads/DlgDMStub.h"
+#include "downloads/DownloadLists.h"
+#include "downloads/DownloadManager.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/View.h"
+#include "platform/framework/WinApp.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/registry/AppProfile.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+#include "platform/toolkit/AppProfileStore.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/Control.h"
+#include "platform/toolkit/DockingPaneManager.h"
+#include "platform/toolkit/ImageManager.h"
+#include "platform/toolkit/TabWorkspace.h"
+#include "safety/Addons.h"
+#include "safety/PhishingCache.h"
+#include "view/LoadingIconAnimation.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+using orv::toolkit::BarPosition;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
+using orv::toolkit::ControlType;
+
+CommandBar* g_pTabBar = nullptr;
+BOOL g_bSoundOn = FALSE;
+
+namespace {
+
+const QString kMainWindowClass = QStringLiteral("OrvellaMainWindow");
+const QString kCommandBarsLayout = QStringLiteral("CommandBarsv2");
+const QString kPaneLayout = QStringLiteral("Standard");
+
+// Toolkit flags and options, kept as values on the bars and options.
+constexpr int MenuBarFlags = 0x1700;
+constexpr int AppearanceBarFlags = 31;
+constexpr int NavigateBarFlag = 64;
+constexpr int FavoritesBarFlags = 97;
+constexpr int FindBarFlags = 31;
+constexpr int FindBarStyleBit = 0x400000;
+constexpr int TabBarFlags = 0x101003;
+constexpr int TabClientFlags = 3;
+constexpr int TabClientWorkspaceFlags = 35;
+constexpr int WorkspaceControlFlag = 0x20;
+
+enum CommandBarOption {
+    OptionAnimation = 1,
+    OptionMenuSetting1,
+    OptionMenuSetting2,
+    OptionPaintManagerIcons,
+    OptionTabPaintManager,
+};
+enum ImageOption { ImageOptionFirst = 183, ImageOptionIcons = 161 };
+
+// The hidden commands of the command bars, shown only in expanded menus.
+const QList<int> kHiddenCommands = {57607, 57609, 57606, 132, 147, 145, 166, 32802, 159};
+
+struct PaneRow
+{
+    int id;
+    int height;
+};
+// The docking panes in creation order; Favorites heads the tab group.
+constexpr PaneRow kPanes[] = {
+    {IDR_PANE_FAVORITES, 170}, {IDR_PANE_HISTORY, 120}, {IDR_PANE_SEARCH, 120}, {IDR_PANE_RSS, 170},
+    {IDR_PANE_SOURCE, 120},    {IDR_PANE_FOLDERS, 120}, {IDR_PANE_NOTEPAD, 120},
+};
+
+// Navigate toolbar positions.
+constexpr int NavStop = 2;
+constexpr int NavRefresh = 3;
+constexpr int NavBrowserView = 5;
+constexpr int NavRemoveNoise = 6;
+constexpr int NavVideoSites = 12;
+constexpr int NavVideoSearch = 13;
+constexpr int NavVideoAddress = 14;
+
+void setControlVisible(CommandBar* bar, int index, bool visible)
+{
+    if (Control* control = bar ? bar->controlAt(index) : nullptr)
+        control->setVisible(visible);
+}
+
+} // namespace
+
+// Construction
+
+CMainFrame::CMainFrame()
+    : m_paneManager(new orv::toolkit::DockingPaneManager(this))
+{
+    // The styles folder beside the executable.
+    const QString module = orv::os::modulePath();
+    const int slash = module.lastIndexOf(u'/');
+    m_strStylesFolder = (slash > 0 ? module.left(slash) : QString()) + QStringLiteral("/Styles/");
+
+    // Full-screen rectangle: the window's frame and caption pushed off the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize();
+    const int fx = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int fy = fx;
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    m_rcFullScreen = QRect(QPoint(-fx, -fy - caption), QPoint(size.width() + fx - 1, size.height() + fy - 1));
+
+    UseInstalledIconTheme();
+    if (g_TabLoadingIcons.isEmpty())
+        g_TabLoadingIcons = LoadingIconAnimation::DrawLoadingIcons();
+
+    MapMessage(UM_STARTUP_PROMPTS, [this](WPARAM wParam, LPARAM lParam) { return OnStartupPrompts(wParam, lParam); });
+    MapMessage(handover::UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
+    MapAddressBoxHandlers();
+    MapSmallFrameCommands();
+    MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (m_bUserStyleSheet) {
+        // The user style sheet is switched off again (it belongs to the view's internet
+        // utilities, which are not there yet).
+        m_bUserStyleSheet = FALSE;
+    }
+    // Content filter unregistration comes with the content filter.
+    if (m_pAlertPopup) {
+        m_pAlertPopup->close();
+        delete m_pAlertPopup;
+        m_pAlertPopup = nullptr;
+    }
+    for (QWidget*& page : m_arrUpdatePages) {
+        delete page;
+        page = nullptr;
+    }
+    delete m_pDlgDM;
+    m_pDlgDM = nullptr;
+    if (g_pTabBar == m_pTabBar)
+        g_pTabBar = nullptr;
+}
+
+const CAppProfile& CMainFrame::AppProfile()
+{
+    static const CAppProfile none;
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetAppProfile() : none;
+}
+
+// Settings
+
+void CMainFrame::LoadFrameSettings()
+{
+    LoadFrameSettingValues(AppProfile(), g_Settings);
+    theDownloadManager.LoadDownloadList();
+}
+
+void CMainFrame::SaveFrameSettings()
+{
+    SaveFrameSettingValues(AppProfile(), g_Settings);
+    theDownloadManager.SaveDownloadList();
+}
+
+// Window class
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!CMDIFrameWnd::PreCreateWindow(cs))
+        return FALSE;
+    static bool registered = false;
+    if (!registered) {
+        // The class carries the frame's icon; the single-instance check finds the running
+        // window by the class name.
+        QApplication::setWindowIcon(ResourceIcon(IDR_MAINFRAME));
+        registered = true;
+    }
+    cs.style |= FWS_ADDTOTITLE | FWS_PREFIXTITLE;
+    cs.lpszClass = kMainWindowClass;
+    setWindowIcon(ResourceIcon(IDR_MAINFRAME));
+    return TRUE;
+}
+
+// Creation
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    // 1. Base creation.
+    if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    // 2. Status bar.
+    if (!CreateStatusBar())
+        return -1;
+    // 3. Command bars (the theme hook always agrees).
+    if (!CreateCommandBars())
+        return -1;
+    // 4. Image manager.
+    orv::toolkit::ImageManager* images = m_pCommandBars->imageManager();
+    images->setMaskColor(QColor(0, 255, 0));
+    images->setOption(ImageOptionFirst, 1);
+    // 5. The bars of the bar table.
+    if (!CreateBars())
+        return -1;
+    // 6. Docking panes.
+    CreateDockingPanes();
+    // 7. Skin or theme.
+    ApplyAppearance();
+    // 8. Content filter registration: comes with the content filter.
+    // 9. The system browser's automatic encoding detection.
+    ReadAutoDetect();
+    // 10, 11. Command icons; the paint-manager option they need is set back.
+    RegisterCommandIcons();
+    m_pCommandBars->setOption(OptionPaintManagerIcons, 0);
+    // 12. The saved bar layout, silently.
+    {
+        orv::toolkit::AppProfileStore store(AppProfile());
+        m_pCommandBars->loadState(store, kCommandBarsLayout);
+    }
+    // 13. Add-ons.
+    HideAddonToolbars();
+    ScanAddons();
+    // 14. Start-up flag; phishing cache.
+    m_bStartup = TRUE;
+    m_strPhishingCache = LoadPhishingCache();
+    // 15. Command-bar options.
+    SetCommandBarOptions();
+    // 16. Cloaking.
+    ApplyCloaking();
+    // 17. System menu.
+    AddSystemMenuItem();
+    // 18, 19. Tabbed workspace and the tab bar.
+    if (!CreateTabBar())
+        return -1;
+    AddTabBarControls();
+    CloseAllPanes();
+    if (m_pTabClient) {
+        orv::toolkit::TabWorkspace* workspace = m_pTabClient->GetWorkspace();
+        orv::toolkit::AppProfileStore store(AppProfile());
+        workspace->loadPosition(store);
+        m_pTabClient->SetFlags(TabClientWorkspaceFlags);
+        m_pWorkspace->SetWorkspace(workspace);
+        m_pWorkspace->setFlags(m_pWorkspace->flags() | WorkspaceControlFlag);
+    }
+    // 20. Navigate bar: the Video View controls hidden; Stop or Refresh.
+    for (int index : {NavBrowserView, NavVideoSites, NavVideoSearch, NavVideoAddress})
+        setControlVisible(m_pNavigateBar, index, false);
+    ShowStopOrRefresh(FALSE);
+    m_pCommandBars->setOption(OptionTabPaintManager, 1);
+    // 21. Start-up prompts timer.
+    SetTimer(TIMER_SHOW_FRAME, 1500);
+    // 22, 23. Download folder, download engine notify window, Download Manager window.
+    CreateDownloadManager();
+    m_pCommandBars->setOption(OptionAnimation, 0);
+    // 24. Pane state, script-error setting, control icons.
+    LoadPaneState();
+    SetControlIcons();
+    // 25. Sound on (the program's own audio starts unmuted); Remove Noise hidden.
+    g_bSoundOn = TRUE;
+    setControlVisible(m_pNavigateBar, NavRemoveNoise, false);
+    ConnectCommandBars();
+    StartHandOverListener();
+    m_bCreated = TRUE;
+    return 0;
+}
+
+BOOL CMainFrame::CreateStatusBar()
+{
+    m_wndStatusBar = new CPT_StatusBar(this);
+    m_wndStatusBar->setObjectName(QStringLiteral("StatusBar %1").arg(IDW_STATUS_BAR));
+    m_wndStatusBar->setProperty(kControlIdProperty, IDW_STATUS_BAR);
+    setStatusBar(m_wndStatusBar);
+    if (!m_wndStatusBar->setIndicators({int(ID_INDICATOR_FIRST), int(ID_INDICATOR_SECOND)}))
+        return FALSE;
+    m_wndStatusBar->SetupPanes();
+    return TRUE;
+}
+
+BOOL CMainFrame::CreateCommandBars()
+{
+    m_pCommandBars = new orv::toolkit::CommandBars(this, &orv::toolkit::ImageManager::shared());
+    m_pCommandBars->setControlFactory([this](orv::toolkit::ControlCreation& record) { return OnCreateControl(record) == 1; });
+    return TRUE;
+}
+
+CommandBar* CMainFrame::CreateToolBar(const QString& title, UINT barId, BarPosition position)
+{
+    return m_pCommandBars->addToolBar(title, int(barId), position);
+}
+
+BOOL CMainFrame::LoadToolBarResource(CommandBar* bar, UINT resourceId)
+{
+    return CBarResources::LoadToolBar(bar, resourceId);
+}
+
+BOOL CMainFrame::LoadMenuResource(CommandBar* bar, UINT resourceId)
+{
+    return CBarResources::LoadMenu(bar, resourceId);
+}
+
+BOOL CMainFrame::CreateBars()
+{
+    // Menu Bar: replaces the frame's own menu.
+    m_pMenuBar = m_pCommandBars->setMenuBar(QStringLiteral("Menu Bar"));
+    if (m_pMenuBar) {
+        LoadMenuResource(m_pMenuBar, IDR_MAINFRAME);
+        m_pMenuBar->setFlags(m_pMenuBar->flags() | MenuBarFlags);
+    }
+    CBarResources::LoadAccelerators(m_pCommandBars->shortcuts());
+
+    m_pStandardBar = CreateToolBar(QStringLiteral("Standard"), IDR_MAINFRAME, BarPosition::Top);
+    if (!m_pStandardBar || !LoadToolBarResource(m_pStandardBar, IDR_MAINFRAME))
+        return FALSE;
+
+    m_pAppearanceBar = CreateToolBar(QStringLiteral("Appearance"), IDR_TOOLBAR_APPEARANCE, BarPosition::Top);
+    if (!m_pAppearanceBar || !LoadToolBarResource(m_pAppearanceBar, IDR_TOOLBAR_APPEARANCE))
+        return FALSE;
+    m_pAppearanceBar->setFlags(AppearanceBarFlags);
+
+    m_pNavigateBar = CreateToolBar(QStringLiteral("Navigate"), IDR_TOOLBAR_NAVIGATE, BarPosition::Top);
+    if (!m_pNavigateBar || !LoadToolBarResource(m_pNavigateBar, IDR_TOOLBAR_NAVIGATE))
+        return FALSE;
+    m_pNavigateBar->setFlags(m_pNavigateBar->flags() | NavigateBarFlag);
+    m_pNavigateBar->setButtonSize(QSize(24, 24));
+
+    // The favorites bar lists the Favorites folder's links itself; it has no resource.
+    m_pFavoritesBar = CreateToolBar(QStringLiteral("Favorites"), IDR_TOOLBAR_FAVORITES, BarPosition::Top);
+    if (!m_pFavoritesBar)
+        return FALSE;
+    m_pFavoritesBar->setFlags(FavoritesBarFlags);
+
+    m_pFindBar = CreateToolBar(QStringLiteral("Advanced Find"), IDR_TOOLBAR_FIND, BarPosition::Bottom);
+    if (!m_pFindBar || !LoadToolBarResource(m_pFindBar, IDR_TOOLBAR_FIND))
+        return FALSE;
+    m_pFindBar->setFlags(FindBarFlags & ~FindBarStyleBit);
+    m_pFindBar->setButtonSize(QSize(16, 16));
+    return TRUE;
+}
+
+void CMainFrame::CreateDockingPanes()
+{
+    m_paneManager->setNotifyHandler([this](int code, orv::toolkit::DockingPane* pane) { return OnPaneShowWindow(code, pane) != 0; });
+    orv::toolkit::DockingPane* previous = nullptr;
+    orv::toolkit::DockingPane* favorites = nullptr;
+    for (const PaneRow& row : kPanes) {
+        orv::toolkit::DockingPane* pane = m_paneManager->createPane(row.id, ResString(UINT(row.id)), QSize(200, row.height),
+                                                               orv::toolkit::DockSide::Left, previous);
+        if (!pane)
+            continue;
+        pane->setIconId(int(PaneToggleCommand(row.id)));
+        if (!favorites)
+            favorites = pane;
+        else
+            m_paneManager->attachPane(pane, favorites);
+        previous = pane;
+    }
+    // Favorites heads the group; its content is made when the pane is first shown, like the
+    // others.
+    orv::toolkit::AppProfileStore store(AppProfile());
+    m_paneManager->loadState(store, kPaneLayout);
+}
+
+void CMainFrame::ApplyAppearance()
+{
+    if (g_Settings.ThemesSkin)
+        LoadSkin(g_Settings.ThemesLastSkinPath);
+    else
+        SetTheme(g_Settings.RibbonStyle);
+}
+
+void CMainFrame::LoadSkin(const QString& path)
+{
+    // Skins are applied by the skin framework, which is not there yet; the path is kept.
+    m_strSkinPath = path;
+}
+
+void CMainFrame::SetTheme(int theme)
+{
+    // The paint theme is kept for the pane state; the look stays the widget style's.
+    m_nTheme = theme;
+    // Only a paint theme is a setting; creation passes the colour style here.
+    if (theme >= 0 && theme <= 6)
+        g_Settings.Theme = theme;
+}
+
+void SetRibbonStyle(int style)
+{
+    g_Settings.RibbonStyle = style;
+}
+
+void CMainFrame::ReadAutoDetect()
+{
+    m_nAutoDetect = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\International"), 0,
+                     KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    DWORD value = 0;
+    if (orv::registry::values::readDword(key, QStringLiteral("AutoDetect"), &value))
+        m_nAutoDetect = int(value);
+    RegCloseKey(key);
+}
+
+void CMainFrame::HideAddonToolbars()
+{
+    // Add-on toolbars come with the add-on support; there are none to hide yet.
+}
+
+void CMainFrame::SetCommandBarOptions()
+{
+    m_pCommandBars->setHiddenCommands(kHiddenCommands);
+    m_pCommandBars->setOption(OptionAnimation, 2);
+    m_pCommandBars->setOption(OptionMenuSetting1, 2);
+    m_pCommandBars->setOption(OptionMenuSetting2, 2);
+    m_pCommandBars->setIconSizes(QSize(16, 16), QSize(24, 24));
+}
+
+void CMainFrame::ApplyCloaking()
+{
+    if (!g_Settings.CloakingDeviceEnable)
+        return;
+    if (g_Settings.CloakingDeviceDisableOnStart) {
+        g_Settings.CloakingDeviceEnable = 0;
+        return;
+    }
+    if (g_Settings.CloakingDevicePrompt)
+        MessageBox(QStringLiteral("The Cloaking Device is enabled."), QString(), MB_OK);
+    SetWindowTransparency(this, g_Settings.CloakingTransparencyValue);
+}
+
+void CMainFrame::AddSystemMenuItem()
+{
+    // The window manager owns the real system menu; the frame keeps its own copy of the item
+    // so that its command can be reached.
+    const QString text = ResString(IDS_TOGGLE_TRANSPARENCY);
+    if (text.isEmpty())
+        return;
+    if (!m_pSystemMenu)
+        m_pSystemMenu = new QMenu(this);
+    QAction* first = m_pSystemMenu->actions().value(0);
+    auto* item = new QAction(text, m_pSystemMenu);
+    SetCommandId(item, IDM_TOGGLE_TRANSPARENCY);
+    QObject::connect(item, &QAction::triggered, this, [this] { SendMessage(WM_SYSCOMMAND, IDM_TOGGLE_TRANSPARENCY, 0); });
+    m_pSystemMenu->insertAction(first, item);
+    m_pSystemMenu->insertSeparator(first);
+}
+
+BOOL CMainFrame::CreateTabBar()
+{
+    auto tabs = std::make_unique<CTabs>(this);
+    m_pTabClient = tabs.get();
+    m_pTabClient->SetFlags(TabClientFlags);
+    SetMDIClient(std::move(tabs));
+
+    m_pTabBar = CreateToolBar(ResString(IDS_TAB_BAR), IDR_TOOLBAR_TABBAR, BarPosition::Top);
+    if (!m_pTabBar || !LoadToolBarResource(m_pTabBar, IDR_TOOLBAR_TABBAR))
+        return FALSE;
+    m_pTabBar->setFlags(TabBarFlags);
+    m_pTabBar->setBarId(int(IDR_TOOLBAR_TABBAR));
+    m_pTabBar->setButtonSize(QSize(24, 24));
+    g_pTabBar = m_pTabBar;
+    InstallTabToolTip();
+    return TRUE;
+}
+
+void CMainFrame::AddTabBarControls()
+{
+    const auto addButton = [this](int before, UINT id, UINT iconId, int style, const QString& tip) {
+        Control* button = m_pTabBar->addControl(ControlType::Button, int(id), QString(), before, true);
+        button->setStyle(style);
+        if (!tip.isEmpty())
+            button->setTooltip(tip);
+        if (iconId && iconId != id)
+            button->setIcon(ResourceIcon(iconId));
+        return button;
+    };
+    Control* panes = addButton(0, ID_TABBAR_PANES, 268, 3, ResString(IDS_TIP_EXPLORER_BAR));
+    Control* freeWindows = addButton(1, ID_TABBAR_FREE_WINDOWS, 226, 2, QStringLiteral("Arrange All Windows (Ctrl+Alt+W)"));
+    Control* spacer = addButton(2, ID_TABBAR_SPACER, 57015, 2, QString());
+    spacer->setEnabled(false);
+    m_pWorkspace = new CMisWorkspace;
+    m_pWorkspace->setTemporary(true);
+    m_pTabBar->insertControl(m_pWorkspace, 3);
+    Control* newTab = addButton(4, ID_TABBAR_NEW, 269, 3, ResString(IDS_TIP_NEW_TAB));
+    Control* closeTab = addButton(7, ID_TABBAR_CLOSE, 266, 3, ResString(IDS_TIP_CLOSE_TAB));
+    for (Control* button : {panes, freeWindows, spacer, newTab})
+        button->setFlags(button->flags() | 4);
+    closeTab->setFlags(closeTab->flags() | 8);
+    m_pTabBarButtons = {panes, freeWindows, spacer, newTab, closeTab};
+}
+
+void CMainFrame::CreateDownloadManager()
+{
+    if (g_Settings.DownloadsFolder.isEmpty())
+        g_Settings.DownloadsFolder = GetDesktopFolder();
+    theDownloadManager.SetNotifyWindow(this);
+    auto* window = new CDlgDM;
+    if (window->Create())
+        m_pDlgDM = window;
+    else
+        delete window;
+}
+
+void CMainFrame::ConnectCommandBars()
+{
+    // Commands of bars and keys go to the frame's routing; control notifications (execute 100,
+    // drop button 1002) are offered to the routing first.
+    QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::commandExecuted, this,
+                     [this](int id, Control*) { SendMessage(WM_COMMAND, WPARAM(UINT(id) & 0xFFFF), 0); });
+    m_pCommandBars->setNotifyHandler([this](int id, int code, Control* control) {
+        NMHDR header;
+        header.hwndFrom = control;
+        header.idFrom = UINT_PTR(id);
+        header.code = UINT(code);
+        LRESULT result = 0;
+        AFX_NOTIFY notify{&result, &header};
+        return OnCmdMsg(UINT(id), NotifyCode(UINT(code)), &notify, nullptr) != FALSE;
+    });
+    // Menus bring their entries up to date before they show.
+    for (int i = 0; i < m_pCommandBars->count(); ++i) {
+        for (Control* control : m_pCommandBars->bar(i)->controls()) {
+            if (CommandBar* popup = control->popupBar())
+                ConnectMenuCmdUI(popup->menu(), this);
+        }
+    }
+}
+
+// Destruction
+
+void CMainFrame::OnDestroy()
+{
+    StopHandOverListener();
+    ApplyPendingReloadRestore();
+    // A frame whose creation failed has nothing to save.
+    if (m_bCreated) {
+        orv::toolkit::AppProfileStore store(AppProfile());
+        m_paneManager->saveState(store, kPaneLayout);
+        theDownloadManager.ClearQueue();
+    }
+    KillTimer(TIMER_SHOW_FRAME);
+    CMDIFrameWnd::OnDestroy();
+}
+
+// Tabs
+
+CView* CMainFrame::GetActiveTabView() const
+{
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? child->GetActiveView() : nullptr;
+}
+
+int CMainFrame::GetTabCount() const
+{
+    return m_pTabClient ? m_pTabClient->GetItemCount() : 0;
+}
+
+// Side panes
+
+void CMainFrame::CloseAllPanes()
+{
+    for (int id : {IDR_PANE_SOURCE, IDR_PANE_SEARCH, IDR_PANE_HISTORY, IDR_PANE_FOLDERS, IDR_PANE_NOTEPAD,
+                   IDR_PANE_FAVORITES, IDR_PANE_RSS})
+        m_paneManager->closePane(id);
+}
+
+void CMainFrame::LoadPaneState()
+{
+    // Which panes were open is restored with the side-pane commands; until then they start
+    // closed.
+}
+
+int CMainFrame::OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane)
+{
+    if (code != orv::toolkit::PaneActionShowWindow || !pane)
+        return 0;
+    if (pane->content())
+        return 1;
+    if (QWidget* content = m_sidePanes.ContentFor(pane->id(), this))
+        pane->setContent(content);
+    return 1;
+}
+
+// Navigate bar
+
+void CMainFrame::ShowStopOrRefresh(BOOL bLoading)
+{
+    setControlVisible(m_pNavigateBar, NavStop, bLoading != FALSE);
+    setControlVisible(m_pNavigateBar, NavRefresh, bLoading == FALSE);
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+// The program's one main window: a multiple-document frame with the command bars (menu bar and
+// six toolbars), the seven docking side panes, the tabbed workspace of the tabs, the status bar
+// and the Download Manager window.
+
+#include "MainFrameIds.h"
+#include "SidePaneSet.h"
+
+#include "options/MouseGesture.h"
+#include "tabs/TabViewHost.h"
+#include "platform/framework/FrameWnd.h"
+
+#include <QIcon>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class CAddressBoxHost;
+class CAppProfile;
+class CHandOverListener;
+class CCmdUI;
+class CMisWorkspace;
+class CMisXTPPopupControl;
+class CPT_StatusBar;
+class CTabs;
+class CView;
+
+namespace orv::toolkit {
+class CommandBar;
+class CommandBars;
+class Control;
+class DockingPane;
+class DockingPaneManager;
+struct ControlCreation;
+enum class BarPosition;
+}
+
+// The tab bar's command bar, for redrawing the tabs.
+extern orv::toolkit::CommandBar* g_pTabBar;
+// 1 while the program's sound is on.
+extern BOOL g_bSoundOn;
+// The encoding names of the encoding menu, by position (command 8193 + index).
+extern QStringList g_Encodings;
+
+class CMainFrame : public CMDIFrameWnd, public CTabViewHost
+{
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnDestroy() override;
+
+    // The toolkit's create-control notification: makes the program's own controls; 1 when it
+    // made or adjusted the control, else 0.
+    int OnCreateControl(orv::toolkit::ControlCreation& record);
+    // The address boxes (MainFrameAddressBox.cpp): Enter in a box (execute notification 100),
+    // the boxes' host, and the commands GoTo search and Delete browser history.
+    void OnAddressEnter(NMHDR* pNMHDR, LRESULT* pResult);
+    CAddressBoxHost* GetAddressBoxHost() const;
+    void MapAddressBoxHandlers();
+    // Fills the image manager with the commands' icons.
+    void RegisterCommandIcons();
+    // Icons of a few popup controls' entries.
+    void SetControlIcons();
+    // Fills the popup with the encoding menu of the encoding list file; TRUE when it has items.
+    BOOL BuildEncodingMenu(orv::toolkit::CommandBar* popup);
+    // Stop (control 2) shown while loading, Refresh (control 3) otherwise, on the Navigate bar.
+    void ShowStopOrRefresh(BOOL bLoading);
+
+    // Side panes.
+    void CloseAllPanes();
+    void LoadPaneState();
+    // The docking-pane manager's notification; code 1 makes a pane's content on first show.
+    int OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane);
+
+    // Appearance.
+    void LoadSkin(const QString& path);
+    // Applies and stores a paint theme 0-6.
+    void SetTheme(int theme);
+    // The system browser's automatic encoding detection.
+    void ReadAutoDetect();
+    void HideAddonToolbars();
+
+    // The settings of sections "MainFrame" and "General", and the download list after them.
+    static void LoadFrameSettings();
+    static void SaveFrameSettings();
+
+    // The session and the window placement, in section "MainFrame" (MainFrameSession.cpp).
+    void SaveSession();
+    void RestoreSession() override;
+    void OpenStartPages();
+    // Shows the window, at its stored placement when bRestore is set.
+    void LoadWindowPlacement(int nCmdShow, BOOL bRestore);
+    void SaveWindowPlacement();
+
+    // WM_CLOSE and the Exit command (MainFrameClose.cpp).
+    void OnClose() override;
+    // Sets the closing flag; FALSE when the update wizard started a download meanwhile.
+    BOOL CanFinishClose();
+    // The add-on controls out of the Tools and Help menus and the Navigate bar, while add-ons
+    // are enabled.
+    void RemoveAddonButtons();
+    // Which panes are open and which is in front, in section "MainFrame" (MainFramePanes.cpp).
+    void SavePaneState();
+    int m_iSelectedPane = 0;
+    BOOL m_bSelectedPane = FALSE;
+    BOOL m_bFloatingPane = FALSE;
+    BOOL m_bIsPaneHidden = FALSE;
+
+    // Frame timers, the start-up prompts and the restart that keeps the tabs (MainFrameTimers.cpp).
+    void OnTimer(UINT_PTR nIDEvent) override;
+    LRESULT OnStartupPrompts(WPARAM wParam, LPARAM lParam);
+    void RestartInReloadMode();
+    // Puts back the settings saved for a restart when timer 120 has not done it yet (a restarted
+    // copy closed within its first second).
+    void ApplyPendingReloadRestore();
+    // The small keyboard commands, Compatibility View, Reopen tab and the tab list
+    // (MainFrameCommands.cpp).
+    void OnToggleCompatView();
+    void OnAltEnter();
+    void OnReopenTab();
+    void OnOpenFavorites();
+    void OnUpdateToggleCompatView(CCmdUI* pCmdUI);
+    void OnUpdateTabList(CCmdUI* pCmdUI);
+    void OnTabListEntry(UINT nID);
+    void OnUpdateRemoveAllAddons(CCmdUI* pCmdUI);
+
+    // The start-up dialog and the new add-ons prompt (MainFrameStartupDialog.cpp).
+    void ShowStartupDialog();
+    void PromptNewAddons();
+
+    // The argument of a second start, handed over by that copy (MainFrameHandOver.cpp).
+    LRESULT OnOpenForwarded(WPARAM wParam, LPARAM lParam);
+    // Second starts find the frame from its creation to its destruction.
+    void StartHandOverListener();
+    void StopHandOverListener();
+    CHandOverListener* m_pHandOverListener = nullptr;
+
+    // The view of the active child frame, or null; the number of tabs.
+    CView* GetActiveTabView() const;
+    int GetTabCount() const;
+
+    orv::toolkit::CommandBars* GetCommandBars() const { return m_pCommandBars; }
+    orv::toolkit::DockingPaneManager* GetDockingPaneManager() const { return m_paneManager; }
+    CPT_StatusBar* GetStatusBar() const { return m_wndStatusBar; }
+    CTabs* GetTabClient() const { return m_pTabClient; }
+    CMisWorkspace* GetWorkspaceControl() const { return m_pWorkspace; }
+    QMenu* GetSystemMenu() const { return m_pSystemMenu; }
+    const QRect& GetFullScreenRect() const { return m_rcFullScreen; }
+    const QString& GetStylesFolder() const { return m_strStylesFolder; }
+    // TRUE once every step of the creation has run.
+    BOOL IsCreated() const { return m_bCreated; }
+
+    // Bars, by the frame's own pointers.
+    orv::toolkit::CommandBar* m_pMenuBar = nullptr;
+    orv::toolkit::CommandBar* m_pStandardBar = nullptr;
+    orv::toolkit::CommandBar* m_pAppearanceBar = nullptr;
+    orv::toolkit::CommandBar* m_pNavigateBar = nullptr;
+    orv::toolkit::CommandBar* m_pFavoritesBar = nullptr;
+    orv::toolkit::CommandBar* m_pFindBar = nullptr;
+    orv::toolkit::CommandBar* m_pTabBar = nullptr;
+    std::array<orv::toolkit::Control*, 5> m_pTabBarButtons{};
+
+    // Page-wait flag of Print as Web Page.
+    BOOL m_bWaitForPage = FALSE;
+    CMouseGesture m_MouseGesture;
+    QWidget* m_pQuickTabs = nullptr;
+    BOOL m_bFullScreen = FALSE;
+    bool m_bCloseRetry = false;
+    // The Download Manager window (owned; made by the creation).
+    QWidget* m_pDlgDM = nullptr;
+    int m_nAutoDetect = 0;
+    BOOL m_bUserStyleSheet = FALSE;
+    CMisXTPPopupControl* m_pAlertPopup = nullptr;
+    // Set by the creation; start-up runs its last steps once while it is set.
+    BOOL m_bStartup = FALSE;
+    QString m_strPhishingCache;
+    std::array<QWidget*, 6> m_arrUpdatePages{};
+    int m_nTheme = 6;
+    QString m_strSkinPath;
+
+protected:
+    // Makes one bar of the bar table (null when it cannot be made) and loads its resource.
+    virtual orv::toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, orv::toolkit::BarPosition position);
+    virtual BOOL LoadToolBarResource(orv::toolkit::CommandBar* bar, UINT resourceId);
+    virtual BOOL LoadMenuResource(orv::toolkit::CommandBar* bar, UINT resourceId);
+
+private:
+    static const CAppProfile& AppProfile();
+    // Registers the handlers of MainFrameTimers.cpp and MainFrameCommands.cpp.
+    void MapSmallFrameCommands();
+    BOOL CreateStatusBar();
+    BOOL CreateCommandBars();
+    BOOL CreateBars();
+    void CreateDockingPanes();
+    void ApplyAppearance();
+    void SetCommandBarOptions();
+    void ApplyCloaking();
+    void AddSystemMenuItem();
+    BOOL CreateTabBar();
+    void AddTabBarControls();
+    void CreateDownloadManager();
+    void ConnectCommandBars();
+    BOOL MakeEncodingPopup(orv::toolkit::ControlCreation& record);
+
+    // Cached icons of SetControlIcons.
+    std::array<QIcon, 5> m_hIcons;
+    CTabs* m_pTabClient = nullptr;
+    orv::toolkit::DockingPaneManager* m_paneManager = nullptr;
+    CPT_StatusBar* m_wndStatusBar = nullptr;
+    SidePaneSet m_sidePanes;
+    QRect m_rcFullScreen;
+    QString m_strStylesFolder;
+    orv::toolkit::CommandBars* m_pCommandBars = nullptr;
+    CMisWorkspace* m_pWorkspace = nullptr;
+    QMenu* m_pSystemMenu = nullptr;
+    BOOL m_bCreated = FALSE;
+};
+
+// Stores the Office 2007 colour style (a command id); the next CMainFrame::SetTheme uses it.
+void SetRibbonStyle(int style);

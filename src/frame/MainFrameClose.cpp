@@ -1,0 +1,259 @@
+#include "DialogCloseTabs.h"
+#include "settings/FrameSettings.h"
+#include "MainFrame.h"
+#include "system/ProcessEnum.h"
+#include "tabs/TabOpening.h"
+
+#include "downloads/DownloadManager.h"
+#include "navigation/ComboBoxURL.h"
+#include "navigation/SearchEngines.h"
+#include "options/MouseClicks.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/MessagePump.h"
+#include "platform/framework/WinApp.h"
+#include "platform/os/PathNames.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+#include "platform/toolkit/AppProfileStore.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/Control.h"
+#include "safety/AddonConfig.h"
+#include "safety/NewAddons.h"
+#include "safety/PhishingCache.h"
+#include "safety/PreferencesPaths.h"
+#include "safety/UpdateFlags.h"
+#include "view/OrvView.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr UINT IDS_EXIT_WHILE_DOWNLOADING = 32806;
+constexpr UINT IDS_CONFIRM_EXIT = 32805;
+
+constexpr UINT kCloseRetryDelay = 3000;
+
+constexpr UINT ID_VIEW_FULLSCREEN = 145;
+
+const QString kCommandBarsLayout = QStringLiteral("CommandBarsv2");
+const QString kDialogClass = QStringLiteral("#32770");
+const QString kTypedUrlsKey = QStringLiteral("Software\\Microsoft\\Internet Explorer\\TypedUrls");
+constexpr int kTypedUrlsBlanked = 50;
+
+// Add-on controls of the command bars.
+constexpr int kAddonFirst = 43826;
+constexpr int kAddonLast = 44825;
+constexpr int ID_TOOLS_MENU_ANCHOR = 146;
+constexpr int ID_HELP_MENU_ANCHOR = 57049;
+constexpr int kAddonMenuIds[] = {42826, 42828, 42829};
+
+bool isAddonControl(int id)
+{
+    return id >= kAddonFirst && id <= kAddonLast;
+}
+
+// The bar among `bar` and its popups, depth first, that holds a control with the id itself.
+orv::toolkit::CommandBar* barHolding(orv::toolkit::CommandBar* bar, int id)
+{
+    if (!bar)
+        return nullptr;
+    for (orv::toolkit::Control* control : bar->controls()) {
+        if (control->id() == id)
+            return bar;
+    }
+    for (orv::toolkit::Control* control : bar->controls()) {
+        if (orv::toolkit::CommandBar* found = barHolding(control->popupBar(), id))
+            return found;
+    }
+    return nullptr;
+}
+
+orv::toolkit::CommandBar* barHolding(const orv::toolkit::CommandBars* bars, int id)
+{
+    for (int i = 0; i < bars->count(); ++i) {
+        if (orv::toolkit::CommandBar* found = barHolding(bars->bar(i), id))
+            return found;
+    }
+    return nullptr;
+}
+
+// Removes, from the last control to the first, every control the test picks.
+template <class Test>
+void removeControls(orv::toolkit::CommandBar* bar, Test test)
+{
+    if (!bar)
+        return;
+    for (int index = bar->controlCount() - 1; index >= 0; --index) {
+        if (test(bar->controlAt(index)->id()))
+            bar->removeAt(index);
+    }
+}
+
+// The first visible parentless dialog of this process with "%" in its caption that does not
+// belong to the frame: a download progress window of the web browser control.
+QWidget* findDownloadProgressWindow(const QWidget* frame)
+{
+    CEnumWinModules windows;
+    if (!windows.Enumerate())
+        return nullptr;
+    for (int i = 0; i < windows.GetCount(); ++i) {
+        QWidget* window = windows.GetWindow(i);
+        if (!window || windows.GetClassName(i) != kDialogClass)
+            continue;
+        if (windows.GetWindowTitle(i).contains(u'%') && window->parentWidget() != frame)
+            return window;
+    }
+    return nullptr;
+}
+
+// The system browser's typed addresses "url1".."url50" become empty strings; stops at the first
+// write that fails. A key that cannot be opened is left alone.
+void BlankTypedUrls()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kTypedUrlsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    for (int i = 1; i <= kTypedUrlsBlanked; ++i) {
+        if (orv::registry::values::writeString(key, QStringLiteral("url%1").arg(i), QString()) != ERROR_SUCCESS)
+            break;
+    }
+    RegCloseKey(key);
+}
+
+} // namespace
+
+void CMainFrame::OnClose()
+{
+    // 1. Running downloads: leaving stops the queue.
+    if (theDownloadManager.IsRunning()) {
+        if (AfxMessageBox(IDS_EXIT_WHILE_DOWNLOADING, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        theDownloadManager.Stop();
+    }
+
+    // 2. Timers of the start-up and of the update wizard's Download page.
+    KillTimer(TIMER_SHOW_FRAME);
+    KillTimer(TIMER_STARTUP_PROMPTS);
+    if (QWidget* downloadPage = m_arrUpdatePages[1]) {
+        if (CMessageReceiver* receiver = CMessageReceiver::FromObject(downloadPage))
+            receiver->KillTimer(TIMER_UPDATE_DOWNLOAD);
+    }
+
+    // 3. The retry of a close that waited for a download window: everything is saved already.
+    if (m_bCloseRetry) {
+        CMDIFrameWnd::OnClose();
+        return;
+    }
+
+    // 4. Out of full screen, so the window placement is the normal one.
+    if (m_bFullScreen)
+        SendMessage(WM_COMMAND, ID_VIEW_FULLSCREEN, 0);
+
+    // 5. Confirmation.
+    if (g_Settings.ConfirmExit && MDIGetActive() && !g_bClosing) {
+        if (GetTabCount() <= 1) {
+            if (AfxMessageBox(IDS_CONFIRM_EXIT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+                return;
+        } else if (g_Settings.ConfirmCloseAll) {
+            CDialogCloseTabs dialog;
+            if (dialog.DoModal() != IDOK)
+                return;
+        }
+    }
+
+    // 6. The address box's list and its last-visited store.
+    if (auto* addressBox = dynamic_cast<CComboBoxURL*>(GetAddressCombo())) {
+        if (g_Settings.DeleteURLsOnExit)
+            addressBox->resetContent();
+        addressBox->SaveHistory();
+    }
+
+    // 7. Session and window placement.
+    SaveSession();
+
+    // 8. Command-bar layout.
+    if (m_pCommandBars) {
+        orv::toolkit::AppProfileStore store(AppProfile());
+        m_pCommandBars->saveState(store, kCommandBarsLayout);
+    }
+
+    // 9, 10. Add-on configuration and side panes.
+    SaveAddonConfig();
+    SavePaneState();
+
+    // 11. A download window of the web browser control still open: wait for it with the frame
+    // hidden; timer 10 closes again once it is gone.
+    if (!g_Settings.DownloadsUseDM) {
+        if (QWidget* progress = findDownloadProgressWindow(this)) {
+            progress->showMinimized();
+            hide();
+            SetTimer(TIMER_DEFERRED_CLOSE, kCloseRetryDelay);
+            return;
+        }
+    }
+
+    // 12-14. Add-on controls out, then the caches and settings.
+    RemoveAddonButtons();
+    SavePhishingCache(m_strPhishingCache);
+    COrvView::WriteViewSettings();
+    SaveFrameSettings();
+    SaveMouseClicks();
+    SaveQuickSearch();
+
+    // 15. Download Manager window.
+    if (m_pDlgDM) {
+        delete m_pDlgDM;
+        m_pDlgDM = nullptr;
+    }
+
+    // 16. Every tab closes.
+    if (CWinApp* app = AfxGetApp())
+        app->CloseAllDocuments(TRUE);
+
+    // 17. The update wizard may have started a download while messages were pumped: then the
+    // frame stays.
+    g_bUpdateDownloadStarted = false;
+    PumpPendingMessages();
+    if (!CanFinishClose())
+        return;
+
+    // 18. Update wizard pages two to six; the first goes with the frame.
+    for (std::size_t i = 1; i < m_arrUpdatePages.size(); ++i) {
+        delete m_arrUpdatePages[i];
+        m_arrUpdatePages[i] = nullptr;
+    }
+    PumpPendingMessages();
+
+    // 19. Forget the typed addresses.
+    if (g_Settings.DeleteURLsOnExit) {
+        const QString configPath = GetUserConfigPath();
+        if (!configPath.isEmpty())
+            QFile::remove(orv::os::resolvePath(configPath + QStringLiteral(".xml")));
+        BlankTypedUrls();
+    }
+
+    // 20, 21. Only this process ends, through the framework's close: other copies are windows
+    // of their own with their own session and downloads.
+    CMDIFrameWnd::OnClose();
+}
+
+BOOL CMainFrame::CanFinishClose()
+{
+    g_bClosing = true;
+    return g_bUpdateDownloadStarted ? FALSE : TRUE;
+}
+
+void CMainFrame::RemoveAddonButtons()
+{
+    if (!bAddonsEnabled || !m_pCommandBars)
+        return;
+    removeControls(barHolding(m_pCommandBars, ID_TOOLS_MENU_ANCHOR), [](int id) {
+        return isAddonControl(id) || std::find(std::begin(kAddonMenuIds), std::end(kAddonMenuIds), id) != std::end(kAddonMenuIds);
+    });
+    removeControls(barHolding(m_pCommandBars, ID_HELP_MENU_ANCHOR), isAddonControl);
+    removeControls(m_pNavigateBar, isAddonControl);
+}

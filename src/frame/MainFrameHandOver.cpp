@@ -1,0 +1,47 @@
+#include "MainFrame.h"
+
+#include "settings/FrameSettings.h"
+#include "HandOverListener.h"
+#include "process/SingleInstance.h"
+#include "tabs/TabOpening.h"
+
+#include "platform/os/SharedMemoryBlock.h"
+#include "platform/profile/PrivateProfile.h"
+
+namespace {
+constexpr DWORD kShortcutUrlLength = 2048;
+}
+
+LRESULT CMainFrame::OnOpenForwarded(WPARAM, LPARAM)
+{
+    QString text;
+    {
+        // Only a block a sender holds: a late request whose sender gave up finds none and
+        // opens nothing.
+        orv::os::SharedMemoryBlock block(handover::kSharedBlockName);
+        if (!block.open())
+            return 0;
+        text = handover::ReadHandOverBlock(block.constData(), block.size());
+    }
+    if (text.right(4).compare(QLatin1String(".url"), Qt::CaseInsensitive) == 0) {
+        QString address;
+        GetPrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(), &address,
+                                kShortcutUrlLength, text);
+        text = address;
+    }
+    OpenUrlInTab(g_Settings.OpenLinks == 2 ? TRUE : FALSE, text, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    return 1;
+}
+
+void CMainFrame::StartHandOverListener()
+{
+    if (!m_pHandOverListener)
+        m_pHandOverListener = new CHandOverListener(this);
+    m_pHandOverListener->Listen();
+}
+
+void CMainFrame::StopHandOverListener()
+{
+    delete m_pHandOverListener;
+    m_pHandOverListener = nullptr;
+}

@@ -1,0 +1,212 @@
+#include "MainFrame.h"
+
+#include "settings/FrameSettings.h"
+#include "session/InformationPage.h"
+#include "view/OrvDoc.h"
+#include "session/SessionTokens.h"
+#include "StartupDlgs.h"
+#include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
+#include "session/WindowPlacement.h"
+
+#include "platform/framework/MessagePump.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/WindowMessages.h"
+#include "platform/toolkit/TabWorkspace.h"
+#include "view/OrvView.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("MainFrame");
+const QString kLastVisited = QStringLiteral("LastVisited");
+const QString kLastVisitedState = QStringLiteral("LastVisitedState");
+const QString kLastVisitedActive = QStringLiteral("LastVisitedActive");
+const QString kLastOpenedActive = QStringLiteral("LastOpenedActive");
+
+constexpr UINT ID_VIDEO_VIEW = 57902;
+
+// The saved session as start-up reads it.
+struct StoredSession
+{
+    QStringList addresses; // unescaped
+    QStringList marks;
+    int active = 0;
+
+    static StoredSession Read()
+    {
+        StoredSession session;
+        CWinApp* app = AfxGetApp();
+        if (!app)
+            return session;
+        const QString addresses = app->GetProfileString(kSection, kLastVisited, QStringLiteral(";"));
+        if (addresses.isEmpty())
+            return session;
+        for (const QString& token : SplitSessionTokens(addresses))
+            session.addresses << UnescapeSessionAddress(token);
+        session.marks = SplitSessionTokens(app->GetProfileString(kSection, kLastVisitedState, QStringLiteral("0;")));
+        session.active = int(app->GetProfileInt(kSection, kLastVisitedActive, 0));
+        return session;
+    }
+
+    bool IsVideoView(int index) const { return marks.value(index) == QLatin1String("1"); }
+};
+
+COrvView* viewOf(CMDIChildWnd* child)
+{
+    return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+}
+
+// The tab at that position of the tab bar, when there is one.
+void activateTabAt(CMainFrame& frame, int position)
+{
+    CMDIChildWnd* child = nullptr;
+    if (CTabs* tabs = frame.GetTabClient(); tabs && tabs->GetWorkspace())
+        child = dynamic_cast<CMDIChildWnd*>(tabs->GetWorkspace()->childAt(position));
+    else
+        child = frame.MDIGetChildren().value(position);
+    if (child)
+        frame.MDIActivate(child);
+}
+
+// Video View's two start dialogs, each while its setting asks for it; each dialog's switch goes
+// back into its setting whichever button ended it.
+void showVideoViewStartDialogs()
+{
+    PumpPendingMessages();
+    if (g_Settings.PromptVideoView) {
+        CStartupVideoPromptDlg prompt;
+        prompt.m_bAlwaysShow = g_Settings.PromptVideoView;
+        prompt.DoModal();
+        g_Settings.PromptVideoView = prompt.m_bAlwaysShow;
+    }
+    PumpPendingMessages();
+    if (g_Settings.StartupVideoView) {
+        CStartupVideoDlg welcome;
+        welcome.m_bAlwaysShow = g_Settings.StartupVideoView;
+        welcome.DoModal();
+        g_Settings.StartupVideoView = welcome.m_bAlwaysShow;
+    }
+}
+
+} // namespace
+
+void CMainFrame::SaveSession()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    // Empty but not null: a null text would remove the value instead of writing it.
+    QString addresses = QStringLiteral("");
+    QString marks = QStringLiteral("");
+    int active = 0;
+    int saved = 0;
+    const CView* activeView = GetActiveTabView();
+    const QList<CMDIChildWnd*> children = MDIGetChildren();
+    for (int position = 0; position < children.size(); ++position) {
+        COrvView* view = viewOf(children.at(position));
+        if (!view)
+            continue;
+        if (view == activeView) {
+            // The position among the saved tabs: counting tabs that are not saved would make
+            // the restore activate another tab.
+            active = saved;
+            app->WriteProfileInt(kSection, kLastOpenedActive, view->m_bVideoView ? 1 : 0);
+        }
+        const COrvDoc* doc = view->GetOrvDoc();
+        const QString address = doc ? doc->GetUrl() : QString();
+        // A tab that never navigated has nothing to reopen; leaving out its mark keeps the
+        // later tabs' marks paired with their addresses.
+        if (address.isEmpty() || address == QLatin1String(kInformationPage))
+            continue;
+        ++saved;
+        addresses += EscapeSessionAddress(address) + QLatin1Char(';');
+        marks += QStringLiteral("%1;").arg(view->m_bVideoView ? 1 : 0);
+    }
+    app->WriteProfileString(kSection, kLastVisited, addresses);
+    app->WriteProfileString(kSection, kLastVisitedState, marks);
+    app->WriteProfileInt(kSection, kLastVisitedActive, active);
+    SaveWindowPlacement();
+}
+
+void CMainFrame::RestoreSession()
+{
+    const StoredSession session = StoredSession::Read();
+    if (session.addresses.isEmpty())
+        return;
+    bool activeInVideoView = false;
+    for (int position = 0; position < session.addresses.size(); ++position) {
+        const QString& address = session.addresses.at(position);
+        // Catalogue files are imported, never shown; they still take their place in the count.
+        if (IsCatalogueToken(address))
+            continue;
+        COrvView* view = OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        if (!view)
+            continue;
+        view->m_bVideoView = session.IsVideoView(position);
+        if (position == session.active && view->m_bVideoView)
+            activeInVideoView = true;
+    }
+    activateTabAt(*this, session.active);
+    if (activeInVideoView) {
+        PumpPendingMessages();
+        PostMessage(WM_COMMAND, ID_VIDEO_VIEW, 0);
+    }
+}
+
+void CMainFrame::OpenStartPages()
+{
+    const StoredSession session = StoredSession::Read();
+    const QString first = session.addresses.value(0);
+    bool videoView = false;
+    if (!IsCatalogueToken(first)) {
+        COrvView* view = nullptr;
+        switch (g_Settings.Startup) {
+        case 1:
+            view = OpenUrlInTab(FALSE, QString(), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            if (view)
+                view->GoHome();
+            PumpPendingMessages();
+            break;
+        case 4:
+            view = OpenUrlInTab(FALSE, QString::fromLatin1(kSearchStartPage), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            break;
+        case 0:
+            view = OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            break;
+        default:
+            break;
+        }
+        if (g_Settings.Startup == 0 || g_Settings.Startup == 1 || g_Settings.Startup == 4) {
+            PumpPendingMessages();
+            videoView = session.IsVideoView(0);
+            if (view)
+                view->m_bVideoView = videoView;
+        }
+    }
+    activateTabAt(*this, session.active);
+    if (videoView)
+        showVideoViewStartDialogs();
+}
+
+void CMainFrame::LoadWindowPlacement(int nCmdShow, BOOL bRestore)
+{
+    if (bRestore) {
+        const CWindowPlacementStore store(this, kSection);
+        if (const std::optional<WINDOWPLACEMENT> placement = store.Read()) {
+            // A placement from a screen that is gone would put the window out of reach.
+            if (IsRectOnDesktop(placement->normalRect())) {
+                SetWindowPlacement(this, *placement);
+                if (placement->showCmd == UINT(SW_SHOWMAXIMIZED))
+                    nCmdShow = SW_SHOWMAXIMIZED;
+            }
+        } else {
+            nCmdShow = SW_SHOWMAXIMIZED;
+        }
+    }
+    ShowWindow(nCmdShow);
+}
+
+void CMainFrame::SaveWindowPlacement()
+{
+    CWindowPlacementStore(this, kSection).Write();
+}

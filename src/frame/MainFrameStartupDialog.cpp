@@ -1,0 +1,48 @@
+#include "MainFrame.h"
+#include "process/SelfRestart.h"
+
+#include "settings/FrameSettings.h"
+#include "StartupDlgs.h"
+#include "tabs/TabOpening.h"
+
+#include "safety/NewAddons.h"
+#include "view/OrvView.h"
+
+#include "platform/framework/MessagePump.h"
+
+namespace {
+
+// The maker's first-run page; the version and "/" follow.
+const char* const kFirstRunPage = "https://www.example.com/product_firstrun/orvella/";
+
+} // namespace
+
+void CMainFrame::ShowStartupDialog()
+{
+    // A tab in Video View has its own introduction.
+    if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView()); view && view->m_bVideoView)
+        return;
+    if (!bShowStartup || g_bRestarted || bAddonsEnabled)
+        return;
+
+    auto* dialog = new CStartupDlg;
+    dialog->m_bAlwaysShow = bShowStartup;
+    dialog->Create(GetSafeHwnd());
+    // Modeless: it goes when it ends, or with the frame.
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->ShowWindow(SW_SHOW);
+
+    const QString version = GetFirstRunVersion();
+    if (g_Settings.bFirstRun != version) {
+        PumpPendingMessages();
+        OpenUrlInTab(FALSE, QString::fromLatin1(kFirstRunPage) + version + QLatin1Char('/'), FALSE, FALSE,
+                     g_Settings.AlwaysSwitch2NewTab);
+        g_Settings.bFirstRun = version;
+    }
+}
+
+void CMainFrame::PromptNewAddons()
+{
+    // The New Add-ons Detected dialog comes with the add-on support; until then nothing is
+    // asked (and no add-on is ever detected).
+}

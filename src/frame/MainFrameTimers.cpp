@@ -1,0 +1,125 @@
+#include "MainFrame.h"
+
+#include "settings/FrameSettings.h"
+#include "system/ProcessEnum.h"
+#include "process/SelfRestart.h"
+#include "tabs/TabOpening.h"
+
+#include "platform/framework/MessagePump.h"
+#include "platform/framework/WinApp.h"
+#include "platform/registry/AppProfile.h"
+#include "safety/AddonConfig.h"
+
+#include <cstdio>
+
+namespace {
+
+const QString kSection = QStringLiteral("MainFrame");
+const QString kStartupPage = QStringLiteral("StartupPage");
+// The class name of dialogs; a download progress window shows its percentage in its title.
+const QString kDialogClass = QStringLiteral("#32770");
+
+// A visible top-level dialog whose title shows a percentage.
+bool ProgressWindowOpen()
+{
+    CEnumWinModules windows;
+    if (!windows.Enumerate())
+        return false;
+    for (int i = 0; i < windows.GetCount(); ++i) {
+        if (windows.GetClassName(i) != kDialogClass)
+            continue;
+        const QString title = windows.GetWindowTitle(i);
+        if (!title.isEmpty() && title.contains(u'%'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    switch (nIDEvent) {
+    case TIMER_SHOW_FRAME:
+        KillTimer(nIDEvent);
+        raise();
+        PumpPendingMessages();
+        ShowWindow(SW_SHOW);
+        break;
+    case TIMER_STARTUP_PROMPTS:
+        KillTimer(nIDEvent);
+        PostMessage(UM_STARTUP_PROMPTS, 0, 0);
+        break;
+    case TIMER_BACKGROUND_WORK: {
+        KillTimer(nIDEvent);
+        // The background update and alert check comes with the update service.
+        const CAppProfile& profile = AppProfile();
+        const QString page = profile.GetProfileString(kSection, kStartupPage, QString());
+        if (!page.isEmpty()) {
+            OpenUrlInTab(FALSE, page, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            profile.WriteProfileString(kSection, kStartupPage, QString());
+        }
+        break;
+    }
+    case TIMER_FINISH_RESTART: {
+        KillTimer(nIDEvent);
+        ReloadModeSettings::Read(AppProfile()).Apply();
+        CWinApp* app = AfxGetApp();
+        LoadWindowPlacement(app ? app->m_nCmdShow : SW_SHOWNORMAL, g_Settings.RestoreWindowPos);
+        repaint();
+        break;
+    }
+    case TIMER_DEFERRED_CLOSE:
+        if (ProgressWindowOpen())
+            break;
+        KillTimer(nIDEvent);
+        m_bCloseRetry = true;
+        PostMessage(WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::ApplyPendingReloadRestore()
+{
+    // Only the settings: the window is closing, its placement stays as it is.
+    if (!HasTimer(TIMER_FINISH_RESTART))
+        return;
+    KillTimer(TIMER_FINISH_RESTART);
+    ReloadModeSettings::Read(AppProfile()).Apply();
+}
+
+LRESULT CMainFrame::OnStartupPrompts(WPARAM, LPARAM)
+{
+    PumpPendingMessages();
+    ShowStartupDialog();
+    PromptNewAddons();
+    return 0;
+}
+
+void CMainFrame::RestartInReloadMode()
+{
+    const CAppProfile& profile = AppProfile();
+    const ReloadModeSettings live = ReloadModeSettings::Live();
+    live.Write(profile);
+    SaveSession();
+    WriteReloadMode(profile, 1);
+    ReloadModeSettings::ForRestart().Apply();
+    // The add-on configuration carries the start-up dialog switch just set.
+    SaveAddonConfig();
+    SaveFrameSettings();
+    std::fflush(nullptr);
+
+    qint64 pid = 0;
+    const bool started = StartOwnCopy(&pid);
+    if (!started || !CRestartHandshake(profile, pid).Wait()) {
+        // No new copy took over: this one stays, with the settings it had.
+        WriteReloadMode(profile, 0);
+        live.Apply();
+        SaveAddonConfig();
+        SaveFrameSettings();
+        return;
+    }
+    OnClose();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The single-instance check of start-up: with OneInstance set, a second start hands its
+// argument to the running copy through the shared block "ORVELLASHARE" and the message
+// UM_OPEN_FORWARDED, asks that copy to come to the front and ends.
+//
+// The running main frame is found through the per-user local message channel named after its
+// window class (see HandOverListener.h). Every wait of the starting copy is bounded: a running
+// copy that does not answer never stops a start, the starting copy then goes on on its own.
+
+#include "platform/Win32Types.h"
+
+#include <QString>
+
+class CWinApp;
+class CCommandLineInfo;
+
+// TRUE when this copy goes on starting; FALSE when a running copy has taken over.
+BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo);
+
+namespace handover {
+
+inline const QString kSemaphoreName = QStringLiteral("Orvella");
+// Sent by a second start that hands its argument over to the running frame.
+inline constexpr UINT UM_OPEN_FORWARDED = WM_USER + 10;
+
+inline const QString kMainWindowClass = QStringLiteral("OrvellaMainWindow");
+inline const QString kMutexName = QStringLiteral("OrvellaMutex");
+inline const QString kSharedBlockName = QStringLiteral("ORVELLASHARE");
+
+// The shared block: UTF-16 text ending with a zero character, the rest zero bytes.
+inline constexpr qsizetype kSharedBlockSize = 5120;
+inline constexpr qsizetype kMaxArgumentLength = kSharedBlockSize / 2 - 1; // 2559
+
+// Asked of the running frame on the channel after the hand-over: restore the window when it is
+// minimised and bring it to the front. A request of the channel, never a message of the frame.
+inline constexpr UINT kRestoreAndRaiseRequest = 0x8001;
+
+// How long the starting copy waits for the mutex, for a connection and for each answer.
+inline constexpr int kWaitMs = 5000;
+
+// The argument as it is handed over: a relative file path made absolute against the current
+// folder (the running copy has another one); an address with "://" unchanged.
+QString ArgumentToHandOver(const QString& argument, const QString& currentFolder);
+
+// Writes the argument and its zero at offset 0 and zero-fills the rest. False, and nothing
+// written, when the argument does not fit (more than kMaxArgumentLength characters, or more
+// than the block holds).
+bool WriteHandOverBlock(void* block, qsizetype blockSize, const QString& argument);
+
+// The text at offset 0 up to its zero; never reads past the block or past kMaxArgumentLength
+// characters (a block without a zero is cut there).
+QString ReadHandOverBlock(const void* block, qsizetype blockSize);
+
+} // namespace handover

@@ -1,0 +1,205 @@
+#include "TabOpening.h"
+
+#include "settings/BrowserSettingsHelpers.h"
+#include "ChildFrame.h"
+#include "settings/FrameSettings.h"
+#include "view/OrvDoc.h"
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/WinApp.h"
+#include "platform/toolkit/ComboBoxControl.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/ImageManager.h"
+#include "view/OrvView.h"
+
+
+namespace {
+
+CMDIFrameWnd* mainFrame()
+{
+    return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+}
+
+template<class Box>
+Box* findCombo(int id)
+{
+    CMDIFrameWnd* frame = mainFrame();
+    if (!frame)
+        return nullptr;
+    const auto bars = frame->findChildren<orv::toolkit::CommandBars*>();
+    for (orv::toolkit::CommandBars* commandBars : bars) {
+        for (orv::toolkit::Control* control : commandBars->controls(id)) {
+            if (auto* combo = qobject_cast<Box*>(control))
+                return combo;
+        }
+    }
+    return nullptr;
+}
+
+COrvView* activeView(CMDIFrameWnd* frame)
+{
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+}
+
+// A new tab from the application's one document template.
+COrvView* makeTab(CMDIFrameWnd* frame, BOOL bActivate)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app || app->GetDocTemplates().isEmpty() || !frame)
+        return nullptr;
+    CMultiDocTemplate* docTemplate = app->GetDocTemplates().first();
+    CDocument* doc = docTemplate->CreateNewDocument();
+    if (!doc)
+        return nullptr;
+    // The document must outlive a frame that fails half-way.
+    const BOOL autoDelete = doc->m_bAutoDelete;
+    doc->m_bAutoDelete = FALSE;
+    CMDIChildWnd* child = docTemplate->CreateNewFrame(doc, frame);
+    doc->m_bAutoDelete = autoDelete;
+    if (!child) {
+        delete doc;
+        return nullptr;
+    }
+    doc->OnNewDocument();
+    if (auto* childFrame = dynamic_cast<CChildFrame*>(child))
+        childFrame->m_bActivateOnFirstShow = bActivate;
+    docTemplate->InitialUpdateFrame(child, doc, bActivate);
+    auto* view = dynamic_cast<COrvView*>(child->GetActiveView());
+    if (!view) {
+        child->DestroyWindow();
+        return nullptr;
+    }
+    if (!bActivate)
+        child->ShowWindow(SW_SHOWNOACTIVATE);
+    return view;
+}
+
+void resetSafety(COrvView* view)
+{
+    view->m_nPhishingState = -1;
+    view->m_strSecurityLabel.clear();
+}
+
+} // namespace
+
+COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank, BOOL bActivate)
+{
+    g_bOpeningTab = 1;
+    // Cleared on every return, a failed tab creation included.
+    struct OpeningFlag { ~OpeningFlag() { g_bOpeningTab = 0; } } openingFlag;
+
+    CMDIFrameWnd* frame = mainFrame();
+    if (bReuse && (!frame || frame->MDIGetChildren().isEmpty()))
+        bReuse = FALSE;
+    COrvView* view = bReuse ? activeView(frame) : nullptr;
+    if (view)
+        resetSafety(view);
+    else
+        view = makeTab(frame, bActivate);
+    if (!view)
+        return nullptr;
+
+    view->m_nPhishingState = -1;
+    auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument());
+    if (bBlank) {
+        if (doc)
+            doc->SetUrl(QStringLiteral("about:blank"));
+        view->Navigate2(QStringLiteral("about:blank"));
+    } else if (bGoHome) {
+        view->GoHome();
+    } else {
+        if (doc)
+            doc->SetUrl(address);
+        view->Navigate2(address);
+        SetAddressBarText(address, frame);
+    }
+    resetSafety(view);
+
+    if (!g_bTabbedWorkspace) {
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) {
+            child->ModifyStyle(0, WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
+                                      | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+            child->ShowWindow(SW_SHOWMAXIMIZED);
+            child->ActivateFrame();
+        }
+    }
+    return view;
+}
+
+void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
+{
+    if (!pChild) {
+        OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        return;
+    }
+    auto* view = dynamic_cast<COrvView*>(pChild->GetActiveView());
+    if (!view)
+        return;
+    view->SetLoadingState(true);
+    if (auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument()))
+        doc->SetUrl(address);
+    resetSafety(view);
+    view->Navigate2(address);
+}
+
+void SetAddressBarText(const QString& address, CWnd*)
+{
+    CComboBoxURL* combo = GetAddressCombo();
+    if (!combo)
+        return;
+    CComboBoxURLVideo* video = GetVideoAddressCombo();
+    combo->setEditText(address);
+    if (video)
+        video->setEditText(address);
+    if (COrvView* view = activeView(mainFrame()); view && !view->m_hPageIcon.isNull()) {
+        orv::toolkit::ImageManager& images = orv::toolkit::ImageManager::shared();
+        images.removeIcons(ID_ADDRESS_ICON);
+        images.setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
+    }
+    CComboBoxURL::RepaintComboEdit(combo);
+    CComboBoxURL::RepaintComboEdit(video);
+}
+
+CComboBoxURL* GetAddressCombo()
+{
+    return findCombo<CComboBoxURL>(ID_ADDRESS_COMBO);
+}
+
+CComboBoxURLVideo* GetVideoAddressCombo()
+{
+    return findCombo<CComboBoxURLVideo>(ID_VIDEO_ADDRESS_COMBO);
+}
+
+bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, orv::toolkit::ComboBoxControl* box)
+{
+    const AddressEnterAction action = ResolveAddressEnter(typed, engines);
+    if (action.kind == AddressEnterAction::Kind::Nothing)
+        return false;
+    if (COrvView* view = activeView(mainFrame()))
+        view->m_bNavigationOk = TRUE;
+    if (action.ftpView)
+        SetUseWebBasedFtp();
+    OpenUrlInTab(TRUE, action.url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    if (!box)
+        return true;
+    if (action.kind == AddressEnterAction::Kind::Search) {
+        box->setEditText(action.url);
+        return true;
+    }
+    // The list's exact-match search ignores letter case.
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->string(i).compare(action.listEntry, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    box->insertString(0, action.listEntry);
+    return true;
+}
+
+void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon, const QString& iconFile)
+{
+    if (CComboBoxURL* combo = GetAddressCombo())
+        combo->AddHistoryUrl(address, title, icon, iconFile);
+    if (CComboBoxURLVideo* video = GetVideoAddressCombo())
+        video->AddHistoryUrl(address, title, icon, iconFile);
+}

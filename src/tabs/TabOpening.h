@@ -1,0 +1,44 @@
+#pragma once
+
+// Opening addresses in tabs: the one operation every subsystem uses to show a page, and the
+// frame's helpers around it (the address boxes, navigating a given tab).
+
+#include "navigation/AddressEntry.h"
+#include "navigation/ComboBoxURL.h"
+#include "commands/CommandIds.h"
+#include "view/BrowserViewHost.h"
+#include "platform/Win32Types.h"
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+class COrvView;
+class CMDIChildWnd;
+class CWnd;
+namespace orv::toolkit { class ComboBoxControl; }
+
+
+// Opens the address in the active tab (reuse, when there is one) or a new tab, or goes home,
+// or shows a blank page. The view of the tab, or null when no tab could be made.
+COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank, BOOL bActivate);
+
+// Navigates the given tab; without one, opens the address in a new tab.
+void NavigateInTab(CMDIChildWnd* pChild, const QString& address);
+
+// Writes the address into both address boxes and the active page's icon onto the address icon.
+void SetAddressBarText(const QString& address, CWnd* pFrame);
+
+// The address box (32776) and the Video View address box (57579) of the main frame's command
+// bars, or null.
+CComboBoxURL* GetAddressCombo();
+CComboBoxURLVideo* GetVideoAddressCombo();
+
+// Enter in an address box: opens what ResolveAddressEnter makes of the text in the active tab
+// (or a new one) and updates the box: a search address becomes its edit text, a typed address
+// goes to the top of its list unless listed. False for an empty text. The box may be null.
+bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, orv::toolkit::ComboBoxControl* box);
+
+// A loaded page goes into the last-visited stores of both address boxes.
+void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon, const QString& iconFile);
+

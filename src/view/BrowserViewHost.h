@@ -1,0 +1,49 @@
+#pragma once
+
+// What a tab's view asks of the window around it: opening addresses in tabs, the address boxes,
+// the main caption and the closed-tab list. The frame implements it; the view finds it through
+// the main window, or through SetBrowserViewHost where a test or another owner sets one.
+
+#include "platform/Win32Types.h"
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+class COrvView;
+class CMDIChildWnd;
+
+// 1 while a tab is being opened: the new view's first update leaves the tab to its opener.
+extern BYTE g_bOpeningTab;
+
+class CBrowserViewHost
+{
+public:
+    virtual ~CBrowserViewHost() = default;
+
+    // Opens the address in the active tab (reuse) or a new tab, or goes home, or shows a blank
+    // page. The view of the tab, or null when no tab could be made.
+    virtual COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank,
+                                   BOOL bActivate) = 0;
+    // Writes the address into both address boxes and the active page's icon onto the address icon.
+    virtual void SetAddressBarText(const QString& address) = 0;
+    // A loaded page goes into the last-visited stores of both address boxes.
+    virtual void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
+                                   const QString& iconFile) = 0;
+    // A failed navigation: the address box lists the typed addresses again.
+    virtual void ReloadTypedAddresses() = 0;
+    // The Video View address box redraws its edit field (the page icon changed).
+    virtual void RepaintVideoAddressBox() = 0;
+    // The main window's caption for the active tab's title.
+    virtual void SetMainCaption(const QString& title) = 0;
+    // The addresses of a closing tab join the closed-tab list.
+    virtual void AppendClosedTabUrls(const QStringList& urls) = 0;
+    // A tab opened by a page stays in the background when it first shows.
+    virtual void KeepTabInBackground(CMDIChildWnd* child) = 0;
+    // A video-site catalogue was opened: the last session's tabs open.
+    virtual void RestoreSession() = 0;
+};
+
+// The host set here, else the main window when it implements the interface; null without either.
+CBrowserViewHost* BrowserViewHost();
+void SetBrowserViewHost(CBrowserViewHost* host);

@@ -1,0 +1,319 @@
+// The address boxes in the main frame, driven as a user drives them: an address typed into the
+// box and Enter load the page in the tab; the visited page is offered by the box of the next
+// frame; the frame's commands on the search box and the address history.
+
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+
+#include "navigation/ComboBoxURL.h"
+#include "tabs/ChildFrame.h"
+#include "settings/FrameSettings.h"
+#include "frame/MainFrame.h"
+#include "view/OrvDoc.h"
+#include "tabs/TabOpening.h"
+#include "view/OrvView.h"
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/WinApp.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/ComboBoxControl.h"
+#include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray page(const char* title)
+{
+    return QByteArray("<html><head><title>") + title + "</title></head><body><p>" + title + "</p></body></html>";
+}
+
+CWinApp& app()
+{
+    static CWinApp* instance = [] {
+        auto* made = new CWinApp(QStringLiteral("Orvella"));
+        made->SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        made->AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
+        return made;
+    }();
+    return *instance;
+}
+
+// A main frame made and shown as start-up makes it, the application's main window while it lives.
+class FrameRun
+{
+public:
+    FrameRun()
+    {
+        frame = new CMainFrame;
+        created = frame->LoadFrame(IDR_MAINFRAME);
+        app().m_pMainWnd = frame;
+        // Wide enough for every control of the Navigate bar to show.
+        frame->resize(1800, 900);
+        frame->show();
+        exposed = QTest::qWaitForWindowExposed(frame);
+    }
+    ~FrameRun()
+    {
+        app().m_pMainWnd = nullptr;
+        if (!frame)
+            return;
+        for (CMDIChildWnd* child : frame->MDIGetChildren())
+            child->DestroyWindow();
+        delete frame;
+    }
+
+    COrvView* activeView() const { return dynamic_cast<COrvView*>(frame->GetActiveTabView()); }
+
+    // The frame's close may have destroyed it already.
+    QPointer<CMainFrame> frame;
+    BOOL created = FALSE;
+    bool exposed = false;
+};
+
+// Waits for the view's next top-level document completion.
+bool waitForPage(QSignalSpy& spy)
+{
+    for (int seen = 0;;) {
+        for (; seen < spy.count(); ++seen) {
+            if (spy.at(seen).at(1).toBool())
+                return true;
+        }
+        if (!spy.wait(20000))
+            return false;
+    }
+}
+
+QStringList listEntries(const orv::toolkit::ComboBoxControl* box)
+{
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->string(i);
+    return entries;
+}
+
+void typeAndEnter(orv::toolkit::ComboBoxControl* box, const QString& text)
+{
+    QLineEdit* edit = box->lineEdit();
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestMainFrameAddressBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        app();
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
+        m_server.addPage(QStringLiteral("/b.html"), page("Page B"));
+    }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        QFile::remove(CLastVisitedSites::DefaultFilePath());
+    }
+
+    void typedAddressLoadsAndIsOfferedByTheNextFrame()
+    {
+        const QString address = m_server.url(QStringLiteral("/a.html")).toString();
+        {
+            FrameRun run;
+            QVERIFY(run.created);
+            QVERIFY(run.exposed);
+            CComboBoxURL* box = GetAddressCombo();
+            QVERIFY(box);
+            QVERIFY(GetVideoAddressCombo());
+            QCOMPARE(box->Sites().Find(address), -1);
+
+            // A tab with another page first, so that its page loads can be watched.
+            COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/b.html")).toString(), FALSE, FALSE, TRUE);
+            QVERIFY(view);
+            QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+            QVERIFY(waitForPage(pages));
+            pages.clear();
+
+            typeAndEnter(box, address);
+            QVERIFY(waitForPage(pages));
+            QCOMPARE(run.frame->MDIGetChildren().size(), 1);
+            QCOMPARE(run.activeView(), view);
+            QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
+            QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page A"));
+            QCOMPARE(run.frame->GetWindowText(), QStringLiteral("Page A - Orvella"));
+            auto* workspace = run.frame->findChild<orv::toolkit::TabWorkspace*>();
+            QVERIFY(workspace);
+            QCOMPARE(workspace->tabText(workspace->indexOf(view->GetParentFrame()->GetSafeHwnd())),
+                     QStringLiteral("Page A"));
+            QCOMPARE(box->editText(), address);
+            QCOMPARE(GetVideoAddressCombo()->editText(), address);
+            // The loaded page went into both boxes' stores, with its title.
+            QVERIFY(box->Sites().Find(address) >= 0);
+            QCOMPARE(box->Sites().GetAt(box->Sites().Find(address))->m_strDesc, QStringLiteral("Page A"));
+            QVERIFY(GetVideoAddressCombo()->Sites().Find(address) >= 0);
+
+            // The frame's close writes the main box's store.
+            CMessageBoxResponder answers;
+            answers.setAnswerFunction(
+                [](const MessageBoxRequest& request) { return (request.type & 0xF) == MB_OKCANCEL ? IDOK : IDYES; });
+            run.frame->SendMessage(WM_CLOSE);
+            QVERIFY(QFile::exists(CLastVisitedSites::DefaultFilePath()));
+        }
+
+        FrameRun next;
+        QVERIFY(next.created);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QVERIFY(box->Sites().Find(address) >= 0);
+        // The drop button offers the site.
+        QTest::mouseClick(box->comboBox(), Qt::LeftButton, {}, QPoint(box->comboBox()->width() - 5, 5));
+        QVERIFY(listEntries(box).contains(address));
+        box->showDropDown(false);
+        // So does typing a part of its title.
+        box->lineEdit()->setFocus();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("page a"));
+        QCOMPARE(listEntries(box), QStringList{address});
+        box->showDropDown(false);
+    }
+
+    void enterOpensTheActiveTabOrANewOne_data()
+    {
+        QTest::addColumn<bool>("withTab");
+        QTest::newRow("active tab") << true;
+        QTest::newRow("no tab") << false;
+    }
+
+    void enterOpensTheActiveTabOrANewOne()
+    {
+        QFETCH(bool, withTab);
+        FrameRun run;
+        QVERIFY(run.created);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        COrvView* first = nullptr;
+        if (withTab) {
+            first = OpenUrlInTab(FALSE, QString(), FALSE, TRUE, TRUE);
+            QVERIFY(first);
+        }
+        // A host with a trailing slash: the tab gets the slash, the list the address without it.
+        const QString typed = QStringLiteral("www.orvella.test/");
+        typeAndEnter(box, typed);
+        QCOMPARE(run.frame->MDIGetChildren().size(), 1);
+        COrvView* view = run.activeView();
+        QVERIFY(view);
+        if (withTab)
+            QCOMPARE(view, first);
+        const QString opened = QStringLiteral("http://") + typed;
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), opened);
+        QCOMPARE(listEntries(box).value(0), opened.chopped(1));
+
+        // The same address in other letters is not listed twice; a blank text opens nothing.
+        typeAndEnter(box, QStringLiteral("HTTP://") + typed);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), QStringLiteral("HTTP://") + typed);
+        QCOMPARE(listEntries(box).filter(opened.chopped(1), Qt::CaseInsensitive).size(), 1);
+        typeAndEnter(box, QStringLiteral("   "));
+        QCOMPARE(run.frame->MDIGetChildren().size(), 1);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), QStringLiteral("HTTP://") + typed);
+    }
+
+    void videoBoxEnterOpensToo()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* view = OpenUrlInTab(FALSE, QString(), FALSE, TRUE, TRUE);
+        QVERIFY(view);
+        const QString address = m_server.url(QStringLiteral("/b.html")).toString();
+        QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        // The box shows while the tab is in Video View.
+        GetVideoAddressCombo()->setVisible(true);
+        typeAndEnter(GetVideoAddressCombo(), address);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
+        QVERIFY(waitForPage(pages));
+        QCOMPARE(GetAddressCombo()->editText(), address);
+    }
+
+    void altEnterOpensANewTab()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        const QString first = m_server.url(QStringLiteral("/b.html")).toString();
+        COrvView* view = OpenUrlInTab(FALSE, first, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        const QString address = m_server.url(QStringLiteral("/a.html")).toString();
+        QLineEdit* edit = GetAddressCombo()->lineEdit();
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, address);
+        QTest::keyPress(edit, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::AltModifier);
+        QTest::keyRelease(edit, Qt::Key_Alt);
+        QCOMPARE(run.frame->MDIGetChildren().size(), 2);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), first);
+        COrvView* opened = run.activeView();
+        QVERIFY(opened && opened != view);
+        QCOMPARE(opened->GetOrvDoc()->GetUrl(), address);
+        QCOMPARE(GetAddressCombo()->editText(), address);
+    }
+
+    void goToSearchFocusesTheSearchBox()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        QVERIFY(run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        GetAddressCombo()->lineEdit()->setFocus();
+        run.frame->SendMessage(WM_COMMAND, 57532);
+        orv::toolkit::ComboBoxControl* search = nullptr;
+        for (orv::toolkit::Control* control : run.frame->GetCommandBars()->controls(32775))
+            search = search ? search : qobject_cast<orv::toolkit::ComboBoxControl*>(control);
+        QVERIFY(search);
+        // The edit field's focus is its box's.
+        QVERIFY(search->comboBox()->hasFocus() || search->lineEdit()->hasFocus());
+    }
+
+    void deleteBrowserHistoryEmptiesTheMainStore()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        CComboBoxURL* box = GetAddressCombo();
+        box->AddHistoryUrl(QStringLiteral("http://one.example/"), QStringLiteral("One"), {}, {});
+        GetVideoAddressCombo()->AddHistoryUrl(QStringLiteral("http://one.example/"), QStringLiteral("One"), {}, {});
+        box->SaveHistory();
+        QVERIFY(QFile::exists(CLastVisitedSites::DefaultFilePath()));
+        box->AddHistoryUrl(QStringLiteral("http://one.example/"), QStringLiteral("One"), {}, {});
+
+        CMessageBoxResponder answers;
+        answers.queueAnswer(IDNO);
+        run.frame->SendMessage(WM_COMMAND, 57535);
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(box->Sites().GetCount(), 0);
+        QCOMPARE(box->Sites().Find(QStringLiteral("http://one.example/")), -1);
+        QVERIFY(!QFile::exists(CLastVisitedSites::DefaultFilePath()));
+        // Only the main box's store.
+        QVERIFY(GetVideoAddressCombo()->Sites().Find(QStringLiteral("http://one.example/")) >= 0);
+    }
+
+private:
+    orvtest::HttpServer m_server;
+};
+
+ORV_TEST_MAIN(TestMainFrameAddressBox)
+#include "tst_mainframe_addressbox.moc"

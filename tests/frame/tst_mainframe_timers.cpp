@@ -1,0 +1,498 @@
+// The main frame's timers, the restart's saved settings and handshake, and the small frame
+// commands: tab list, Reopen tab, Alt+Enter, Compatibility View, Open Favorites.
+
+#include "MainFrameFixture.h"
+
+#include "TestEnvironment.h"
+
+#include "tabs/ChildFrame.h"
+#include "tabs/ClosedTabs.h"
+#include "settings/CompatViewList.h"
+#include "view/OrvDoc.h"
+#include "process/SelfRestart.h"
+#include "frame/BarResources.h"
+#include "system/FolderHelpers.h"
+#include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
+
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/os/Launcher.h"
+#include "platform/registry/AppProfile.h"
+#include "platform/registry/Registry.h"
+#include "platform/webcontrol/WebBrowser.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/Control.h"
+#include "platform/toolkit/DockingPaneManager.h"
+#include "platform/toolkit/TabWorkspace.h"
+#include "safety/NewAddons.h"
+#include "view/OrvView.h"
+
+#include <QDialog>
+#include <QProcess>
+#include <QtTest>
+
+using namespace mainframe_test;
+using orv::toolkit::Control;
+
+namespace {
+
+CAppProfile profile()
+{
+    CAppProfile p;
+    p.SetProfileName(QStringLiteral("Orvella"));
+    p.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    return p;
+}
+
+const QString kSection = QStringLiteral("MainFrame");
+
+// A frame that remembers its closes instead of closing, and the settings each close saw.
+class ClosingFrame : public CMainFrame
+{
+public:
+    void OnClose() override
+    {
+        ++closes;
+        settingsAtClose = ReloadModeSettings::Live();
+    }
+    int closes = 0;
+    ReloadModeSettings settingsAtClose;
+};
+
+// The frame as start-up makes it: the application's main window, with the tab template.
+struct Frame
+{
+    ClosingFrame* frame = new ClosingFrame;
+
+    Frame()
+    {
+        CWinApp& application = app();
+        static const bool templated = [&application] {
+            application.AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
+            return true;
+        }();
+        Q_UNUSED(templated);
+        loaded = frame->LoadFrame(IDR_MAINFRAME);
+        application.m_pMainWnd = frame;
+    }
+    ~Frame()
+    {
+        app().m_pMainWnd = nullptr;
+        for (CMDIChildWnd* child : frame->MDIGetChildren())
+            child->DestroyWindow();
+        delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    orv::toolkit::TabWorkspace* workspace() const { return frame->GetTabClient()->GetWorkspace(); }
+
+    QString activeUrl() const
+    {
+        CView* view = frame->GetActiveTabView();
+        auto* doc = view ? dynamic_cast<COrvDoc*>(view->GetDocument()) : nullptr;
+        return doc ? doc->GetUrl() : QString();
+    }
+
+    // Runs the command the way a menu entry does.
+    void command(UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
+
+    CCmdUI update(UINT id)
+    {
+        CCmdUI ui;
+        ui.m_nID = id;
+        frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui;
+    }
+
+    bool loaded = false;
+};
+
+ReloadModeSettings distinctSettings()
+{
+    // Every value differs from both the restart's values and the defaults where it can.
+    ReloadModeSettings s;
+    s.ConfirmExit = 3;
+    s.ConfirmCloseAll = 4;
+    s.OneInstance = 1;
+    s.Startup = 3;
+    s.RestoreWindowPos = 0;
+    s.DeleteURLsOnExit = 1;
+    s.StartupVideoView = 5;
+    s.PromptVideoView = 6;
+    s.PromptVideoView2 = 7;
+    s.ShowStartup = 1;
+    s.TestDefaultWebBrowser = 8;
+    return s;
+}
+
+} // namespace
+
+class TestMainFrameTimers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { app(); }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        bShowStartup = true;
+        bAddonsEnabled = false;
+        g_ClosedTabUrls.clear();
+        RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software"));
+    }
+
+    // Timer 102 shows the frame once; 106 posts the start-up prompts once; other ids do nothing.
+    void oneShotTimers()
+    {
+        Frame f;
+        QVERIFY(f.loaded);
+        QVERIFY(f.frame->HasTimer(102));
+        QVERIFY(!f.frame->isVisible());
+        f.frame->SendMessage(WM_TIMER, 102);
+        QVERIFY(f.frame->isVisible());
+        QVERIFY(!f.frame->HasTimer(102));
+
+        int prompts = 0;
+        f.frame->MapMessage(UM_STARTUP_PROMPTS, [&prompts](WPARAM w, LPARAM l) {
+            prompts += (w == 0 && l == 0) ? 1 : 100;
+            return LRESULT(0);
+        });
+        f.frame->SetTimer(106, 1000);
+        f.frame->SendMessage(WM_TIMER, 106);
+        QVERIFY(!f.frame->HasTimer(106));
+        QCOMPARE(prompts, 0); // posted, not sent
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(prompts, 1);
+
+        f.frame->SetTimer(4242, 1000);
+        f.frame->SendMessage(WM_TIMER, 4242);
+        QVERIFY(f.frame->HasTimer(4242));
+        QCOMPARE(f.frame->closes, 0);
+        QCOMPARE(f.frame->GetTabCount(), 0);
+    }
+
+    // Timer 111 opens the one-shot start page in a new tab and empties it.
+    void startupPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("a page") << "http://127.0.0.1:9/first-run";
+        QTest::newRow("none") << "";
+    }
+    void startupPage()
+    {
+        QFETCH(QString, page);
+        const CAppProfile p = profile();
+        if (!page.isEmpty())
+            QVERIFY(p.WriteProfileString(kSection, QStringLiteral("StartupPage"), page));
+        Frame f;
+        f.frame->SetTimer(111, 6000);
+        f.frame->SendMessage(WM_TIMER, 111);
+        QVERIFY(!f.frame->HasTimer(111));
+        if (page.isEmpty()) {
+            QCOMPARE(f.frame->GetTabCount(), 0);
+            // Nothing is written back.
+            QCOMPARE(p.GetProfileString(kSection, QStringLiteral("StartupPage"), QStringLiteral("absent")),
+                     QStringLiteral("absent"));
+        } else {
+            QCOMPARE(f.frame->GetTabCount(), 1);
+            QCOMPARE(f.activeUrl(), page);
+            QCOMPARE(p.GetProfileString(kSection, QStringLiteral("StartupPage"), QStringLiteral("absent")), QString());
+        }
+    }
+
+    // Timer 120 puts the saved values back, missing ones by their defaults, and runs once.
+    void finishRestart_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved values") << true;
+        QTest::newRow("nothing saved: defaults") << false;
+    }
+    void finishRestart()
+    {
+        QFETCH(bool, saved);
+        if (saved)
+            distinctSettings().Write(profile());
+        Frame f;
+        ReloadModeSettings::ForRestart().Apply();
+        f.frame->SetTimer(120, 1000);
+        f.frame->SendMessage(WM_TIMER, 120);
+        QVERIFY(!f.frame->HasTimer(120));
+        QCOMPARE(ReloadModeSettings::Live(), saved ? distinctSettings() : ReloadModeSettings());
+        QCOMPARE(bShowStartup, true);
+        // Nothing was written: the restored values are saved by the next close.
+        QCOMPARE(profile().GetProfileInt(kSection, QStringLiteral("ConfirmExit"), 77), 77u);
+    }
+
+    // A restarted copy closed before timer 120 still gets its own settings back first.
+    void closeBeforeTimer120Restores()
+    {
+        distinctSettings().Write(profile());
+        Frame f;
+        ReloadModeSettings::ForRestart().Apply();
+        f.frame->SetTimer(120, 1000);
+        f.frame->SendMessage(WM_CLOSE);
+        QCOMPARE(f.frame->closes, 1);
+        QCOMPARE(f.frame->settingsAtClose, distinctSettings());
+        QVERIFY(!f.frame->HasTimer(120));
+
+        // Without a pending timer 120 the close leaves the settings alone.
+        ReloadModeSettings::ForRestart().Apply();
+        f.frame->SendMessage(WM_CLOSE);
+        QCOMPARE(f.frame->closes, 2);
+        QCOMPARE(f.frame->settingsAtClose, ReloadModeSettings::ForRestart());
+    }
+
+    // Timer 10 waits while a visible dialog shows a percentage in its title.
+    void deferredClose_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("progress dialog") << "45% of file.zip" << true << true << true;
+        QTest::newRow("percent at the end") << "Done 100%" << true << true << true;
+        QTest::newRow("dialog without percent") << "Downloading" << true << true << false;
+        QTest::newRow("hidden progress dialog") << "45% of file.zip" << true << false << false;
+        QTest::newRow("window that is no dialog") << "45% of file.zip" << false << true << false;
+        QTest::newRow("no window") << "" << false << false << false;
+    }
+    void deferredClose()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, dialog);
+        QFETCH(bool, visible);
+        QFETCH(bool, waits);
+        Frame f;
+        std::unique_ptr<QWidget> window;
+        if (!title.isEmpty()) {
+            window.reset(dialog ? new QDialog : new QWidget);
+            window->setWindowTitle(title);
+            if (visible)
+                window->show();
+        }
+        f.frame->m_bCloseRetry = false;
+        f.frame->SetTimer(10, 3000);
+        f.frame->SendMessage(WM_TIMER, 10);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.frame->HasTimer(10), waits);
+        QCOMPARE(f.frame->m_bCloseRetry, !waits);
+        QCOMPARE(f.frame->closes, waits ? 0 : 1);
+        if (waits) {
+            // The next tick after the window went closes.
+            window->hide();
+            f.frame->SendMessage(WM_TIMER, 10);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!f.frame->HasTimer(10));
+            QVERIFY(f.frame->m_bCloseRetry);
+            QCOMPARE(f.frame->closes, 1);
+        }
+    }
+
+    // The tab list of the tab context menu: one entry per tab, rebuilt each time it shows.
+    void tabList()
+    {
+        Frame f;
+        // The tab context menu as a popup of the bars.
+        Control* holder = f.frame->m_pMenuBar->addControl(orv::toolkit::ControlType::Popup, 0, QStringLiteral("Tab menu"));
+        QVERIFY(CBarResources::LoadMenu(holder->popupBar(), IDR_TOOLBAR_TABBAR));
+        Control* duplicate = f.frame->GetCommandBars()->findControl(130);
+        QVERIFY(duplicate);
+        orv::toolkit::CommandBar* menu = duplicate->parentBar();
+        const int ownEntries = menu->controlCount();
+
+        f.update(35002);
+        QCOMPARE(menu->controlCount(), ownEntries); // no tab: only its own entries
+
+        for (const char* url : {"about:blank#1", "about:blank#2", "about:blank#3"})
+            QVERIFY(OpenUrlInTab(FALSE, QString::fromLatin1(url), FALSE, FALSE, TRUE));
+        orv::toolkit::TabWorkspace* tabs = f.workspace();
+        QCOMPARE(tabs->count(), 3);
+        tabs->activate(tabs->childAt(1));
+        for (int round = 0; round < 2; ++round) {
+            const QStringList captions = {QStringLiteral("First"), QStringLiteral("Second & more"), QString()};
+            for (int i = 0; i < 3; ++i)
+                tabs->setTabText(i, captions.at(i));
+            f.update(35002);
+            QCOMPARE(menu->controlCount(), ownEntries + 3);
+            for (int i = 0; i < 3; ++i) {
+                const Control* entry = menu->controlAt(ownEntries + i);
+                QCOMPARE(entry->id(), 36001 + i);
+                QCOMPARE(entry->caption(), QStringLiteral("%1: %2").arg(i + 1).arg(captions.at(i)));
+                QCOMPARE(entry->beginGroup(), i == 0);
+                QCOMPARE(entry->isChecked(), i == 1);
+            }
+        }
+
+        // Choosing an entry selects its tab; 36000 selects nothing.
+        f.command(36003);
+        QCOMPARE(tabs->activeChild(), tabs->childAt(2));
+        f.command(36000);
+        QCOMPARE(tabs->activeChild(), tabs->childAt(2));
+        f.command(36001);
+        QCOMPARE(tabs->activeChild(), tabs->childAt(0));
+
+        // Fewer tabs: the list shrinks instead of keeping stale entries.
+        dynamic_cast<CMDIChildWnd*>(tabs->childAt(2))->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        f.update(35002);
+        QCOMPARE(menu->controlCount(), ownEntries + 2);
+    }
+
+    // Reopen tab takes the newest closed address first, also from a full list.
+    void reopenTab()
+    {
+        Frame f;
+        f.command(57536);
+        QCOMPARE(f.frame->GetTabCount(), 0); // empty list: nothing
+
+        g_ClosedTabUrls = {QStringLiteral("about:blank#a"), QStringLiteral("about:blank#b")};
+        f.command(57536);
+        QCOMPARE(f.frame->GetTabCount(), 1);
+        QCOMPARE(f.activeUrl(), QStringLiteral("about:blank#b"));
+        QCOMPARE(g_ClosedTabUrls, QStringList{QStringLiteral("about:blank#a")});
+        f.command(57536);
+        QCOMPARE(f.frame->GetTabCount(), 2);
+        QCOMPARE(f.activeUrl(), QStringLiteral("about:blank#a"));
+        QVERIFY(g_ClosedTabUrls.isEmpty());
+
+        for (int i = 0; i < kMaxClosedTabUrls; ++i)
+            g_ClosedTabUrls.append(QStringLiteral("about:blank#%1").arg(i));
+        f.command(57536);
+        QCOMPARE(f.frame->GetTabCount(), 3);
+        QCOMPARE(f.activeUrl(), QStringLiteral("about:blank#98"));
+        QCOMPARE(g_ClosedTabUrls.size(), kMaxClosedTabUrls - 1);
+    }
+
+    // Alt+Enter opens the active tab's address in a new active tab.
+    void altEnter()
+    {
+        Frame f;
+        f.command(57530);
+        QCOMPARE(f.frame->GetTabCount(), 1); // no tab: a blank one
+        QCOMPARE(f.activeUrl(), QStringLiteral("about:blank"));
+
+        COrvView* first = OpenUrlInTab(FALSE, QStringLiteral("data:text/html,<title>Alt</title>page"), FALSE, FALSE, TRUE);
+        QVERIFY(first);
+        QSignalSpy loaded(first->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        while (first->GetBrowserApp()->LocationURL().isEmpty()
+               || first->GetBrowserApp()->LocationURL() == QLatin1String("about:blank"))
+            QVERIFY(loaded.wait(20000));
+        // The control's own location, not the document's stored address, is what is opened.
+        const QString page = first->GetBrowserApp()->LocationURL();
+        first->GetOrvDoc()->SetUrl(QStringLiteral("http://stale.example/"));
+        f.command(57530);
+        QCOMPARE(f.frame->GetTabCount(), 3);
+        QVERIFY(f.frame->GetActiveTabView() != first);
+        QCOMPARE(f.activeUrl(), page);
+    }
+
+    // The Compatibility View toggle follows the active tab's site and restarts the program; a
+    // restart whose new copy cannot be started leaves this copy running with its settings.
+    void compatViewToggle()
+    {
+        // The list is kept only where the system browser's key exists.
+        HKEY listKey = nullptr;
+        QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER,
+                                QStringLiteral("Software\\Microsoft\\Internet Explorer\\BrowserEmulation\\ClearableListData"),
+                                0, QString(), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &listKey, nullptr),
+                 LONG(ERROR_SUCCESS));
+        RegCloseKey(listKey);
+        Frame f;
+        CCmdUI none = f.update(57802);
+        QCOMPARE(none.m_enabled, std::optional<bool>(false));
+
+        const QString page = QStringLiteral("http://compat.example/page");
+        QVERIFY(OpenUrlInTab(FALSE, page, FALSE, FALSE, TRUE));
+        CCmdUI unlisted = f.update(57802);
+        QCOMPARE(unlisted.m_enabled, std::optional<bool>(true));
+        QCOMPARE(unlisted.m_check, std::optional<int>(0));
+
+        const ReloadModeSettings live = distinctSettings();
+        live.Apply();
+        orv::os::LaunchRecorder launches;
+        launches.setResult(false);
+        f.command(57802);
+        QVERIFY(IsCompatViewSite(page));
+        QCOMPARE(f.update(57802).m_check, std::optional<int>(1));
+
+        // It tried to start this program, by its path and without arguments.
+        QCOMPARE(launches.requests().size(), 1);
+        QCOMPARE(launches.requests().first().program, GetModulePath());
+        QVERIFY(launches.requests().first().arguments.isEmpty());
+        // The copy stays, with its settings in memory and saved, and no restart under way.
+        QCOMPARE(f.frame->closes, 0);
+        QCOMPARE(ReloadModeSettings::Live(), live);
+        const CAppProfile p = profile();
+        QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("reload_mode_"), 9), 0u);
+        QCOMPARE(ReloadModeSettings::Read(p), live);
+        QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("Startup"), 9), 3u);
+        QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("ConfirmExit"), 9), 3u);
+
+        f.command(57802);
+        QVERIFY(!IsCompatViewSite(page));
+        QCOMPARE(launches.requests().size(), 2);
+    }
+
+    // The old copy's wait: the new copy must clear the value and still run; it ends early when
+    // the new copy is gone, and gives up after its time-out.
+    void handshake_data()
+    {
+        QTest::addColumn<int>("reloadMode");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("cleared, new copy runs") << 0 << true << true;
+        QTest::newRow("cleared, new copy ended") << 0 << false << false;
+        QTest::newRow("never cleared: time-out") << 1 << true << false;
+        QTest::newRow("never cleared, new copy ended") << 1 << false << false;
+    }
+    void handshake()
+    {
+        QFETCH(int, reloadMode);
+        QFETCH(bool, running);
+        QFETCH(bool, done);
+        const CAppProfile p = profile();
+        WriteReloadMode(p, reloadMode);
+        QProcess process;
+        process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        if (!running) {
+            process.kill();
+            QVERIFY(process.waitForFinished());
+        }
+        CRestartHandshake handshake(p, pid);
+        handshake.SetTimeout(running ? 400 : 60000);
+        handshake.SetPollInterval(20);
+        QCOMPARE(handshake.Wait(), done);
+        process.kill();
+        process.waitForFinished();
+    }
+
+    // Open Favorites shows the Favorites pane when closed and closes it when shown.
+    void openFavorites()
+    {
+        Frame f;
+        orv::toolkit::DockingPaneManager* panes = f.frame->GetDockingPaneManager();
+        QVERIFY(panes->isPaneClosed(IDR_PANE_FAVORITES));
+        f.command(57538);
+        QVERIFY(!panes->isPaneClosed(IDR_PANE_FAVORITES));
+        f.command(57538);
+        QVERIFY(panes->isPaneClosed(IDR_PANE_FAVORITES));
+    }
+
+    // "Remove All Add-ons..." is enabled only while add-ons are enabled.
+    void removeAllAddonsFollowsAddons()
+    {
+        Frame f;
+        for (bool enabled : {false, true, false}) {
+            bAddonsEnabled = enabled;
+            QCOMPARE(f.update(42829).m_enabled, std::optional<bool>(enabled));
+        }
+    }
+};
+
+ORV_TEST_MAIN(TestMainFrameTimers)
+#include "tst_mainframe_timers.moc"

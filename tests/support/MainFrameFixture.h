@@ -1,0 +1,57 @@
+#pragma once
+
+// A test program around the main frame: the application object with the program's registry
+// key, and a frame made the way start-up makes it.
+
+#include "settings/FrameSettings.h"
+#include "frame/MainFrame.h"
+
+#include "platform/framework/WinApp.h"
+#include "platform/toolkit/CommandBar.h"
+
+#include <QList>
+
+namespace mainframe_test {
+
+inline CWinApp& app()
+{
+    static CWinApp* instance = [] {
+        auto* made = new CWinApp(QStringLiteral("Orvella"));
+        made->SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        return made;
+    }();
+    return *instance;
+}
+
+// A frame whose bars fail on request.
+class TestFrame : public CMainFrame
+{
+public:
+    QString failBar;           // title of the bar that cannot be made
+    UINT failResource = 0;     // toolbar resource that cannot be loaded
+
+protected:
+    orv::toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, orv::toolkit::BarPosition position) override
+    {
+        if (title == failBar)
+            return nullptr;
+        return CMainFrame::CreateToolBar(title, barId, position);
+    }
+    BOOL LoadToolBarResource(orv::toolkit::CommandBar* bar, UINT resourceId) override
+    {
+        if (resourceId == failResource)
+            return FALSE;
+        return CMainFrame::LoadToolBarResource(bar, resourceId);
+    }
+};
+
+// Ids of a bar's controls in order.
+inline QList<int> controlIds(const orv::toolkit::CommandBar* bar)
+{
+    QList<int> ids;
+    for (const orv::toolkit::Control* control : bar->controls())
+        ids << control->id();
+    return ids;
+}
+
+} // namespace mainframe_test

@@ -1,0 +1,169 @@
+#include "view/SiteFavicon.h"
+
+#include "LocalHttpServer.h"
+#include "TestEnvironment.h"
+#include "platform/registry/AppProfile.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray iconBytes(QRgb colour)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "ICO");
+    return bytes;
+}
+
+QRgb colourOf(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().pixel(8, 8);
+}
+
+void setFallback(const QString& url)
+{
+    CAppProfile profile(QStringLiteral("Orvella"));
+    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    QVERIFY(profile.WriteProfileString(QStringLiteral("Services"), QStringLiteral("SiteIconFallback"), url));
+}
+
+} // namespace
+
+class TestSiteFavicon : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString iconFile() const { return m_dir->filePath("examplecom.ico"); }
+    QStringList leftovers() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden); }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<LocalHttpServer>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        setFallback(m_server->url("/fallback.ico"));
+    }
+    void cleanup() { m_server.reset(); }
+
+    void iconAddress_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("page") << "http://www.example.com/a/b.html" << "http://www.example.com/favicon.ico";
+        QTest::newRow("root") << "https://example.org/" << "https://example.org/favicon.ico";
+        QTest::newRow("bare host") << "http://www.example.com" << "";
+        QTest::newRow("short") << "a.b/" << "";
+        QTest::newRow("no dot") << "http://localhost/x" << "";
+        QTest::newRow("slash only before dot") << "file:///c/x.txt" << "";
+    }
+    void iconAddress()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, icon);
+        QCOMPARE(SiteFaviconUrl(page), icon);
+    }
+
+    void downloadsTheSiteIcon()
+    {
+        m_server->setRoute("/favicon.ico", {200, iconBytes(qRgb(255, 0, 0))});
+        const QIcon icon = LoadSiteFavicon(iconFile(), m_server->url("/page.html"));
+        QVERIFY(!icon.isNull());
+        QCOMPARE(colourOf(icon), qRgb(255, 0, 0));
+        QCOMPARE(leftovers(), QStringList{"examplecom.ico"});
+        QCOMPARE(m_server->hits("/fallback.ico"), 0);
+    }
+
+    void existingFileIsUsedWithoutDownload()
+    {
+        QFile file(iconFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(iconBytes(qRgb(0, 0, 255)));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addYears(-3), QFileDevice::FileModificationTime));
+        file.close();
+        const QIcon icon = LoadSiteFavicon(iconFile(), m_server->url("/page.html"));
+        QCOMPARE(colourOf(icon), qRgb(0, 0, 255));
+        QCOMPARE(m_server->totalHits(), 0);
+    }
+
+    void missingIconFallsBackToTheDefaultImage()
+    {
+        m_server->setRoute("/fallback.ico", {200, iconBytes(qRgb(0, 255, 0))});
+        const QIcon icon = LoadSiteFavicon(iconFile(), m_server->url("/page.html"));
+        QCOMPARE(colourOf(icon), qRgb(0, 255, 0));
+        QCOMPARE(m_server->hits("/favicon.ico"), 1);
+    }
+
+    void failedDownloadsLeaveNoFile_data()
+    {
+        using Mode = LocalHttpServer::Route::Mode;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("not found") << 404 << QByteArray("no") << int(Mode::Whole);
+        QTest::newRow("server error with body") << 500 << iconBytes(qRgb(1, 2, 3)) << int(Mode::Whole);
+        QTest::newRow("cut short") << 200 << iconBytes(qRgb(1, 2, 3)) << int(Mode::CutShort);
+        QTest::newRow("not an image") << 200 << QByteArray("<html>oops</html>") << int(Mode::Whole);
+        QTest::newRow("empty") << 200 << QByteArray() << int(Mode::Whole);
+    }
+    void failedDownloadsLeaveNoFile()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, mode);
+        const LocalHttpServer::Route route{status, body, LocalHttpServer::Route::Mode(mode)};
+        m_server->setRoute("/favicon.ico", route);
+        m_server->setRoute("/fallback.ico", route);
+        QVERIFY(LoadSiteFavicon(iconFile(), m_server->url("/page.html")).isNull());
+        QCOMPARE(leftovers(), QStringList());
+        QCOMPARE(m_server->hits("/fallback.ico"), 1);
+    }
+
+    void limitsEndTheDownloadAndLeaveNoFile()
+    {
+        m_server->setRoute("/big.ico", {200, QByteArray(64 * 1024, 'x')});
+        m_server->setRoute("/stalled.ico", {200, iconBytes(qRgb(1, 2, 3)), LocalHttpServer::Route::Mode::Stall});
+        FetchLimits small;
+        small.maxBytes = 1024;
+        QVERIFY(!DownloadToFile(m_server->url("/big.ico"), iconFile(), small));
+        FetchLimits quick;
+        quick.totalTimeoutMs = 500;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!DownloadToFile(m_server->url("/stalled.ico"), iconFile(), quick));
+        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void failedRefreshKeepsTheOldFile()
+    {
+        QFile file(iconFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+        file.close();
+        QVERIFY(!DownloadToFile(m_server->url("/missing.ico"), iconFile()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+    }
+
+    void noDownloadWithoutAnIconAddressOrAPath()
+    {
+        QVERIFY(LoadSiteFavicon(iconFile(), "http://www.example").isNull());
+        QVERIFY(LoadSiteFavicon(m_dir->filePath(QString(300, 'i')), m_server->url("/page.html")).isNull());
+        QVERIFY(!DownloadToFile("file:///etc/passwd", iconFile()));
+        QCOMPARE(m_server->totalHits(), 0);
+        QCOMPARE(leftovers(), QStringList());
+    }
+};
+
+ORV_TEST_MAIN(TestSiteFavicon)
+#include "tst_sitefavicon.moc"
