@@ -83,31 +83,31 @@ COrvApp::~COrvApp() = default;
 
 BOOL COrvApp::InitInstance()
 {
-    // 1. Support files.
+    // Support files.
     if (!CheckSupportFiles())
         return FALSE;
 
-    // 2. Activity stamp; base start-up.
+    // Activity stamp; base start-up.
     m_cloaking.Stamp();
     CWinApp::InitInstance();
 
-    // 3. The web browser control's feature switches, before the control is first used.
+    // The web browser control's feature switches, before the control is first used.
     WriteBrowserFeatureSettings();
 
-    // 4, 5. OLE and the control container.
+    // OLE and the control container.
     if (!AfxOleInit()) {
         AfxMessageBox(kOleInitFailed);
         return FALSE;
     }
     AfxEnableControlContainer();
 
-    // 6. The profile's registry key. (No process-wide handler resumes after a crash.)
+    // The profile's registry key. (No process-wide handler resumes after a crash.)
     SetRegistryKey(QString::fromLatin1(kRegistryKey));
 
-    // 8. Recent files.
+    // Recent files.
     LoadStdProfileSettings(4);
 
-    // 9. Lists and settings, in this order.
+    // Lists and settings, in this order.
     LoadUrlFilterList();
     LoadPopupExceptions();
     COrvView::ReadViewSettings();
@@ -115,18 +115,18 @@ BOOL COrvApp::InitInstance()
     LoadQuickSearch();
     LoadVideoSearch();
 
-    // 10. The tab template and the command line.
+    // The tab template and the command line.
     AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
     if (m_arguments)
         ParseCommandLine(m_cmdInfo, *m_arguments);
     else
         ParseCommandLine(m_cmdInfo);
 
-    // 11. A running copy may take over.
+    // A running copy may take over.
     if (!CheckSingleInstance())
         return FALSE;
 
-    // 12. The main frame.
+    // The main frame.
     CMainFrame* frame = CreateMainFrame();
     if (!frame || !frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         delete frame;
@@ -135,37 +135,37 @@ BOOL COrvApp::InitInstance()
     m_pMainWnd = frame;
     m_bFrameCreated = true;
 
-    // 13.
+    // The Startup setting may turn a plain start into a session restore or the start pages.
     m_cmdInfo.m_nShellCommand = ShellCommandForStartup(m_cmdInfo.m_nShellCommand, g_Settings.Startup);
 
-    // 14. The mouse command table, with its default row when none is stored.
+    // The mouse command table, with its default row when none is stored.
     if (!LoadMouseClicks())
         AddMouseClick(kCtrlModifier, ID_CLOSE_TAB);
 
-    // 15.
+    // Gestures are recognised only when switched on.
     if (g_Settings.MouseGestures)
         BuildMouseGestures(frame, frame->m_MouseGesture);
 
-    // 16.
+    // A copy started by the restart finishes it once its start-up is over.
     const int reloadMode = int(GetProfileInt(kMainFrameSection, kReloadMode, 0));
     if (reloadMode != 0) {
         g_bRestarted = TRUE;
         m_bReloadModeToClear = true;
     }
 
-    // 17.
+    // Placement before the first show, so the window appears where it was.
     frame->LoadWindowPlacement(m_nCmdShow, g_Settings.RestoreWindowPos);
     frame->update();
 
-    // 18.
+    // Files dropped on the frame open in tabs; the connection state feeds the status bar.
     frame->DragAcceptFiles();
     g_bInternetConnected = systemReportsConnection() ? TRUE : FALSE;
 
-    // 19.
+    // Just made the default browser: say what that means.
     if (CheckDefaultBrowser())
         OpenUrlInTab(FALSE, kDefaultBrowserInfoPage, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
 
-    // 20. Start pages.
+    // Start pages.
     const StartPageChoice choice = ChooseStartPages(m_cmdInfo.m_nShellCommand, g_Settings.Startup);
     m_cmdInfo.m_nShellCommand = choice.command;
     if (choice.action == StartPageAction::RestoreSession)
@@ -173,16 +173,14 @@ BOOL COrvApp::InitInstance()
     else if (choice.action == StartPageAction::OpenStartPages)
         frame->OpenStartPages();
 
-    // 21.
+    // The command line: a file or address to open, or print.
     if (!HandleShellCommand(m_cmdInfo))
         return FALSE;
 
-    // 22. The credits drawing lock is a plain mutex, usable from load on.
-
-    // 23.
+    // Work that runs once the frame exists (prompts, add-ons, the first-run page).
     RunOnceAfterCreation(frame);
 
-    // 24.
+    // Start-up is over: a waiting old copy may end, the restart's values come back later.
     if (reloadMode == 1)
         frame->SetTimer(TIMER_FINISH_RESTART, 1000);
     WriteProfileInt(kMainFrameSection, kReloadMode, 0);

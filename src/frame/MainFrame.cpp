@@ -200,50 +200,50 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
-    // 1. Base creation.
+    // Base creation.
     if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
-    // 2. Status bar.
+    // Status bar.
     if (!CreateStatusBar())
         return -1;
-    // 3. Command bars (the theme hook always agrees).
+    // Command bars (the theme hook always agrees).
     if (!CreateCommandBars())
         return -1;
-    // 4. Image manager.
+    // Image manager.
     orv::toolkit::ImageManager* images = m_pCommandBars->imageManager();
     images->setMaskColor(QColor(0, 255, 0));
     images->setOption(ImageOptionFirst, 1);
-    // 5. The bars of the bar table.
+    // The bars of the bar table.
     if (!CreateBars())
         return -1;
-    // 6. Docking panes.
+    // Docking panes.
     CreateDockingPanes();
-    // 7. Skin or theme.
+    // Skin or theme.
     ApplyAppearance();
-    // 8. Content filter registration: comes with the content filter.
-    // 9. The system browser's automatic encoding detection.
+    // Content filter registration: comes with the content filter.
+    // The system browser's automatic encoding detection.
     ReadAutoDetect();
-    // 10, 11. Command icons; the paint-manager option they need is set back.
+    // Command icons; the paint-manager option they need is set back.
     RegisterCommandIcons();
     m_pCommandBars->setOption(OptionPaintManagerIcons, 0);
-    // 12. The saved bar layout, silently.
+    // The saved bar layout, silently.
     {
         orv::toolkit::AppProfileStore store(AppProfile());
         m_pCommandBars->loadState(store, kCommandBarsLayout);
     }
-    // 13. Add-ons.
+    // Add-ons.
     HideAddonToolbars();
     ScanAddons();
-    // 14. Start-up flag; phishing cache.
+    // Start-up flag; phishing cache.
     m_bStartup = TRUE;
     m_strPhishingCache = LoadPhishingCache();
-    // 15. Command-bar options.
+    // Command-bar options.
     SetCommandBarOptions();
-    // 16. Cloaking.
+    // Cloaking.
     ApplyCloaking();
-    // 17. System menu.
+    // System menu.
     AddSystemMenuItem();
-    // 18, 19. Tabbed workspace and the tab bar.
+    // Tabbed workspace and the tab bar.
     if (!CreateTabBar())
         return -1;
     AddTabBarControls();
@@ -256,20 +256,20 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         m_pWorkspace->SetWorkspace(workspace);
         m_pWorkspace->setFlags(m_pWorkspace->flags() | WorkspaceControlFlag);
     }
-    // 20. Navigate bar: the Video View controls hidden; Stop or Refresh.
+    // Navigate bar: the Video View controls hidden; Stop or Refresh.
     for (int index : {NavBrowserView, NavVideoSites, NavVideoSearch, NavVideoAddress})
         setControlVisible(m_pNavigateBar, index, false);
     ShowStopOrRefresh(FALSE);
     m_pCommandBars->setOption(OptionTabPaintManager, 1);
-    // 21. Start-up prompts timer.
+    // Start-up prompts timer.
     SetTimer(TIMER_SHOW_FRAME, 1500);
-    // 22, 23. Download folder, download engine notify window, Download Manager window.
+    // Download folder, download engine notify window, Download Manager window.
     CreateDownloadManager();
     m_pCommandBars->setOption(OptionAnimation, 0);
-    // 24. Pane state, script-error setting, control icons.
+    // Pane state, script-error setting, control icons.
     LoadPaneState();
     SetControlIcons();
-    // 25. Sound on (the program's own audio starts unmuted); Remove Noise hidden.
+    // Sound on (the program's own audio starts unmuted); Remove Noise hidden.
     g_bSoundOn = TRUE;
     setControlVisible(m_pNavigateBar, NavRemoveNoise, false);
     ConnectCommandBars();

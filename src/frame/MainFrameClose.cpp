@@ -128,14 +128,14 @@ void BlankTypedUrls()
 
 void CMainFrame::OnClose()
 {
-    // 1. Running downloads: leaving stops the queue.
+    // Running downloads: leaving stops the queue.
     if (theDownloadManager.IsRunning()) {
         if (AfxMessageBox(IDS_EXIT_WHILE_DOWNLOADING, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         theDownloadManager.Stop();
     }
 
-    // 2. Timers of the start-up and of the update wizard's Download page.
+    // Timers of the start-up and of the update wizard's Download page.
     KillTimer(TIMER_SHOW_FRAME);
     KillTimer(TIMER_STARTUP_PROMPTS);
     if (QWidget* downloadPage = m_arrUpdatePages[1]) {
@@ -143,17 +143,17 @@ void CMainFrame::OnClose()
             receiver->KillTimer(TIMER_UPDATE_DOWNLOAD);
     }
 
-    // 3. The retry of a close that waited for a download window: everything is saved already.
+    // The retry of a close that waited for a download window: everything is saved already.
     if (m_bCloseRetry) {
         CMDIFrameWnd::OnClose();
         return;
     }
 
-    // 4. Out of full screen, so the window placement is the normal one.
+    // Out of full screen, so the window placement is the normal one.
     if (m_bFullScreen)
         SendMessage(WM_COMMAND, ID_VIEW_FULLSCREEN, 0);
 
-    // 5. Confirmation.
+    // Confirmation.
     if (g_Settings.ConfirmExit && MDIGetActive() && !g_bClosing) {
         if (GetTabCount() <= 1) {
             if (AfxMessageBox(IDS_CONFIRM_EXIT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
@@ -165,27 +165,27 @@ void CMainFrame::OnClose()
         }
     }
 
-    // 6. The address box's list and its last-visited store.
+    // The address box's list and its last-visited store.
     if (auto* addressBox = dynamic_cast<CComboBoxURL*>(GetAddressCombo())) {
         if (g_Settings.DeleteURLsOnExit)
             addressBox->resetContent();
         addressBox->SaveHistory();
     }
 
-    // 7. Session and window placement.
+    // Session and window placement.
     SaveSession();
 
-    // 8. Command-bar layout.
+    // Command-bar layout.
     if (m_pCommandBars) {
         orv::toolkit::AppProfileStore store(AppProfile());
         m_pCommandBars->saveState(store, kCommandBarsLayout);
     }
 
-    // 9, 10. Add-on configuration and side panes.
+    // Add-on configuration and side panes.
     SaveAddonConfig();
     SavePaneState();
 
-    // 11. A download window of the web browser control still open: wait for it with the frame
+    // A download window of the web browser control still open: wait for it with the frame
     // hidden; timer 10 closes again once it is gone.
     if (!g_Settings.DownloadsUseDM) {
         if (QWidget* progress = findDownloadProgressWindow(this)) {
@@ -196,7 +196,7 @@ void CMainFrame::OnClose()
         }
     }
 
-    // 12-14. Add-on controls out, then the caches and settings.
+    // Add-on controls out, then the caches and settings.
     RemoveAddonButtons();
     SavePhishingCache(m_strPhishingCache);
     COrvView::WriteViewSettings();
@@ -204,31 +204,31 @@ void CMainFrame::OnClose()
     SaveMouseClicks();
     SaveQuickSearch();
 
-    // 15. Download Manager window.
+    // Download Manager window.
     if (m_pDlgDM) {
         delete m_pDlgDM;
         m_pDlgDM = nullptr;
     }
 
-    // 16. Every tab closes.
+    // Every tab closes.
     if (CWinApp* app = AfxGetApp())
         app->CloseAllDocuments(TRUE);
 
-    // 17. The update wizard may have started a download while messages were pumped: then the
+    // The update wizard may have started a download while messages were pumped: then the
     // frame stays.
     g_bUpdateDownloadStarted = false;
     PumpPendingMessages();
     if (!CanFinishClose())
         return;
 
-    // 18. Update wizard pages two to six; the first goes with the frame.
+    // Update wizard pages two to six; the first goes with the frame.
     for (std::size_t i = 1; i < m_arrUpdatePages.size(); ++i) {
         delete m_arrUpdatePages[i];
         m_arrUpdatePages[i] = nullptr;
     }
     PumpPendingMessages();
 
-    // 19. Forget the typed addresses.
+    // Forget the typed addresses.
     if (g_Settings.DeleteURLsOnExit) {
         const QString configPath = GetUserConfigPath();
         if (!configPath.isEmpty())
@@ -236,7 +236,7 @@ void CMainFrame::OnClose()
         BlankTypedUrls();
     }
 
-    // 20, 21. Only this process ends, through the framework's close: other copies are windows
+    // Only this process ends, through the framework's close: other copies are windows
     // of their own with their own session and downloads.
     CMDIFrameWnd::OnClose();
 }

@@ -2,8 +2,8 @@
 
 // The pop-up site list.
 //
-// Stand-in: the list stays empty. Still missing: reading "popups.ini" of the configuration
-// folder, the pop-up rules of the view and the Popup Filter dialog.
+// The view's pop-up rules read this list (PopupClickRule.h). It stays empty for now: reading
+// "popups.ini" of the configuration folder and the Popup Filter dialog are not built yet.
 
 #include <QStringList>
 
