@@ -1,6 +1,6 @@
 #include "view/SiteFavicon.h"
 
-#include "LocalHttpServer.h"
+#include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/registry/AppProfile.h"
 
@@ -36,22 +36,36 @@ void setFallback(const QString& url)
     QVERIFY(profile.WriteProfileString(QStringLiteral("Services"), QStringLiteral("SiteIconFallback"), url));
 }
 
+enum class Reply { Whole, CutShort, Stall };
+
+// No Content-Type, so only the bytes tell an icon. A cut-short or stalled reply announces twice
+// the body's length and sends the whole body, or half of it, and never the rest.
+orvtest::HttpResponse reply(int status, const QByteArray& body, Reply kind = Reply::Whole)
+{
+    if (kind == Reply::Whole)
+        return orvtest::HttpResponse::withStatus(status, body, {});
+    orvtest::HttpResponse response = orvtest::HttpResponse::withStatus(status, body + QByteArray(body.size(), '\0'), {});
+    return kind == Reply::CutShort ? response.cutShortAfter(body.size()) : response.stallingAfter(body.size() / 2);
+}
+
 } // namespace
 
 class TestSiteFavicon : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<orvtest::HttpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString iconFile() const { return m_dir->filePath("examplecom.ico"); }
     QStringList leftovers() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden); }
+    QString url(const QString& path) const { return m_server->url(path).toString(); }
+    int hits(const QString& path) const { return int(m_server->requestsFor(path).size()); }
 
 private slots:
     void init()
     {
-        m_server = std::make_unique<LocalHttpServer>();
+        m_server = std::make_unique<orvtest::HttpServer>();
         m_dir = std::make_unique<QTemporaryDir>();
-        setFallback(m_server->url("/fallback.ico"));
+        setFallback(url("/fallback.ico"));
     }
     void cleanup() { m_server.reset(); }
 
@@ -75,12 +89,12 @@ private slots:
 
     void downloadsTheSiteIcon()
     {
-        m_server->setRoute("/favicon.ico", {200, iconBytes(qRgb(255, 0, 0))});
-        const QIcon icon = LoadSiteFavicon(iconFile(), m_server->url("/page.html"));
+        m_server->route("/favicon.ico", reply(200, iconBytes(qRgb(255, 0, 0))));
+        const QIcon icon = LoadSiteFavicon(iconFile(), url("/page.html"));
         QVERIFY(!icon.isNull());
         QCOMPARE(colourOf(icon), qRgb(255, 0, 0));
         QCOMPARE(leftovers(), QStringList{"examplecom.ico"});
-        QCOMPARE(m_server->hits("/fallback.ico"), 0);
+        QCOMPARE(hits("/fallback.ico"), 0);
     }
 
     void existingFileIsUsedWithoutDownload()
@@ -90,56 +104,55 @@ private slots:
         file.write(iconBytes(qRgb(0, 0, 255)));
         QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addYears(-3), QFileDevice::FileModificationTime));
         file.close();
-        const QIcon icon = LoadSiteFavicon(iconFile(), m_server->url("/page.html"));
+        const QIcon icon = LoadSiteFavicon(iconFile(), url("/page.html"));
         QCOMPARE(colourOf(icon), qRgb(0, 0, 255));
-        QCOMPARE(m_server->totalHits(), 0);
+        QCOMPARE(m_server->requestCount(), 0);
     }
 
     void missingIconFallsBackToTheDefaultImage()
     {
-        m_server->setRoute("/fallback.ico", {200, iconBytes(qRgb(0, 255, 0))});
-        const QIcon icon = LoadSiteFavicon(iconFile(), m_server->url("/page.html"));
+        m_server->route("/fallback.ico", reply(200, iconBytes(qRgb(0, 255, 0))));
+        const QIcon icon = LoadSiteFavicon(iconFile(), url("/page.html"));
         QCOMPARE(colourOf(icon), qRgb(0, 255, 0));
-        QCOMPARE(m_server->hits("/favicon.ico"), 1);
+        QCOMPARE(hits("/favicon.ico"), 1);
     }
 
     void failedDownloadsLeaveNoFile_data()
     {
-        using Mode = LocalHttpServer::Route::Mode;
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("mode");
-        QTest::newRow("not found") << 404 << QByteArray("no") << int(Mode::Whole);
-        QTest::newRow("server error with body") << 500 << iconBytes(qRgb(1, 2, 3)) << int(Mode::Whole);
-        QTest::newRow("cut short") << 200 << iconBytes(qRgb(1, 2, 3)) << int(Mode::CutShort);
-        QTest::newRow("not an image") << 200 << QByteArray("<html>oops</html>") << int(Mode::Whole);
-        QTest::newRow("empty") << 200 << QByteArray() << int(Mode::Whole);
+        QTest::newRow("not found") << 404 << QByteArray("no") << int(Reply::Whole);
+        QTest::newRow("server error with body") << 500 << iconBytes(qRgb(1, 2, 3)) << int(Reply::Whole);
+        QTest::newRow("cut short") << 200 << iconBytes(qRgb(1, 2, 3)) << int(Reply::CutShort);
+        QTest::newRow("not an image") << 200 << QByteArray("<html>oops</html>") << int(Reply::Whole);
+        QTest::newRow("empty") << 200 << QByteArray() << int(Reply::Whole);
     }
     void failedDownloadsLeaveNoFile()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, mode);
-        const LocalHttpServer::Route route{status, body, LocalHttpServer::Route::Mode(mode)};
-        m_server->setRoute("/favicon.ico", route);
-        m_server->setRoute("/fallback.ico", route);
-        QVERIFY(LoadSiteFavicon(iconFile(), m_server->url("/page.html")).isNull());
+        const orvtest::HttpResponse response = reply(status, body, Reply(mode));
+        m_server->route("/favicon.ico", response);
+        m_server->route("/fallback.ico", response);
+        QVERIFY(LoadSiteFavicon(iconFile(), url("/page.html")).isNull());
         QCOMPARE(leftovers(), QStringList());
-        QCOMPARE(m_server->hits("/fallback.ico"), 1);
+        QCOMPARE(hits("/fallback.ico"), 1);
     }
 
     void limitsEndTheDownloadAndLeaveNoFile()
     {
-        m_server->setRoute("/big.ico", {200, QByteArray(64 * 1024, 'x')});
-        m_server->setRoute("/stalled.ico", {200, iconBytes(qRgb(1, 2, 3)), LocalHttpServer::Route::Mode::Stall});
+        m_server->route("/big.ico", reply(200, QByteArray(64 * 1024, 'x')));
+        m_server->route("/stalled.ico", reply(200, iconBytes(qRgb(1, 2, 3)), Reply::Stall));
         FetchLimits small;
         small.maxBytes = 1024;
-        QVERIFY(!DownloadToFile(m_server->url("/big.ico"), iconFile(), small));
+        QVERIFY(!DownloadToFile(url("/big.ico"), iconFile(), small));
         FetchLimits quick;
         quick.totalTimeoutMs = 500;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!DownloadToFile(m_server->url("/stalled.ico"), iconFile(), quick));
+        QVERIFY(!DownloadToFile(url("/stalled.ico"), iconFile(), quick));
         QVERIFY(clock.elapsed() < 10000);
         QCOMPARE(leftovers(), QStringList());
     }
@@ -150,7 +163,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("old");
         file.close();
-        QVERIFY(!DownloadToFile(m_server->url("/missing.ico"), iconFile()));
+        QVERIFY(!DownloadToFile(url("/missing.ico"), iconFile()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("old"));
     }
@@ -158,9 +171,9 @@ private slots:
     void noDownloadWithoutAnIconAddressOrAPath()
     {
         QVERIFY(LoadSiteFavicon(iconFile(), "http://www.example").isNull());
-        QVERIFY(LoadSiteFavicon(m_dir->filePath(QString(300, 'i')), m_server->url("/page.html")).isNull());
+        QVERIFY(LoadSiteFavicon(m_dir->filePath(QString(300, 'i')), url("/page.html")).isNull());
         QVERIFY(!DownloadToFile("file:///etc/passwd", iconFile()));
-        QCOMPARE(m_server->totalHits(), 0);
+        QCOMPARE(m_server->requestCount(), 0);
         QCOMPARE(leftovers(), QStringList());
     }
 };
