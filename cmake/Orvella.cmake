@@ -11,14 +11,15 @@ add_library(orv_pch STATIC ${PROJECT_BINARY_DIR}/orv_pch.cpp)
 target_link_libraries(orv_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
 target_precompile_headers(orv_pch PRIVATE ${ORV_PCH_HEADERS})
 
-# orv_add_library(<name> SOURCES <files...> [DEPS <targets...>])
+# orv_add_library(<name> SOURCES <files...> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 # A library sees only its own folder and the folders of the libraries it links: each library's
 # public include root holds just a link to its own folder (as "view/..." or "platform/os/..."),
 # so an include of a folder it does not link fails at compile time. Files of the folder include
-# each other by bare name.
+# each other by bare name. PRIVATE_DEPS are seen by the library alone, not by its users.
 function(orv_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   orv_include_root(${name} ${folder} root)
   target_include_directories(${name} PUBLIC ${root} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

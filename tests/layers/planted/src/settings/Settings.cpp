@@ -1,0 +1,2 @@
+#include "FrameSettings.h"
+#include "navigation/Preview.h"

@@ -1,0 +1,2 @@
+#include "OrvView.h"
+#include "frame/MainFrame.h"
