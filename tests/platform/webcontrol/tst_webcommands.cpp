@@ -3,6 +3,7 @@
 // state of an https page whose certificate the engine refused.
 
 #include "BrowserTestKit.h"
+#include "RecordingHost.h"
 #include "EventLog.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"

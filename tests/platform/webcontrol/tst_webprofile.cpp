@@ -2,6 +2,7 @@
 // local files, downloads, the ambient download-control flags and page audio.
 
 #include "BrowserTestKit.h"
+#include "RecordingHost.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/webcontrol/WebBrowser.h"

@@ -2,6 +2,7 @@
 // everything that needs the browser on screen and a real click.
 
 #include "BrowserTestKit.h"
+#include "RecordingHost.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/webcontrol/WebBrowser.h"

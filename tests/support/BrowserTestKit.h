@@ -1,0 +1,91 @@
+#pragma once
+
+// Driving a real web control: showing it, waiting for its pages, running script in its document,
+// and finding where to click. Header-only and free of Q_OBJECT, so that orv_test_support stays
+// free of our libraries; tests that include it link orv_webcontrol (or a library above it).
+
+#include "platform/webcontrol/HtmlDocument.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+namespace browsertest {
+
+// Waits until `spy`, made on DocumentComplete, holds a top-level completion (of `url`, if given).
+// Completions already in the spy count.
+inline bool waitForTopLevel(QSignalSpy& spy, const QUrl& url = {})
+{
+    for (int seen = 0;;) {
+        for (; seen < spy.count(); ++seen) {
+            if (spy.at(seen).at(1).toBool() && (url.isEmpty() || spy.at(seen).at(0).toUrl() == url))
+                return true;
+        }
+        if (!spy.wait(20000))
+            return false;
+    }
+}
+
+// Navigates and waits for the top-level document to complete.
+inline bool loadAndWait(orv::webcontrol::WebBrowser& browser, const QUrl& url)
+{
+    QSignalSpy spy(&browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+    browser.Navigate(url);
+    return waitForTopLevel(spy);
+}
+
+// Waits for a document helper: `start` is given the callback to pass on.
+template <typename T, typename Start>
+T answer(Start start)
+{
+    T result{};
+    bool done = false;
+    // The callback may come at once or later; a signal lets QSignalSpy::wait see it.
+    QObject relay;
+    QSignalSpy answered(&relay, &QObject::objectNameChanged);
+    start([&](const T& value) {
+        result = value;
+        done = true;
+        relay.setObjectName(QStringLiteral("done"));
+    });
+    if (!done)
+        answered.wait(20000);
+    return result;
+}
+
+// Runs a function in the page's document and waits for its JSON answer.
+inline QJsonValue call(orv::webcontrol::WebBrowser& browser, const QString& body, const QJsonArray& args = {})
+{
+    return answer<QJsonValue>([&](auto done) { browser.Document().Call(body, args, done); });
+}
+
+// The centre of an element in the browser widget's coordinates (100 % zoom).
+inline QPoint centreOf(orv::webcontrol::WebBrowser& browser, const QString& id)
+{
+    const QJsonArray xy = call(browser,
+                               QStringLiteral("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                                              "return [r.left + r.width / 2, r.top + r.height / 2];"),
+                               {id}).toArray();
+    return QPoint(qRound(xy.at(0).toDouble()), qRound(xy.at(1).toDouble()));
+}
+
+// Shows the browser's widget at a fixed size and waits until it is on screen.
+inline bool show(orv::webcontrol::WebBrowser& browser)
+{
+    QWidget* widget = browser.widget();
+    widget->resize(800, 600);
+    widget->show();
+    return QTest::qWaitForWindowExposed(widget);
+}
+
+// The widget that receives the page's input.
+inline QWidget* inputWidget(orv::webcontrol::WebBrowser& browser)
+{
+    QWidget* proxy = browser.widget()->focusProxy();
+    return proxy ? proxy : browser.widget();
+}
+
+} // namespace browsertest
