@@ -1,21 +1,22 @@
 #pragma once
 
-// Shared by the view's web tests: an application with the tab template, a main frame shown on
-// the offscreen screen, and waits for a tab's page.
+// Views in real tabs: an application with the tab template, a main frame shown on the offscreen
+// screen, opening an address in a tab and waiting for it, and the web control kit's helpers
+// for a view. Tests that include it link orv_tabs (or a library above it).
+
+#include "BrowserTestKit.h"
 
 #include "view/OrvView.h"
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
-#include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "tabs/ChildFrame.h"
 #include "view/OrvDoc.h"
 #include "tabs/TabOpening.h"
 #include "tabs/TabViewHost.h"
 
-#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,66 +58,40 @@ public:
     bool exposed = false;
 };
 
-// Waits for the view's next top-level document completion.
-inline bool waitForPage(COrvView* view, QSignalSpy& spy)
+inline orv::webcontrol::WebBrowser& browserOf(COrvView* view)
 {
-    for (int seen = 0;;) {
-        for (; seen < spy.count(); ++seen) {
-            if (spy.at(seen).at(1).toBool())
-                return true;
-        }
-        if (!spy.wait(20000))
-            return false;
-    }
-    (void)view;
+    return *view->GetBrowserApp();
 }
 
 inline bool openAndWait(COrvView*& view, BOOL reuse, const QUrl& url)
 {
     // The spy must exist before the navigation, so a reused view is watched first.
     if (reuse && view) {
-        QSignalSpy spy(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy spy(&browserOf(view), &orv::webcontrol::WebBrowser::DocumentComplete);
         if (OpenUrlInTab(reuse, url.toString(), FALSE, FALSE, TRUE) != view)
             return false;
-        return waitForPage(view, spy);
+        return browsertest::waitForTopLevel(spy);
     }
     view = OpenUrlInTab(reuse, url.toString(), FALSE, FALSE, TRUE);
     if (!view)
         return false;
-    QSignalSpy spy(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-    return waitForPage(view, spy);
+    QSignalSpy spy(&browserOf(view), &orv::webcontrol::WebBrowser::DocumentComplete);
+    return browsertest::waitForTopLevel(spy);
 }
 
 inline QJsonValue call(COrvView* view, const QString& body, const QJsonArray& args = {})
 {
-    QJsonValue result;
-    bool done = false;
-    QObject relay;
-    QSignalSpy answered(&relay, &QObject::objectNameChanged);
-    view->GetBrowserApp()->Document().Call(body, args, [&](const QJsonValue& value) {
-        result = value;
-        done = true;
-        relay.setObjectName(QStringLiteral("done"));
-    });
-    if (!done)
-        answered.wait(20000);
-    return result;
+    return browsertest::call(browserOf(view), body, args);
 }
 
 inline QPoint centreOf(COrvView* view, const QString& id)
 {
-    const QJsonArray xy = call(view,
-                               QStringLiteral("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
-                                              "return [r.left + r.width / 2, r.top + r.height / 2];"),
-                               {id}).toArray();
-    return QPoint(qRound(xy.at(0).toDouble()), qRound(xy.at(1).toDouble()));
+    return browsertest::centreOf(browserOf(view), id);
 }
 
 inline QWidget* inputWidget(COrvView* view)
 {
-    QWidget* widget = view->GetBrowserApp()->widget();
-    QWidget* proxy = widget->focusProxy();
-    return proxy ? proxy : widget;
+    return browsertest::inputWidget(browserOf(view));
 }
 
 } // namespace viewtest

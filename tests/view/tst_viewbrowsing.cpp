@@ -90,7 +90,7 @@ private slots:
         QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         const QUrl a = m_server.url(QStringLiteral("/a.html"));
         QVERIFY(OpenTypedAddress(QStringLiteral("  ") + a.toString() + QStringLiteral(" "), {}, nullptr));
-        QVERIFY(viewtest::waitForPage(view, pages));
+        QVERIFY(browsertest::waitForTopLevel(pages));
         QCOMPARE(m_tabs->frame->MDIGetChildren().size(), 1);
         QCOMPARE(view->GetOrvDoc()->GetUrl(), a.toString());
         QCOMPARE(m_tabs->frame->GetWindowText(), QStringLiteral("Page A - Orvella"));
@@ -107,7 +107,7 @@ private slots:
         QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/c.html"))));
         QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         QVERIFY(OpenTypedAddress(path, {}, nullptr));
-        QVERIFY(viewtest::waitForPage(view, pages));
+        QVERIFY(browsertest::waitForTopLevel(pages));
         QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Local"));
         QCOMPARE(QUrl(view->GetBrowserApp()->LocationURL()).toLocalFile(), path);
     }
@@ -120,14 +120,14 @@ private slots:
         QVERIFY(viewtest::openAndWait(view, FALSE, a));
         QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, QStringLiteral("link")));
-        QVERIFY(viewtest::waitForPage(view, pages));
+        QVERIFY(browsertest::waitForTopLevel(pages));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), b.toString());
         QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page B"));
         QCOMPARE(view->m_history.m_arrHistory, (QStringList{a.toString(), b.toString()}));
 
         pages.clear();
         view->SendMessage(WM_COMMAND, ID_GO_BACK);
-        QVERIFY(viewtest::waitForPage(view, pages));
+        QVERIFY(browsertest::waitForTopLevel(pages));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), a.toString());
         QCOMPARE(m_tabs->frame->GetWindowText(), QStringLiteral("Page A - Orvella"));
         QCOMPARE(view->m_history.m_nHistoryPos, 0);
@@ -135,7 +135,7 @@ private slots:
 
         pages.clear();
         view->SendMessage(WM_COMMAND, ID_GO_FORWARD);
-        QVERIFY(viewtest::waitForPage(view, pages));
+        QVERIFY(browsertest::waitForTopLevel(pages));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), b.toString());
         QCOMPARE(view->m_history.m_nHistoryPos, 1);
     }

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(popped);
         QVERIFY(popped->m_bOpenedAsPopup);
         QSignalSpy done(popped->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(viewtest::waitForPage(popped, done));
+        QVERIFY(browsertest::waitForTopLevel(done));
         QCOMPARE(popped->GetDocument()->GetTitle(), QStringLiteral("Popped"));
         QCOMPARE(popped->GetOrvDoc()->GetUrl(), m_server.url(QStringLiteral("/popped.html")).toString());
         QVERIFY(!popped->m_bOpenedAsPopup);
