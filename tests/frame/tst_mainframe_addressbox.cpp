@@ -2,6 +2,7 @@
 // box and Enter load the page in the tab; the visited page is offered by the box of the next
 // frame; the frame's commands on the search box and the address history.
 
+#include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 
@@ -81,19 +82,6 @@ public:
     bool exposed = false;
 };
 
-// Waits for the view's next top-level document completion.
-bool waitForPage(QSignalSpy& spy)
-{
-    for (int seen = 0;;) {
-        for (; seen < spy.count(); ++seen) {
-            if (spy.at(seen).at(1).toBool())
-                return true;
-        }
-        if (!spy.wait(20000))
-            return false;
-    }
-}
-
 QStringList listEntries(const orv::toolkit::ComboBoxControl* box)
 {
     QStringList entries;
@@ -148,11 +136,11 @@ private slots:
             COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/b.html")).toString(), FALSE, FALSE, TRUE);
             QVERIFY(view);
             QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-            QVERIFY(waitForPage(pages));
+            QVERIFY(browsertest::waitForTopLevel(pages));
             pages.clear();
 
             typeAndEnter(box, address);
-            QVERIFY(waitForPage(pages));
+            QVERIFY(browsertest::waitForTopLevel(pages));
             QCOMPARE(run.frame->MDIGetChildren().size(), 1);
             QCOMPARE(run.activeView(), view);
             QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
@@ -245,7 +233,7 @@ private slots:
         GetVideoAddressCombo()->setVisible(true);
         typeAndEnter(GetVideoAddressCombo(), address);
         QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
-        QVERIFY(waitForPage(pages));
+        QVERIFY(browsertest::waitForTopLevel(pages));
         QCOMPARE(GetAddressCombo()->editText(), address);
     }
 

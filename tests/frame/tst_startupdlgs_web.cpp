@@ -3,6 +3,7 @@
 
 #include "MainFrameFixture.h"
 
+#include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 
@@ -37,19 +38,6 @@ CStartupDlg* openStartupDialog(const CMainFrame& frame)
             return dialog;
     }
     return nullptr;
-}
-
-bool waitForPageAt(COrvView* view, QSignalSpy& spy, const QUrl& url)
-{
-    for (int seen = 0;;) {
-        for (; seen < spy.count(); ++seen) {
-            if (spy.at(seen).at(1).toBool() && spy.at(seen).at(0).toUrl() == url)
-                return true;
-        }
-        if (!spy.wait(20000))
-            return false;
-    }
-    (void)view;
 }
 
 } // namespace
@@ -133,7 +121,7 @@ private slots:
         COrvView* view = OpenUrlInTab(FALSE, start.toString(), FALSE, FALSE, TRUE);
         QVERIFY(view);
         QSignalSpy loaded(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(waitForPageAt(view, loaded, start));
+        QVERIFY(browsertest::waitForTopLevel(loaded, start));
 
         m_frame->ShowStartupDialog();
         CStartupDlg* dialog = openStartupDialog(*m_frame);
@@ -142,7 +130,7 @@ private slots:
         qobject_cast<QRadioButton*>(dialog->GetDlgItem(57513))->click();
         QCOMPARE(g_Settings.Startup, 1);
         QCOMPARE(g_Settings.bUseFennickHomePage, 0);
-        QVERIFY(waitForPageAt(view, loaded, home));
+        QVERIFY(browsertest::waitForTopLevel(loaded, home));
         QCOMPARE(tabCount(), 1);
     }
 
