@@ -22,19 +22,6 @@
 
 using namespace mainframe_test;
 
-namespace {
-
-CStartupDlg* openStartupDialog(const CMainFrame& frame)
-{
-    for (CStartupDlg* dialog : frame.findChildren<CStartupDlg*>()) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 class TestAddonConfigStartup : public QObject
 {
     Q_OBJECT

@@ -66,17 +66,6 @@ void runNotice(CDialog& dialog, bool check, Close close)
     dialog.DoModal();
 }
 
-// The start-up dialogs the frame has open.
-QList<CStartupDlg*> openStartupDialogs(const CMainFrame& frame)
-{
-    QList<CStartupDlg*> open;
-    for (CStartupDlg* dialog : frame.findChildren<CStartupDlg*>()) {
-        if (dialog->isVisible())
-            open << dialog;
-    }
-    return open;
-}
-
 } // namespace
 
 class TestStartupDialogs : public QObject

@@ -29,19 +29,6 @@
 
 using namespace mainframe_test;
 
-namespace {
-
-CStartupDlg* openStartupDialog(const CMainFrame& frame)
-{
-    for (CStartupDlg* dialog : frame.findChildren<CStartupDlg*>()) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 class TestStartupDialogsWeb : public QObject
 {
     Q_OBJECT

@@ -1,10 +1,11 @@
 #pragma once
 
 // A test program around the main frame: the application object with the program's registry
-// key, and a frame made the way start-up makes it.
+// key, a frame made the way start-up makes it, and the start-up dialogs it shows.
 
 #include "settings/FrameSettings.h"
 #include "frame/MainFrame.h"
+#include "frame/StartupDlgs.h"
 
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/CommandBar.h"
@@ -52,6 +53,23 @@ inline QList<int> controlIds(const orv::toolkit::CommandBar* bar)
     for (const orv::toolkit::Control* control : bar->controls())
         ids << control->id();
     return ids;
+}
+
+// The start-up dialogs the frame has open.
+inline QList<CStartupDlg*> openStartupDialogs(const CMainFrame& frame)
+{
+    QList<CStartupDlg*> open;
+    for (CStartupDlg* dialog : frame.findChildren<CStartupDlg*>()) {
+        if (dialog->isVisible())
+            open << dialog;
+    }
+    return open;
+}
+
+// The first of them, or null.
+inline CStartupDlg* openStartupDialog(const CMainFrame& frame)
+{
+    return openStartupDialogs(frame).value(0);
 }
 
 } // namespace mainframe_test
