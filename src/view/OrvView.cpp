@@ -3,8 +3,6 @@
 #include "BrowserViewHost.h"
 #include "LoadingIconAnimation.h"
 #include "PopupExceptions.h"
-#include "SiteIconFetcher.h"
-#include "SiteIconRules.h"
 #include "ViewSettings.h"
 
 #include "commands/CommandIds.h"
@@ -24,7 +22,7 @@
 #include "FlashHiding.h"
 #include "settings/FrameSettings.h"
 #include "OrvDoc.h"
-#include "SiteFavicon.h"
+#include "SiteIcon.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "view/SiteFavicon.h"
+#include "view/SiteIcon.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"

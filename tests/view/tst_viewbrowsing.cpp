@@ -4,9 +4,7 @@
 
 #include "ViewTestKit.h"
 
-#include "view/SiteIconFetcher.h"
-#include "view/SiteIconRules.h"
-
+#include "view/SiteIcon.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"

@@ -3,7 +3,7 @@
 
 #include "view/LoadingIconAnimation.h"
 #include "view/PopupClickRule.h"
-#include "view/SiteIconRules.h"
+#include "view/SiteIcon.h"
 #include "view/TabHistory.h"
 #include "view/ViewSettings.h"
 

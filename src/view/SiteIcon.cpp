@@ -1,13 +1,19 @@
-#include "SiteFavicon.h"
+#include "SiteIcon.h"
+
+#include "safety/PreferencesPaths.h"
 
 #include "platform/inet/InetTransfer.h"
 #include "platform/os/PathNames.h"
 #include "platform/registry/AppProfile.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QThread>
 #include <QUrl>
 
 #include <chrono>
@@ -165,4 +171,59 @@ QIcon LoadSiteFavicon(const QString& iconFile, const QString& pageUrl)
         QFile::remove(path);
     }
     return {};
+}
+
+QString SiteIconAddress(const QString& location)
+{
+    if (!location.startsWith(QLatin1String("file://")) && !location.startsWith(QLatin1String("http://"))
+        && !location.startsWith(QLatin1String("https://")))
+        return {};
+    const qsizetype slash = location.indexOf(QLatin1Char('/'), 9);
+    const QString root = slash < 0 ? location + QLatin1Char('/') : location.left(slash + 1);
+    return root + QStringLiteral("favicon.ico");
+}
+
+QString SiteIconCacheFileName(const QString& iconAddress)
+{
+    const QByteArray hash = QCryptographicHash::hash(iconAddress.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return MakeFaviconKey(iconAddress) + QLatin1Char('_') + QString::fromLatin1(hash.left(10)) + QStringLiteral(".ico");
+}
+
+QString SiteIconCacheFolder()
+{
+    static const QString folder = [] {
+        const QString config = GetUserConfigPath();
+        const qsizetype slash = config.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? config : config.left(slash + 1);
+    }();
+    return folder;
+}
+
+SiteIconFetcher& SiteIconFetcher::instance()
+{
+    static SiteIconFetcher* fetcher = new SiteIconFetcher;
+    return *fetcher;
+}
+
+void SiteIconFetcher::Fetch(const QString& iconFile, const QString& iconAddress)
+{
+    if (m_running.contains(iconFile))
+        return;
+    m_running.insert(iconFile);
+    const QString fallback = SiteFaviconFallbackUrl();
+    QDir().mkpath(QFileInfo(iconFile).absolutePath());
+    QThread* worker = QThread::create([this, iconFile, iconAddress, fallback] {
+        bool ok = DownloadToFile(iconAddress, iconFile);
+        if (!ok && !fallback.isEmpty())
+            ok = DownloadToFile(fallback, iconFile);
+        QMetaObject::invokeMethod(this, [this, iconFile, ok] { Finish(iconFile, ok); }, Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void SiteIconFetcher::Finish(const QString& iconFile, bool ok)
+{
+    m_running.remove(iconFile);
+    emit fetched(iconFile, ok);
 }

@@ -1,0 +1,81 @@
+#pragma once
+
+// Site icons: where a page's icon comes from, the cache file it is kept in, its download on a
+// worker thread and its loading as a 16 x 16 icon.
+
+#include <QIcon>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+// ---- Loading a site's icon
+
+// The icon of the page's site: the cache file when it exists (whatever its age), else the
+// site's "favicon.ico" downloaded into it, else the fallback image for sites without an icon.
+// A null icon when none of these gives an image. Runs on the user-interface thread.
+QIcon LoadSiteFavicon(const QString& iconFile, const QString& pageUrl);
+
+// The address of the site's icon: the page address up to and including the first "/" after
+// its first ".", followed by "favicon.ico". Empty for an address shorter than 8 characters or
+// without a "/" after a ".".
+QString SiteFaviconUrl(const QString& pageUrl);
+
+// The image shown for sites without an icon; the registry value "SiteIconFallback" of the
+// application's "Services" section replaces the built-in address.
+QString SiteFaviconFallbackUrl();
+
+struct FetchLimits
+{
+    int connectTimeoutMs = 10000;
+    int totalTimeoutMs = 30000;
+    qint64 maxBytes = 1024 * 1024;
+};
+
+// Downloads an http or https address into the file through a temporary file that is renamed
+// over it only when a 2xx answer arrived whole within the limits; on any failure no file is
+// left behind and an existing file keeps its contents. Safe on worker threads.
+bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLimits& limits = {});
+
+// The image file as a 16 x 16 icon; null when the file is not a readable image.
+QIcon LoadIconFile16(const QString& path);
+
+// ---- The view's icon address and cache file
+
+// The icon address of a page: the address up to and including the first "/" from its tenth
+// character on (the address and "/" when there is none), then "favicon.ico". Empty for an
+// address that begins with none of "file://", "http://" and "https://".
+QString SiteIconAddress(const QString& location);
+
+// The cache file name (without folder) of an icon address: the readable key of MakeFaviconKey
+// followed by a short hash of the whole address, so that two sites whose readable keys agree
+// ("ab.com" and "a.bcom", or one host on two ports) never share a file. One path component.
+QString SiteIconCacheFileName(const QString& iconAddress);
+
+// The folder of the icon cache: the folder of the user configuration file, worked out once.
+QString SiteIconCacheFolder();
+
+// ---- Fetching into the cache
+
+// Fetches site icons into the icon cache on worker threads, one fetch per cache file at a time,
+// and tells the user-interface thread when a file is ready (or the fetch failed).
+class SiteIconFetcher : public QObject
+{
+    Q_OBJECT
+public:
+    static SiteIconFetcher& instance();
+
+    // Starts downloading the icon address (then the fallback image) into the cache file,
+    // unless a fetch of that file is already running.
+    void Fetch(const QString& iconFile, const QString& iconAddress);
+    bool IsFetching(const QString& iconFile) const { return m_running.contains(iconFile); }
+
+signals:
+    // On the user-interface thread; ok when the file now holds a download.
+    void fetched(const QString& iconFile, bool ok);
+
+private:
+    SiteIconFetcher() = default;
+    void Finish(const QString& iconFile, bool ok);
+
+    QSet<QString> m_running;
+};
