@@ -1,5 +1,7 @@
 #include "OrvApp.h"
 
+#include "commands/CommandIds.h"
+
 #include "BrowserFeatures.h"
 #include "settings/FrameSettings.h"
 #include "frame/MainFrame.h"
@@ -32,11 +34,6 @@ BOOL g_bInternetConnected = FALSE;
 
 namespace {
 
-
-constexpr UINT ID_APP_ABOUT_ORV = 57049;
-constexpr UINT ID_FILE_OPEN_ORV = 57801;
-constexpr UINT ID_IMPORT_SEQ = 57586;
-constexpr UINT ID_CLOSE_TAB = 57602;
 constexpr unsigned char kCtrlModifier = 8;
 constexpr int kShortcutUrlLength = 2048;
 

@@ -3,6 +3,8 @@
 
 #include "MainFrameAddressBox.h"
 
+#include "commands/CommandIds.h"
+
 #include "MainFrame.h"
 #include "view/OrvDoc.h"
 #include "tabs/TabOpening.h"
@@ -19,12 +21,6 @@
 
 namespace {
 
-constexpr UINT ID_SEARCH_COMBO = 32775;
-constexpr UINT ID_GOTO_SEARCH = 57532;
-constexpr UINT ID_DELETE_BROWSER_HISTORY = 57535;
-constexpr UINT ID_NEW_TAB = 34019;
-constexpr UINT ID_ADD_TO_FAVORITES = 32771;
-constexpr UINT ID_SHOW_SECURITY_INFO = 54114;
 constexpr int kPhishingStopped = 1;
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "DialogCloseTabs.h"
+
+#include "commands/CommandIds.h"
 #include "settings/FrameSettings.h"
 #include "MainFrame.h"
 #include "system/ProcessEnum.h"
@@ -37,8 +39,6 @@ constexpr UINT IDS_CONFIRM_EXIT = 32805;
 
 constexpr UINT kCloseRetryDelay = 3000;
 
-constexpr UINT ID_VIEW_FULLSCREEN = 145;
-
 const QString kCommandBarsLayout = QStringLiteral("CommandBarsv2");
 const QString kDialogClass = QStringLiteral("#32770");
 const QString kTypedUrlsKey = QStringLiteral("Software\\Microsoft\\Internet Explorer\\TypedUrls");
@@ -47,8 +47,6 @@ constexpr int kTypedUrlsBlanked = 50;
 // Add-on controls of the command bars.
 constexpr int kAddonFirst = 43826;
 constexpr int kAddonLast = 44825;
-constexpr int ID_TOOLS_MENU_ANCHOR = 146;
-constexpr int ID_HELP_MENU_ANCHOR = 57049;
 constexpr int kAddonMenuIds[] = {42826, 42828, 42829};
 
 bool isAddonControl(int id)

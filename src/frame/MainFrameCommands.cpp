@@ -1,5 +1,7 @@
 #include "MainFrame.h"
 
+#include "commands/CommandIds.h"
+
 #include "tabs/ClosedTabs.h"
 #include "settings/CompatViewList.h"
 #include "view/OrvDoc.h"
@@ -21,23 +23,8 @@ using orv::toolkit::Control;
 
 namespace {
 
-constexpr UINT ID_COMPAT_VIEW = 57802;
-constexpr UINT ID_ALT_ENTER = 57530;
-constexpr UINT ID_REOPEN_TAB = 57536;
-constexpr UINT ID_OPEN_FAVORITES = 57538;
-constexpr UINT ID_TAB_LIST_UPDATE_FIRST = 35000;
-constexpr UINT ID_TAB_LIST_UPDATE_LAST = 35100;
-constexpr UINT ID_TAB_LIST_FIRST = 36000;
-constexpr UINT ID_TAB_LIST_LAST = 36099;
-// Entries removed before the list is built again.
-constexpr int ID_TAB_LIST_REMOVE_LAST = 36100;
-// The first entry's id; entry i selects tab i.
-constexpr int ID_TAB_LIST_ENTRY = 36001;
 // Entries beyond this many would leave the handled range: the list shows the first 99 tabs.
 constexpr int kMaxTabListEntries = int(ID_TAB_LIST_LAST) - ID_TAB_LIST_ENTRY + 1;
-// Duplicate Tab, the entry that marks the tab context menu.
-constexpr int ID_DUPLICATE_TAB = 130;
-constexpr UINT ID_REMOVE_ALL_ADDONS = 42829;
 
 QString DocumentUrl(CView* view)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
-// Ids of the main frame's resources, panes, bars and controls.
+// Ids of the main frame's resources, panes, bars, timers and messages; its commands are in the
+// program's one table, commands/CommandIds.h.
 
+#include "commands/CommandIds.h"
 #include "platform/Win32Types.h"
 
 // The frame's resource (menu bar, accelerators, icon) and toolbar resources.
@@ -21,27 +23,11 @@ inline constexpr int IDR_PANE_NOTEPAD = 20015;
 inline constexpr int IDR_PANE_FAVORITES = 20017;
 inline constexpr int IDR_PANE_RSS = 20018;
 
-// Pane toggle commands.
-inline constexpr UINT ID_VIEW_FAVORITES = 34018;
-inline constexpr UINT ID_VIEW_HISTORY = 32786;
-inline constexpr UINT ID_VIEW_SEARCH = 32794;
-inline constexpr UINT ID_VIEW_RSS = 49058;
-inline constexpr UINT ID_VIEW_SOURCE = 32795;
-inline constexpr UINT ID_VIEW_FOLDERS = 32797;
-inline constexpr UINT ID_VIEW_NOTEPAD = 32798;
-
 // Status bar.
 inline constexpr UINT IDW_STATUS_BAR = 59393;
 inline constexpr DWORD STATUS_BAR_STYLE = 0x56008200;
 inline constexpr UINT ID_INDICATOR_FIRST = 101;
 inline constexpr UINT ID_INDICATOR_SECOND = 102;
-
-// Tab bar controls.
-inline constexpr UINT ID_TABBAR_PANES = 45277;
-inline constexpr UINT ID_TABBAR_CLOSE = 45278;
-inline constexpr UINT ID_TABBAR_NEW = 45279;
-inline constexpr UINT ID_TABBAR_FREE_WINDOWS = 45284;
-inline constexpr UINT ID_TABBAR_SPACER = 45285;
 
 // Strings.
 inline constexpr UINT IDS_TAB_BAR = 57070;
@@ -62,11 +48,3 @@ inline constexpr UINT_PTR TIMER_DEFERRED_CLOSE = 10;      // the close waits for
 inline constexpr UINT_PTR TIMER_UPDATE_DOWNLOAD = 104;    // on the update wizard's second page
 // Posted by the frame to itself to show the start-up prompts.
 inline constexpr UINT UM_STARTUP_PROMPTS = WM_USER + 9700;
-
-// The program's Exit command: the frame closes as on WM_CLOSE.
-inline constexpr UINT ID_APP_EXIT_ORV = 57905;
-
-// The encoding popup and its first command.
-inline constexpr UINT ID_VIEW_ENCODING = 144;
-inline constexpr UINT ID_ENCODING_AUTOSELECT = 8192;
-inline constexpr UINT ID_ENCODING_FIRST = 8193;

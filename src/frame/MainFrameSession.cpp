@@ -1,5 +1,7 @@
 #include "MainFrame.h"
 
+#include "commands/CommandIds.h"
+
 #include "settings/FrameSettings.h"
 #include "session/InformationPage.h"
 #include "view/OrvDoc.h"
@@ -22,8 +24,6 @@ const QString kLastVisited = QStringLiteral("LastVisited");
 const QString kLastVisitedState = QStringLiteral("LastVisitedState");
 const QString kLastVisitedActive = QStringLiteral("LastVisitedActive");
 const QString kLastOpenedActive = QStringLiteral("LastOpenedActive");
-
-constexpr UINT ID_VIDEO_VIEW = 57902;
 
 // The saved session as start-up reads it.
 struct StoredSession

@@ -1,5 +1,7 @@
 #include "ComboBoxURL.h"
 
+#include "commands/CommandIds.h"
+
 #include "navigation/AddressBoxRules.h"
 
 #include "platform/framework/StringTable.h"
@@ -29,7 +31,6 @@ constexpr UINT IDS_PRIVACY_REPORT = 57101;
 constexpr UINT IDS_SHOW_SITE_LIST = 57102;
 constexpr UINT IDS_EDIT_BOOKMARK = 57103;
 constexpr UINT IDS_BOOKMARK_PAGE = 57104;
-constexpr int ID_PRIVACY_REPORT = 54113;
 constexpr int kPhishingFound = 2;
 const char* const kPhishingLabel = "Phishing Website  ";
 

@@ -18,7 +18,6 @@ class CMDIChildWnd;
 class CWnd;
 namespace orv::toolkit { class ComboBoxControl; }
 
-
 // Opens the address in the active tab (reuse, when there is one) or a new tab, or goes home,
 // or shows a blank page. The view of the tab, or null when no tab could be made.
 COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank, BOOL bActivate);
@@ -41,4 +40,3 @@ bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& en
 
 // A loaded page goes into the last-visited stores of both address boxes.
 void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon, const QString& iconFile);
-

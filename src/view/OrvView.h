@@ -4,6 +4,7 @@
 // callbacks, keeps the tab's own history, its load state, its icon and the safety state of the
 // page it shows.
 
+#include "commands/CommandIds.h"
 #include "PopupClickRule.h"
 #include "TabHistory.h"
 
@@ -21,17 +22,6 @@ class LoadingIconAnimation;
 class COrvDoc;
 namespace orv::webcontrol { class WebBrowser; }
 
-// Commands of the view.
-inline constexpr UINT ID_GO_BACK = 139;
-inline constexpr UINT ID_GO_FORWARD = 140;
-inline constexpr UINT ID_VIEW_STOP = 141;
-inline constexpr UINT ID_VIEW_REFRESH = 142;
-inline constexpr UINT ID_GO_REWIND = 148;
-inline constexpr UINT ID_GO_FAST_FORWARD = 149;
-inline constexpr UINT ID_GO_HOME = 32772;
-inline constexpr UINT ID_REFRESH_ALL = 57528;
-inline constexpr UINT ID_TAB_HISTORY_FIRST = 33001;
-inline constexpr UINT ID_TAB_HISTORY_LAST = 33100;
 // The tab workspace asks a tab's view for the icon it shows.
 inline constexpr UINT WM_TAB_ICON_QUERY = 10336;
 
