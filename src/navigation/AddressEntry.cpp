@@ -1,5 +1,7 @@
 #include "AddressEntry.h"
 
+#include "platform/toolkit/ComboBoxControl.h"
+
 #include <QUrl>
 
 QString FillSearchAddress(const QString& searchUrl, const QString& words)
@@ -48,4 +50,19 @@ AddressEnterAction ResolveAddressEnter(const QString& typed, const QList<Address
     action.url = text;
     action.listEntry = text.endsWith(QLatin1Char('/')) ? text.chopped(1) : text;
     return action;
+}
+
+void RememberEnteredAddress(orv::toolkit::ComboBoxControl& box, const AddressEnterAction& action)
+{
+    if (action.kind == AddressEnterAction::Kind::Search) {
+        box.setEditText(action.url);
+        return;
+    }
+    if (action.kind != AddressEnterAction::Kind::Open)
+        return;
+    for (int i = 0; i < box.count(); ++i) {
+        if (box.string(i).compare(action.listEntry, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    box.insertString(0, action.listEntry);
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+namespace orv::toolkit { class ComboBoxControl; }
+
 struct AddressSearchEngine
 {
     QString keyword;
@@ -34,3 +36,7 @@ QString FillSearchAddress(const QString& searchUrl, const QString& words);
 // The decision for the text of an address box (trimmed here). An absolute local path
 // ("/home/u/a.html") opens the local file.
 AddressEnterAction ResolveAddressEnter(const QString& text, const QList<AddressSearchEngine>& engines);
+
+// After the frame opened the action's address: a search address becomes the box's edit text, a
+// typed address goes to the top of its list unless the list holds it (ignoring letter case).
+void RememberEnteredAddress(orv::toolkit::ComboBoxControl& box, const AddressEnterAction& action);

@@ -181,18 +181,8 @@ bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& en
     if (action.ftpView)
         SetUseWebBasedFtp();
     OpenUrlInTab(TRUE, action.url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
-    if (!box)
-        return true;
-    if (action.kind == AddressEnterAction::Kind::Search) {
-        box->setEditText(action.url);
-        return true;
-    }
-    // The list's exact-match search ignores letter case.
-    for (int i = 0; i < box->count(); ++i) {
-        if (box->string(i).compare(action.listEntry, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    box->insertString(0, action.listEntry);
+    if (box)
+        RememberEnteredAddress(*box, action);
     return true;
 }
 

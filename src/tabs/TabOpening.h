@@ -34,8 +34,8 @@ CComboBoxURL* GetAddressCombo();
 CComboBoxURLVideo* GetVideoAddressCombo();
 
 // Enter in an address box: opens what ResolveAddressEnter makes of the text in the active tab
-// (or a new one) and updates the box: a search address becomes its edit text, a typed address
-// goes to the top of its list unless listed. False for an empty text. The box may be null.
+// (or a new one), then the box remembers it (RememberEnteredAddress). False for an empty text.
+// The box may be null.
 bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& engines, orv::toolkit::ComboBoxControl* box);
 
 // A loaded page goes into the last-visited stores of both address boxes.

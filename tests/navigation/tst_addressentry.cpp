@@ -1,4 +1,5 @@
 #include "navigation/AddressEntry.h"
+#include "platform/toolkit/ComboBoxControl.h"
 
 #include "TestEnvironment.h"
 
@@ -74,6 +75,47 @@ private slots:
         QCOMPARE(action.url, url);
         QCOMPARE(action.listEntry, listEntry);
         QCOMPARE(action.ftpView, ftp);
+    }
+
+    // What the box keeps after Enter: the list as it ends, and its edit text.
+    void rememberEntered_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("listEntry");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("editText");
+        const QStringList listed{QStringLiteral("http://a.org"), QStringLiteral("http://b.org")};
+        QTest::newRow("new address goes first") << Kind::Open << "http://c.org/" << "http://c.org"
+            << QStringList{"http://c.org", "http://a.org", "http://b.org"} << "typed";
+        QTest::newRow("listed, other case, stays once") << Kind::Open << "http://B.org/" << "http://B.ORG" << listed
+                                                        << "typed";
+        QTest::newRow("search shows its address") << Kind::Search << "https://s.example/?q=x" << QString() << listed
+                                                  << "https://s.example/?q=x";
+        QTest::newRow("nothing changes nothing") << Kind::Nothing << QString() << QString() << listed << "typed";
+    }
+
+    void rememberEntered()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, url);
+        QFETCH(QString, listEntry);
+        QFETCH(QStringList, list);
+        QFETCH(QString, editText);
+        orv::toolkit::ComboBoxControl box(32776);
+        box.addString(QStringLiteral("http://a.org"));
+        box.addString(QStringLiteral("http://b.org"));
+        box.setEditText(QStringLiteral("typed"));
+        AddressEnterAction action;
+        action.kind = kind;
+        action.url = url;
+        action.listEntry = listEntry;
+        RememberEnteredAddress(box, action);
+        QStringList kept;
+        for (int i = 0; i < box.count(); ++i)
+            kept << box.string(i);
+        QCOMPARE(kept, list);
+        QCOMPARE(box.editText(), editText);
     }
 };
 
