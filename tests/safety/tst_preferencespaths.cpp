@@ -1,5 +1,6 @@
 #include "safety/PreferencesPaths.h"
 
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -25,14 +26,13 @@ private slots:
 
     void unknownDataFolderGivesNoPath()
     {
-        const QByteArray data = qgetenv("XDG_DATA_HOME");
-        const QByteArray home = qgetenv("HOME");
-        qunsetenv("XDG_DATA_HOME");
-        qputenv("HOME", "/");
-        const QString settings = GetSettingsFolder();
-        const QString config = GetUserConfigPath();
-        qputenv("XDG_DATA_HOME", data);
-        qputenv("HOME", home);
+        QString settings, config;
+        {
+            orvtest::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+            orvtest::ScopedEnv home("HOME", "/");
+            settings = GetSettingsFolder();
+            config = GetUserConfigPath();
+        }
         QVERIFY(settings.isEmpty());
         QVERIFY(config.isEmpty());
         QVERIFY(!QFileInfo::exists("/Orvella"));

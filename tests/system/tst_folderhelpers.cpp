@@ -2,6 +2,7 @@
 #include "settings/BrowserSettingsHelpers.h"
 #include "system/FolderHelpers.h"
 
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -51,14 +52,13 @@ private slots:
 
     void unknownDataFolderIsAFailureNotTheRoot()
     {
-        const QByteArray data = qgetenv("XDG_DATA_HOME");
-        const QByteArray home = qgetenv("HOME");
-        qunsetenv("XDG_DATA_HOME");
-        qputenv("HOME", "/");
-        const QString appData = GetAppDataFolder();
-        const QString config = GetConfigFolder();
-        qputenv("XDG_DATA_HOME", data);
-        qputenv("HOME", home);
+        QString appData, config;
+        {
+            orvtest::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+            orvtest::ScopedEnv home("HOME", "/");
+            appData = GetAppDataFolder();
+            config = GetConfigFolder();
+        }
         QVERIFY(appData.isEmpty());
         QVERIFY(config.isEmpty());
     }

@@ -1,6 +1,7 @@
 #include "platform/os/KnownFolders.h"
 
 #include "OsTestSupport.h"
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -12,32 +13,6 @@
 using namespace orv::os;
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back afterwards.
-class EnvOverride
-{
-public:
-    EnvOverride(const char* name, const QByteArray* value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~EnvOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 int modeOf(const QString& path)
 {
@@ -76,7 +51,7 @@ private slots:
     {
         QFETCH(bool, set);
         QFETCH(QByteArray, value);
-        EnvOverride data("XDG_DATA_HOME", set ? &value : nullptr);
+        orvtest::ScopedEnv data("XDG_DATA_HOME", set ? std::optional(value) : std::nullopt);
         const QString home = orvtest::TestEnvironment::instance()->home();
         QCOMPARE(appDataFolder(), home + "/.local/share/Orvella/");
     }
@@ -90,8 +65,8 @@ private slots:
     void unknownDataFolderIsReportedNotGuessed()
     {
         QFETCH(QByteArray, home);
-        EnvOverride data("XDG_DATA_HOME", nullptr);
-        EnvOverride homeVar("HOME", &home);
+        orvtest::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+        orvtest::ScopedEnv homeVar("HOME", home);
         QVERIFY(dataHomeFolder().isEmpty());
         QVERIFY(appDataFolder().isEmpty());
         QVERIFY(favoritesFolder().isEmpty());
@@ -121,7 +96,7 @@ private slots:
     {
         const QByteArray tmp = QFile::encodeName(orvtest::TestEnvironment::instance()->root() + "/other-tmp");
         QDir().mkpath(QFile::decodeName(tmp));
-        EnvOverride tmpVar("TMPDIR", &tmp);
+        orvtest::ScopedEnv tmpVar("TMPDIR", tmp);
         const QString expected = QFile::decodeName(tmp) + QStringLiteral("/orvella-%1").arg(::getuid());
         const QString elsewhere = QFile::decodeName(tmp) + "/elsewhere";
         QDir().mkpath(elsewhere);
@@ -139,7 +114,7 @@ private slots:
         const QByteArray shared = QFile::encodeName(orvtest::TestEnvironment::instance()->root() + "/shared-run");
         QDir().mkpath(QFile::decodeName(shared));
         QFile::setPermissions(QFile::decodeName(shared), QFile::permissions(QFile::decodeName(shared)) | QFileDevice::WriteOther | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        EnvOverride runtimeVar("XDG_RUNTIME_DIR", &shared);
+        orvtest::ScopedEnv runtimeVar("XDG_RUNTIME_DIR", shared);
         QCOMPARE(runtimeFolder(), privateTempFolder() + "runtime/");
     }
 };

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -76,23 +77,6 @@ QStringList valueNames(HKEY key)
         names.append(name);
     }
 }
-
-// Unsets the variable again when the scope ends, also when a check fails.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name)
-    {
-        qputenv(m_name, value);
-    }
-    ~ScopedEnv() { qunsetenv(m_name); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-};
 
 } // namespace
 
@@ -595,7 +579,7 @@ void TestRegistry::readOnlyMachineHiveDeniesWrites()
     QVERIFY(writable);
     QCOMPARE(orv::registry::values::writeString(writable, QStringLiteral("Version"), QStringLiteral("9.0")), ERROR_SUCCESS);
     {
-        ScopedEnv readOnly("ORVELLA_REGISTRY_HKLM_READONLY", "1");
+        orvtest::ScopedEnv readOnly("ORVELLA_REGISTRY_HKLM_READONLY", "1");
         QCOMPARE(orv::registry::values::writeString(writable, QStringLiteral("Version"), QStringLiteral("10")),
                  ERROR_ACCESS_DENIED);
         HKEY key = nullptr;
