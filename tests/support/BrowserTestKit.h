@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -60,6 +61,21 @@ T answer(Start start)
 inline QJsonValue call(orv::webcontrol::WebBrowser& browser, const QString& body, const QJsonArray& args = {})
 {
     return answer<QJsonValue>([&](auto done) { browser.Document().Call(body, args, done); });
+}
+
+// Waits until the script answers true: for page state the engine applies on its own time after a
+// call returns (autofocus, zoom, a selection). Bounded; false when it never came.
+inline bool waitForScript(orv::webcontrol::WebBrowser& browser, const QString& body)
+{
+    for (int tries = 0; tries < 500; ++tries) {
+        if (call(browser, body) == QJsonValue(true))
+            return true;
+        QObject tick;
+        QSignalSpy ticked(&tick, &QObject::objectNameChanged);
+        QTimer::singleShot(10, &tick, [&tick] { tick.setObjectName(QStringLiteral("tick")); });
+        ticked.wait(1000);
+    }
+    return false;
 }
 
 // The centre of an element in the browser widget's coordinates (100 % zoom).

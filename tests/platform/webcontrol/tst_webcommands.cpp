@@ -111,6 +111,8 @@ private slots:
         QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/text.html"))));
         QApplication::clipboard()->clear();
         browser.ExecCommand(EditCommand::SelectAll);
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return window.getSelection().toString().indexOf('gamma') >= 0;")));
         QCOMPARE(call(browser, QStringLiteral("return window.getSelection().toString().indexOf('gamma') >= 0;")),
                  QJsonValue(true));
         QSignalSpy changed(QApplication::clipboard(), &QClipboard::dataChanged);

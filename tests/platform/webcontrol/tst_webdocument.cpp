@@ -105,6 +105,7 @@ private slots:
         QVERIFY(body.startsWith(QStringLiteral("<body>")));
         QCOMPARE(answer<QString>([&](auto done) { browser.Document().GetCharset(done); }), QStringLiteral("UTF-8"));
 
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.activeElement.id === 'field';")));
         const ElementInfo active = answer<ElementInfo>([&](auto done) { browser.Document().GetActiveElement(done); });
         QVERIFY(active.valid);
         QCOMPARE(active.tagName, QStringLiteral("INPUT"));
@@ -112,6 +113,7 @@ private slots:
 
         // At 200 % the box (200 CSS pixels) covers 400 pixels of the widget.
         browser.SetOpticalZoom(200);
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return window.devicePixelRatio === 2;")));
         QCOMPARE(call(browser, QStringLiteral("return window.devicePixelRatio;")), QJsonValue(2));
         const ElementInfo atPoint = answer<ElementInfo>(
             [&](auto done) { browser.Document().GetElementFromPoint(QPoint(300, 300), done); });
