@@ -78,9 +78,21 @@ inline bool waitForScript(orv::webcontrol::WebBrowser& browser, const QString& b
     return false;
 }
 
-// The centre of an element in the browser widget's coordinates (100 % zoom).
+// Waits until the page has drawn two more frames: input sent before its first frame after a load
+// can be dropped by the engine on a busy machine.
+inline bool waitForFrames(orv::webcontrol::WebBrowser& browser)
+{
+    call(browser, QStringLiteral("window.orvTestFramesDrawn = false;"
+                                 "requestAnimationFrame(function() { requestAnimationFrame(function() {"
+                                 "  window.orvTestFramesDrawn = true; }); });"));
+    return waitForScript(browser, QStringLiteral("return window.orvTestFramesDrawn === true;"));
+}
+
+// The centre of an element in the browser widget's coordinates (100 % zoom), once the page is drawn
+// so that a click there reaches it.
 inline QPoint centreOf(orv::webcontrol::WebBrowser& browser, const QString& id)
 {
+    waitForFrames(browser);
     const QJsonArray xy = call(browser,
                                QStringLiteral("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
                                               "return [r.left + r.width / 2, r.top + r.height / 2];"),
