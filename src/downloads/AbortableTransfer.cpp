@@ -42,7 +42,8 @@ bool CAbortableTransfer::IsAborted() const
 CAbortableTransfer::Ending CAbortableTransfer::Perform(const orv::inet::Request& request, BlockSink& sink)
 {
     const bool ok = m_transfer.perform(request, sink);
-    if (sink.endedByAbort)
+    // The abort may be seen in a block, between blocks or in a wait; each is the same ending.
+    if (sink.endedByAbort || (!ok && IsAborted()))
         return Ending::Aborted;
     if (sink.dataRefused)
         return Ending::Refused;

@@ -57,7 +57,7 @@ protected:
     enum class Ending {
         Completed,
         Failed,  // see m_transfer.error()
-        Aborted, // an abort seen after a block: what came is kept, so the transfer counts as done
+        Aborted, // the abort ended it, wherever it was seen: what came is not the whole body
         Refused, // OnData refused a block
     };
     Ending Perform(const orv::inet::Request& request, BlockSink& sink);

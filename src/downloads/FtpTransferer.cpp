@@ -109,8 +109,13 @@ bool CFTPTransferer::TransferBody()
     DataSink sink(*this);
     const Ending ending = Perform(request, sink);
     m_strLastResponse = QString::fromUtf8(m_transfer.response().lastServerLine);
-    if (ending == Ending::Aborted || ending == Ending::Completed)
+    if (ending == Ending::Completed)
         return true;
+    if (ending == Ending::Aborted) {
+        OnError(sink.done > 0 ? IDS_ERR_READ : IDS_ERR_CONNECT,
+                orv::inet::ERROR_INTERNET_OPERATION_CANCELLED);
+        return false;
+    }
     if (ending == Ending::Refused)
         return false;
 
@@ -144,5 +149,5 @@ bool CFTPTransferer::OnData(const char* data, qsizetype length)
         OnError(IDS_ERR_READ, LastFileError());
         return false;
     }
-    return !IsAborted();
+    return true;
 }

@@ -13,8 +13,8 @@ public:
     CFTPTransferer();
     ~CFTPTransferer() override;
 
-    // One transfer on the calling thread: true when the data ended normally (also when an abort
-    // was seen after a block), false on every failure.
+    // One transfer on the calling thread: true when the data ended normally, false on every
+    // failure and on an abort.
     bool Transfer();
 
     QString m_strHost;       // a host name only: a user, password or port written into it fails

@@ -193,8 +193,11 @@ bool CHttpDownloader::DownloadBody()
         BodySink sink(*this);
         request.rangeStart = m_nResumeOffset;
         const Ending ending = Perform(request, sink);
-        if (ending == Ending::Aborted)
-            return true;
+        if (ending == Ending::Aborted) {
+            OnWinInetError(sink.done > 0 ? IDS_ERR_READ : IDS_ERR_CONNECT,
+                           orv::inet::ERROR_INTERNET_OPERATION_CANCELLED);
+            return false;
+        }
         if (ending == Ending::Refused)
             return false;
         const bool ok = ending == Ending::Completed;
@@ -277,7 +280,5 @@ void CHttpDownloader::OnContentLength(ULONGLONG)
 
 bool CHttpDownloader::OnData(const char* data, qsizetype length)
 {
-    if (m_file.isOpen() && m_file.write(data, length) != length)
-        return false;
-    return !IsAborted();
+    return !m_file.isOpen() || m_file.write(data, length) == length;
 }

@@ -14,8 +14,8 @@ public:
     CHttpDownloader();
     ~CHttpDownloader() override;
 
-    // One transfer on the calling thread: true when the body ended normally (also when an abort
-    // was seen after a block), false on every failure.
+    // One transfer on the calling thread: true when the body ended normally, false on every
+    // failure and on an abort.
     bool Download();
 
     // Of the last response.

@@ -26,6 +26,7 @@ public:
     std::atomic<ULONGLONG> lastDone{0};
     std::atomic<bool> lastTotalKnown{false};
     std::atomic<ULONGLONG> lastTotal{0};
+    ULONGLONG abortAt = 0; // above 0: abort once this much was written
 
 protected:
     void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override
@@ -34,6 +35,9 @@ protected:
         lastTotalKnown = totalKnown;
         lastTotal = total;
         ++progressCalls;
+        // Right after a block was written, where an abort from another thread can land too.
+        if (abortAt > 0 && done >= abortAt)
+            Abort();
     }
 };
 
@@ -169,12 +173,44 @@ private slots:
         ftp.Abort();
         worker.join();
         QVERIFY(finished);
-        // Either the read failed (false) or the flag was seen after a block (true); never the whole file.
+        // The abort ends the read as failed, wherever it lands; never with the whole file.
         QVERIFY(ftp.lastDone < ULONGLONG(2000000));
         if (!result)
             QVERIFY(!QFile::exists(ftp.m_strLocalFile));
         // The flag stays until cleared.
         QVERIFY(!ftp.Transfer());
+        ftp.ClearAbort();
+    }
+
+    void abortRightAfterABlockEndsAsAborted_data()
+    {
+        QTest::addColumn<bool>("existed");   // a local file was there before
+        QTest::addColumn<qint64>("abortAt"); // bytes written when the abort comes
+        QTest::newRow("first block of a new file") << false << qint64(1);
+        QTest::newRow("last block of a new file") << false << qint64(30000);
+        QTest::newRow("file there before keeps what came") << true << qint64(5000);
+    }
+
+    void abortRightAfterABlockEndsAsAborted()
+    {
+        QFETCH(bool, existed);
+        QFETCH(qint64, abortAt);
+        FtpServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+        server.addGeneratedFile(QStringLiteral("f.bin"), 30000);
+        RecordingTransferer ftp;
+        aim(ftp, server, QStringLiteral("f.bin"), QStringLiteral("aborted-%1-%2.bin").arg(existed).arg(abortAt));
+        if (existed)
+            WriteAll(ftp.m_strLocalFile, QByteArray(40000, 'e'));
+        ftp.abortAt = ULONGLONG(abortAt);
+        QVERIFY(!ftp.Transfer());
+        QVERIFY(ftp.LastErrorText().startsWith(QStringLiteral("An error occurred while downloading the file")));
+        const ULONGLONG written = ftp.lastDone;
+        QVERIFY(written >= ULONGLONG(abortAt));
+        if (existed)
+            QCOMPARE(GeneratedContent::checkFile(ftp.m_strLocalFile, qint64(written)), QString());
+        else
+            QVERIFY(!QFile::exists(ftp.m_strLocalFile));
         ftp.ClearAbort();
     }
 

@@ -30,11 +30,15 @@ public:
     QList<ProgressCall> progress;
     int authFailures = 0;
     std::function<bool(DWORD&)> authAnswer;
+    ULONGLONG abortAt = 0; // above 0: abort once this much of the body was written
 
 protected:
     void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override
     {
         progress.append({done, totalKnown, total});
+        // Right after a block was written, where an abort from another thread can land too.
+        if (abortAt > 0 && done >= abortAt)
+            Abort();
     }
     bool OnAuthFailure(DWORD& error) override
     {
@@ -287,6 +291,41 @@ private slots:
         http.ClearAbort();
         server.route(QStringLiteral("/f.bin"), HttpResponse::generated(5000));
         QVERIFY(http.Download());
+    }
+
+    void abortRightAfterABlockEndsAsAborted_data()
+    {
+        QTest::addColumn<qint64>("partial"); // bytes in the local file before, resumed from
+        QTest::addColumn<qint64>("abortAt"); // bytes of the body written when the abort comes
+        QTest::newRow("first block of a new file") << qint64(0) << qint64(1);
+        QTest::newRow("last block of a new file") << qint64(0) << qint64(20000);
+        QTest::newRow("resumed file keeps what came") << qint64(4000) << qint64(5000);
+    }
+
+    void abortRightAfterABlockEndsAsAborted()
+    {
+        QFETCH(qint64, partial);
+        QFETCH(qint64, abortAt);
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/f.bin"), 20000);
+        const QString local = path(QStringLiteral("aborted-%1-%2.bin").arg(partial).arg(abortAt));
+        if (partial > 0)
+            WriteAll(local, GeneratedContent::bytes(0, partial));
+        RecordingDownloader http;
+        http.m_strUrl = server.url(QStringLiteral("/f.bin")).toString();
+        http.m_strLocalFile = local;
+        http.m_nResumeOffset = ULONGLONG(partial);
+        http.abortAt = ULONGLONG(abortAt);
+        QVERIFY(!http.Download());
+        QVERIFY(http.LastErrorText().startsWith(QStringLiteral("An error occurred while downloading the file")));
+        QVERIFY(!http.progress.isEmpty());
+        const ULONGLONG written = http.progress.last().done;
+        QVERIFY(written >= ULONGLONG(abortAt));
+        if (partial == 0)
+            QVERIFY(!QFile::exists(local));
+        else
+            QCOMPARE(ReadAll(local), GeneratedContent::bytes(0, partial + qint64(written)));
+        http.ClearAbort();
     }
 
     void emptyFileWithContentLengthZero()
