@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 
 namespace dltest {
 
@@ -92,6 +93,10 @@ public:
         return m_figures;
     }
 
+    // Called on the worker after each progress call, that is right after a block was written.
+    // Set it only while no worker runs.
+    std::function<void()> afterProgress;
+
 protected:
     void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override
     {
@@ -100,6 +105,8 @@ protected:
             QMutexLocker locker(&m_lock);
             m_figures.append(GetProgress());
         }
+        if (afterProgress)
+            afterProgress();
     }
 
 private:

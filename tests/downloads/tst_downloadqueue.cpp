@@ -6,9 +6,13 @@
 #include "settings/FrameSettings.h"
 #include "platform/framework/MessageBox.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace dltest;
 using orvtest::GeneratedContent;
@@ -70,6 +74,41 @@ struct Fixture
     RecordingEngine engine;
     RecordingWindow window;
     RecordingFrame frame;
+};
+
+// Holds the worker right after its n-th block was written until the test opens it, so that a
+// stop lands exactly there.
+class BlockGate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BlockGate(int holdAfterBlock) : m_holdAfter(holdAfterBlock) {}
+
+    // Worker: one block was written.
+    void passed()
+    {
+        if (++m_blocks != m_holdAfter)
+            return;
+        QMetaObject::invokeMethod(this, &BlockGate::holding, Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+signals:
+    void holding();
+
+private:
+    const int m_holdAfter;
+    int m_blocks = 0;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
 };
 
 } // namespace
@@ -297,17 +336,35 @@ private slots:
         QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_READY));
     }
 
+    void stopDuringATransferEndsTheRun_data()
+    {
+        // 0: the stop comes while the server holds the body back.
+        QTest::addColumn<int>("stopAfterBlock");
+        QTest::newRow("while the server holds the body") << 0;
+        QTest::newRow("right after a block was written") << 6;
+        QTest::newRow("right after the last block before the hold") << 10;
+    }
+
     void stopDuringATransferEndsTheRun()
     {
+        QFETCH(int, stopAfterBlock);
         HttpServer server;
         server.route(QStringLiteral("/held.bin"), HttpResponse::generated(50000).stallingAfter(10240));
         QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        BlockGate gate(stopAfterBlock);
+        QSignalSpy holding(&gate, &BlockGate::holding);
         Fixture f(400);
+        // A failed check must not leave the worker held while the fixture waits for it.
+        const auto release = qScopeGuard([&] { gate.open(); });
+        f.engine.afterProgress = [&gate] { gate.passed(); };
         QVERIFY(f.add(server.url(QStringLiteral("/held.bin"))));
         f.engine.StartQueue(0);
-        QVERIFY(stalled.wait(30000));
+        QVERIFY(stalled.count() > 0 || stalled.wait(30000));
+        if (stopAfterBlock > 0)
+            QVERIFY(holding.count() > 0 || holding.wait(30000));
         QVERIFY(QTest::qWaitFor([&] { return f.engine.GetState(0) == DOWNLOAD_IN_PROGRESS; }, 30000));
         f.engine.Stop();
+        gate.open();
         QVERIFY(!f.engine.IsRunning());
         QVERIFY(QTest::qWaitFor([&] { return f.frame.queueEnded == 1; }, 30000));
         f.engine.WaitForWorker();
@@ -318,6 +375,7 @@ private slots:
         QVERIFY(QFile::exists(f.path(QStringLiteral("held.bin"))) == false);
 
         // The next run starts afresh.
+        f.engine.afterProgress = nullptr;
         server.route(QStringLiteral("/held.bin"), HttpResponse::generated(5000));
         QVERIFY(f.run());
         QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
