@@ -22,9 +22,21 @@ QString trimmedBlanks(QStringView text)
     return text.mid(begin, end - begin).toString();
 }
 
-bool sameName(const QString& a, const QString& b)
+// The name folded unit by unit exactly as QString::compare(Qt::CaseInsensitive) folds it, so
+// two names are equal folded when and only when that comparison finds them equal.
+QString foldedName(const QString& name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    QString folded(name.size(), Qt::Uninitialized);
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i].unicode();
+        if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(previous))
+            folded[i] = QChar(QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(previous, unit))));
+        else
+            folded[i] = QChar(unit).toCaseFolded();
+        previous = unit;
+    }
+    return folded;
 }
 
 } // namespace
@@ -47,6 +59,7 @@ ProfileDocument ProfileDocument::parse(const QString& text)
         document.m_lines.push_back(makeLine(text.mid(start, stop - start), text.mid(stop, next - stop)));
         start = next;
     }
+    document.reindex();
     return document;
 }
 
@@ -96,26 +109,43 @@ ProfileDocument::Line ProfileDocument::makeLine(const QString& text, const QStri
     return line;
 }
 
-std::optional<ProfileDocument::Span> ProfileDocument::findSection(const QString& name, int from) const
+void ProfileDocument::reindex()
 {
-    for (int i = from; i < lineCount(); ++i) {
-        if (m_lines[i].kind != Kind::Section || !sameName(m_lines[i].name, name))
-            continue;
-        Span span{i, i + 1, i + 1};
-        while (span.end < lineCount() && m_lines[span.end].kind != Kind::Section)
-            ++span.end;
-        return span;
+    m_firstSection.clear();
+    m_firstKey.clear();
+    m_sectionEnd.assign(m_lines.size(), 0);
+    int header = -1;
+    for (int i = 0; i < lineCount(); ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind == Kind::Section) {
+            if (header >= 0)
+                m_sectionEnd[header] = i;
+            header = i;
+            const QString name = foldedName(line.name);
+            if (!m_firstSection.contains(name))
+                m_firstSection.insert(name, i);
+        } else if (line.kind == Kind::Key && header >= 0) {
+            const std::pair<int, QString> name(header, foldedName(line.name));
+            if (!m_firstKey.contains(name))
+                m_firstKey.insert(name, i);
+        }
     }
-    return std::nullopt;
+    if (header >= 0)
+        m_sectionEnd[header] = lineCount();
+}
+
+std::optional<ProfileDocument::Span> ProfileDocument::findSection(const QString& name) const
+{
+    const auto found = m_firstSection.constFind(foldedName(name));
+    if (found == m_firstSection.cend())
+        return std::nullopt;
+    const int header = *found;
+    return Span{header, header + 1, m_sectionEnd[header]};
 }
 
 int ProfileDocument::findKey(const Span& span, const QString& key) const
 {
-    for (int i = span.first; i < span.end; ++i) {
-        if (m_lines[i].kind == Kind::Key && sameName(m_lines[i].name, key))
-            return i;
-    }
-    return -1;
+    return m_firstKey.value(std::pair(span.header, foldedName(key)), -1);
 }
 
 int ProfileDocument::lastKeyLine(const Span& span) const
@@ -196,6 +226,7 @@ void ProfileDocument::setValue(const QString& section, const QString& key, const
     const auto span = findSection(section);
     if (!span) {
         appendSection(section, {key + u'=' + value});
+        reindex();
         return;
     }
     const int line = findKey(*span, key);
@@ -204,9 +235,11 @@ void ProfileDocument::setValue(const QString& section, const QString& key, const
         if (existing.hasValue && existing.value == value)
             return; // keeps the line's own spacing when nothing changes
         existing = makeLine(existing.name + u'=' + value, existing.ending);
+        reindex();
         return;
     }
     insertLine(lastKeyLine(*span) + 1, key + u'=' + value);
+    reindex();
 }
 
 void ProfileDocument::removeKey(const QString& section, const QString& key)
@@ -215,14 +248,18 @@ void ProfileDocument::removeKey(const QString& section, const QString& key)
     if (!span)
         return;
     const int line = findKey(*span, key);
-    if (line >= 0)
+    if (line >= 0) {
         m_lines.erase(m_lines.begin() + line);
+        reindex();
+    }
 }
 
 void ProfileDocument::removeSection(const QString& section)
 {
-    while (const auto span = findSection(section))
+    while (const auto span = findSection(section)) {
         m_lines.erase(m_lines.begin() + span->header, m_lines.begin() + span->end);
+        reindex();
+    }
 }
 
 void ProfileDocument::replaceSection(const QString& section, const QStringList& lines)
@@ -230,6 +267,7 @@ void ProfileDocument::replaceSection(const QString& section, const QStringList& 
     const auto span = findSection(section);
     if (!span) {
         appendSection(section, lines);
+        reindex();
         return;
     }
     for (int i = span->end - 1; i >= span->first; --i) {
@@ -239,6 +277,7 @@ void ProfileDocument::replaceSection(const QString& section, const QStringList& 
     int at = span->header + 1;
     for (const QString& line : lines)
         insertLine(at++, line);
+    reindex();
 }
 
 } // namespace orv::profile

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orv::profile {
@@ -15,6 +17,9 @@ namespace orv::profile {
 // the text between them; ";" starts a comment; any other non-blank line is a key, with its value
 // after the first "=" (a line without "=" is a key without value). Lines before the first
 // section belong to no section.
+//
+// Names are looked up through an index, so reading every key of a large file takes time in
+// proportion to the file, not to its square.
 class ProfileDocument
 {
 public:
@@ -62,13 +67,19 @@ private:
 
     static Line makeLine(const QString& text, const QString& ending);
     int lineCount() const { return int(m_lines.size()); }
-    std::optional<Span> findSection(const QString& name, int from = 0) const;
+    // Rebuilt after every change of the lines.
+    void reindex();
+    std::optional<Span> findSection(const QString& name) const;
     int findKey(const Span& span, const QString& key) const;
     int lastKeyLine(const Span& span) const;
     void insertLine(int at, const QString& text);
     void appendSection(const QString& section, const QStringList& lines);
 
     std::vector<Line> m_lines;
+    // Names folded as the case-insensitive comparison folds them.
+    QHash<QString, int> m_firstSection; // name -> header line of its first section
+    QHash<std::pair<int, QString>, int> m_firstKey; // header line and key name -> first key line
+    std::vector<int> m_sectionEnd; // per header line: the end of its section's lines
 };
 
 } // namespace orv::profile
