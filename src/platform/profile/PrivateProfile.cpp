@@ -4,7 +4,7 @@
 #include <QMutex>
 
 #include "ProfileBuffer.h"
-#include "ProfileFile.h"
+#include "ProfileCache.h"
 #include "platform/os/PathNames.h"
 
 using namespace orv::profile;
@@ -13,12 +13,19 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPrivateProfile, "orvella.profile")
 
-// The user-interface thread and the worker threads share the files: one read-modify-write
-// at a time.
+// The user-interface thread and the worker threads share the files and the cache: one read
+// or read-modify-write at a time.
 QMutex& profileMutex()
 {
     static QMutex mutex;
     return mutex;
+}
+
+// Guarded by profileMutex().
+ProfileCache& profileCache()
+{
+    static ProfileCache cache;
+    return cache;
 }
 
 // Windows reads integers through a buffer of this many characters.
@@ -32,10 +39,11 @@ struct ProfileAnswer
     QStringList items;
 };
 
-// "\" separates folders, and names match existing files and folders ignoring case.
-ProfileFile loadProfile(const QString& fileName)
+// "\" separates folders, and names match existing files and folders ignoring case. The caller
+// holds profileMutex(); the reference holds until the next use of the cache.
+const ProfileFile& currentProfile(const QString& fileName)
 {
-    return ProfileFile::load(orv::os::resolvePath(fileName));
+    return profileCache().current(orv::os::resolvePath(fileName));
 }
 
 QString withoutTrailingSpaces(const QString& text)
@@ -58,8 +66,7 @@ ProfileAnswer lookUp(const QString& section, const QString& key, const QString& 
                      const QString& fileName)
 {
     const QMutexLocker lock(&profileMutex());
-    const ProfileFile file = loadProfile(fileName);
-    const ProfileDocument& document = file.document();
+    const ProfileDocument& document = currentProfile(fileName).document();
     if (section.isNull())
         return {true, {}, document.sectionNames()};
     if (key.isNull()) {
@@ -78,18 +85,22 @@ bool holdsLineBreak(const QString& text)
 }
 
 // Loads, edits and saves one file under the lock. A file that cannot be read is never
-// replaced; a missing file is created only when the edit adds something.
+// replaced; a missing file is created only when the edit adds something. The edit works on a
+// copy, so the cache holds the new text only once it is on disk.
 template<typename Edit>
 BOOL editProfile(const QString& fileName, bool addsText, Edit edit)
 {
     const QMutexLocker lock(&profileMutex());
-    ProfileFile file = loadProfile(fileName);
+    ProfileFile file = currentProfile(fileName);
     if (file.state() == ProfileFile::State::Unreadable)
         return FALSE;
     if (file.state() == ProfileFile::State::Missing && !addsText)
         return TRUE;
     edit(file.document());
-    return file.save() ? TRUE : FALSE;
+    if (!file.save())
+        return FALSE;
+    profileCache().keep(std::move(file));
+    return TRUE;
 }
 
 } // namespace
@@ -138,7 +149,7 @@ DWORD GetPrivateProfileSection(const QString& section, QString* returned, DWORD 
     QStringList entries;
     {
         const QMutexLocker lock(&profileMutex());
-        entries = loadProfile(fileName).document().entries(section).value_or(QStringList());
+        entries = currentProfile(fileName).document().entries(section).value_or(QStringList());
     }
     return ProfileBuffer::copyList(entries, returned, size);
 }
