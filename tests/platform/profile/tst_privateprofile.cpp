@@ -3,8 +3,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "TestEnvironment.h"
@@ -53,6 +57,34 @@ QByteArray utf16BE(const QString& text)
     return bytes;
 }
 
+// How another writer changes a file the functions have read.
+enum class Change {
+    LongerInPlace,
+    SameSizeInPlace,
+    SameSizeTimesKept,
+    RenamedOver,
+    RenamedOverTimesKept,
+    Deleted,
+    ReplacedByFolder,
+    SameBytes,
+};
+
+const QByteArray kOldFile("[S]\r\nk=old\r\n");
+
+struct stat statOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+// Sets the access and modification times to the nanosecond.
+bool setTimes(const QString& path, const struct stat& from)
+{
+    const timespec times[2] = {from.st_atim, from.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
 const QByteArray kMixedFile = "; leading comment\r\n"
                               "[First]\r\n"
                               "  Alpha = 1 \r\n"
@@ -66,6 +98,8 @@ const QByteArray kMixedFile = "; leading comment\r\n"
 
 } // namespace
 
+Q_DECLARE_METATYPE(Change)
+
 class TestPrivateProfile : public QObject
 {
     Q_OBJECT
@@ -73,6 +107,61 @@ class TestPrivateProfile : public QObject
 private:
     QString m_path;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Files last changed long enough before they are read that their times alone tell a later
+    // change, one per kind of change.
+    QTemporaryDir m_settledDir;
+
+    QString settledFile(Change change) const
+    {
+        return m_settledDir.filePath(QStringLiteral("settled%1.ini").arg(int(change)));
+    }
+
+    // Waits on the clock, not on another thread: until the file's last change lies more than a
+    // few clock ticks back.
+    static void waitUntilSettled(const QString& path)
+    {
+        const struct stat info = statOf(path);
+        const qint64 changed = qint64(info.st_ctim.tv_sec) * 1000 + info.st_ctim.tv_nsec / 1000000;
+        QDeadlineTimer deadline(10000);
+        while (QDateTime::currentMSecsSinceEpoch() < changed + 200 && !deadline.hasExpired())
+            QThread::msleep(20);
+    }
+
+    void change(const QString& path, Change change)
+    {
+        const struct stat before = statOf(path);
+        const QString temporary = path + QStringLiteral(".new");
+        switch (change) {
+        case Change::LongerInPlace:
+            writeBytes(path, "[S]\r\nk=longer\r\n");
+            break;
+        case Change::SameSizeInPlace:
+            writeBytes(path, "[S]\r\nk=new\r\n");
+            break;
+        case Change::SameSizeTimesKept:
+            writeBytes(path, "[S]\r\nk=new\r\n");
+            QVERIFY(setTimes(path, before));
+            break;
+        case Change::RenamedOver:
+        case Change::RenamedOverTimesKept:
+            writeBytes(temporary, "[S]\r\nk=new\r\n");
+            if (change == Change::RenamedOverTimesKept)
+                QVERIFY(setTimes(temporary, before));
+            QCOMPARE(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+            break;
+        case Change::Deleted:
+            QVERIFY(QFile::remove(path));
+            break;
+        case Change::ReplacedByFolder:
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkdir(path));
+            break;
+        case Change::SameBytes:
+            writeBytes(path, kOldFile);
+            break;
+        }
+        QCOMPARE(statOf(path).st_size, QFileInfo(path).size()); // the change is complete on disk
+    }
 
     QString givenFile(const QByteArray& bytes)
     {
@@ -107,6 +196,13 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settledDir.isValid());
+        for (int change = 0; change <= int(Change::SameBytes); ++change)
+            writeBytes(settledFile(Change(change)), kOldFile);
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -571,6 +667,190 @@ private slots:
         second.join();
         const QStringList keys = GetPrivateProfileString("S", QString(), "", m_path).split(QChar(0), Qt::SkipEmptyParts);
         QCOMPARE(keys.size(), 200);
+    }
+
+    void changeOnDiskIsSeen_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<QString>("expected");
+        const struct {
+            const char* name;
+            Change change;
+            const char* expected;
+        } changes[] = {
+            {"longer, in place", Change::LongerInPlace, "longer"},
+            {"same size, in place", Change::SameSizeInPlace, "new"},
+            {"same size, times set back", Change::SameSizeTimesKept, "new"},
+            {"renamed over", Change::RenamedOver, "new"},
+            {"renamed over, same size and times", Change::RenamedOverTimesKept, "new"},
+            {"deleted", Change::Deleted, "dflt"},
+            {"replaced by a folder", Change::ReplacedByFolder, "dflt"},
+            {"same bytes written again", Change::SameBytes, "old"},
+        };
+        for (const auto& row : changes) {
+            // Right after the file was written, a change may fall in the same clock tick.
+            QTest::addRow("%s, just written", row.name) << row.change << false << QString::fromUtf8(row.expected);
+            QTest::addRow("%s, settled", row.name) << row.change << true << QString::fromUtf8(row.expected);
+        }
+    }
+
+    void changeOnDiskIsSeen()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, settled);
+        QFETCH(QString, expected);
+        const QString path = settled ? settledFile(change) : givenFile(kOldFile);
+        if (settled)
+            waitUntilSettled(path);
+
+        QCOMPARE(GetPrivateProfileString("S", "k", "dflt", path), QStringLiteral("old"));
+        this->change(path, change);
+        QCOMPARE(GetPrivateProfileString("S", "k", "dflt", path), expected);
+
+        // A write starts from what the disk holds now, never from an older copy.
+        if (change == Change::ReplacedByFolder) {
+            QCOMPARE(WritePrivateProfileString("S", "added", "1", path), FALSE);
+            QVERIFY(QFileInfo(path).isDir());
+            return;
+        }
+        QCOMPARE(WritePrivateProfileString("S", "added", "1", path), TRUE);
+        const QByteArray head = expected == u"dflt" ? QByteArray("[S]\r\n")
+                                                    : "[S]\r\nk=" + expected.toUtf8() + "\r\n";
+        QCOMPARE(readBytes(path), head + "added=1\r\n");
+    }
+
+    void changeByAnotherProcessIsSeen()
+    {
+        QProcess writer;
+        writer.start(QStringLiteral(PROFILE_WRITE_LOOP), {m_path});
+        const int first = readReports(writer, 1);
+        QVERIFY(first >= 1);
+        const int seen = GetPrivateProfileString("Data", "n", "", m_path).toInt();
+        QVERIFY(seen >= first);
+        const int later = readReports(writer, seen + 2);
+        QVERIFY(later >= seen + 2);
+        QVERIFY(GetPrivateProfileString("Data", "n", "", m_path).toInt() >= later);
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+    }
+
+    void writeIsSeenAtOnce()
+    {
+        const QString path = givenFile("[A]\r\nk=1\r\nk=2\r\n[B]\r\nx=1\r\n");
+        QCOMPARE(GetPrivateProfileString("A", "k", "d", path), QStringLiteral("1"));
+
+        QCOMPARE(WritePrivateProfileString("a", "K", "3", path), TRUE);
+        QCOMPARE(GetPrivateProfileString("A", "k", "d", path), QStringLiteral("3"));
+        QCOMPARE(WritePrivateProfileString("A", "new", "4", path), TRUE);
+        QCOMPARE(GetPrivateProfileString("A", "NEW", "d", path), QStringLiteral("4"));
+        QCOMPARE(GetPrivateProfileString("A", "x", "d", path), QStringLiteral("d"));
+        QCOMPARE(WritePrivateProfileString("A", "k", QString(), path), TRUE);
+        QCOMPARE(GetPrivateProfileString("A", "k", "d", path), QStringLiteral("2"));
+        QCOMPARE(WritePrivateProfileString("C", "c", "5", path), TRUE);
+        QCOMPARE(GetPrivateProfileString(QString(), QString(), "", path), list("A|B|C|"));
+        QCOMPARE(WritePrivateProfileString("b", QString(), QString(), path), TRUE);
+        QCOMPARE(GetPrivateProfileString("B", "x", "d", path), QStringLiteral("d"));
+        QCOMPARE(GetPrivateProfileString(QString(), QString(), "", path), list("A|C|"));
+        QCOMPARE(WritePrivateProfileSection("A", list("y=6|z=7|"), path), TRUE);
+        QString entries;
+        QCOMPARE(GetPrivateProfileSection("A", &entries, 100, path), DWORD(8));
+        QCOMPARE(entries, list("y=6|z=7|"));
+        QCOMPARE(GetPrivateProfileString("A", "new", "d", path), QStringLiteral("d"));
+        QCOMPARE(GetPrivateProfileString("A", "z", "d", path), QStringLiteral("7"));
+        QCOMPARE(WritePrivateProfileSection("A", QString(), path), TRUE);
+        QCOMPARE(GetPrivateProfileString("A", "y", "d", path), QStringLiteral("d"));
+        QCOMPARE(readBytes(path), QByteArray("[C]\r\nc=5\r\n"));
+    }
+
+    void namesCompareIgnoringCase_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("ASCII") << "Name" << "nAME" << true;
+        QTest::newRow("accented Latin") << "\u00C9t\u00E9" << "\u00E9T\u00C9" << true;
+        QTest::newRow("Cyrillic") << "\u0416\u0443\u043A" << "\u0436\u0423\u041A" << true;
+        QTest::newRow("Greek final sigma") << "\u03A3\u0391\u03A3" << "\u03C3\u03B1\u03C2" << true;
+        QTest::newRow("Kelvin sign") << "\u212A" << "k" << true;
+        QTest::newRow("outside the BMP") << "\U00010400" << "\U00010428" << true;
+        QTest::newRow("sharp s is not ss") << "stra\u00DFe" << "STRASSE" << false;
+        QTest::newRow("other letter") << "Name" << "Nam\u00E9" << false;
+        QTest::newRow("longer") << "Name" << "Names" << false;
+    }
+
+    void namesCompareIgnoringCase()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, asked);
+        QFETCH(bool, found);
+        // The rule is the case-insensitive comparison the functions always used.
+        QCOMPARE(QString::compare(written, asked, Qt::CaseInsensitive) == 0, found);
+
+        const QString path = givenFile("[" + written.toUtf8() + "]\r\n" + written.toUtf8() + "=v\r\n");
+        const QString expected = found ? QStringLiteral("v") : QStringLiteral("d");
+        QCOMPARE(GetPrivateProfileString(asked, written, "d", path), expected);
+        QCOMPARE(GetPrivateProfileString(written, asked, "d", path), expected);
+        QCOMPARE(WritePrivateProfileString(asked, asked, "w", path), TRUE);
+        QCOMPARE(GetPrivateProfileString(written, written, "d", path), found ? QStringLiteral("w") : QStringLiteral("v"));
+        QCOMPARE(GetPrivateProfileString(asked, asked, "d", path), QStringLiteral("w"));
+    }
+
+    void manyFilesReadInTurn()
+    {
+        constexpr int kFiles = 40;
+        auto file = [this](int i) { return m_dir->filePath(QStringLiteral("f%1.ini").arg(i)); };
+        for (int i = 0; i < kFiles; ++i)
+            writeBytes(file(i), "[S]\r\nk=" + QByteArray::number(i) + "\r\n");
+        for (int i = 0; i < kFiles; ++i)
+            QCOMPARE(GetPrivateProfileInt("S", "k", -1, file(i)), UINT(i));
+        for (int i = 0; i < kFiles; ++i)
+            QCOMPARE(WritePrivateProfileString("S", "k", QString::number(1000 + i), file(i)), TRUE);
+        for (int i = kFiles - 1; i >= 0; --i)
+            QCOMPARE(GetPrivateProfileInt("S", "k", -1, file(i)), UINT(1000 + i));
+        for (int i = 0; i < kFiles; i += 2)
+            writeBytes(file(i), "[S]\r\nk=" + QByteArray::number(2000 + i) + "\r\n");
+        for (int i = 0; i < kFiles; ++i)
+            QCOMPARE(GetPrivateProfileInt("S", "k", -1, file(i)), UINT(i % 2 == 0 ? 2000 + i : 1000 + i));
+    }
+
+    void readersOnWorkerThreadsSeeWholeVersions()
+    {
+        QCOMPARE(WritePrivateProfileSection("Data", list("a=0|b=0|"), m_path), TRUE);
+        std::atomic<bool> done = false;
+        std::atomic<int> faults = 0;
+        std::atomic<int> reads = 0;
+        auto reader = [&] {
+            int last = 0;
+            while (!done) {
+                QString entries;
+                GetPrivateProfileSection("Data", &entries, 100, m_path);
+                const QStringList lines = entries.split(QChar(0), Qt::SkipEmptyParts);
+                const bool whole = lines.size() == 2 && lines[0].startsWith(u"a=") && lines[1].startsWith(u"b=")
+                                   && lines[0].mid(2) == lines[1].mid(2);
+                const int version = whole ? lines[0].mid(2).toInt() : -1;
+                const int b = int(GetPrivateProfileInt("Data", "B", -1, m_path));
+                if (!whole || version < last || b < version)
+                    ++faults;
+                last = b;
+                ++reads;
+            }
+        };
+        std::thread readers[] = {std::thread(reader), std::thread(reader), std::thread(reader)};
+        constexpr int kVersions = 100;
+        int failedWrites = 0;
+        for (int n = 1; n <= kVersions; ++n) {
+            const QString entries = QStringLiteral("a=%1|b=%1|").arg(n);
+            if (!WritePrivateProfileSection("Data", list(entries.toUtf8().constData()), m_path))
+                ++failedWrites;
+        }
+        done = true;
+        for (std::thread& thread : readers)
+            thread.join();
+        QCOMPARE(failedWrites, 0);
+        QCOMPARE(faults.load(), 0);
+        QVERIFY(reads.load() > 0);
+        QCOMPARE(GetPrivateProfileInt("Data", "a", -1, m_path), UINT(kVersions));
     }
 };
 
