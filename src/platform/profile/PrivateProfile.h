@@ -16,6 +16,9 @@
 // Files are read as UTF-8 (with or without byte-order mark), UTF-16 with byte-order mark, or
 // Windows-1252; writes go through a temporary file renamed over the old one, in UTF-8 unless
 // the file was UTF-16. Every function may be called from any thread.
+//
+// Files stay parsed between calls, as the system's own profile functions keep them; each call
+// checks the file on disk first, so a change by another writer is seen at the next read.
 
 #include <QString>
 

@@ -7,9 +7,9 @@ namespace orv::profile {
 namespace {
 
 // What stays parsed: a walk over many small files (the favourites' shortcuts) keeps only the
-// last of them, and a few large lists stay.
+// last of them, and a few large lists stay. A parsed file takes about fifteen times its bytes.
 constexpr size_t kMaxFiles = 16;
-constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
+constexpr qsizetype kMaxBytes = 1024 * 1024;
 
 } // namespace
 
