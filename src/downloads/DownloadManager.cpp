@@ -285,6 +285,7 @@ void CDM::ResetRateStatistics()
     m_nLastDone = 0;
     m_nLastSampleTime = 0;
     m_nLastPercent = -1;
+    m_bProgressPosted = false;
 }
 
 void CDM::StartQueue(int startIndex)
@@ -472,7 +473,15 @@ void CDM::OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total)
             QMutexLocker locker(&m_progressLock);
             m_progress = {rate, offset + done, total, secondsLeft};
         }
-        Post(UM_DOWNLOAD_PROGRESS);
+        // A message per block (a million per GiB) left the window seconds behind and slowed the
+        // transfer: the figures are kept current, the window is told when it is due, for each
+        // new rate and for the last block.
+        const bool lastBlock = offset + done >= total;
+        if (!m_bProgressPosted || rate >= 0.0 || lastBlock || now - m_nLastProgressPost >= kProgressPostIntervalMs) {
+            m_bProgressPosted = true;
+            m_nLastProgressPost = now;
+            Post(UM_DOWNLOAD_PROGRESS);
+        }
     }
 }
 

@@ -20,6 +20,9 @@ class IDownloadWindow;
 class QObject;
 
 // The last figures of the transfer in progress, for the Download Manager window.
+// The window is told of progress at most this often (and for each new rate and the last block).
+inline constexpr quint64 kProgressPostIntervalMs = 50;
+
 struct DownloadProgress
 {
     double rate = -1.0;       // bytes per millisecond; -1: unchanged since the last sample
@@ -115,6 +118,10 @@ private:
     // Rate statistics, written by the worker (and by StartQueue before it starts).
     ULONGLONG m_nLastDone = 0;
     int m_nLastPercent = -1;
+    // When the window was last told of progress: it is told at most once per
+    // kProgressPostIntervalMs, so it never lags behind the transfer.
+    quint64 m_nLastProgressPost = 0;
+    bool m_bProgressPosted = false;
     quint64 m_nLastSampleTime = 0;
 
     mutable QMutex m_progressLock;

@@ -30,6 +30,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         messages.append({message, wParam, lParam});
+        if (message == UM_DOWNLOAD_PROGRESS && onProgress)
+            onProgress();
         return 0;
     }
     QWidget* DownloadWindow() override { return this; }
@@ -46,6 +48,8 @@ public:
     }
     int count(UINT message) const { return int(messageIds().count(message)); }
 
+    // Called on each progress message, where the real window reads the figures.
+    std::function<void()> onProgress;
     QList<PostedMessage> messages;
     QList<bool> shows;
     QStringList added;

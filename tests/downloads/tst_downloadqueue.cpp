@@ -193,6 +193,30 @@ private slots:
         QVERIFY(qAbs(unchanged - figures.size() * 3 / 4) <= 2);
     }
 
+    // A message per block left the window seconds behind a fast transfer: the window is told at
+    // most once per interval, for each new rate and for the last block, and ends on the final
+    // figures.
+    void progressReachesTheWindowAtAMeasuredPace()
+    {
+        constexpr int size = 4 * 1024 * 1024;
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/big.bin"), size);
+        Fixture f(1); // every reading of the clock is one millisecond later
+        QList<ULONGLONG> shown;
+        f.window.onProgress = [&] { shown.append(f.engine.GetProgress().bytesDone); };
+        QVERIFY(f.add(server.url(QStringLiteral("/big.bin"))));
+        QVERIFY(f.run());
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("big.bin")), size), QString());
+
+        const qsizetype calls = f.engine.figures().size();
+        const int posted = f.window.count(UM_DOWNLOAD_PROGRESS);
+        QVERIFY2(calls > 100, qPrintable(QString::number(calls)));
+        // One clock step per call: a call in 50 at the most, plus the rate updates and the last.
+        QVERIFY2(posted <= calls / 50 + calls / 1000 + 3, qPrintable(QStringLiteral("%1 of %2").arg(posted).arg(calls)));
+        QVERIFY(posted >= 2);
+        QCOMPARE(shown.last(), ULONGLONG(size));
+    }
+
     void existingPartialFileIsResumedAfterTheQuestion()
     {
         HttpServer server;
