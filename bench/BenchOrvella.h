@@ -1,0 +1,71 @@
+#pragma once
+
+// The Orvella side of the start-up and memory benchmarks: a profile as a returning user has it
+// (support files placed, first start done, no start-up dialog), and the two programs to compare.
+
+#include "BenchRun.h"
+#include "SupportFileFixture.h"
+#include "TestEnvironment.h"
+#include "platform/registry/AppProfile.h"
+#include "safety/AddonConfig.h"
+#include "safety/NewAddons.h"
+
+#include <QCoreApplication>
+
+namespace bench {
+
+inline QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (::geteuid() == 0)
+        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    return env;
+}
+
+inline CAppProfile orvellaProfile()
+{
+    CAppProfile profile;
+    profile.SetProfileName(QStringLiteral("Orvella"));
+    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    return profile;
+}
+
+inline Program orvella(const QStringList& arguments)
+{
+    return {QStringLiteral("Orvella"), orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"),
+            arguments, programEnvironment()};
+}
+
+inline Program bareBrowser(const QStringList& arguments)
+{
+    return {QStringLiteral("bare Qt WebEngine"),
+            orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bench/bench_bare_browser"), arguments,
+            programEnvironment()};
+}
+
+// Places the support files, runs the first start once (it closes itself when shown) and turns
+// the start-up dialog off, so that the measured starts are a returning user's.
+inline bool prepareOrvellaProfile(const QString& address)
+{
+    if (!orvtest::PlaceSupportFiles())
+        return false;
+    Program first = orvella({address});
+    first.environment.insert(QStringLiteral("ORVELLA_CLOSE_AFTER_SHOW"), QStringLiteral("1"));
+    QProcess process;
+    process.setProgram(first.path);
+    process.setArguments(first.arguments);
+    process.setProcessEnvironment(first.environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return false;
+    LoadAddonConfig();
+    bShowStartup = false;
+    SaveAddonConfig();
+    return true;
+}
+
+} // namespace bench

@@ -1,0 +1,151 @@
+#pragma once
+
+// Running a browser program against a local page for the start-up and memory benchmarks: the
+// page reports its own load to the server, the program and every process it started are measured
+// and ended together.
+
+#include "HttpServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <unistd.h>
+
+namespace bench {
+
+inline qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Serves "/page.html": a small page that requests "/done" once its load event ran.
+class LoadReporter
+{
+public:
+    LoadReporter()
+    {
+        m_server.route(QStringLiteral("/page.html"),
+                       orvtest::HttpResponse::ok("<html><head><title>Bench page</title></head><body>"
+                                                 "<h1>Bench page</h1><p>Some text to lay out.</p>"
+                                                 "<script>addEventListener('load', function() {"
+                                                 " new Image().src = '/done' + location.search; });</script>"
+                                                 "</body></html>"));
+        m_server.route(QStringLiteral("/done"), [this](const orvtest::HttpRequest&) {
+            m_lastDoneNs = nowNs();
+            ++m_done;
+            return orvtest::HttpResponse::withStatus(204);
+        });
+    }
+
+    QString pageUrl(int tab) const
+    {
+        return m_server.url(QStringLiteral("/page.html?tab=%1").arg(tab)).toString();
+    }
+    void reset() { m_done = 0; }
+    int done() const { return m_done; }
+    qint64 lastDoneNs() const { return m_lastDoneNs; }
+
+private:
+    orvtest::HttpServer m_server;
+    std::atomic<int> m_done{0};
+    std::atomic<qint64> m_lastDoneNs{0};
+};
+
+// The process and every process below it, by parent links in /proc.
+inline QList<pid_t> processTree(pid_t root)
+{
+    QHash<pid_t, QList<pid_t>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[pid_t(fields.at(1).toInt())].append(pid);
+    }
+    QList<pid_t> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += children.value(tree.at(i));
+    return tree;
+}
+
+// Proportional set size of the processes, in KiB.
+inline qint64 pssKiB(const QList<pid_t>& pids)
+{
+    qint64 total = 0;
+    for (pid_t pid : pids) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : rollup.readAll().split('\n')) {
+            if (line.startsWith("Pss:"))
+                total += line.mid(4).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return total;
+}
+
+struct Program
+{
+    QString name;
+    QString path;
+    QStringList arguments;
+    QProcessEnvironment environment;
+};
+
+// Starts the program, waits until the page reported `loads` loads, runs `measure` and ends the
+// program with all its processes. The time from the start to the last load in ms, or -1.
+template <typename Measure>
+double runUntilLoaded(const Program& program, LoadReporter& reporter, int loads, Measure measure)
+{
+    reporter.reset();
+    QProcess process;
+    process.setProgram(program.path);
+    process.setArguments(program.arguments);
+    process.setProcessEnvironment(program.environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    const qint64 started = nowNs();
+    process.start();
+    if (!process.waitForStarted(10000))
+        return -1;
+    QElapsedTimer timeout;
+    timeout.start();
+    while (reporter.done() < loads && timeout.elapsed() < 60000 && process.state() == QProcess::Running)
+        QThread::msleep(1);
+    const bool loaded = reporter.done() >= loads;
+    const double ms = loaded ? double(reporter.lastDoneNs() - started) / 1e6 : -1.0;
+    if (loaded)
+        measure(pid_t(process.processId()));
+    const QList<pid_t> tree = processTree(pid_t(process.processId()));
+    for (pid_t pid : tree)
+        ::kill(pid, SIGKILL);
+    process.waitForFinished(10000);
+    return ms;
+}
+
+inline double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const qsizetype mid = values.size() / 2;
+    return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2.0;
+}
+
+} // namespace bench

@@ -1,0 +1,68 @@
+// Memory of ten tabs of one page: the proportional set size of all processes, for Orvella (its
+// session of ten tabs) and for a bare Qt WebEngine program with ten tabs, runs alternated,
+// medians and their ratio.
+//
+//   bench_memory [runs, default 5] [tabs, default 10]
+
+#include "BenchOrvella.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    orvtest::TestEnvironment environment;
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int tabs = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+
+    bench::LoadReporter reporter;
+    if (!bench::prepareOrvellaProfile(reporter.pageUrl(0))) {
+        std::fprintf(stderr, "The first start of Orvella failed.\n");
+        return 1;
+    }
+    // Orvella opens the tabs as a saved session; the bare program gets them as arguments.
+    QStringList addresses;
+    QString session;
+    QString marks;
+    for (int tab = 0; tab < tabs; ++tab) {
+        addresses << reporter.pageUrl(tab);
+        session += reporter.pageUrl(tab) + QLatin1Char(';');
+        marks += QStringLiteral("0;");
+    }
+    const CAppProfile profile = bench::orvellaProfile();
+    profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 2);
+    const QList<bench::Program> programs{bench::orvella({}), bench::bareBrowser(addresses)};
+    const auto restoreSession = [&] {
+        profile.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), session);
+        profile.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), marks);
+        profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedActive"), 0);
+    };
+
+    QList<QList<double>> total(programs.size());
+    QList<QList<double>> main(programs.size());
+    for (int run = 0; run < runs; ++run) {
+        for (qsizetype i = 0; i < programs.size(); ++i) {
+            restoreSession();
+            double all = -1;
+            double own = -1;
+            const double ms = bench::runUntilLoaded(programs.at(i), reporter, tabs, [&](pid_t pid) {
+                QThread::msleep(1000); // the engine's processes settle after the loads
+                all = double(bench::pssKiB(bench::processTree(pid))) / 1024.0;
+                own = double(bench::pssKiB({pid})) / 1024.0;
+            });
+            if (ms < 0) {
+                std::fprintf(stderr, "%s did not load %d tabs.\n", qPrintable(programs.at(i).name), tabs);
+                return 1;
+            }
+            total[i].append(all);
+            main[i].append(own);
+        }
+    }
+    std::printf("Memory of %d tabs of one page (PSS), median of %d runs:\n", tabs, runs);
+    std::printf("  Orvella:            %7.1f MiB, main process %7.1f MiB\n", bench::median(total.at(0)),
+                bench::median(main.at(0)));
+    std::printf("  bare Qt WebEngine:  %7.1f MiB, main process %7.1f MiB\n", bench::median(total.at(1)),
+                bench::median(main.at(1)));
+    std::printf("  ratio:              %7.2f\n", bench::median(total.at(0)) / bench::median(total.at(1)));
+    return 0;
+}
