@@ -19,6 +19,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/profile/PrivateProfile.h"
+#include "platform/webcontrol/WebProfile.h"
 #include "safety/DefaultBrowser.h"
 #include "safety/NewAddons.h"
 #include "videoview/VideoSearch.h"
@@ -122,6 +123,9 @@ BOOL COrvApp::InitInstance()
     // A running copy may take over.
     if (!CheckSingleInstance())
         return FALSE;
+
+    // The web engine starts its own processes while the window is built, not after it.
+    orv::webcontrol::WebProfile::instance();
 
     // The main frame.
     CMainFrame* frame = CreateMainFrame();
