@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every benchmark: start-up (offscreen and on a
-# virtual X display), memory of ten tabs, download throughput. Each compares Orvella with a
-# yardstick in the same run and prints the ratio. Benchmarks are not tests: nothing here passes
-# or fails on a figure.
+# virtual X display), memory of ten tabs and download throughput, each against a yardstick in the
+# same run with its ratio; then the reading of large INI files. Benchmarks are not tests: nothing
+# here passes or fails on a figure.
 #   scripts/bench.sh [runs, default 15]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
-"$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_bare_browser Ondrell
+"$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_bare_browser Ondrell
 build=${ORV_BUILD_DIR:-$top/build}
 runs=${1:-15}
 export ORV_TEST_BINARY_DIR="$build" ORV_SOURCE_DIR="$top"
@@ -22,3 +22,5 @@ echo "== Download"
 # A memory file system keeps the disk out of the figures where one is there.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export ORV_BENCH_DIR=/dev/shm; fi
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_downloads" 1024
+echo "== Profile (INI) files"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_profile"
