@@ -3,12 +3,16 @@
 #include "platform/os/PathKind.h"
 #include "platform/os/TextFiles.h"
 
+#include "FileModes.h"
 #include "OsTestSupport.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <sys/resource.h>
 
 using namespace orv::os;
 
@@ -28,7 +32,48 @@ void writeRaw(const QString& path, const QByteArray& data)
     file.write(data);
 }
 
+// Every entry of the folder, hidden ones too: a temporary file left behind shows up here.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Clears the injected failure also when a check fails and returns early.
+struct InjectedWriteFailure
+{
+    InjectedWriteFailure(WriteStep step, int error) { setWriteFailureForTests(step, error); }
+    ~InjectedWriteFailure() { setWriteFailureForTests(WriteStep::None, 0); }
+};
+
+// Files this process writes may not grow beyond the limit until the scope ends: the kernel
+// refuses the write past it (EFBIG), as it refuses one on a full disk (ENOSPC).
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old {};
+    sighandler_t m_oldHandler = nullptr;
+    bool m_set = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(orv::os::WriteStep)
 
 class TestFiles : public QObject
 {
@@ -61,6 +106,78 @@ private slots:
         // The next whole write still works over the leftover temporary file.
         QVERIFY(writeFileAtomically(target, "next session"));
         QCOMPARE(readAll(target), QByteArray("next session"));
+    }
+
+    // A full disk, a failing device or a folder that went away, at each step of the write:
+    // the old file stays byte for byte, the caller hears of it, no temporary file is left.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<WriteStep>("step");
+        QTest::addColumn<int>("error");
+        QTest::newRow("disk full while writing") << WriteStep::Write << ENOSPC;
+        QTest::newRow("quota exceeded while writing") << WriteStep::Write << EDQUOT;
+        QTest::newRow("sync fails") << WriteStep::Sync << EIO;
+        QTest::newRow("disk full reported at close") << WriteStep::Close << ENOSPC;
+        QTest::newRow("rename fails") << WriteStep::Rename << EIO;
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(WriteStep, step);
+        QFETCH(int, error);
+        const QString target = path("Preferences/user.config.xml");
+        const QByteArray before("<lastvisited>\r\n\t<site>old</site>\r\n</lastvisited>\r\n");
+        writeRaw(target, before);
+        {
+            InjectedWriteFailure failure(step, error);
+            QString reason;
+            QVERIFY(!writeFileAtomically(target, QByteArray(64 * 1024, 'n'), &reason));
+            QVERIFY2(reason.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(reason));
+            // A file that did not exist before is not made either.
+            QVERIFY(!writeFileAtomically(path("Preferences/new.ini"), "x"));
+            // The text helpers report the same failure.
+            QVERIFY(!writeTextFile(target, "replacement"));
+        }
+        QCOMPARE(readAll(target), before);
+        QCOMPARE(entriesOf(path("Preferences")), QStringList{"user.config.xml"});
+        // With the disk back the write goes through.
+        QVERIFY(writeFileAtomically(target, "new"));
+        QCOMPARE(readAll(target), QByteArray("new"));
+    }
+
+    // The kernel itself refuses the write partway, as on a full disk.
+    void writeRefusedByTheSystemKeepsTheOldFile()
+    {
+        const QString target = path("Preferences/user.config.xml");
+        const QByteArray before("previous sites");
+        writeRaw(target, before);
+        {
+            // Small enough to sit in a write buffer until the close, where a late error is easily lost.
+            ScopedFileSizeLimit limit(1024);
+            QVERIFY(limit.isSet());
+            QString reason;
+            QVERIFY(!writeFileAtomically(target, QByteArray(3000, 'n'), &reason));
+            QVERIFY2(reason.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(reason));
+        }
+        QCOMPARE(readAll(target), before);
+        QCOMPARE(entriesOf(path("Preferences")), QStringList{"user.config.xml"});
+    }
+
+    void writtenFileIsPrivateWhateverTheUmask()
+    {
+        orvtest::ScopedUmask umask(022);
+        QVERIFY(writeFileAtomically(path("new.ini"), "x"));
+        QCOMPARE(orvtest::modeOf(path("new.ini")), 0600);
+        // A file someone made readable to all is private after the next write.
+        writeRaw(path("open.ini"), "old");
+        QVERIFY(orvtest::setMode(path("open.ini"), 0644));
+        QVERIFY(writeTextFile(path("open.ini"), "new"));
+        QCOMPARE(orvtest::modeOf(path("open.ini")), 0600);
+        // A link is followed: the file it names is replaced and the link stays.
+        writeRaw(path("real/target.ini"), "old");
+        QVERIFY(QFile::link(path("real/target.ini"), path("link.ini")));
+        QVERIFY(writeFileAtomically(path("link.ini"), "through the link"));
+        QVERIFY(QFileInfo(path("link.ini")).isSymLink());
+        QCOMPARE(readAll(path("real/target.ini")), QByteArray("through the link"));
     }
 
     void textIsWrittenWithCrLf_data()
