@@ -3,14 +3,23 @@
 #include "AtomicFile.h"
 #include "PathKind.h"
 #include "PathNames.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace orv::os {
 
 namespace {
+
+// An existing folder stays as it is; a missing one is made private with its missing parents.
+bool makeMissingFolder(const QString& path)
+{
+    return QFileInfo(path).isDir() || ensurePrivateFolder(path);
+}
 
 bool copyOneFile(const QString& source, const QString& target)
 {
@@ -28,7 +37,7 @@ bool copyEntry(const QString& source, const QString& target)
     const QFileInfo info(source);
     if (!info.isDir())
         return copyOneFile(source, target);
-    if (!isPathLengthValid(target) || !QDir().mkpath(target))
+    if (!isPathLengthValid(target) || !makeMissingFolder(target))
         return false;
     const QDir dir(source);
     const QStringList entries =
@@ -75,13 +84,10 @@ bool copyFiles(const QString& source, const QString& target)
     if (targetPath.isEmpty())
         return false;
     const bool intoFolder = hasWildcard(source) || QFileInfo(targetPath).isDir();
-    if (intoFolder && !QDir().mkpath(targetPath))
+    if (intoFolder && !makeMissingFolder(targetPath))
         return false;
-    if (!intoFolder) {
-        const QString parent = QFileInfo(targetPath).absolutePath();
-        if (!QDir().mkpath(parent))
-            return false;
-    }
+    if (!intoFolder && !makeMissingFolder(QFileInfo(targetPath).absolutePath()))
+        return false;
     bool ok = true;
     for (const QString& item : sources) {
         const QString destination =
@@ -96,7 +102,8 @@ bool createFolder(const QString& path)
     const QString resolved = resolvePath(path);
     if (resolved.isEmpty() || QFileInfo::exists(resolved))
         return false;
-    return QDir().mkdir(resolved);
+    const QByteArray native = QFile::encodeName(resolved);
+    return ::mkdir(native.constData(), 0700) == 0 && ::chmod(native.constData(), 0700) == 0;
 }
 
 } // namespace orv::os

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,23 +43,6 @@ QString homeFolder()
 }
 
 } // namespace
-
-bool ensurePrivateFolder(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0)
-        return false;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return false;
-    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return false;
-    return true;
-}
 
 QString dataHomeFolder()
 {

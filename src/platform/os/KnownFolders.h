@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PrivateFiles.h"
+
 #include <QString>
 
 namespace orv::os {
@@ -31,9 +33,5 @@ QString runtimeFolder();
 
 // Full path of the running executable; empty when it cannot be read.
 QString modulePath();
-
-// Makes the folder (one level) with mode 0700, or checks that an existing one is a real folder
-// owned by this user and makes it 0700. False when the folder cannot be trusted.
-bool ensurePrivateFolder(const QString& path);
 
 } // namespace orv::os

@@ -265,6 +265,22 @@ private slots:
         QVERIFY(!copyFiles(path("nothing"), path("out5")));
     }
 
+    void madeFoldersAndCopiesArePrivate()
+    {
+        orvtest::ScopedUmask umask(022);
+        writeRaw(path("src/a.ini"), "a");
+        QVERIFY(orvtest::setMode(path("src/a.ini"), 0644));
+        QVERIFY(QDir().mkpath(path("shared")));
+        QVERIFY(orvtest::setMode(path("shared"), 0755));
+        QVERIFY(copyFiles(path("src/a.ini"), path("shared/new/a.ini")));
+        QCOMPARE(orvtest::modeOf(path("shared/new")), 0700);
+        QCOMPARE(orvtest::modeOf(path("shared/new/a.ini")), 0600);
+        // A folder that was there is not the copy's to change.
+        QCOMPARE(orvtest::modeOf(path("shared")), 0755);
+        QVERIFY(createFolder(path("shared/made")));
+        QCOMPARE(orvtest::modeOf(path("shared/made")), 0700);
+    }
+
     void createFolderMakesOneLevel()
     {
         QVERIFY(createFolder(path("one")));
