@@ -22,6 +22,7 @@
 #include "platform/webcontrol/WebProfile.h"
 #include "safety/DefaultBrowser.h"
 #include "safety/NewAddons.h"
+#include "safety/PreferencesPaths.h"
 #include "videoview/VideoSearch.h"
 #include "view/ContentFilter.h"
 #include "view/OrvView.h"
@@ -81,6 +82,9 @@ COrvApp::~COrvApp() = default;
 
 BOOL COrvApp::InitInstance()
 {
+    // The user's folders are private before anything in them is read or written.
+    SecureUserFolders();
+
     // Support files.
     if (!CheckSupportFiles())
         return FALSE;

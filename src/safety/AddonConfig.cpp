@@ -6,6 +6,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,13 +195,18 @@ void LoadAddonConfig()
     }
 }
 
-void SaveAddonConfig()
+bool SaveAddonConfig()
 {
-    const QString path = configPath();
+    const QString path = orv::os::resolvePath(configPath());
     if (path.isEmpty())
-        return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    orv::os::writeFileAtomically(path, FormatAddonConfig());
+        return false;
+    QString error;
+    if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
+        || !orv::os::writeFileAtomically(path, FormatAddonConfig(), &error)) {
+        qWarning("Add-on configuration: %s not saved (%s)", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 CAddonConfig* FindAddonConfig(const QString& clsid, int type)

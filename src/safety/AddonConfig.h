@@ -40,7 +40,8 @@ QByteArray FormatAddonConfig();
 // and ends the process.
 void LoadAddonConfig();
 // Rewrites the configuration file whole (through a temporary file); called by the main frame's
-// close and the self-restart. A file that cannot be written is silently not saved.
-void SaveAddonConfig();
+// close and the self-restart. A file that cannot be written is not saved and keeps its old
+// contents: false, with a warning in the log and nothing shown.
+bool SaveAddonConfig();
 // The first saved choice with exactly this class id (case-sensitive) and kind, or none.
 CAddonConfig* FindAddonConfig(const QString& clsid, int type);

@@ -4,6 +4,7 @@
 
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,13 +38,18 @@ QString LoadPhishingCache()
     return QString::fromUtf8(text);
 }
 
-void SavePhishingCache(const QString& text)
+bool SavePhishingCache(const QString& text)
 {
     if (text.isEmpty())
-        return;
+        return false;
     const QString path = PhishingCachePath();
     if (path.isEmpty())
-        return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    orv::os::writeFileAtomically(path, text.toUtf8());
+        return false;
+    QString error;
+    if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
+        || !orv::os::writeFileAtomically(path, text.toUtf8(), &error)) {
+        qWarning("Phishing cache: %s not saved (%s)", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
 }

@@ -7,8 +7,8 @@
 
 // The file's whole text, or an empty string when it cannot be read.
 QString LoadPhishingCache();
-// Writes the text whole as the file when it is not empty (the folder is made when missing);
-// nothing is reported.
-void SavePhishingCache(const QString& text);
+// Writes the text whole as the file when it is not empty (the private folder is made when
+// missing). False when it was not written, the old file kept; nothing is shown to the user.
+bool SavePhishingCache(const QString& text);
 // The file's path.
 QString PhishingCachePath();

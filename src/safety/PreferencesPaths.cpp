@@ -2,6 +2,7 @@
 
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/Processes.h"
 
 #include <QDir>
@@ -36,9 +37,28 @@ QString GetSettingsFolder()
     if (dataHome.isEmpty())
         return {};
     const QString folder = dataHome + SettingsFolderNameFor(orv::os::modulePath()) + QLatin1Char('/');
-    if (!QFileInfo(folder).isDir())
-        QDir().mkdir(folder); // a failure shows up when the files in it are opened
+    // Private, as everything of the user's in it; a failure shows up when its files are opened.
+    orv::os::ensurePrivateFolder(folder);
     return folder;
+}
+
+bool SecureUserFolders()
+{
+    const QString dataHome = orv::os::dataHomeFolder();
+    if (dataHome.isEmpty())
+        return true;
+    QStringList folders{orv::os::appDataFolder(), dataHome + SettingsFolderNameFor(orv::os::modulePath()) + u'/'};
+    folders.removeDuplicates();
+    bool ok = true;
+    for (const QString& folder : folders) {
+        if (!QFileInfo(folder).isDir())
+            continue;
+        if (!orv::os::ensurePrivateTree(folder)) {
+            qWarning("%s or something in it could not be made private", qPrintable(folder));
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 QString GetProcessUserName()

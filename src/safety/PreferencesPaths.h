@@ -13,6 +13,12 @@ QString GetSettingsFolder();
 // The folder name GetSettingsFolder uses for an executable path.
 QString SettingsFolderNameFor(const QString& executablePath);
 
+// For the start: the per-user application-data folder and the settings folder, where they
+// exist, made private with everything in them (folders 0700, files without group and other
+// permissions), whatever an older version or the umask left. Creates nothing. False when
+// something could not be made private (a warning names the folder).
+bool SecureUserFolders();
+
 // GetSettingsFolder() + "Preferences/" + user name + ".config". Creates nothing. Empty when the
 // settings folder is unknown or the user name is not one safe path component.
 QString GetUserConfigPath();

@@ -3,7 +3,9 @@
 #include "safety/PreferencesPaths.h"
 
 #include "platform/inet/InetTransfer.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/registry/AppProfile.h"
 
 #include <QCryptographicHash>
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
@@ -25,10 +26,12 @@ namespace {
 
 const char* const kFallbackIconUrl = "http://www.example.com/images/nofavicon.ico";
 
-class SaveFileSink : public orv::inet::TransferSink
+// Gathers the icon in memory (it is small and bounded), so it reaches its file in one whole
+// write that a full disk cannot cut short.
+class BufferSink : public orv::inet::TransferSink
 {
 public:
-    SaveFileSink(QSaveFile& file, qint64 maxBytes) : m_file(file), m_maxBytes(maxBytes) {}
+    explicit BufferSink(qint64 maxBytes) : m_maxBytes(maxBytes) {}
 
     bool onResponse(const orv::inet::Response& response) override
     {
@@ -37,17 +40,17 @@ public:
     }
     bool onBlock(const char* data, qsizetype size) override
     {
-        m_written += size;
-        if (m_written > m_maxBytes)
+        if (m_data.size() + size > m_maxBytes)
             return false;
-        return m_file.write(data, size) == size;
+        m_data.append(data, size);
+        return true;
     }
-    bool succeeded() const { return m_success && m_written > 0; }
+    bool succeeded() const { return m_success && !m_data.isEmpty(); }
+    const QByteArray& data() const { return m_data; }
 
 private:
-    QSaveFile& m_file;
     qint64 m_maxBytes;
-    qint64 m_written = 0;
+    QByteArray m_data;
     bool m_success = false;
 };
 
@@ -114,27 +117,18 @@ bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLi
     const QString target = orv::os::resolvePath(targetFile);
     if (target.isEmpty() || !isWebAddress(url))
         return false;
-    QSaveFile file(target);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-
     orv::inet::Request request;
     request.url = url;
     request.connectTimeoutMs = limits.connectTimeoutMs;
     request.blockSize = 16 * 1024;
-    SaveFileSink sink(file, limits.maxBytes);
+    BufferSink sink(limits.maxBytes);
     orv::inet::Transfer transfer;
     bool performed = false;
     {
         TransferWatchdog watchdog(transfer, limits.totalTimeoutMs);
         performed = transfer.perform(request, sink);
     }
-    if (!performed || !sink.succeeded() || !file.commit()) {
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return performed && sink.succeeded() && orv::os::writeFileAtomically(target, sink.data());
 }
 
 QIcon LoadIconFile16(const QString& path)
@@ -211,7 +205,7 @@ void SiteIconFetcher::Fetch(const QString& iconFile, const QString& iconAddress)
         return;
     m_running.insert(iconFile);
     const QString fallback = SiteFaviconFallbackUrl();
-    QDir().mkpath(QFileInfo(iconFile).absolutePath());
+    orv::os::ensurePrivateFolder(QFileInfo(orv::os::resolvePath(iconFile)).absolutePath());
     QThread* worker = QThread::create([this, iconFile, iconAddress, fallback] {
         bool ok = DownloadToFile(iconAddress, iconFile);
         if (!ok && !fallback.isEmpty())

@@ -6,6 +6,7 @@
 #include "app/OrvApp.h"
 #include "view/OrvDoc.h"
 
+#include "FileModes.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
@@ -15,6 +16,9 @@
 #include "platform/registry/Registry.h"
 #include "view/OrvView.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "safety/AddonConfig.h"
+#include "safety/PhishingCache.h"
+#include "safety/PreferencesPaths.h"
 
 #include <QtTest>
 
@@ -33,6 +37,7 @@ private slots:
     void failedStartSavesNothing_data();
     void failedStartSavesNothing();
     void startAndExitSave();
+    void startMakesTheUsersFoldersPrivate();
     void selfRestart_data();
     void selfRestart();
     void restartedStartFailureClearsReloadMode();
@@ -334,6 +339,42 @@ void TestOrvApp::startAndExitSave()
     QCOMPARE(p.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("ConfirmExit"), 7), 0u);
     QCOMPARE(p.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 7), 3u);
     QCOMPARE(p.GetProfileInt(QStringLiteral("General"), QStringLiteral("TestDefaultWebBrowser"), 7), 1u);
+}
+
+// Folders and files an older version left readable to every user (umask 022) are private after
+// a start, and what the run writes is private too.
+void TestOrvApp::startMakesTheUsersFoldersPrivate()
+{
+    orvtest::ScopedUmask umask(022);
+    QVERIFY(profile().WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 3));
+    const QString appData = GetAppDataFolder();
+    const QString history = GetUserConfigPath() + QStringLiteral(".xml");
+    const QString preferences = QFileInfo(history).absolutePath();
+    QVERIFY(history.startsWith(appData + QStringLiteral("Preferences/")));
+    QVERIFY(QDir().mkpath(preferences));
+    QFile file(history);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<lastvisited>\r\n</lastvisited>\r\n");
+    file.close();
+    QDirIterator it(appData, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QVERIFY(orvtest::setMode(path, it.fileInfo().isDir() ? 0755 : 0644));
+    }
+    QVERIFY(orvtest::setMode(appData, 0755));
+
+    Run run({});
+    QVERIFY(run.started);
+    for (const QString& folder : {appData, appData + QStringLiteral("Config"), preferences})
+        QCOMPARE(orvtest::modeOf(folder), 0700);
+    for (const QString& path : {appData + QStringLiteral("Config/Encoding.ini"), appData + QStringLiteral("Config/Layout.ini"), history})
+        QCOMPARE(orvtest::modeOf(path), 0600);
+    // New files of the running program's stores.
+    QVERIFY(SaveAddonConfig());
+    QVERIFY(SavePhishingCache(QStringLiteral("<phishing/>")));
+    QCOMPARE(orvtest::modeOf(GetUserConfigPath()), 0600);
+    QCOMPARE(orvtest::modeOf(PhishingCachePath()), 0600);
+    run.exit();
 }
 
 void TestOrvApp::selfRestart_data()

@@ -2,6 +2,8 @@
 
 #include "WebBrowser.h"
 
+#include "platform/os/PrivateFiles.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -122,7 +124,8 @@ WebProfile::WebProfile()
 {
     m_profile = new QWebEngineProfile(QStringLiteral("Orvella"), this);
     const QString path = appDataFolder() + QStringLiteral("/WebEngine");
-    QDir().mkpath(path);
+    // Cookies, history and cache are the user's alone.
+    orv::os::ensurePrivateFolder(path);
     m_profile->setPersistentStoragePath(path);
     m_profile->setCachePath(path + QStringLiteral("/Cache"));
     m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
