@@ -11,8 +11,21 @@ namespace orv::os {
 // The text as UTF-8 with every line end (LF, CR LF or a lone CR) written as CR LF.
 QByteArray encodeTextCrLf(const QString& text);
 
-// Decodes file bytes: UTF-8 or UTF-16 with a byte-order mark, else UTF-8 when the bytes are
-// valid UTF-8, else Windows-1252 (older files).
+// How file bytes hold their text.
+enum class TextEncoding { Utf8, Utf8WithBom, Utf16LE, Utf16BE, Windows1252 };
+
+// A byte-order mark decides first. Without one the bytes are UTF-8 when they are valid UTF-8,
+// when an XML declaration at the start says "utf-8", or when their valid multi-byte sequences
+// outnumber their invalid bytes: one damaged entry must not turn every other one into
+// mojibake. Bytes with high bytes and no valid multi-byte sequence are an older Windows-1252
+// file.
+TextEncoding detectTextEncoding(QByteArrayView bytes);
+
+// The text of the bytes in the encoding, after its byte-order mark. Invalid UTF-8 becomes
+// U+FFFD where it stands and nowhere else.
+QString decodeText(QByteArrayView bytes, TextEncoding encoding);
+
+// decodeText with the encoding detectTextEncoding finds.
 QString decodeText(const QByteArray& bytes);
 
 // Line ends (CR LF, LF or CR) become LF.

@@ -14,8 +14,9 @@ struct DecodedText
     ProfileEncoding encoding = ProfileEncoding::Utf8;
 };
 
-// Turns file bytes into text and back. A byte-order mark decides first; bytes that are not
-// valid UTF-8 are taken as Windows-1252, the code page older files were written in.
+// Turns file bytes into text and back. A byte-order mark decides first; UTF-8 text with a few
+// damaged bytes stays UTF-8 (those bytes become U+FFFD); bytes with no valid multi-byte UTF-8
+// sequence are Windows-1252, the code page older files were written in.
 class ProfileCodec
 {
 public:
@@ -23,9 +24,6 @@ public:
     // The encoding a rewrite keeps: Unicode files stay as they were, 8-bit files become UTF-8.
     static ProfileEncoding encodingForWrite(ProfileEncoding readAs);
     static QByteArray encode(const QString& text, ProfileEncoding encoding);
-
-private:
-    static QString decodeWindows1252(QByteArrayView bytes);
 };
 
 } // namespace orv::profile

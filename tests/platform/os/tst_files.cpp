@@ -74,6 +74,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(orv::os::WriteStep)
+Q_DECLARE_METATYPE(orv::os::TextEncoding)
 
 class TestFiles : public QObject
 {
@@ -221,6 +222,49 @@ private slots:
         QString text;
         QVERIFY(readTextFile(path("LIST.INI"), &text));
         QCOMPARE(splitLines(text), lines);
+    }
+
+    void encodingIsDetected_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::newRow("ascii") << QByteArray("plain") << TextEncoding::Utf8;
+        QTest::newRow("utf8") << QByteArray("Caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80") << TextEncoding::Utf8;
+        QTest::newRow("bom") << QByteArray("\xef\xbb\xbf" "caf\xe9") << TextEncoding::Utf8WithBom;
+        QTest::newRow("utf16le") << QByteArray("\xff\xfe" "a\0", 4) << TextEncoding::Utf16LE;
+        QTest::newRow("utf16be") << QByteArray("\xfe\xff" "\0a", 4) << TextEncoding::Utf16BE;
+        QTest::newRow("1252 letters") << QByteArray("caf\xe9 na\xefve \x80") << TextEncoding::Windows1252;
+        // Two damaged bytes in one entry, three good characters in another.
+        QTest::newRow("mostly utf8") << QByteArray("a=\xe9\xe8\nb=Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac")
+                                     << TextEncoding::Utf8;
+        // A legacy file where two letters happen to form one valid pair ("\xc3\xa9" is "Ã©").
+        QTest::newRow("1252 with a chance pair") << QByteArray("\xc3\xa9 caf\xe9 \xe0 \xe8") << TextEncoding::Windows1252;
+        QTest::newRow("declared utf8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n\xe9\xe8 \xc3\xa9")
+                                       << TextEncoding::Utf8;
+        QTest::newRow("declared, no valid sequence") << QByteArray("<?xml version='1.0' encoding='utf-8'?>caf\xe9")
+                                                     << TextEncoding::Windows1252;
+        // Forms that decode to something but are not UTF-8: none counts as a valid sequence.
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf \xe0\x80\xaf") << TextEncoding::Windows1252;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << TextEncoding::Windows1252;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << TextEncoding::Windows1252;
+        QTest::newRow("cut at the end") << QByteArray("ab\xe6\x97") << TextEncoding::Windows1252;
+    }
+    void encodingIsDetected()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(TextEncoding, encoding);
+        QCOMPARE(detectTextEncoding(bytes), encoding);
+    }
+
+    void damagedBytesAffectOnlyTheirPlace()
+    {
+        const QByteArray bytes("a=bad\xe9\xe8!\nb=Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\n");
+        const QStringList lines = splitLines(decodeText(bytes));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith("a=bad") && lines[0].endsWith('!') && lines[0].contains(QChar(0xFFFD)),
+                 qPrintable(lines[0]));
+        QVERIFY(!lines[0].contains(QChar(0xE9)));
+        QCOMPARE(lines[1], QString::fromUtf8("b=Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"));
     }
 
     void unreadableTextIsReported()

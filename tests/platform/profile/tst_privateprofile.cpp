@@ -249,6 +249,9 @@ private slots:
         QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF[S]\r\nk=v\r\n") << "S" << "k" << "v";
         QTest::newRow("Windows-1252") << QByteArray("[S]\r\nk=caf\xE9 \x80 \x93q\x94\r\n") << "S" << "k"
                                       << QStringLiteral("caf\u00E9 \u20AC \u201Cq\u201D");
+        QTest::newRow("UTF-8 beside a damaged value")
+            << QByteArray("[S]\r\nbad=\xE9\xE8\r\nk=caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\r\n") << "S" << "k"
+            << QStringLiteral("caf\u00E9 \u65E5\u672C");
         QTest::newRow("UTF-16 LE") << utf16LE(QStringLiteral("[S]\r\nk=\u0436\u20AC\r\n")) << "S" << "k"
                                    << QStringLiteral("\u0436\u20AC");
         QTest::newRow("UTF-16 BE") << utf16BE(QStringLiteral("[S]\r\nk=\u0436\u20AC\r\n")) << "S" << "k"
@@ -554,6 +557,10 @@ private slots:
         QTest::newRow("Windows-1252 becomes UTF-8") << QByteArray("; \xE9\r\n[S]\r\nk=\x80\r\n")
                                                     << QStringLiteral("; \u00E9\r\n[S]\r\nk=\u20AC\r\nn=\u00E9\r\n")
                                                            .toUtf8();
+        // Only the two damaged bytes change; every other byte stays as it was.
+        QTest::newRow("UTF-8 with two damaged bytes stays UTF-8")
+            << QByteArray("; bad \xE9\xE8 \xD0\xB6\xD0\xB6\r\n[S]\r\nk=\xE2\x82\xAC\r\n")
+            << QByteArray("; bad \xEF\xBF\xBD\xEF\xBF\xBD \xD0\xB6\xD0\xB6\r\n[S]\r\nk=\xE2\x82\xAC\r\nn=\xC3\xA9\r\n");
     }
 
     void encodingKeptOnWrite()
