@@ -2,7 +2,9 @@
 
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/StringTable.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/TextFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -251,20 +253,26 @@ QString CLastVisitedSites::FormatFile(const std::list<VisitedSitePtr>& sites)
     return text;
 }
 
-void CLastVisitedSites::Save()
+bool CLastVisitedSites::Save()
 {
     if (m_nCount == 0 || m_filePath.isEmpty())
-        return;
+        return false;
     if (m_bKeepFile) {
         qWarning("Last-visited sites: %s could not be read at start; it is not written over",
                  qPrintable(m_filePath));
-        return;
+        return false;
     }
     const QString path = orv::os::resolvePath(m_filePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!orv::os::writeTextFile(path, FormatFile(m_sites)))
-        return;
+    QString error;
+    if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
+        || !orv::os::writeFileAtomically(path, orv::os::encodeTextCrLf(FormatFile(m_sites)), &error)) {
+        // The sites stay listed, so a later save can still write them.
+        qWarning("Last-visited sites: %s not saved (%s); the previous file is kept", qPrintable(path),
+                 qPrintable(error));
+        return false;
+    }
     m_nCount = 0;
+    return true;
 }
 
 void CLastVisitedSites::DeleteAll()

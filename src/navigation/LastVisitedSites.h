@@ -37,9 +37,11 @@ public:
 
     // Empties the store, reads the file whole, then merges the system browser's typed addresses.
     void Load();
-    // Writes every listed site (atomically), then reports a count of 0 until sites are added
-    // or the store is loaded again. Does nothing while the count is 0.
-    void Save();
+    // Writes every listed site (atomically, into a private file in a private folder), then
+    // reports a count of 0 until sites are added or the store is loaded again. Does nothing
+    // while the count is 0. True when the file was written; false when there was nothing to
+    // write or the write failed, which keeps the old file as it was and the sites listed.
+    bool Save();
     // Empties the store, deletes the file, and offers to blank the typed addresses.
     void DeleteAll();
 

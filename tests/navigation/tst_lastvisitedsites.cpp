@@ -1,11 +1,15 @@
 #include "navigation/LastVisitedSites.h"
 
+#include "FileModes.h"
 #include "TestEnvironment.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 
 #include <QtTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -36,6 +40,11 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray fixture(const QString& name)
+{
+    return readFile(orvtest::TestEnvironment::sourceDir() + QStringLiteral("/tests/navigation/fixtures/") + name);
 }
 
 void setTypedUrls(const QStringList& urls)
@@ -271,6 +280,76 @@ private slots:
         store.Save();
         QVERIFY(!QFile::exists(m_path));
         QVERIFY(first.contains("http://a.example/"));
+    }
+
+    // One title with two bytes of another code page: the other titles come back byte for byte,
+    // the damaged one has its two bytes replaced and nothing else.
+    void mixedEncodingKeepsTheGoodEntries()
+    {
+        const QByteArray before = fixture(QStringLiteral("mixed-encoding.config.xml"));
+        QVERIFY(before.contains("Men\xe9\xe8 du jour"));
+        writeFile(m_path, before);
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 3);
+        QCOMPARE(store.GetAt(0)->m_strDesc, QString::fromUtf8("Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac"));
+        QCOMPARE(store.GetAt(1)->m_strDesc, QStringLiteral("Men\uFFFD\uFFFD du jour"));
+        QCOMPARE(store.GetAt(2)->m_strUrl, QStringLiteral("http://shop.example/?a=1&b=2"));
+        QVERIFY(store.Save());
+
+        QByteArray expected = before;
+        expected.replace("Men\xe9\xe8", "Men\xef\xbf\xbd\xef\xbf\xbd");
+        QCOMPARE(readFile(m_path), expected);
+    }
+
+    void legacyFileIsReadAsWindows1252()
+    {
+        writeFile(m_path, fixture(QStringLiteral("legacy-1252.config.xml")));
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 1);
+        const QString title = QStringLiteral("Caf\u00E9 \u20AC \u201Cquoted\u201D");
+        QCOMPARE(store.GetAt(0)->m_strDesc, title);
+        QVERIFY(store.Save());
+        QVERIFY(readFile(m_path).contains(title.toUtf8()));
+    }
+
+    // The close saves the list onto a full disk: the file keeps its sites, the caller hears of
+    // it, and the sites stay listed for a later save.
+    void failedSaveKeepsTheOldFile()
+    {
+        const QByteArray before = listFile(3);
+        writeFile(m_path, before);
+        CLastVisitedSites store(m_path);
+        store.Load();
+        store.AddOrUpdate(QStringLiteral("http://new.example/"), QStringLiteral("New"), {}, {});
+        orv::os::setWriteFailureForTests(orv::os::WriteStep::Write, ENOSPC);
+        const bool saved = store.Save();
+        orv::os::setWriteFailureForTests(orv::os::WriteStep::None, 0);
+        QVERIFY(!saved);
+        QCOMPARE(readFile(m_path), before);
+        QCOMPARE(store.GetCount(), 4);
+        QVERIFY(store.Save());
+        QVERIFY(readFile(m_path).contains("http://new.example/"));
+        QCOMPARE(store.GetCount(), 0);
+    }
+
+    void savedFileAndFolderArePrivate()
+    {
+        orvtest::ScopedUmask umask(022);
+        // A new Preferences folder and file.
+        CLastVisitedSites store(m_path);
+        store.AddOrUpdate(QStringLiteral("http://a.example/"), QStringLiteral("A"), {}, {});
+        QVERIFY(store.Save());
+        QCOMPARE(orvtest::modeOf(QFileInfo(m_path).absolutePath()), 0700);
+        QCOMPARE(orvtest::modeOf(m_path), 0600);
+        // Ones an older version left open.
+        QVERIFY(orvtest::setMode(QFileInfo(m_path).absolutePath(), 0755));
+        QVERIFY(orvtest::setMode(m_path, 0644));
+        store.AddOrUpdate(QStringLiteral("http://b.example/"), QStringLiteral("B"), {}, {});
+        QVERIFY(store.Save());
+        QCOMPARE(orvtest::modeOf(QFileInfo(m_path).absolutePath()), 0700);
+        QCOMPARE(orvtest::modeOf(m_path), 0600);
     }
 
     void unreadableFileIsKept()
