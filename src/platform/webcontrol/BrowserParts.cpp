@@ -4,18 +4,39 @@
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include <functional>
 
 namespace orv::webcontrol {
 
+namespace {
+
+// Who asks: the page's origin, or the address of a page that has none (a local file).
+QString dialogCaption(const QUrl& origin, const QUrl& page)
+{
+    if (!origin.host().isEmpty())
+        return origin.toDisplayString();
+    return page.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+} // namespace
+
 BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser& browser)
-    : QWebEnginePage(profile, nullptr), m_browser(browser)
+    : QWebEnginePage(profile, nullptr), m_browser(&browser)
 {
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    return m_browser.onAcceptNavigation(url, type, isMainFrame);
+    return m_browser && m_browser->onAcceptNavigation(url, type, isMainFrame);
 }
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType)
@@ -27,7 +48,107 @@ void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                            const QString& message, int lineNumber,
                                            const QString& sourceID)
 {
-    m_browser.onConsoleMessage(level, message, lineNumber, sourceID);
+    if (m_browser)
+        m_browser->onConsoleMessage(level, message, lineNumber, sourceID);
+}
+
+void BrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
+{
+    runDialog(DialogKind::Alert, securityOrigin, msg, QString(), nullptr);
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
+{
+    return runDialog(DialogKind::Confirm, securityOrigin, msg, QString(), nullptr);
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                   QString* result)
+{
+    return runDialog(DialogKind::Prompt, securityOrigin, msg, defaultValue, result);
+}
+
+void BrowserPage::endDialog()
+{
+    if (m_dialog)
+        m_dialog->reject();
+}
+
+void BrowserPage::outliveBrowser()
+{
+    m_browser = nullptr;
+    setParent(nullptr);
+    endDialog();
+}
+
+bool BrowserPage::runDialog(DialogKind kind, const QUrl& origin, const QString& message, const QString& defaultValue,
+                            QString* result)
+{
+    // Refused while the window closes, and for a page whose browser is gone: the page's script
+    // goes on as if the dialog had been cancelled.
+    if (!m_browser || m_browser->IsClosing() || m_dialogOpen)
+        return false;
+    QWidget* tab = m_browser->widget();
+    QWidget* owner = tab ? tab->window() : nullptr;
+
+    QDialog* dialog = nullptr;
+    QLineEdit* input = nullptr;
+    std::function<bool()> answeredOk;
+    if (kind == DialogKind::Prompt) {
+        dialog = new QDialog(owner);
+        auto* label = new QLabel(message, dialog);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        input = new QLineEdit(defaultValue, dialog);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->addWidget(label);
+        layout->addWidget(input);
+        layout->addWidget(buttons);
+        answeredOk = [dialog] { return dialog->result() == QDialog::Accepted; };
+    } else {
+        const bool confirm = kind == DialogKind::Confirm;
+        auto* box = new QMessageBox(confirm ? QMessageBox::Question : QMessageBox::Information, QString(), message,
+                                    confirm ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, owner);
+        // The page's text as it stands, never as markup.
+        box->setTextFormat(Qt::PlainText);
+        dialog = box;
+        answeredOk = [box] { return box->clickedButton() && box->clickedButton() == box->button(QMessageBox::Ok); };
+    }
+    dialog->setWindowTitle(dialogCaption(origin, url()));
+    dialog->setWindowModality(Qt::NonModal);
+    m_dialog = dialog;
+    m_dialogOpen = true;
+
+    // Not modal: the window is not blocked, so it can always be closed, and its close ends the
+    // dialog. The page itself waits, its script stopped until the answer comes.
+    QEventLoop wait;
+    bool done = false;
+    const auto finish = [&done, &wait] {
+        done = true;
+        wait.quit();
+    };
+    QObject::connect(dialog, &QDialog::finished, &wait, finish);
+    QObject::connect(dialog, &QObject::destroyed, &wait, finish);
+    dialog->show();
+    emit m_browser->PageDialogOpened();
+    if (!done)
+        wait.exec(QEventLoop::DialogExec);
+
+    m_dialogOpen = false;
+    const bool accepted = m_dialog && answeredOk();
+    if (accepted && input && result)
+        *result = input->text();
+    delete m_dialog.data();
+    if (!m_browser) {
+        // The browser went while the dialog waited: the engine is done with the page once this
+        // call has returned.
+        deleteLater();
+        return false;
+    }
+    return accepted && !m_browser->IsClosing();
 }
 
 BrowserWidget::BrowserWidget(WebBrowser& browser, QWidget* parent)

@@ -2,8 +2,11 @@
 
 // The engine's page and view as the browser object uses them; only WebBrowser makes these.
 
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+class QDialog;
 
 namespace orv::webcontrol {
 
@@ -14,15 +17,36 @@ class BrowserPage : public QWebEnginePage
 public:
     BrowserPage(QWebEngineProfile* profile, WebBrowser& browser);
 
+    // A dialog of the page (alert, confirm, prompt) is waiting for its answer: its wait is on
+    // the call stack.
+    bool isDialogOpen() const { return m_dialogOpen; }
+    // Ends the open dialog as cancelled.
+    void endDialog();
+    // The browser goes while a dialog of the page waits: the engine returns into this page
+    // once the wait is over, so the page lives on without its browser until then, answers
+    // nothing more, and deletes itself.
+    void outliveBrowser();
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     // Windows are decided in newWindowRequested; nothing opens through here.
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int lineNumber, const QString& sourceID) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
 
 private:
-    WebBrowser& m_browser;
+    enum class DialogKind { Alert, Confirm, Prompt };
+    // Shows the dialog over the tab and waits for it; true when it was answered with OK.
+    bool runDialog(DialogKind kind, const QUrl& origin, const QString& message, const QString& defaultValue,
+                   QString* result);
+
+    WebBrowser* m_browser; // null once the page outlives its browser
+    QPointer<QDialog> m_dialog;
+    bool m_dialogOpen = false;
 };
 
 class BrowserWidget : public QWebEngineView

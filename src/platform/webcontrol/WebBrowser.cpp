@@ -105,9 +105,11 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
     connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebBrowser::onNewWindowRequested);
     connect(&profile, &WebProfile::audioMutedChanged, this,
             [this](bool) { SetAudioMuted(m_ownMute); });
-    // The widget may be deleted by its parent (a closing tab); the browser goes with it.
+    // The widget may be deleted by its parent (a closing tab); the browser goes with it. This runs
+    // before the widget deletes its children, so a page whose dialog waits can still be let go.
     connect(m_widget, &QObject::destroyed, this, [this] {
         *m_alive = false;
+        releaseWaitingPage();
         m_widget = nullptr;
         m_page = nullptr;
     });
@@ -122,6 +124,7 @@ WebBrowser::~WebBrowser()
     *m_alive = false;
     if (m_widget) {
         BrowserWidget* widget = m_widget;
+        releaseWaitingPage();
         m_widget = nullptr;
         m_page = nullptr;
         delete widget;
@@ -129,6 +132,27 @@ WebBrowser::~WebBrowser()
 }
 
 QWidget* WebBrowser::widget() const { return m_widget; }
+
+void WebBrowser::releaseWaitingPage()
+{
+    if (!m_page || !m_page->isDialogOpen())
+        return;
+    m_page->disconnect(this);
+    m_page->setProperty(kBrowserProperty, QVariant());
+    m_page->outliveBrowser();
+}
+
+void WebBrowser::SetClosing(bool closing)
+{
+    m_closing = closing;
+    if (closing && m_page)
+        m_page->endDialog();
+}
+
+bool WebBrowser::HasOpenDialog() const
+{
+    return m_page && m_page->isDialogOpen();
+}
 QWebEnginePage* WebBrowser::page() const { return m_page; }
 
 void WebBrowser::setHost(WebBrowserHost* host)

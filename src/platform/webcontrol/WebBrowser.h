@@ -108,6 +108,15 @@ public:
     // last frame drawn while it was shown (null when it never was).
     QImage Thumbnail();
 
+    // The page's dialogs (alert, confirm, prompt) show over the tab without blocking the window,
+    // and the page waits for them. Once the window around the tab is closing, the open dialog ends as cancelled and
+    // new ones are refused at once (confirm and prompt answer Cancel), so a page that opens
+    // dialog after dialog cannot hold the close.
+    void SetClosing(bool closing);
+    bool IsClosing() const { return m_closing; }
+    // A page dialog is waiting for its answer.
+    bool HasOpenDialog() const;
+
     // The browser that shows a page of the engine; null for a page of no browser.
     static WebBrowser* fromPage(const QWebEnginePage* page);
 
@@ -130,6 +139,8 @@ signals:
     void FileDownload(const orv::webcontrol::DownloadInfo& info, bool* cancel);
     // The page's icon address changed (empty while there is none).
     void FaviconChange(const QUrl& iconUrl);
+    // A dialog of the page was shown and waits for its answer.
+    void PageDialogOpened();
 
 private:
     friend class BrowserPage;
@@ -154,6 +165,9 @@ private:
     void updateCommandState();
     void applyDownloadControl();
     void applyTextSize();
+    // The page is the widget's child and goes with it, unless a dialog of the page still waits
+    // on the call stack: then it is let go first and deletes itself once that wait returns.
+    void releaseWaitingPage();
 
     WebBrowserHost* m_host = nullptr;
     BrowserWidget* m_widget = nullptr;
@@ -173,6 +187,7 @@ private:
     DWORD m_dlControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS;
     int m_textSize = 2;
     bool m_ownMute = false;
+    bool m_closing = false;
     QImage m_lastFrame;
 };
 
