@@ -262,7 +262,10 @@ int COrvApp::ExitInstance()
     // handed over, a frame that could not be made) leaves every setting as it found it.
     if (m_bFrameCreated) {
         COrvView::WriteViewSettings();
-        CMainFrame::SaveFrameSettings();
+        // The frame settings without the download list: the close saved the list while the
+        // queue still held it, and the frame's destruction has emptied the queue since; an
+        // empty list written now would delete the file.
+        SaveFrameSettingValues(GetAppProfile(), g_Settings);
         SaveMouseClicks();
         SaveQuickSearch();
     }

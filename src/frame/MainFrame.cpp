@@ -549,6 +549,7 @@ void CMainFrame::OnDestroy()
     if (m_bCreated) {
         orv::toolkit::AppProfileStore store(AppProfile());
         m_paneManager->saveState(store, kPaneLayout);
+        // The close saved the download list while the queue held it; nothing saves it after this.
         theDownloadManager.ClearQueue();
     }
     KillTimer(TIMER_SHOW_FRAME);

@@ -187,6 +187,10 @@ void CMainFrame::OnClose()
     // hidden; timer 10 closes again once it is gone.
     if (!g_Settings.DownloadsUseDM) {
         if (QWidget* progress = findDownloadProgressWindow(this)) {
+            // The download list is saved now, while the queue still holds it: the frame's
+            // destruction empties the queue before the application's exit writes the frame
+            // settings.
+            theDownloadManager.SaveDownloadList();
             progress->showMinimized();
             hide();
             SetTimer(TIMER_DEFERRED_CLOSE, kCloseRetryDelay);

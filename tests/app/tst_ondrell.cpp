@@ -1,11 +1,14 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
+#include "downloads/DownloadLists.h"
 #include "platform/registry/AppProfile.h"
 
 #include <QtTest>
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 // Starts the real executable under the offscreen platform with the test's own HOME.
 class TestOndrell : public QObject
@@ -14,10 +17,23 @@ class TestOndrell : public QObject
 
 private slots:
     void startsShowsAndEndsCleanly();
+    void startAndCloseKeepTheDownloadList();
 
 private:
     static QProcessEnvironment environment();
+    static CAppProfile profile();
+    // Starts the executable, which closes once shown; its stderr, or empty when it did not end
+    // cleanly (the test has failed then).
+    static QByteArray runToTheEnd();
 };
+
+CAppProfile TestOndrell::profile()
+{
+    CAppProfile p;
+    p.SetProfileName(QStringLiteral("Orvella"));
+    p.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    return p;
+}
 
 QProcessEnvironment TestOndrell::environment()
 {
@@ -29,30 +45,63 @@ QProcessEnvironment TestOndrell::environment()
     return env;
 }
 
-void TestOndrell::startsShowsAndEndsCleanly()
+QByteArray TestOndrell::runToTheEnd()
 {
-    QVERIFY(orvtest::PlaceSupportFiles());
     QProcess process;
     process.setProcessEnvironment(environment());
     process.setProgram(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"));
     process.setArguments({});
     process.start();
-    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    if (!process.waitForStarted()) {
+        qWarning("%s", qPrintable(process.errorString()));
+        return {};
+    }
     const bool finished = process.waitForFinished(120000);
     const QByteArray errors = process.readAllStandardError();
     if (!finished)
         process.kill();
-    QVERIFY2(finished, errors.constData());
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(errors.contains("main window shown: "), errors.constData());
-    QCOMPARE(process.exitCode(), 0);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+        || !errors.contains("main window shown: ")) {
+        qWarning("%s", errors.constData());
+        return {};
+    }
+    return errors;
+}
+
+void TestOndrell::startsShowsAndEndsCleanly()
+{
+    QVERIFY(orvtest::PlaceSupportFiles());
+    QVERIFY(!runToTheEnd().isEmpty());
 
     // The exit path ran: start-up cleared "reload_mode_" and the exit saved the settings.
-    CAppProfile profile;
-    profile.SetProfileName(QStringLiteral("Orvella"));
-    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-    QCOMPARE(profile.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 0u);
-    QCOMPARE(profile.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("ConfirmExit"), 9), 1u);
+    const CAppProfile p = profile();
+    QCOMPARE(p.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 0u);
+    QCOMPARE(p.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("ConfirmExit"), 9), 1u);
+}
+
+void TestOndrell::startAndCloseKeepTheDownloadList()
+{
+    QVERIFY(orvtest::PlaceSupportFiles());
+    QTemporaryDir downloads;
+    QTemporaryDir elsewhere;
+    QVERIFY(downloads.isValid() && elsewhere.isValid());
+    QVERIFY(profile().WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("DownloadsFolder"), downloads.path()));
+    // A list as the program writes it; nothing in it can start (no server behind the addresses).
+    const QString list = DownloadListPath(downloads.path());
+    QVERIFY(WriteDownloadList(list, {{QStringLiteral("http://127.0.0.1:9/first.zip"), QStringLiteral("first.zip"),
+                                      downloads.path(), DOWNLOAD_COMPLETED},
+                                     {QStringLiteral("http://127.0.0.1:9/second.iso"), QStringLiteral("second.iso"),
+                                      elsewhere.path(), DOWNLOAD_STOPPED}}));
+    QFile before(list);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray written = before.readAll();
+    before.close();
+
+    QVERIFY(!runToTheEnd().isEmpty());
+
+    QFile after(list);
+    QVERIFY2(after.open(QIODevice::ReadOnly), "the download list is gone");
+    QCOMPARE(after.readAll(), written);
 }
 
 ORV_TEST_MAIN(TestOndrell)

@@ -8,6 +8,7 @@
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
 
+#include "downloads/DownloadLists.h"
 #include "downloads/DownloadManager.h"
 #include "navigation/ComboBoxURL.h"
 #include "navigation/LastVisitedSites.h"
@@ -442,6 +443,35 @@ private slots:
         // Nor is anything forgotten on that path.
         QVERIFY(QFile::exists(CLastVisitedSites::DefaultFilePath()));
         QCOMPARE(typedUrl(1).second, int(orv::registry::text::encode(QStringLiteral("http://site1.example/")).size()));
+    }
+
+    void deferredCloseSavesTheDownloadListBeforeItWaits()
+    {
+        QTemporaryDir downloads;
+        g_Settings.ConfirmExit = 0;
+        g_Settings.DownloadsFolder = downloads.path();
+        makeFrame(1);
+        m_frame->show();
+        // Queued without touching any list: only a save of the queue writes it.
+        QVERIFY(theDownloadManager.AddDownload(QStringLiteral("http://127.0.0.1:1/kept.zip"), QStringLiteral("kept.zip"),
+                                               downloads.path(), DOWNLOAD_STOPPED, false, false));
+        const QString list = DownloadListPath(downloads.path());
+        QVERIFY(!QFile::exists(list));
+        QDialog progress;
+        progress.setWindowTitle(QStringLiteral("42% of big.zip Completed"));
+        progress.show();
+
+        m_frame->OnClose();
+        QVERIFY(m_frame->HasTimer(10));
+        QCOMPARE(ReadDownloadList(list).size(), 1);
+        const QByteArray saved = readFile(list).toUtf8();
+
+        // The retry ends the frame, whose destruction empties the queue: the list stays as saved.
+        m_frame->m_bCloseRetry = true;
+        m_frame->OnClose();
+        QVERIFY(m_frame->IsDestroyed());
+        QCOMPARE(theDownloadManager.GetCount(), 0);
+        QCOMPARE(readFile(list).toUtf8(), saved);
     }
 
     void windowsThatDoNotDeferTheClose_data()
