@@ -28,6 +28,8 @@
 #include "view/OrvView.h"
 
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -38,6 +40,9 @@ constexpr UINT IDS_EXIT_WHILE_DOWNLOADING = 32806;
 constexpr UINT IDS_CONFIRM_EXIT = 32805;
 
 constexpr UINT kCloseRetryDelay = 3000;
+// A close that came inside a dialog's wait tries again this much later.
+constexpr int kNestedCloseRetryMs = 100;
+const char* const kNestedCloseRetryTimer = "orv-nested-close-retry";
 
 const QString kCommandBarsLayout = QStringLiteral("CommandBarsv2");
 const QString kDialogClass = QStringLiteral("#32770");
@@ -122,14 +127,58 @@ void BlankTypedUrls()
     RegCloseKey(key);
 }
 
+// Every tab's page: its open dialog ends, and no new one opens while closing is set.
+void setTabsClosing(CMainFrame& frame, bool closing)
+{
+    for (CMDIChildWnd* child : frame.MDIGetChildren()) {
+        if (auto* view = child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr)
+            view->SetClosing(closing);
+    }
+}
+
+QTimer* nestedCloseRetry(CMainFrame& frame)
+{
+    return frame.findChild<QTimer*>(QLatin1String(kNestedCloseRetryTimer), Qt::FindDirectChildrenOnly);
+}
+
+// One retry at a time: a close asked for twice is still one close.
+void retryCloseLater(CMainFrame& frame)
+{
+    QTimer* timer = nestedCloseRetry(frame);
+    if (!timer) {
+        timer = new QTimer(&frame);
+        timer->setObjectName(QLatin1String(kNestedCloseRetryTimer));
+        timer->setSingleShot(true);
+        timer->setInterval(kNestedCloseRetryMs);
+        QObject::connect(timer, &QTimer::timeout, &frame, [&frame] {
+            if (!frame.IsDestroyed())
+                frame.SendMessage(WM_CLOSE);
+        });
+    }
+    timer->start();
+}
+
 } // namespace
 
 void CMainFrame::OnClose()
 {
+    // The window's close always gets through: the tabs' page dialogs end and none opens while
+    // it runs. A close that comes while a dialog's wait (a page's, or a modal one) is on the
+    // call stack goes on once that wait has returned, never from under it.
+    setTabsClosing(*this, true);
+    if (QThread::currentThread()->loopLevel() > 1) {
+        retryCloseLater(*this);
+        return;
+    }
+    if (QTimer* retry = nestedCloseRetry(*this))
+        retry->stop();
+
     // Running downloads: leaving stops the queue.
     if (theDownloadManager.IsRunning()) {
-        if (AfxMessageBox(IDS_EXIT_WHILE_DOWNLOADING, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (AfxMessageBox(IDS_EXIT_WHILE_DOWNLOADING, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            setTabsClosing(*this, false);
             return;
+        }
         theDownloadManager.Stop();
     }
 
@@ -154,12 +203,16 @@ void CMainFrame::OnClose()
     // Confirmation.
     if (g_Settings.ConfirmExit && MDIGetActive() && !g_bClosing) {
         if (GetTabCount() <= 1) {
-            if (AfxMessageBox(IDS_CONFIRM_EXIT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            if (AfxMessageBox(IDS_CONFIRM_EXIT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+                setTabsClosing(*this, false);
                 return;
+            }
         } else if (g_Settings.ConfirmCloseAll) {
             CDialogCloseTabs dialog;
-            if (dialog.DoModal() != IDOK)
+            if (dialog.DoModal() != IDOK) {
+                setTabsClosing(*this, false);
                 return;
+            }
         }
     }
 

@@ -421,6 +421,12 @@ void COrvView::CloseTab()
         doc->OnCloseDocument();
 }
 
+void COrvView::SetClosing(bool closing)
+{
+    if (m_pBrowser)
+        m_pBrowser->SetClosing(closing);
+}
+
 void COrvView::SetLoadingState(bool loading)
 {
     const int stage = loading ? -1 : 3;

@@ -51,6 +51,9 @@ public:
     void ReloadPage();
     void StopLoading();
     void CloseTab();
+    // The window around the tab is closing: the page's open dialog ends and no new one opens
+    // until the close is cancelled.
+    void SetClosing(bool closing);
     void AddToHistory();
     void SetLoadingState(bool loading);
 
