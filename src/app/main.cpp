@@ -1,6 +1,7 @@
 #include "CloseAfterShow.h"
 #include "LoadTimeObjects.h"
 #include "RestartAfterShow.h"
+#include "SessionEnd.h"
 
 #include "OrvApp.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
         return 3;
     LoadTimeObjects loadTimeObjects;
     COrvApp app;
+    InstallSessionEndSignals(app);
     InstallCloseAfterShow(app);
     InstallRestartAfterShow(app);
     return app.Execute();
