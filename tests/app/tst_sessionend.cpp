@@ -92,6 +92,11 @@ void TestSessionEnd::signalSavesTheSession()
     env.insert(QStringLiteral("ORVELLA_REGISTRY_HKLM_READONLY"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // A signal the test runner ignores (nohup) would stay ignored in the copy, as it should.
+    process.setChildProcessModifier([] {
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+    });
     process.start(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"), {server.url(page).toString()});
     QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
     const auto ended = [&process] {
