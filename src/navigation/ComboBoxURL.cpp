@@ -19,10 +19,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextCharFormat>
 #include <QToolTip>
+
+#include <functional>
 
 namespace {
 
@@ -33,6 +36,9 @@ constexpr UINT IDS_EDIT_BOOKMARK = 57103;
 constexpr UINT IDS_BOOKMARK_PAGE = 57104;
 constexpr int kPhishingFound = 2;
 const char* const kPhishingLabel = "Phishing Website  ";
+const QColor kLabelOutline(198, 198, 198);
+const QColor kPhishingFill(255, 190, 190);
+const QColor kCertificateFill(255, 255, 190);
 
 // Per box class: the key-down hook's modifier value and the execute handler's completion flag.
 int g_addressModifier = 0;
@@ -44,6 +50,98 @@ QIcon themeIcon(const char* name)
 {
     return QIcon::fromTheme(QString::fromLatin1(name));
 }
+
+// One of the parts drawn at the right end of the edit field; a left click runs its action.
+class EditDecoration : public QWidget
+{
+public:
+    EditDecoration(QWidget* edit, std::function<void()> clicked)
+        : QWidget(edit)
+        , m_clicked(std::move(clicked))
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            event->accept();
+            m_clicked();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    std::function<void()> m_clicked;
+};
+
+// The favorites star: filled when the tab's address is a favorite.
+class FavoriteStar : public EditDecoration
+{
+public:
+    using EditDecoration::EditDecoration;
+
+    void setIcon(const QIcon& icon)
+    {
+        m_icon = icon;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_icon.paint(&painter, rect());
+    }
+
+private:
+    QIcon m_icon;
+};
+
+// The security label: a rounded box with a grey outline, red for a phishing page and yellow for
+// a certificate, its icon at the left and its text right-aligned.
+class SecurityLabel : public EditDecoration
+{
+public:
+    SecurityLabel(QWidget* edit, std::function<void()> clicked)
+        : EditDecoration(edit, std::move(clicked))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setLook(const QString& text, const QColor& fill, const QIcon& icon)
+    {
+        m_text = text;
+        m_fill = fill;
+        m_icon = icon;
+        update();
+    }
+    QString text() const { return m_text; }
+    QColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kLabelOutline, 1));
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::black);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
+        m_icon.paint(&painter, QRect(6, (height() - 16) / 2, 16, 16));
+    }
+
+private:
+    QString m_text;
+    QColor m_fill;
+    QIcon m_icon;
+};
 
 // Two-line entries: title above, address below, the typed text bold and underlined in both.
 class SiteListDelegate : public QStyledItemDelegate
@@ -155,12 +253,13 @@ void CComboBoxURL::setUp()
 
     QLineEdit* edit = lineEdit();
     edit->installEventFilter(this);
-    m_labelAction = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-    connect(m_labelAction, &QAction::triggered, this, [this] { ClickLabel(); });
-    m_starAction = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-    connect(m_starAction, &QAction::triggered, this, [this] { ClickStar(); });
-    m_labelAction->setVisible(false);
-    m_starAction->setVisible(false);
+    m_labelWidget = new SecurityLabel(edit, [this] { ClickLabel(); });
+    m_labelWidget->setObjectName(QStringLiteral("securityLabel"));
+    m_starWidget = new FavoriteStar(edit, [this] { ClickStar(); });
+    m_starWidget->setObjectName(QStringLiteral("favoriteStar"));
+    m_starWidget->setCursor(Qt::ArrowCursor);
+    for (QWidget* part : {m_labelWidget, m_starWidget})
+        part->installEventFilter(this);
     connectEditIcon();
     connect(edit, &QLineEdit::textEdited, this, &CComboBoxURL::onEditChanged);
 
@@ -274,26 +373,60 @@ void CComboBoxURL::RepaintEdit()
 
 void CComboBoxURL::refreshDecorations()
 {
+    auto* label = static_cast<SecurityLabel*>(m_labelWidget);
     AddressBoxTab tab;
     if (!activeTab(&tab)) {
-        m_labelAction->setVisible(false);
-        m_starAction->setVisible(false);
+        label->setLook({}, {}, {});
+        label->hide();
+        m_starWidget->hide();
         m_nLabelWidth = 0;
+        layoutDecorations();
         return;
     }
     const bool phishing = tab.phishingState == kPhishingFound;
-    const QString label = phishing ? QString::fromLatin1(kPhishingLabel) : tab.securityLabel;
-    const int textWidth = label.isEmpty() ? 0 : lineEdit()->fontMetrics().horizontalAdvance(label);
+    const QString text = phishing ? QString::fromLatin1(kPhishingLabel) : tab.securityLabel;
+    const QFontMetrics metrics(lineEdit()->font());
+    const int textWidth = text.isEmpty() ? 0 : metrics.horizontalAdvance(text);
     setWidth(textWidth + 166);
-    m_nLabelWidth = label.isEmpty() ? 0 : textWidth + 36;
-    m_labelAction->setVisible(!label.isEmpty());
-    m_labelAction->setIcon(phishing ? m_hIconPhishing : m_hIconCert);
-    m_labelAction->setText(label.trimmed());
-    m_labelAction->setToolTip(phishing ? label.trimmed() : tab.securityDetail);
+    m_nLabelWidth = text.isEmpty() ? 0 : textWidth + 36;
+    if (text.isEmpty()) {
+        label->setLook({}, {}, {});
+        label->hide();
+    } else {
+        label->setFont(lineEdit()->font());
+        label->setLook(phishing ? text : text + QStringLiteral("  "), phishing ? kPhishingFill : kCertificateFill,
+                       phishing ? m_hIconPhishing : m_hIconCert);
+        label->show();
+    }
     m_bFavorite = IsFavorite(tab.url);
-    m_starAction->setIcon(m_bFavorite ? m_hIconStar : m_hIconNoStar);
-    m_starAction->setToolTip(ResString(m_bFavorite ? IDS_EDIT_BOOKMARK : IDS_BOOKMARK_PAGE));
-    m_starAction->setVisible(true);
+    static_cast<FavoriteStar*>(m_starWidget)->setIcon(m_bFavorite ? m_hIconStar : m_hIconNoStar);
+    m_starWidget->show();
+    layoutDecorations();
+}
+
+void CComboBoxURL::layoutDecorations()
+{
+    QLineEdit* edit = lineEdit();
+    const int right = edit->width();
+    const int height = edit->height();
+    const int l = m_nLabelWidth;
+    const bool shown = m_starWidget->isVisibleTo(edit);
+    if (m_labelWidget->isVisibleTo(edit))
+        m_labelWidget->setGeometry(right - l + 2, 0, qMax(l - 3, 0), height);
+    m_starWidget->setGeometry(l > 0 ? right - l - 16 : right - 20, (height - 16) / 2, 16, 16);
+    QMargins margins = edit->textMargins();
+    margins.setRight(shown ? l + 20 : 0);
+    edit->setTextMargins(margins);
+}
+
+QString CComboBoxURL::LabelText() const
+{
+    return static_cast<const SecurityLabel*>(m_labelWidget)->text();
+}
+
+QColor CComboBoxURL::LabelColour() const
+{
+    return static_cast<const SecurityLabel*>(m_labelWidget)->fill();
 }
 
 QString CComboBoxURL::TooltipAt(int x) const
@@ -325,10 +458,8 @@ void CComboBoxURL::connectEditIcon()
 {
     // The site icon is the toolkit's edit icon (the image the frame sets on 32777); a click on
     // it opens the site menu.
-    for (QAction* action : lineEdit()->actions()) {
-        if (action != m_starAction && action != m_labelAction)
-            connect(action, &QAction::triggered, this, &CComboBoxURL::ClickSiteIcon, Qt::UniqueConnection);
-    }
+    for (QAction* action : lineEdit()->actions())
+        connect(action, &QAction::triggered, this, &CComboBoxURL::ClickSiteIcon, Qt::UniqueConnection);
 }
 
 void CComboBoxURL::refillFromStore()
@@ -464,15 +595,19 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == lineEdit() && event->type() == QEvent::ToolTip) {
+    const bool decoration = watched == m_labelWidget || watched == m_starWidget;
+    if ((watched == lineEdit() || decoration) && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = TooltipAt(lineEdit()->mapTo(comboBox(), help->pos()).x());
+        auto* widget = static_cast<QWidget*>(watched);
+        const QString tip = TooltipAt(widget->mapTo(comboBox(), help->pos()).x());
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, lineEdit());
+            QToolTip::showText(help->globalPos(), tip, widget);
         return true;
     }
+    if (watched == lineEdit() && event->type() == QEvent::Resize)
+        layoutDecorations();
     return ComboBoxControl::eventFilter(watched, event);
 }
 
@@ -575,8 +710,8 @@ bool& CComboBoxURLVideo::completionFlag()
 void CComboBoxURLVideo::refreshDecorations()
 {
     AddressBoxTab tab;
-    m_labelAction->setVisible(false);
-    m_starAction->setVisible(false);
+    m_labelWidget->hide();
+    m_starWidget->hide();
     if (!activeTab(&tab)) {
         m_nLabelWidth = 0;
     } else {
@@ -584,6 +719,7 @@ void CComboBoxURLVideo::refreshDecorations()
                             ? lineEdit()->fontMetrics().horizontalAdvance(tab.securityLabel) + 36
                             : 0;
     }
+    layoutDecorations();
     HighlightHost();
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/toolkit/ComboBoxControl.h"
 
+#include <QColor>
 #include <QIcon>
 #include <QPoint>
 #include <QPointer>
@@ -90,6 +91,10 @@ public:
     QString TypedText() const { return m_strTyped; }
     bool IsAutoComplete() const { return m_bAutoComplete; }
     int LabelWidth() const { return m_nLabelWidth; }
+    // The security label as drawn: its text, its fill (invalid without a label) and its window.
+    QString LabelText() const;
+    QColor LabelColour() const;
+    QWidget* LabelWidget() const { return m_labelWidget; }
     bool IsFavoriteShown() const { return m_bFavorite; }
     // The tooltip for a point of the control, as the mouse-move handler sets it.
     QString TooltipAt(int x) const;
@@ -106,6 +111,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void attached() override;
     void connectEditIcon();
+    // Places the star and the label at the right end of the edit field and keeps the text clear
+    // of them.
+    void layoutDecorations();
 
     // The list refill that starts every click.
     void refillFromStore();
@@ -133,8 +141,8 @@ protected:
     virtual int& modifierValue();
     virtual bool& completionFlag();
 
-    QAction* m_starAction = nullptr;
-    QAction* m_labelAction = nullptr;
+    QWidget* m_starWidget = nullptr;
+    QWidget* m_labelWidget = nullptr;
 
 private:
     void setUp();
