@@ -76,6 +76,7 @@ inline constexpr UINT ID_VIDEO_VIEW = 57902;
 inline constexpr UINT ID_VIEW_ENCODING = 144;
 inline constexpr UINT ID_ENCODING_AUTOSELECT = 8192;
 inline constexpr UINT ID_ENCODING_FIRST = 8193;
+inline constexpr UINT ID_ENCODING_LAST = 8448;
 
 // ---- Application
 // The program's Exit: the frame closes as on WM_CLOSE.

@@ -73,7 +73,18 @@ public:
     // Fills the popup with the encoding menu of the encoding list file; TRUE when it has items.
     BOOL BuildEncodingMenu(orv::toolkit::CommandBar* popup);
     // Stop (control 2) shown while loading, Refresh (control 3) otherwise, on the Navigate bar.
-    void ShowStopOrRefresh(BOOL bLoading);
+    void ShowStopOrRefresh(BOOL bLoading) override;
+
+    // The views' host: the bars and panes that follow the active tab's page
+    // (MainFrameViewHost.cpp).
+    void RedrawNavigateBar() override;
+    void RedrawTabBar() override;
+    void RefreshStatusPanes() override;
+    void RefreshLayout() override;
+    void RefreshSourcePane(COrvView* view) override;
+    int FindEncoding(const QString& charset) const override;
+    BOOL IsPrintingPage() const override;
+    BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) override;
 
     // Side panes.
     void CloseAllPanes();
@@ -171,6 +182,9 @@ public:
 
     // Page-wait flag of Print as Web Page.
     BOOL m_bWaitForPage = FALSE;
+    // Set while Print as Web Page loads and prints its generated page in a temporary tab; that
+    // page is not remembered by the address boxes.
+    BOOL m_bPrintInProgress = FALSE;
     CMouseGesture m_MouseGesture;
     QWidget* m_pQuickTabs = nullptr;
     BOOL m_bFullScreen = FALSE;

@@ -2,7 +2,13 @@
 
 #include "CommandIcons.h"
 
+#include "MainFrame.h"
+
+#include "settings/FrameSettings.h"
 #include "platform/framework/StringTable.h"
+#include "platform/framework/WinApp.h"
+#include "view/OrvView.h"
+#include "view/ViewSettings.h"
 
 namespace {
 constexpr int PaneProgress = 56001;
@@ -98,4 +104,47 @@ void CPT_StatusBar::SetupPanes()
     zoomMenu->setImageIndex(7);
     zoomMenu->setMargins(QMargins(2, 0, 2, 0));
     zoomMenu->setButton(true);
+}
+
+void CPT_StatusBar::RefreshPanes()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    auto* view = frame ? dynamic_cast<COrvView*>(frame->GetActiveTabView()) : nullptr;
+    if (!isVisible() || !view || paneCount() < 12)
+        return;
+    const auto set = [this](int index, int image, UINT tooltipId) {
+        orv::toolkit::StatusBarPane* pane = paneAt(index);
+        pane->setImageIndex(image);
+        pane->setTooltip(tooltipId ? ResString(tooltipId) : QString());
+    };
+    // Pop-up blocker.
+    if (g_ViewSettings.FilterAll)
+        set(3, 0, 57090);
+    else
+        set(3, 1, 57092);
+    // Privacy.
+    paneAt(5)->setImageIndex(4);
+    // Certificate.
+    if (!view->m_strSecurityLabel.isEmpty())
+        set(6, 12, 57116);
+    else
+        set(6, -1, 57117);
+    // Safety Filter.
+    switch (view->m_nPhishingState) {
+    case 1:
+        set(7, 5, 57119);
+        break;
+    case 2:
+        set(7, 21, 57120);
+        break;
+    case 3:
+        set(7, 15, 57118);
+        break;
+    default:
+        set(7, 5, g_Settings.m_bEnableSafetyFilter ? 57121 : 57122);
+        break;
+    }
+    // Zoom and zoom menu.
+    paneAt(10)->setImageIndex(8);
+    paneAt(11)->setImageIndex(7);
 }

@@ -6,9 +6,9 @@
 // The main frame's status bar with its twelve panes.
 //
 // Least form: the panes exist by position with their ids, widths, margins, images and
-// tooltips. Still missing: the browser-version flag, progress reports and the pane drawing
-// rules, the refresh of the icon panes from the active tab, the security-zone lookup and the
-// zoom text.
+// tooltips; RefreshPanes brings the pop-up blocker, privacy, certificate and Safety Filter panes
+// in line with the active tab. Still missing: the browser-version flag, progress reports and the
+// pane drawing rules, the security-zone lookup and the zoom text.
 class CPT_StatusBar : public orv::toolkit::StatusBar
 {
     Q_OBJECT
@@ -18,6 +18,8 @@ public:
 
     // Called once by the frame's creation after the indicators are set.
     void SetupPanes();
+    // The icon panes follow the active tab; only while the bar is shown and a tab is active.
+    void RefreshPanes();
 
     int GetProgress() const { return m_nProgress; }
 

@@ -5,7 +5,10 @@
 #include "MainCaption.h"
 #include "TabOpening.h"
 
+#include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
+
+#include <QWidget>
 
 COrvView* CTabViewHost::OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank,
                                      BOOL bActivate)
@@ -49,4 +52,22 @@ void CTabViewHost::KeepTabInBackground(CMDIChildWnd* child)
 {
     if (auto* childFrame = dynamic_cast<CChildFrame*>(child))
         childFrame->m_bActivateOnFirstShow = FALSE;
+}
+
+void CTabViewHost::InvalidateTabWorkspace()
+{
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CMDIClient* client = frame ? frame->GetMDIClient() : nullptr;
+    if (QWidget* workspace = client ? client->widget() : nullptr)
+        workspace->update();
+}
+
+void CTabViewHost::RepaintAddressBox()
+{
+    CComboBoxURL::RepaintComboEdit(GetAddressCombo());
+}
+
+void CTabViewHost::RefreshLayout()
+{
+    RepaintAddressBox();
 }

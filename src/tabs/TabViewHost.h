@@ -21,4 +21,19 @@ public:
     void KeepTabInBackground(CMDIChildWnd* child) override;
     // Nothing to reopen without a saved session.
     void RestoreSession() override {}
+
+    // The Navigate toolbar, the Tab Bar, the status bar, the Source pane, the encoding menu and
+    // the print of generated pages are the main frame's: without it there is nothing to show.
+    void ShowStopOrRefresh(BOOL) override {}
+    void RedrawNavigateBar() override {}
+    void RedrawTabBar() override {}
+    void RefreshStatusPanes() override {}
+    void RefreshLayout() override;
+    void RefreshSourcePane(COrvView*) override {}
+    int FindEncoding(const QString&) const override { return -1; }
+    BOOL IsPrintingPage() const override { return FALSE; }
+    BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) override { return bShowAgain; }
+
+    void InvalidateTabWorkspace() override;
+    void RepaintAddressBox() override;
 };

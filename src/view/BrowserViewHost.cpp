@@ -3,6 +3,7 @@
 #include "platform/framework/WinApp.h"
 
 BYTE g_bOpeningTab = 0;
+BYTE g_bDownloadHandedOff = 0;
 
 namespace {
 

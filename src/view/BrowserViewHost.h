@@ -1,8 +1,9 @@
 #pragma once
 
 // What a tab's view asks of the window around it: opening addresses in tabs, the address boxes,
-// the main caption and the closed-tab list. The frame implements it; the view finds it through
-// the main window, or through SetBrowserViewHost where a test or another owner sets one.
+// the main caption, the closed-tab list, the bars that follow the active tab's page and the
+// notices a page brings up. The frame implements it; the view finds it through the main window,
+// or through SetBrowserViewHost where a test or another owner sets one.
 
 #include "platform/Win32Types.h"
 
@@ -15,6 +16,9 @@ class CMDIChildWnd;
 
 // 1 while a tab is being opened: the new view's first update leaves the tab to its opener.
 extern BYTE g_bOpeningTab;
+// 1 once the download hook took over a download from a page: the page that turned into a
+// download is not remembered by the address boxes. The next document completion clears it.
+extern BYTE g_bDownloadHandedOff;
 
 class CBrowserViewHost
 {
@@ -42,6 +46,31 @@ public:
     virtual void KeepTabInBackground(CMDIChildWnd* child) = 0;
     // A video-site catalogue was opened: the last session's tabs open.
     virtual void RestoreSession() = 0;
+
+    // The Navigate toolbar shows Stop and hides Refresh while the active tab loads, else the
+    // reverse.
+    virtual void ShowStopOrRefresh(BOOL bLoading) = 0;
+    // The Navigate toolbar draws again (the address box's page icon changed).
+    virtual void RedrawNavigateBar() = 0;
+    // The Tab Bar draws again (a tab's icon changed).
+    virtual void RedrawTabBar() = 0;
+    // The tab workspace draws again, without erasing (a tab's load stage changed).
+    virtual void InvalidateTabWorkspace() = 0;
+    // The address box draws its site icon, star and security label again.
+    virtual void RepaintAddressBox() = 0;
+    // The status bar's icon panes follow the active tab.
+    virtual void RefreshStatusPanes() = 0;
+    // The bars are laid out again after a page change (the address box's width follows its label).
+    virtual void RefreshLayout() = 0;
+    // The Source pane, when it shows page source, shows this view's page.
+    virtual void RefreshSourcePane(COrvView* view) = 0;
+    // Position of a character-set name in the encoding menu (exact, case included), or -1.
+    virtual int FindEncoding(const QString& charset) const = 0;
+    // TRUE while the frame prints a generated page through a temporary tab.
+    virtual BOOL IsPrintingPage() const = 0;
+    // The Remove Noise notice, modal. Its check box starts as bShowAgain; the answer is the box's
+    // state when the notice closed (bShowAgain when no notice could be shown).
+    virtual BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) = 0;
 };
 
 // The host set here, else the main window when it implements the interface; null without either.

@@ -22,6 +22,7 @@
 #include "FlashHiding.h"
 #include "settings/FrameSettings.h"
 #include "OrvDoc.h"
+#include "PopupWindow.h"
 #include "SiteIcon.h"
 
 #include <QApplication>
@@ -29,10 +30,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
 const char* const kSearchStartPage = "https://duckduckgo.com/";
+const char* const kVideoWatchPagePattern = "youtube.com/watch";
 
 namespace {
 
@@ -161,6 +164,9 @@ COrvView::COrvView()
             [this](const QString& text) { OnStatusTextChange(text); });
     connect(m_pBrowser, &WebBrowser::NavigateError, this,
             [this](const orv::webcontrol::NavigateErrorInfo& info) { OnNavigateError(info); });
+    // Downloads a page starts are let through to the download hook.
+    connect(m_pBrowser, &WebBrowser::FileDownload, this,
+            [](const orv::webcontrol::DownloadInfo&, bool* cancel) { *cancel = false; });
     connect(m_pBrowser, &WebBrowser::WindowClosing, this, [this] {
         if (CFrameWnd* frame = GetParentFrame())
             frame->PostMessage(WM_CLOSE);
@@ -176,6 +182,14 @@ COrvView::COrvView()
             [this](const QString& iconFile, bool) { OnSiteIconFetched(iconFile); });
 
     MapViewCommands();
+    MapMessage(UM_REMOVE_NOISE_NOTICE, [this](WPARAM, LPARAM) {
+        // Two watch pages in a row post twice; the first answer may have turned the notice off.
+        if (!g_Settings.PromptVideoView2)
+            return LRESULT(0);
+        if (CBrowserViewHost* host = BrowserViewHost())
+            g_Settings.PromptVideoView2 = host->ShowRemoveNoiseNotice(TRUE) ? 1 : 0;
+        return LRESULT(0);
+    });
 }
 
 COrvView::~COrvView()
@@ -295,10 +309,19 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
     } else if (!m_bActive) {
         if (COrvDoc* doc = GetOrvDoc())
             setAddressBarText(doc->GetUrl());
+        CBrowserViewHost* host = BrowserViewHost();
+        if (host) {
+            host->RefreshStatusPanes();
+            host->RefreshSourcePane(this);
+            host->RefreshLayout();
+            host->RepaintAddressBox();
+        }
         m_bActive = TRUE;
         // The page takes the focus directly; no synthetic click.
         if (m_pBrowser->widget() && isVisible())
             m_pBrowser->widget()->setFocus(Qt::OtherFocusReason);
+        if (host)
+            host->ShowStopOrRefresh(m_nLoadStage < 3);
     }
     CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
 }
@@ -352,9 +375,15 @@ void COrvView::MapViewCommands()
         if (!url.isEmpty())
             GoToHistoryUrl(url);
     });
-    MapCommand(ID_VIEW_STOP, [this] { m_pBrowser->Stop(); });
+    MapCommand(ID_VIEW_STOP, [this] {
+        m_pBrowser->Stop();
+        EndStoppedLoad();
+    });
     MapCommand(ID_VIEW_REFRESH, [this] { m_pBrowser->Refresh(); });
     MapCommand(ID_GO_HOME, [this] { Navigate2(systemHomePage()); });
+    MapUpdateCommandUIRange(ID_ENCODING_FIRST, ID_ENCODING_LAST, [this](CCmdUI* ui) {
+        ui->SetCheck(int(ui->m_nID) == m_nEncodingId ? 1 : 0);
+    });
     MapCommand(ID_REFRESH_ALL, [this] {
         ResetSafety();
         SetLoadingState(true);
@@ -413,6 +442,21 @@ void COrvView::StopLoading()
     SetTabIcon(m_hPageIcon);
     if (IsActiveTabView())
         orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
+    EndStoppedLoad();
+}
+
+void COrvView::EndStoppedLoad()
+{
+    // A stopped load ends without a document completion: the tab leaves the loading state here,
+    // so that Refresh comes back now and when the tab is activated again.
+    SetLoadingState(false);
+    CBrowserViewHost* host = BrowserViewHost();
+    if (!host)
+        return;
+    if (IsActiveTabView())
+        host->ShowStopOrRefresh(FALSE);
+    host->RedrawNavigateBar();
+    host->RedrawTabBar();
 }
 
 void COrvView::CloseTab()
@@ -439,7 +483,8 @@ void COrvView::SetLoadingState(bool loading)
 
 void COrvView::AddToHistory()
 {
-    if (m_nLoadStage == -1)
+    // The engine's error page of a failed navigation is no page of the tab's history either.
+    if (m_nLoadStage == -1 || !m_bNavigationOk)
         return;
     m_bTopComplete = false;
     m_nPendingNavigations = 0;
@@ -458,14 +503,28 @@ void COrvView::AddToHistory()
 void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bool* cancel)
 {
     const QString url = info.url.toString();
+    const QString lower = url.toLower();
+    // The engine's cache is not emptied on the way to a watch page: a load that starts while the
+    // engine empties its cache can stall for good, and the engine does not tell when it is done.
     // A video-site catalogue is imported through the document path, never shown.
-    if (info.url.path().endsWith(QLatin1String(".seq"), Qt::CaseInsensitive)) {
+    if (lower.indexOf(QLatin1String(".seq"), 1) > 0) {
         *cancel = true;
         return;
     }
+    const bool scriptOrMail = url.contains(QLatin1String("mailto:")) || url.contains(QLatin1String("javascript:"));
+
+    // A locked tab keeps its page: a link followed just after a click opens in another tab. Tested
+    // before anything changes, since the tab stays on its page.
+    if (m_bLocked && info.topLevel && !info.postsData && !scriptOrMail && m_dwLeftClickTick != 0
+        && DWORD(TickCount() - m_dwLeftClickTick) < 600) {
+        openUrlInTab(url, g_Settings.AlwaysSwitch2NewTab);
+        *cancel = true;
+        return;
+    }
+
     m_bVideoPageShown = false;
     m_bNavigationOk = TRUE;
-    const bool scriptOrMail = url.contains(QLatin1String("mailto:")) || url.contains(QLatin1String("javascript:"));
+    CBrowserViewHost* host = BrowserViewHost();
     if (!scriptOrMail) {
         m_strSecurityText.clear();
         m_strCertCache.clear();
@@ -479,21 +538,28 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
             && doc->GetUrl().trimmed().compare(url.trimmed(), Qt::CaseInsensitive) == 0)
             CheckReportedSite(url);
         m_hSiteIcon = m_hDefaultIcon;
-        if (!m_pAnimation->IsRunning()) {
-            m_hPageIcon = m_hDefaultIcon;
+        m_hPageIcon = m_hDefaultIcon;
+        // While the animation runs its frames stand on the tab.
+        if (!m_pAnimation->IsRunning())
             SetTabIcon(m_hPageIcon);
+        if (host) {
+            host->RepaintAddressBox();
+            host->RedrawTabBar();
         }
+    }
+    // Stop stands for the page's own navigation in the tab the user sees; the frames of a page
+    // and the tabs behind it leave the toolbar alone.
+    if (host && info.topLevel && IsActiveTabView())
+        host->ShowStopOrRefresh(TRUE);
+    if (info.topLevel) {
+        ++m_nNavigationStarts;
+        m_historyBeforeNavigation = m_history;
     }
     m_strNavigatingUrl = url;
     // A redirect continues the navigation that started it.
     if (url != QLatin1String("about:blank") && info.kind != orv::webcontrol::NavigationKind::Redirect)
         ++m_nPendingNavigations;
-
-    if (m_bLocked && info.topLevel && !info.postsData && !scriptOrMail
-        && DWORD(TickCount() - m_dwLeftClickTick) < 600 && m_dwLeftClickTick != 0) {
-        openUrlInTab(url, g_Settings.AlwaysSwitch2NewTab);
-        *cancel = true;
-    }
+    // The pop-up site list holds allowed sites: it is applied where a page opens a window.
 }
 
 void COrvView::OnNewWindow2(const orv::webcontrol::NewWindowInfo& info, bool* cancel)
@@ -513,11 +579,22 @@ void COrvView::OnNewWindow2(const orv::webcontrol::NewWindowInfo& info, bool* ca
             return;
         }
     }
-    // Allowed: the control asks CreateNewWindow for the tab.
+    // Allowed: the control asks CreateNewWindow for the tab, or for a window of its own when
+    // pop-ups open in new windows.
+}
+
+orv::webcontrol::WebBrowser* COrvView::OpenPopupWindow()
+{
+    // Nothing is started in the program folder: the window alone is what the choice asks for.
+    auto* popup = new CPopupWindow(window());
+    popup->show();
+    return popup->browser();
 }
 
 orv::webcontrol::WebBrowser* COrvView::CreateNewWindow(orv::webcontrol::WebBrowser&, const orv::webcontrol::NewWindowInfo&)
 {
+    if (g_Settings.OpenPopups)
+        return OpenPopupWindow();
     CWinApp* app = AfxGetApp();
     if (!app || app->GetDocTemplates().isEmpty())
         return nullptr;
@@ -579,16 +656,22 @@ void COrvView::OnProgressChange(LONG progress, LONG progressMax)
         m_nPercent = 0;
         return;
     }
+    CBrowserViewHost* host = BrowserViewHost();
     if (IsActiveTabView())
         orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
+    if (host)
+        host->RedrawNavigateBar();
     if (progress < 0) {
         m_nPercent = 0;
         return;
     }
     const int stage = qMin(int(qint64(progress) * 4 / progressMax), 3);
     m_nPercent = int(qint64(progress) * 100 / progressMax);
-    if (stage != m_nLoadStage)
+    if (stage != m_nLoadStage) {
         m_nLoadStage = stage;
+        if (host)
+            host->InvalidateTabWorkspace();
+    }
     if (!m_bTopComplete && IsActiveTabView())
         setStatusProgress(m_nLoadStage == -1 || m_nLoadStage == 3 ? 0 : m_nPercent);
 }
@@ -609,26 +692,46 @@ void COrvView::OnStatusTextChange(const QString& text)
         bar->setPaneText(0, text);
 }
 
-void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo&)
+void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info)
 {
     m_bNavigationOk = FALSE;
+    // The engine shows its error page, and names it, before it reports the failure: the failed
+    // address leaves the tab's history again.
+    if (info.topLevel)
+        m_history = m_historyBeforeNavigation;
 }
 
 void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 {
     QString location = m_pBrowser->LocationURL();
+    CBrowserViewHost* host = BrowserViewHost();
     if (!m_bNavigationOk) {
         ShowLoadingIcon(this, false);
+        // The failed navigation is over all the same: Refresh offers to try again.
+        if (host && topLevel && IsActiveTabView())
+            host->ShowStopOrRefresh(FALSE);
         return;
     }
+    if (host && topLevel && IsActiveTabView())
+        host->ShowStopOrRefresh(FALSE);
     QString title = QStringLiteral("about:blank");
+    // The pump may close the tab or start its next page; the rest of this completion then no
+    // longer applies.
+    const QPointer<COrvView> alive(this);
+    const unsigned starts = m_nNavigationStarts;
+    const auto interrupted = [&] { return !alive || IsDestroyed() || m_nNavigationStarts != starts; };
+    PumpPendingMessages();
+    if (interrupted())
+        return;
     ShowLoadingIcon(this, false);
 
     COrvDoc* doc = GetOrvDoc();
     const QString docUrl = doc ? doc->GetUrl() : QString();
     if (!docUrl.isEmpty() && docUrl != QLatin1String("about:blank")) {
         title = doc->GetTitle().isEmpty() ? docUrl : doc->GetTitle();
-        if (CBrowserViewHost* host = BrowserViewHost())
+        // Neither the generated page a print runs through nor a page that became a download is
+        // a place the user visited.
+        if (host && !host->IsPrintingPage() && !g_bDownloadHandedOff)
             host->AddAddressHistory(docUrl, title, m_hSiteIcon, m_strIconFile);
     }
 
@@ -643,30 +746,69 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
             if (m_pFirstDispatch) {
                 m_pFirstDispatch = nullptr;
                 SetLoadingState(false);
+                if (host)
+                    host->RefreshSourcePane(this);
                 AddToHistory();
+                MarkEncoding();
+                m_bOpenedAsPopup = FALSE;
                 m_dwLeftClickTick = 0;
                 m_dwRightClickTick = 0;
-                m_bOpenedAsPopup = FALSE;
+            }
+
+            PumpPendingMessages();
+            if (interrupted())
+                return;
+            if (host) {
+                host->RedrawNavigateBar();
+                host->RedrawTabBar();
             }
             location = m_pBrowser->LocationURL();
+            if (g_Settings.PromptVideoView2 && location.toLower().contains(QLatin1String(kVideoWatchPagePattern)))
+                PostMessage(UM_REMOVE_NOISE_NOTICE);
             const QString finalUrl = doc ? doc->GetUrl() : QString();
             if (g_Settings.m_bEnableSafetyFilter && m_nPhishingState != 2 && g_Settings.m_bPrefferedActions != 1
                 && finalUrl != QLatin1String("about:blank") && finalUrl != QLatin1String("http://localhost"))
                 CheckReportedSite(finalUrl);
             UpdateCertificate(location);
+            // The address boxes show the active tab: a tab loading behind it leaves them alone.
             if (m_bActive)
                 setAddressBarText(location);
+            if (!m_strSecurityLabel.isEmpty() && host) {
+                host->RefreshLayout();
+                host->RefreshStatusPanes();
+                host->RedrawTabBar();
+            }
         }
     }
 
+    if (host) {
+        host->RefreshStatusPanes();
+        host->RepaintAddressBox();
+    }
+    g_bDownloadHandedOff = 0;
     m_nLoadStage = 3;
     if (IsActiveTabView())
         setStatusProgress(0);
+
+    // Video View's part of the completion (the page's videos, its address box, the video-site
+    // results page, the start-up pump) comes with Video View, which the view does not hold yet.
 
     if (IsActiveTabView()) {
         m_strTitle = title;
         setMainCaption(title);
     }
+}
+
+void COrvView::MarkEncoding()
+{
+    // The engine names character sets as the standard does ("UTF-8"); the encoding list and the
+    // system browser's control use lower case ("utf-8"). No match leaves the mark where it was.
+    m_pBrowser->Document().GetCharset([this](const QString& charset) {
+        CBrowserViewHost* host = BrowserViewHost();
+        const int index = host && !charset.isEmpty() ? host->FindEncoding(charset.toLower()) : -1;
+        if (index >= 0)
+            m_nEncodingId = int(ID_ENCODING_FIRST) + index;
+    });
 }
 
 // ---- Host callbacks ------------------------------------------------------------------------

@@ -24,6 +24,12 @@ namespace orv::webcontrol { class WebBrowser; }
 
 // The tab workspace asks a tab's view for the icon it shows.
 inline constexpr UINT WM_TAB_ICON_QUERY = 10336;
+// Posted to a view by its document completion: the Remove Noise notice shows once the engine's
+// event is over.
+inline constexpr UINT UM_REMOVE_NOISE_NOTICE = WM_APP + 0x102;
+
+// Lower-case part of the addresses of the supported video site's watch pages.
+extern const char* const kVideoWatchPagePattern;
 
 // The fixed search engine start page (also the home page when the system browser's is not used).
 extern const char* const kSearchStartPage;
@@ -122,6 +128,8 @@ private:
     // Events of the control.
     void OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bool* cancel);
     void OnNewWindow2(const orv::webcontrol::NewWindowInfo& info, bool* cancel);
+    // The window a page opens, in a window of its own outside the tabs.
+    orv::webcontrol::WebBrowser* OpenPopupWindow();
     void NavigateComplete2(const QUrl& url, bool topLevel);
     void DocumentComplete(const QUrl& url, bool topLevel);
     void OnTitleChange(const QString& text);
@@ -137,9 +145,16 @@ private:
     void SetTabIcon(const QIcon& icon);
     void OnSiteIconFetched(const QString& iconFile);
     void RememberClick(const QPoint& pos, bool left);
+    // The user stopped the load: the engine reports no completion for it.
+    void EndStoppedLoad();
+    void MarkEncoding();
 
     orv::webcontrol::WebBrowser* m_pBrowser = nullptr;
     LoadingIconAnimation* m_pAnimation = nullptr;
+    // Top-level navigations started, so that a completion knows when a new page overtook it.
+    unsigned m_nNavigationStarts = 0;
+    // The tab's history as the last top-level navigation found it.
+    TabHistory m_historyBeforeNavigation;
 };
 
 // True when the address contains an entry of the pop-up site list (exact case, list order).

@@ -1,0 +1,81 @@
+// The main frame's side of the views' host: the bars and panes that follow the active tab's
+// page, the encoding menu's names, the print flag and the Remove Noise notice.
+
+#include "MainFrame.h"
+
+#include "PT_StatusBar.h"
+#include "StartupDlgs.h"
+
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/TabWorkspace.h"
+#include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
+#include "view/OrvView.h"
+
+#include <QWidget>
+
+namespace {
+
+void redraw(orv::toolkit::CommandBar* bar)
+{
+    if (QWidget* widget = bar ? bar->widget() : nullptr)
+        widget->update();
+}
+
+} // namespace
+
+void CMainFrame::RedrawNavigateBar()
+{
+    redraw(m_pNavigateBar);
+}
+
+void CMainFrame::RedrawTabBar()
+{
+    redraw(m_pTabBar);
+}
+
+void CMainFrame::RefreshStatusPanes()
+{
+    if (m_wndStatusBar)
+        m_wndStatusBar->RefreshPanes();
+}
+
+void CMainFrame::RefreshLayout()
+{
+    if (!GetActiveTabView())
+        return;
+    // The address box takes the width its label needs; the bars and the frame lay themselves
+    // out again once the event loop runs, as Qt does for every size change.
+    RepaintAddressBox();
+    for (orv::toolkit::CommandBar* bar : {m_pMenuBar, m_pStandardBar, m_pAppearanceBar, m_pNavigateBar,
+                                          m_pFavoritesBar, m_pFindBar, m_pTabBar}) {
+        if (QWidget* widget = bar ? bar->widget() : nullptr) {
+            widget->updateGeometry();
+            widget->update();
+        }
+    }
+}
+
+void CMainFrame::RefreshSourcePane(COrvView*)
+{
+    // The Source pane shows no page source yet (its content is a stand-in), so there is nothing
+    // to bring up to date.
+}
+
+int CMainFrame::FindEncoding(const QString& charset) const
+{
+    return int(g_Encodings.indexOf(charset));
+}
+
+BOOL CMainFrame::IsPrintingPage() const
+{
+    return m_bPrintInProgress;
+}
+
+BOOL CMainFrame::ShowRemoveNoiseNotice(BOOL bShowAgain)
+{
+    CStartupDlgRemoveNoisePromptDlg notice;
+    notice.m_bAlwaysShow = bShowAgain;
+    notice.DoModal();
+    return notice.m_bAlwaysShow;
+}
