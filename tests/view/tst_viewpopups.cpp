@@ -1,9 +1,12 @@
 // Windows that pages open, on the real engine: refused without a click, opened as a new tab
-// after a real click, let through for a listed site.
+// after a real click, or in a window of its own when pop-ups open outside the tabs, let through
+// for a listed site.
 
 #include "ViewTestKit.h"
 
+#include "settings/FrameSettings.h"
 #include "view/PopupExceptions.h"
+#include "view/PopupWindow.h"
 #include "view/ViewSettings.h"
 
 #include "HttpServer.h"
@@ -49,6 +52,7 @@ private slots:
     void init()
     {
         g_ViewSettings = ViewSettings();
+        g_Settings = FrameSettings();
         g_PopupExceptions.clear();
         m_tabs = std::make_unique<viewtest::TabsFixture>();
         QVERIFY(m_tabs->exposed);
@@ -82,6 +86,48 @@ private slots:
         QCOMPARE(popped->GetDocument()->GetTitle(), QStringLiteral("Popped"));
         QCOMPARE(popped->GetOrvDoc()->GetUrl(), m_server.url(QStringLiteral("/popped.html")).toString());
         QVERIFY(!popped->m_bOpenedAsPopup);
+    }
+
+    void openPopupsChoosesWhereAWindowOpens_data()
+    {
+        QTest::addColumn<int>("openPopups");
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("windows");
+        QTest::newRow("in tabs, after a click") << 0 << true << 2 << 0;
+        QTest::newRow("in tabs, without a click") << 0 << false << 1 << 0;
+        QTest::newRow("in windows, after a click") << 1 << true << 1 << 1;
+        QTest::newRow("in windows, without a click") << 1 << false << 1 << 0;
+    }
+
+    void openPopupsChoosesWhereAWindowOpens()
+    {
+        QFETCH(int, openPopups);
+        QFETCH(bool, click);
+        QFETCH(int, tabs);
+        QFETCH(int, windows);
+        g_Settings.OpenPopups = openPopups;
+        if (click) {
+            COrvView* view = nullptr;
+            QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
+            QSignalSpy asked(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NewWindow3);
+            QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, QStringLiteral("open")));
+            QVERIFY(asked.wait(20000));
+        } else {
+            QVERIFY(openAutoPage());
+        }
+        QCOMPARE(tabCount(), tabs);
+        const QList<CPopupWindow*> opened = m_tabs->frame->findChildren<CPopupWindow*>();
+        QCOMPARE(int(opened.size()), windows);
+        if (opened.isEmpty())
+            return;
+        CPopupWindow* popup = opened.first();
+        QVERIFY(popup->isWindow());
+        QVERIFY(popup->isVisible());
+        QSignalSpy done(popup->browser(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(popup->browser()->LocationURL(), m_server.url(QStringLiteral("/popped.html")).toString());
+        QCOMPARE(popup->windowTitle(), QStringLiteral("Popped"));
     }
 
     void listedSitePassesWithoutClick()

@@ -1,0 +1,459 @@
+// What the main frame shows of the active tab's page, on the real engine: Stop while a page loads
+// and Refresh once it has ended (completed, failed or stopped) or another tab is brought up; the
+// encoding mark; the Remove Noise notice on a watch page; the address boxes' stores left alone by
+// printed and downloaded pages; the address box's security label drawn from the tab's state.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+
+#include "frame/MainFrame.h"
+#include "navigation/ComboBoxURL.h"
+#include "settings/FrameSettings.h"
+#include "tabs/ChildFrame.h"
+#include "tabs/TabOpening.h"
+#include "view/BrowserViewHost.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/Dialog.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/WinApp.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray page(const QByteArray& title, const QByteArray& body = {})
+{
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head><body><p>" + title
+           + "</p>" + body + "</body></html>";
+}
+
+CWinApp& app()
+{
+    static CWinApp* instance = [] {
+        auto* made = new CWinApp(QStringLiteral("Orvella"));
+        made->SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        made->AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
+        return made;
+    }();
+    return *instance;
+}
+
+class FrameRun
+{
+public:
+    FrameRun()
+    {
+        frame = new CMainFrame;
+        created = frame->LoadFrame(IDR_MAINFRAME);
+        app().m_pMainWnd = frame;
+        frame->resize(1800, 900);
+        frame->show();
+        exposed = QTest::qWaitForWindowExposed(frame);
+    }
+    ~FrameRun()
+    {
+        app().m_pMainWnd = nullptr;
+        if (!frame)
+            return;
+        for (CMDIChildWnd* child : frame->MDIGetChildren())
+            child->DestroyWindow();
+        delete frame;
+    }
+
+    COrvView* activeView() const { return dynamic_cast<COrvView*>(frame->GetActiveTabView()); }
+
+    // Navigate toolbar: Stop at position 2, Refresh at 3.
+    bool stopShown() const { return control(2, ID_VIEW_STOP); }
+    bool refreshShown() const { return control(3, ID_VIEW_REFRESH); }
+
+    QPointer<CMainFrame> frame;
+    BOOL created = FALSE;
+    bool exposed = false;
+
+private:
+    bool control(int index, UINT id) const
+    {
+        const orv::toolkit::Control* button = frame->m_pNavigateBar->controlAt(index);
+        return button && button->id() == int(id) && button->isVisible();
+    }
+};
+
+// Opens the address in a new active tab and waits for its page.
+COrvView* openTab(const QUrl& url)
+{
+    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
+    if (!view)
+        return nullptr;
+    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+    return browsertest::waitForTopLevel(done) ? view : nullptr;
+}
+
+bool navigateAndWait(COrvView* view, const QUrl& url)
+{
+    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+    view->Navigate2(url.toString());
+    return browsertest::waitForTopLevel(done);
+}
+
+// Script calls on a page answer in order: once this one has, an earlier document call of the
+// view has answered too.
+void settleDocumentCalls(COrvView* view)
+{
+    browsertest::call(*view->GetBrowserApp(), QStringLiteral("return 1;"));
+}
+
+int checkOf(CMainFrame* frame, UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(frame, FALSE);
+    return ui.m_check.value_or(-1);
+}
+
+} // namespace
+
+class TestMainFramePageEvents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The encoding menu the frame builds: three names, one group each.
+        const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
+        QVERIFY(QDir().mkpath(config));
+        QFile list(config + QStringLiteral("/Encoding.ini"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=-\r\nline2=iso-8859-2,Central European (ISO)\r\n"
+                   "line3=windows-1251,Cyrillic (Windows)\r\n");
+        list.close();
+
+        app();
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
+        m_server.addPage(QStringLiteral("/b.html"), page("Page B"));
+        m_server.addPage(QStringLiteral("/c.html"), page("Page C"));
+        m_server.addPage(QStringLiteral("/latin2.html"), page("Latin 2"), "text/html; charset=iso-8859-2");
+        m_server.addPage(QStringLiteral("/cyrillic.html"), page("Cyrillic"), "text/html; charset=windows-1251");
+        m_server.addPage(QStringLiteral("/koi.html"), page("KOI8"), "text/html; charset=koi8-r");
+        m_server.addPage(QStringLiteral("/youtube.com/watch"), page("Watch"));
+        // Headers and the start of the page, then nothing until released.
+        m_server.route(QStringLiteral("/slow.html"),
+                       orvtest::HttpResponse::ok(page("Slow", QByteArray(4000, 'x'))).stallingAfter(200));
+    }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        g_bDownloadHandedOff = 0;
+        QFile::remove(CLastVisitedSites::DefaultFilePath());
+    }
+
+    void cleanup() { m_server.releaseStalled(); }
+
+    void stopWhileThePageLoadsRefreshOnceItCompletes()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        view->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
+        QVERIFY(stalled.wait(20000));
+        QVERIFY(run.stopShown());
+        QVERIFY(!run.refreshShown());
+
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Slow"));
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+    }
+
+    void refreshAfterAFailedNavigation()
+    {
+        // A port nothing listens on any more.
+        QUrl refused;
+        {
+            orvtest::HttpServer closed;
+            refused = closed.url(QStringLiteral("/gone.html"));
+        }
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        view->GetBrowserApp()->SetOpticalZoom(150);
+        QSignalSpy failed(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NavigateError);
+        QSignalSpy started(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::BeforeNavigate2);
+        QVERIFY(navigateAndWait(view, refused));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!started.isEmpty());
+        QVERIFY(!view->m_bNavigationOk);
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+        // Nothing else of the completion ran: no zoom reset, and the failed address is no page
+        // of the tab's history.
+        QCOMPARE(view->GetBrowserApp()->OpticalZoom(), 150);
+        QCOMPARE(view->m_history.m_arrHistory, QStringList{m_server.url(QStringLiteral("/a.html")).toString()});
+        QCOMPARE(view->m_history.m_nHistoryPos, 0);
+    }
+
+    void stopCommandEndsTheLoad()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        view->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
+        QVERIFY(stalled.wait(20000));
+        QVERIFY(run.stopShown());
+        run.frame->SendMessage(WM_COMMAND, ID_VIEW_STOP);
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+        QCOMPARE(view->m_nLoadStage, 3);
+    }
+
+    void eachTabShowsItsOwnLoadState()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* loaded = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(loaded);
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        COrvView* loading = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/slow.html")).toString(), FALSE, FALSE, TRUE);
+        QVERIFY(loading);
+        QVERIFY(stalled.wait(20000));
+        QCOMPARE(run.activeView(), loading);
+        QVERIFY(run.stopShown());
+
+        // A page completing behind the active tab leaves the toolbar to it.
+        QVERIFY(navigateAndWait(loaded, m_server.url(QStringLiteral("/b.html"))));
+        QVERIFY(run.stopShown());
+        QVERIFY(!run.refreshShown());
+
+        // Bringing a tab up shows its own state.
+        const auto childOf = [](COrvView* view) { return dynamic_cast<CMDIChildWnd*>(view->GetParentFrame()); };
+        run.frame->MDIActivate(childOf(loaded));
+        QCOMPARE(run.activeView(), loaded);
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+        run.frame->MDIActivate(childOf(loading));
+        QCOMPARE(run.activeView(), loading);
+        QVERIFY(run.stopShown());
+        QVERIFY(!run.refreshShown());
+
+        // A page starting behind the active tab leaves it alone too.
+        run.frame->MDIActivate(childOf(loaded));
+        QSignalSpy done(loading->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done));
+        loading->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
+        QVERIFY(stalled.wait(20000));
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+    }
+
+    void encodingMarkFollowsThePage()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        QCOMPARE(g_Encodings, (QStringList{QStringLiteral("utf-8"), QStringLiteral("iso-8859-2"),
+                                           QStringLiteral("windows-1251")}));
+        COrvView* view = openTab(m_server.url(QStringLiteral("/latin2.html")));
+        QVERIFY(view);
+        settleDocumentCalls(view);
+        QCOMPARE(view->m_nEncodingId, int(ID_ENCODING_FIRST) + 1);
+        QCOMPARE(checkOf(run.frame, ID_ENCODING_FIRST + 1), 1);
+        QCOMPARE(checkOf(run.frame, ID_ENCODING_FIRST), 0);
+
+        QVERIFY(navigateAndWait(view, m_server.url(QStringLiteral("/cyrillic.html"))));
+        settleDocumentCalls(view);
+        QCOMPARE(view->m_nEncodingId, int(ID_ENCODING_FIRST) + 2);
+        QCOMPARE(checkOf(run.frame, ID_ENCODING_FIRST + 2), 1);
+        QCOMPARE(checkOf(run.frame, ID_ENCODING_FIRST + 1), 0);
+
+        QVERIFY(navigateAndWait(view, m_server.url(QStringLiteral("/a.html"))));
+        settleDocumentCalls(view);
+        QCOMPARE(view->m_nEncodingId, int(ID_ENCODING_FIRST));
+
+        // A character set the menu does not list leaves the mark where it was.
+        QVERIFY(navigateAndWait(view, m_server.url(QStringLiteral("/koi.html"))));
+        settleDocumentCalls(view);
+        QCOMPARE(view->m_nEncodingId, int(ID_ENCODING_FIRST));
+    }
+
+    void removeNoiseNoticeOnAWatchPage_data()
+    {
+        QTest::addColumn<int>("prompt");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("keepShowing");
+        QTest::addColumn<bool>("shown");
+
+        const QString watch = QStringLiteral("/youtube.com/watch?v=abc");
+        QTest::newRow("watch page, turned off") << 1 << watch << false << true;
+        QTest::newRow("watch page, kept on") << 1 << watch << true << true;
+        QTest::newRow("watch page, notice off") << 0 << watch << true << false;
+        QTest::newRow("another page") << 1 << QStringLiteral("/b.html") << true << false;
+    }
+
+    void removeNoiseNoticeOnAWatchPage()
+    {
+        QFETCH(int, prompt);
+        QFETCH(QString, path);
+        QFETCH(bool, keepShowing);
+        QFETCH(bool, shown);
+        g_Settings.PromptVideoView2 = prompt;
+        CDialogResponder responder;
+        bool startedChecked = false;
+        responder.setAnswerFunction([&](CDialog& notice) {
+            startedChecked = notice.IsDlgButtonChecked(41029) == BST_CHECKED;
+            notice.CheckDlgButton(41029, keepShowing ? BST_CHECKED : BST_UNCHECKED);
+            return IDOK;
+        });
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        QVERIFY(navigateAndWait(view, m_server.url(path)));
+        // The notice waits for the engine's event to end.
+        QCOMPARE(responder.templates().size(), 0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(responder.templates(), shown ? QList<UINT>{57909} : QList<UINT>{});
+        if (shown) {
+            QVERIFY(startedChecked);
+            QCOMPARE(g_Settings.PromptVideoView2, keepShowing ? 1 : 0);
+        } else {
+            QCOMPARE(g_Settings.PromptVideoView2, prompt);
+        }
+
+        // The next visit asks again only while the notice stays on.
+        QVERIFY(navigateAndWait(view, m_server.url(path)));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(responder.templates().size(), shown ? (keepShowing ? 2 : 1) : 0);
+    }
+
+    void addressBoxStoresSkipPrintedAndDownloadedPages_data()
+    {
+        QTest::addColumn<bool>("printing");
+        QTest::addColumn<bool>("handedOff");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("a visited page") << false << false << true;
+        QTest::newRow("the print's generated page") << true << false << false;
+        QTest::newRow("a page that became a download") << false << true << false;
+    }
+
+    void addressBoxStoresSkipPrintedAndDownloadedPages()
+    {
+        QFETCH(bool, printing);
+        QFETCH(bool, handedOff);
+        QFETCH(bool, stored);
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        const QString address = m_server.url(QStringLiteral("/b.html")).toString();
+        run.frame->m_bPrintInProgress = printing;
+        g_bDownloadHandedOff = handedOff;
+        QVERIFY(navigateAndWait(view, QUrl(address)));
+        QCOMPARE(GetAddressCombo()->Sites().Find(address) >= 0, stored);
+        QCOMPARE(GetVideoAddressCombo()->Sites().Find(address) >= 0, stored);
+        // The hand-off counts for one completion only.
+        QCOMPARE(g_bDownloadHandedOff, BYTE(0));
+
+        run.frame->m_bPrintInProgress = FALSE;
+        const QString next = m_server.url(QStringLiteral("/c.html")).toString();
+        QVERIFY(navigateAndWait(view, QUrl(next)));
+        QVERIFY(GetAddressCombo()->Sites().Find(next) >= 0);
+        QVERIFY(GetVideoAddressCombo()->Sites().Find(next) >= 0);
+    }
+
+    void securityLabelIsDrawnFromTheTabsState_data()
+    {
+        QTest::addColumn<int>("phishingState");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("drawn");    // the text in the box, empty for no label
+        QTest::addColumn<QString>("measured"); // the text its width is taken from
+        QTest::addColumn<QColor>("fill");
+
+        const QString phishing = QStringLiteral("Phishing Website  ");
+        const QColor red(255, 190, 190);
+        const QColor yellow(255, 255, 190);
+        QTest::newRow("nothing to show") << 1 << QString() << QString() << QString() << QColor();
+        QTest::newRow("phishing without a certificate") << 2 << QString() << phishing << phishing << red;
+        QTest::newRow("phishing wins over a certificate")
+            << 2 << QStringLiteral("Example") << phishing << phishing << red;
+        QTest::newRow("certificate") << 1 << QStringLiteral("Example") << QStringLiteral("Example  ")
+                                     << QStringLiteral("Example") << yellow;
+        QTest::newRow("certificate, check pending") << -1 << QStringLiteral("Orvella Test Bank")
+                                                    << QStringLiteral("Orvella Test Bank  ")
+                                                    << QStringLiteral("Orvella Test Bank") << yellow;
+    }
+
+    void securityLabelIsDrawnFromTheTabsState()
+    {
+        QFETCH(int, phishingState);
+        QFETCH(QString, label);
+        QFETCH(QString, drawn);
+        QFETCH(QString, measured);
+        QFETCH(QColor, fill);
+        FrameRun run;
+        QVERIFY(run.created);
+        QVERIFY(run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        view->m_nPhishingState = phishingState;
+        view->m_strSecurityLabel = label;
+        run.frame->RepaintAddressBox();
+
+        QLineEdit* edit = box->lineEdit();
+        const int textWidth = measured.isEmpty() ? 0 : QFontMetrics(edit->font()).horizontalAdvance(measured);
+        const int l = measured.isEmpty() ? 0 : textWidth + 36;
+        QCOMPARE(box->LabelText(), drawn);
+        QCOMPARE(box->LabelColour(), fill);
+        QCOMPARE(box->LabelWidth(), l);
+        QCOMPARE(box->width(), textWidth + 166);
+        // The edit text keeps clear of the label and the star.
+        QCOMPARE(edit->textMargins().right(), l + 20);
+        QWidget* shown = box->LabelWidget();
+        QCOMPARE(shown->isVisible(), !drawn.isEmpty());
+        if (drawn.isEmpty())
+            return;
+        QCOMPARE(shown->geometry(), QRect(edit->width() - l + 2, 0, l - 3, edit->height()));
+        QCOMPARE(shown->cursor().shape(), Qt::PointingHandCursor);
+
+        // Drawn as a box of its colour with the text in it.
+        const QImage image = shown->grab().toImage();
+        QCOMPARE(QColor(image.pixel(image.width() - 3, image.height() / 2)), fill);
+        int textPixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 24; x < image.width() - 4; ++x)
+                textPixels += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+        }
+        QVERIFY2(textPixels > 20, qPrintable(QString::number(textPixels)));
+    }
+
+private:
+    orvtest::HttpServer m_server;
+};
+
+ORV_TEST_MAIN(TestMainFramePageEvents)
+#include "tst_mainframe_pageevents.moc"
