@@ -1,13 +1,15 @@
 // What the main frame shows of the active tab's page, on the real engine: Stop while a page loads
 // and Refresh once it has ended (completed, failed or stopped) or another tab is brought up; the
 // encoding mark; the Remove Noise notice on a watch page; the address boxes' stores left alone by
-// printed and downloaded pages; the address box's security label drawn from the tab's state.
+// printed and downloaded pages; the address box's security label and the status bar's icon panes
+// drawn from the tab's state.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
+#include "frame/PT_StatusBar.h"
 #include "navigation/ComboBoxURL.h"
 #include "settings/FrameSettings.h"
 #include "tabs/ChildFrame.h"
@@ -15,10 +17,12 @@
 #include "view/BrowserViewHost.h"
 #include "view/OrvDoc.h"
 #include "view/OrvView.h"
+#include "view/ViewSettings.h"
 
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
@@ -157,6 +161,7 @@ private slots:
     void init()
     {
         g_Settings = FrameSettings();
+        g_ViewSettings = ViewSettings();
         g_bDownloadHandedOff = 0;
         QFile::remove(CLastVisitedSites::DefaultFilePath());
     }
@@ -449,6 +454,58 @@ private slots:
                 textPixels += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
         }
         QVERIFY2(textPixels > 20, qPrintable(QString::number(textPixels)));
+    }
+
+    void statusPanesFollowTheActiveTab_data()
+    {
+        QTest::addColumn<int>("phishingState");
+        QTest::addColumn<int>("safetyFilter");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("filterAll");
+        QTest::addColumn<int>("safetyImage");
+        QTest::addColumn<int>("safetyTip");
+        QTest::addColumn<int>("certificateImage");
+        QTest::addColumn<int>("certificateTip");
+        QTest::addColumn<int>("popupImage");
+        QTest::addColumn<int>("popupTip");
+        QTest::newRow("not reported") << 1 << 1 << QString() << 1 << 5 << 57119 << -1 << 57117 << 0 << 57090;
+        QTest::newRow("reported, with a certificate")
+            << 2 << 1 << QStringLiteral("Example") << 1 << 21 << 57120 << 12 << 57116 << 0 << 57090;
+        QTest::newRow("phishing-free, pop-ups let through") << 3 << 1 << QString() << 0 << 15 << 57118 << -1 << 57117
+                                                            << 1 << 57092;
+        QTest::newRow("unchecked, filter on") << -1 << 1 << QString() << 1 << 5 << 57121 << -1 << 57117 << 0 << 57090;
+        QTest::newRow("unchecked, filter off") << -1 << 0 << QString() << 1 << 5 << 57122 << -1 << 57117 << 0 << 57090;
+    }
+
+    void statusPanesFollowTheActiveTab()
+    {
+        QFETCH(int, phishingState);
+        QFETCH(int, safetyFilter);
+        QFETCH(QString, label);
+        QFETCH(int, filterAll);
+        QFETCH(int, safetyImage);
+        QFETCH(int, safetyTip);
+        QFETCH(int, certificateImage);
+        QFETCH(int, certificateTip);
+        QFETCH(int, popupImage);
+        QFETCH(int, popupTip);
+        g_ViewSettings.FilterAll = filterAll;
+        FrameRun run;
+        QVERIFY(run.created);
+        QVERIFY(run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        g_Settings.m_bEnableSafetyFilter = safetyFilter;
+        view->m_nPhishingState = phishingState;
+        view->m_strSecurityLabel = label;
+        run.frame->RefreshStatusPanes();
+        const CPT_StatusBar* bar = run.frame->GetStatusBar();
+        QCOMPARE(bar->paneAt(3)->imageIndex(), popupImage);
+        QCOMPARE(bar->paneAt(3)->tooltip(), ResString(UINT(popupTip)));
+        QCOMPARE(bar->paneAt(6)->imageIndex(), certificateImage);
+        QCOMPARE(bar->paneAt(6)->tooltip(), ResString(UINT(certificateTip)));
+        QCOMPARE(bar->paneAt(7)->imageIndex(), safetyImage);
+        QCOMPARE(bar->paneAt(7)->tooltip(), ResString(UINT(safetyTip)));
     }
 
 private:
