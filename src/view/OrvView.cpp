@@ -721,8 +721,11 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
     const unsigned starts = m_nNavigationStarts;
     const auto interrupted = [&] { return !alive || IsDestroyed() || m_nNavigationStarts != starts; };
     PumpPendingMessages();
-    if (interrupted())
+    if (interrupted()) {
+        if (alive)
+            --m_nPendingNavigations;
         return;
+    }
     ShowLoadingIcon(this, false);
 
     COrvDoc* doc = GetOrvDoc();
