@@ -29,6 +29,7 @@
 #include "platform/toolkit/DockingPaneManager.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/HostWindow.h"
 #include "safety/Addons.h"
 #include "safety/PhishingCache.h"
 #include "view/LoadingIconAnimation.h"
@@ -203,6 +204,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // Base creation.
     if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
+    // The tabs' pages draw into this window: ready for them before its first show, so that the
+    // first page does not replace the native window (and its maximised state) under it.
+    orv::webcontrol::PrepareHostWindow(this);
     // Status bar.
     if (!CreateStatusBar())
         return -1;

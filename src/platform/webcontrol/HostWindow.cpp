@@ -1,0 +1,16 @@
+#include "HostWindow.h"
+
+#include <QQuickWidget>
+
+namespace orv::webcontrol {
+
+void PrepareHostWindow(QWidget* window)
+{
+    if (!window || window->findChild<QQuickWidget*>(QStringLiteral("webHostPreparation"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* preparation = new QQuickWidget(window);
+    preparation->setObjectName(QStringLiteral("webHostPreparation"));
+    preparation->hide();
+}
+
+} // namespace orv::webcontrol

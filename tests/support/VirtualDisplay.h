@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace orvtest {
+
+// A real X server (Xvfb, on a display number it picks itself) with a window manager (openbox),
+// for tests of what only a window manager does: maximising, placing, decorating. Made in main()
+// after the TestEnvironment and before the application object; when both run, DISPLAY and
+// QT_QPA_PLATFORM=xcb point the application at them. Both programs end with this object, or
+// with the test process if that dies first.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool isRunning() const { return m_error.isEmpty() && m_missing.isEmpty(); }
+    // The programs not installed; a test skips only for this.
+    QString missingPrograms() const { return m_missing; }
+    // Why a program that is installed did not start.
+    QString errorString() const { return m_error; }
+    QString display() const { return m_display; }
+
+    static VirtualDisplay* instance();
+
+private:
+    bool startServer();
+    bool startWindowManager();
+    void stop(pid_t& pid);
+
+    pid_t m_server = -1;
+    pid_t m_windowManager = -1;
+    QString m_display;
+    QString m_missing;
+    QString m_error;
+};
+
+} // namespace orvtest
+
+// Use in place of ORV_TEST_MAIN for a test that needs the virtual display; the test checks
+// orvtest::VirtualDisplay::instance() before it relies on it.
+#define ORV_TEST_MAIN_X11(TestObject)                               \
+    int main(int argc, char** argv)                                 \
+    {                                                               \
+        orvtest::TestEnvironment orvTestEnvironment;                \
+        orvtest::VirtualDisplay orvVirtualDisplay;                  \
+        QApplication app(argc, argv);                               \
+        TestObject tc;                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                  \
+        return QTest::qExec(&tc, argc, argv);                       \
+    }
