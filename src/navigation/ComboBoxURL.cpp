@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTextCharFormat>
 #include <QToolTip>
@@ -246,6 +248,8 @@ void CComboBoxURL::setUp()
     setTooltip(QStringLiteral(" "));
     comboBox()->setItemDelegate(new SiteListDelegate(this, drawsStar()));
     comboBox()->view()->installEventFilter(this);
+    // The drop button belongs to the box, not to its edit field: its tooltip comes from the same rule.
+    comboBox()->installEventFilter(this);
     m_hIconStar = themeIcon("starred");
     m_hIconNoStar = themeIcon("non-starred");
     m_hIconCert = themeIcon("security-high");
@@ -434,10 +438,15 @@ QString CComboBoxURL::TooltipAt(int x) const
     AddressBoxTab tab;
     if (!activeTab(&tab))
         return {};
-    const QWidget* box = comboBox();
+    const QComboBox* box = comboBox();
     const int right = box->width();
     const int l = m_nLabelWidth;
-    if (x > right - 16)
+    // The drop button as the style draws it; it may be wider than the rule's 16 pixels.
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    const QRect button = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+    if (x > right - 16 || (!button.isEmpty() && x >= button.left()))
         return ResString(IDS_SHOW_SITE_LIST);
     if (x > right - l - 16)
         return tab.securityDetail;
@@ -596,10 +605,11 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
         }
     }
     const bool decoration = watched == m_labelWidget || watched == m_starWidget;
-    if ((watched == lineEdit() || decoration) && event->type() == QEvent::ToolTip) {
+    if ((watched == lineEdit() || watched == comboBox() || decoration) && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         auto* widget = static_cast<QWidget*>(watched);
-        const QString tip = TooltipAt(widget->mapTo(comboBox(), help->pos()).x());
+        const QPoint at = widget == comboBox() ? help->pos() : widget->mapTo(comboBox(), help->pos());
+        const QString tip = TooltipAt(at.x());
         if (tip.isEmpty())
             QToolTip::hideText();
         else

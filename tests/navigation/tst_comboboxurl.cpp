@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -80,6 +81,24 @@ QRect dropButtonRect(QComboBox* box)
     option.initFrom(box);
     option.editable = true;
     return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+}
+
+// The tooltip shown when the mouse rests at a point of the box, empty when none is: the help
+// event goes to the widget under the point, as the application sends it. A tooltip hides with a
+// delay, so a marker tip shown first tells whether the event showed one.
+QString tooltipShownAt(QComboBox* combo, const QPoint& at)
+{
+    const QString marker = QStringLiteral("<no tooltip>");
+    QWidget* target = combo->childAt(at);
+    if (!target)
+        target = combo;
+    const QPoint local = target->mapFrom(combo, at);
+    QToolTip::showText(target->mapToGlobal(local), marker, target);
+    QHelpEvent help(QEvent::ToolTip, local, target->mapToGlobal(local));
+    QApplication::sendEvent(target, &help);
+    const QString shown = QToolTip::text();
+    QToolTip::hideText();
+    return shown == marker ? QString() : shown;
 }
 
 void fillSites(CComboBoxURL* box)
@@ -235,6 +254,27 @@ private slots:
         QCOMPARE(frame.seen.size(), 2);
         QCOMPARE(frame.seen[1].code, orv::toolkit::NotifyExecute);
         QVERIFY(frame.box->editText().startsWith(QStringLiteral("http://")));
+    }
+
+    // Hovering the drop button shows "Show list of sites", anywhere on the button, in both boxes;
+    // without a tab there is no tooltip at all (never the box's blank one).
+    void dropButtonTooltip()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        frame.host.tab.url = QStringLiteral("http://top.example/");
+        for (CComboBoxURL* box : {static_cast<CComboBoxURL*>(frame.box), static_cast<CComboBoxURL*>(frame.video)}) {
+            box->RepaintEdit();
+            QComboBox* combo = box->comboBox();
+            const QRect arrow = dropButtonRect(combo);
+            for (const QPoint& at : {arrow.center(), QPoint(arrow.left() + 1, arrow.center().y()),
+                                     QPoint(arrow.right() - 1, arrow.top() + 2)}) {
+                QCOMPARE(tooltipShownAt(combo, at), QStringLiteral("Show list of sites"));
+            }
+        }
+        frame.host.hasTab = false;
+        QComboBox* combo = frame.box->comboBox();
+        QCOMPARE(tooltipShownAt(combo, dropButtonRect(combo).center()), QString());
     }
 
     void videoBoxDropButton()
