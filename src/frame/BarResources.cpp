@@ -1,5 +1,6 @@
 #include "BarResources.h"
 
+#include "platform/framework/StringTable.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/ShortcutManager.h"
@@ -29,7 +30,7 @@ ControlType typeOfStyle(const QString& style)
 
 // Adds one control and, for popup types, the entries of its drop-down. A popup the control
 // factory has filled already keeps what the factory put there.
-void addEntry(CommandBar* bar, const QJsonObject& entry, ControlType type, bool& beginGroup)
+Control* addEntry(CommandBar* bar, const QJsonObject& entry, ControlType type, bool& beginGroup)
 {
     const int id = entry.value(QLatin1String("id")).toInt(0);
     const QString text = entry.value(QLatin1String("text")).toString();
@@ -40,6 +41,16 @@ void addEntry(CommandBar* bar, const QJsonObject& entry, ControlType type, bool&
     const QJsonArray items = entry.value(QLatin1String("items")).toArray();
     if (CommandBar* popup = control->popupBar(); popup && popup->controlCount() == 0)
         CBarResources::AddMenuEntries(popup, items);
+    return control;
+}
+
+// A toolbar control's tooltip is the string table's text for its command id, never its
+// caption; a control whose id has no text keeps what its class gave it.
+void applyTooltip(Control* control)
+{
+    QString text;
+    if (control->id() > 0 && LoadResString(text, UINT(control->id())))
+        control->setTooltip(text);
 }
 
 } // namespace
@@ -103,7 +114,7 @@ BOOL CBarResources::LoadToolBar(CommandBar* bar, UINT id)
             beginGroup = bar->controlCount() > 0;
             continue;
         }
-        addEntry(bar, entry, typeOfStyle(entry.value(QLatin1String("style")).toString()), beginGroup);
+        applyTooltip(addEntry(bar, entry, typeOfStyle(entry.value(QLatin1String("style")).toString()), beginGroup));
     }
     return TRUE;
 }

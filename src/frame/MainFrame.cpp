@@ -493,7 +493,7 @@ void CMainFrame::AddTabBarControls()
         return button;
     };
     Control* panes = addButton(0, ID_TABBAR_PANES, 268, 3, ResString(IDS_TIP_EXPLORER_BAR));
-    Control* freeWindows = addButton(1, ID_TABBAR_FREE_WINDOWS, 226, 2, QStringLiteral("Arrange All Windows (Ctrl+Alt+W)"));
+    Control* freeWindows = addButton(1, ID_TABBAR_FREE_WINDOWS, 226, 2, ResString(ID_TABBAR_FREE_WINDOWS));
     Control* spacer = addButton(2, ID_TABBAR_SPACER, 57015, 2, QString());
     spacer->setEnabled(false);
     m_pWorkspace = new CMisWorkspace;

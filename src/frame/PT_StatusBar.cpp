@@ -88,8 +88,7 @@ void CPT_StatusBar::SetupPanes()
     zone->setTooltip(ResString(57114));
     zone->setButton(true);
 
-    orv::toolkit::StatusBarPane* fullScreen = AddIconPane(145, 23, 0);
-    fullScreen->setTooltip(QStringLiteral("Toggle Full Screen (F11)"));
+    AddIconPane(145, 23, 145);
 
     orv::toolkit::StatusBarPane* zoom = addPane(54117);
     zoom->setText(QStringLiteral("100%"));

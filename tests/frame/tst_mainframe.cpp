@@ -4,6 +4,7 @@
 
 #include "TestEnvironment.h"
 
+#include "frame/BarResources.h"
 #include "tabs/MisWorkspace.h"
 #include "frame/PT_StatusBar.h"
 #include "tabs/Tabs.h"
@@ -12,6 +13,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/StringTable.h"
 #include "platform/framework/View.h"
 #include "platform/registry/Registry.h"
 #include "platform/toolkit/CommandBars.h"
@@ -19,6 +21,9 @@
 #include "platform/toolkit/TabWorkspace.h"
 
 #include <QAction>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QToolBar>
 #include <QtTest>
@@ -72,6 +77,90 @@ QStringList registryDump(HKEY root, const QString& path)
     for (const QString& sub : subKeys)
         out << registryDump(root, path + QLatin1Char('\\') + sub);
     return out;
+}
+
+// What each control of each toolbar resource shows as its tooltip: the string table's text
+// under its command id. Spacers and the Video View search box have no text; the two address
+// boxes keep their own single blank and give tooltips by the area under the mouse.
+struct ToolbarTip
+{
+    int bar;
+    int id;
+    const char* tooltip;
+};
+
+const QList<ToolbarTip>& toolbarTips()
+{
+    static const QList<ToolbarTip> tips = {
+        {2, 148, "Rewind"},
+        {2, 149, "Fast Forward"},
+        {2, 34019, "New Tab (Ctrl+T)"},
+        {2, 57041, "Recently Closed Tabs"},
+        {2, 32840, "Refresh All"},
+        {2, 32773, "Favorites"},
+        {2, 34018, "Favorites (Ctrl+I)"},
+        {2, 32786, "History (Ctrl+H)"},
+        {2, 32794, "Search"},
+        {2, 49058, "RSS (Ctrl+J)"},
+        {2, 32795, "Source"},
+        {2, 32797, "Folders"},
+        {2, 32798, "Notepad"},
+        {2, 57040, "Download Manager (Alt+L)"},
+        {2, 32803, "Options"},
+        {126, 4010, "Themes"},
+        {126, 700, "Skins"},
+        {126, 701, "Transparency"},
+        {185, 139, "Back"},
+        {185, 140, "Forward"},
+        {185, 141, "Stop"},
+        {185, 142, "Refresh"},
+        {185, 57545, "Video View (F7)"},
+        {185, 57546, "Browser View (F7)"},
+        {185, 57901, "Remove Noise (F8)"},
+        {185, 32772, "Home"},
+        {185, 32776, " "},
+        {185, 57048, ""},
+        {185, 32811, "Search Engines"},
+        {185, 32775, "Enter Internet search here"},
+        {185, 57584, "Video Sites (F9)"},
+        {185, 57578, ""},
+        {185, 57579, " "},
+        {186, 601, "Add Favorite"},
+        {186, 602, "Organize Favorites"},
+        {186, 726, "Expand/Collapse"},
+        {186, 600, "Search Favorites"},
+        {187, 1005, "Add Feed"},
+        {187, 1006, "Expand/Collapse"},
+        {187, 1004, "Search Feeds"},
+        {187, 1008, "Update"},
+        {187, 1007, "Update All"},
+        {190, 49146, "Close"},
+        {190, 56004, ""},
+        {190, 49138, "Find"},
+        {190, 49139, "Next"},
+        {190, 49140, "Previous"},
+        {190, 49141, "Highlight all"},
+        {190, 49142, "Match case"},
+        {190, 49143, "Whole word"},
+        {190, 49144, "Instant search"},
+        {190, 49145, "Clear selection"},
+        {190, 56005, ""},
+        {190, 56003, "Phrase not found."},
+        {191, 45283, "Tab Browser"},
+        {191, 57041, "Recently Closed Tabs"},
+    };
+    return tips;
+}
+
+// The toolbar of the frame made from resource `id`; the pane toolbars, which no pane loads yet,
+// are loaded into a bar of the frame's own for the look-up.
+orv::toolkit::CommandBar* toolbarOf(CMainFrame& frame, int id)
+{
+    orv::toolkit::CommandBars* bars = frame.GetCommandBars();
+    if (orv::toolkit::CommandBar* bar = bars->findBarById(id))
+        return bar;
+    orv::toolkit::CommandBar* bar = bars->addToolBar(QStringLiteral("Toolbar %1").arg(id), id);
+    return CBarResources::LoadToolBar(bar, UINT(id)) ? bar : nullptr;
 }
 
 } // namespace
@@ -178,6 +267,59 @@ private slots:
         QCOMPARE(frame.GetTabCount(), 0);
     }
 
+    // Every toolbar button's tooltip is the string table's text under its command id, never
+    // the caption of the toolbar file.
+    void toolbarTooltipsFromTheStringTable_data()
+    {
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("tooltip");
+        for (const ToolbarTip& tip : toolbarTips())
+            QTest::addRow("toolbar %d: %d", tip.bar, tip.id) << tip.bar << tip.id << QString::fromUtf8(tip.tooltip);
+    }
+
+    void toolbarTooltipsFromTheStringTable()
+    {
+        QFETCH(int, bar);
+        QFETCH(int, id);
+        QFETCH(QString, tooltip);
+        if (tooltip.trimmed().isEmpty())
+            QVERIFY2(!CStringTable::instance().contains(UINT(id)), "a text in the table would be the tooltip");
+        else
+            QCOMPARE(ResString(UINT(id)), tooltip);
+
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        orv::toolkit::CommandBar* toolbar = toolbarOf(frame, bar);
+        QVERIFY(toolbar);
+        const orv::toolkit::Control* control = toolbar->findControl(id);
+        QVERIFY(control);
+        QCOMPARE(control->tooltip(), tooltip);
+        // What the bar shows for it: its tool button or its box.
+        QVERIFY(control->widget());
+        QCOMPARE(control->widget()->toolTip(), tooltip);
+    }
+
+    // The table above holds every control of every toolbar resource.
+    void tooltipTableCoversEveryToolbar()
+    {
+        QSet<QPair<int, int>> listed;
+        for (const ToolbarTip& tip : toolbarTips())
+            listed.insert({tip.bar, tip.id});
+        QSet<QPair<int, int>> shipped;
+        const QDir folder(orvtest::TestEnvironment::sourceDir() + QStringLiteral("/resources/toolbars"));
+        const QStringList files = folder.entryList({QStringLiteral("toolbar_*.json")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            const int bar = name.section(u'_', 1).section(u'.', 0, 0).toInt();
+            for (const QJsonValue& button : CBarResources::ToolBar(UINT(bar)).value(u"buttons").toArray()) {
+                if (!button.toObject().value(u"separator").toBool())
+                    shipped.insert({bar, button.toObject().value(u"id").toInt()});
+            }
+        }
+        QCOMPARE(listed, shipped);
+    }
+
     void sevenPanesWithTitles()
     {
         CMainFrame frame;
@@ -221,7 +363,15 @@ private slots:
             QCOMPARE(bar->paneAt(i)->id(), ids.at(i));
         QVERIFY(bar->paneAt(0)->isStretched());
         QCOMPARE(bar->paneAt(1)->width(), 95);
+        // Tooltips from the string table: the pane's own text id, the command id for full screen.
+        const QList<QPair<int, UINT>> tips = {{2, 154u}, {3, 57092u}, {4, 57110u}, {5, 57101u},
+                                              {7, 57112u}, {8, 57114u}, {9, 145u}, {10, 57115u}};
+        for (const auto& [index, textId] : tips) {
+            QVERIFY(!ResString(textId).isEmpty());
+            QCOMPARE(bar->paneAt(index)->tooltip(), ResString(textId));
+        }
         QCOMPARE(bar->paneAt(2)->tooltip(), QStringLiteral("Toggle sound (F12)"));
+        QCOMPARE(bar->paneAt(9)->tooltip(), QStringLiteral("Toggle Full Screen (F11)"));
         QCOMPARE(bar->paneAt(8)->text(), QStringLiteral("Internet"));
         QCOMPARE(bar->paneAt(8)->width(), 126);
         QCOMPARE(bar->paneAt(10)->text(), QStringLiteral("100%"));
