@@ -2,9 +2,14 @@
 
 #include "FileLock.h"
 
-#include <QDeadlineTimer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
 #include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+#include <poll.h>
 
 namespace orv::os {
 
@@ -13,6 +18,9 @@ namespace {
 // Request: message (4 bytes), wParam (8 bytes), payload size (4 bytes), all little-endian,
 // then the payload. Answer: one byte.
 constexpr qsizetype kHeaderSize = 16;
+constexpr int kSweepIntervalMs = 200;
+// Pause before a sender connects again after its request was dropped unread.
+constexpr int kRetryPauseMs = 20;
 
 QByteArray encodeRequest(UINT message, WPARAM wParam, const QByteArray& payload)
 {
@@ -21,6 +29,22 @@ QByteArray encodeRequest(UINT message, WPARAM wParam, const QByteArray& payload)
     qToLittleEndian<quint64>(wParam, data.data() + 4);
     qToLittleEndian<quint32>(static_cast<quint32>(payload.size()), data.data() + 12);
     return data + payload;
+}
+
+// A sender closes its end when it stops waiting; the request it left may still be readable.
+bool peerStillThere(const QLocalSocket* socket)
+{
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return false;
+    pollfd descriptor{int(socket->socketDescriptor()), POLLRDHUP, 0};
+    if (::poll(&descriptor, 1, 0) < 0)
+        return false;
+    return (descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -34,7 +58,10 @@ LocalMessageServer::LocalMessageServer(QObject* parent)
     : QObject(parent)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.setListenBacklogSize(kListenBacklog);
     connect(&m_server, &QLocalServer::newConnection, this, &LocalMessageServer::acceptConnections);
+    m_sweep.setInterval(kSweepIntervalMs);
+    connect(&m_sweep, &QTimer::timeout, this, &LocalMessageServer::dropLateConnections);
 }
 
 LocalMessageServer::~LocalMessageServer() { close(); }
@@ -54,6 +81,7 @@ bool LocalMessageServer::listen(const QString& className)
     if (!m_server.listen(path))
         return false;
     m_owner = std::move(owner);
+    m_sweep.start();
     return true;
 }
 
@@ -62,12 +90,52 @@ void LocalMessageServer::close()
     if (m_server.isListening())
         m_server.close();
     m_owner.reset();
+    m_sweep.stop();
+    while (!m_connections.empty())
+        drop(m_connections.front().socket);
+}
+
+bool LocalMessageServer::senderWaiting() const
+{
+    return !m_serving || peerStillThere(m_serving);
+}
+
+LocalMessageServer::Connection* LocalMessageServer::find(QLocalSocket* socket)
+{
+    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                 [socket](const Connection& c) { return c.socket == socket; });
+    return it == m_connections.end() ? nullptr : &*it;
+}
+
+void LocalMessageServer::drop(QLocalSocket* socket)
+{
+    const auto it = std::find_if(m_connections.begin(), m_connections.end(),
+                                 [socket](const Connection& c) { return c.socket == socket; });
+    if (it == m_connections.end())
+        return;
+    m_connections.erase(it);
+    socket->disconnect(this);
+    // The descriptor goes now; the object once control is back in the event loop.
+    if (socket->state() != QLocalSocket::UnconnectedState)
+        socket->abort();
+    socket->deleteLater();
 }
 
 void LocalMessageServer::acceptConnections()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (int(m_connections.size()) >= kMaxConnections) {
+            const auto oldest = std::find_if(m_connections.begin(), m_connections.end(),
+                                             [](const Connection& c) { return c.state != State::Serving; });
+            if (oldest == m_connections.end()) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            drop(oldest->socket);
+        }
+        m_connections.push_back({socket, QDeadlineTimer(kRequestTimeoutMs)});
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         readRequest(socket);
     }
@@ -75,12 +143,13 @@ void LocalMessageServer::acceptConnections()
 
 void LocalMessageServer::readRequest(QLocalSocket* socket)
 {
-    if (socket->property("answered").toBool() || socket->bytesAvailable() < kHeaderSize)
+    Connection* connection = find(socket);
+    if (!connection || connection->state != State::Reading || socket->bytesAvailable() < kHeaderSize)
         return;
     const QByteArray header = socket->peek(kHeaderSize);
     const auto payloadSize = static_cast<qsizetype>(qFromLittleEndian<quint32>(header.constData() + 12));
     if (payloadSize > kMaxPayload) {
-        socket->abort();
+        drop(socket);
         return;
     }
     if (socket->bytesAvailable() < kHeaderSize + payloadSize)
@@ -89,12 +158,56 @@ void LocalMessageServer::readRequest(QLocalSocket* socket)
     const QByteArray payload = socket->read(payloadSize);
     const UINT message = qFromLittleEndian<quint32>(header.constData());
     const WPARAM wParam = static_cast<WPARAM>(qFromLittleEndian<quint64>(header.constData() + 4));
-    socket->setProperty("answered", true);
+    // Read only now (this thread was busy or stopped): its sender has moved on without it.
+    if (!peerStillThere(socket)) {
+        drop(socket);
+        return;
+    }
+    connection->state = State::Serving;
+
+    // The handler may run an event loop of its own, in which other requests are served and
+    // this server may even be closed.
+    const QPointer<QLocalSocket> guard(socket);
+    QLocalSocket* const outer = m_serving;
+    m_serving = socket;
     const LRESULT result = m_handler ? m_handler(message, wParam, payload) : 0;
+    m_serving = outer;
+    if (!guard)
+        return;
+    connection = find(socket);
+    if (!connection)
+        return;
+    connection->state = State::Answered;
+    connection->deadline.setRemainingTime(kRequestTimeoutMs);
     const char answer = static_cast<char>(static_cast<quint8>(result));
     socket->write(&answer, 1);
     socket->flush();
     socket->disconnectFromServer();
+}
+
+void LocalMessageServer::dropLateConnections()
+{
+    QList<QPointer<QLocalSocket>> late;
+    for (const Connection& connection : m_connections) {
+        if (connection.state != State::Serving && connection.deadline.hasExpired())
+            late.append(connection.socket);
+    }
+    for (const QPointer<QLocalSocket>& socket : late) {
+        if (!socket)
+            continue;
+        Connection* connection = find(socket);
+        if (!connection || connection->state == State::Serving)
+            continue;
+        // A whole request may have come in while this thread was busy: serve it rather than
+        // drop it (reading it calls readRequest).
+        if (connection->state == State::Reading)
+            socket->waitForReadyRead(0);
+        if (!socket)
+            continue;
+        connection = find(socket);
+        if (connection && connection->state != State::Serving)
+            drop(socket);
+    }
 }
 
 bool isLocalMessageServerRunning(const QString& className, int connectTimeoutMs)
@@ -116,24 +229,41 @@ std::optional<quint8> sendLocalMessage(const QString& className, UINT message, W
     const QString path = localMessageSocketPath(className);
     if (path.isEmpty() || payload.size() > LocalMessageServer::kMaxPayload)
         return std::nullopt;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(connectTimeoutMs))
-        return std::nullopt;
-    socket.write(encodeRequest(message, wParam, payload));
-    const QDeadlineTimer deadline(answerTimeoutMs);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+    const QByteArray request = encodeRequest(message, wParam, payload);
+    const QDeadlineTimer connectDeadline(connectTimeoutMs);
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(remainingMs(connectDeadline))) {
+            socket.abort();
             return std::nullopt;
-    }
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        }
+        socket.write(request);
+        const QDeadlineTimer answerDeadline(answerTimeoutMs);
+        bool dropped = false;
+        while (socket.bytesToWrite() > 0 && !dropped) {
+            if (!socket.waitForBytesWritten(remainingMs(answerDeadline)))
+                dropped = socket.state() == QLocalSocket::UnconnectedState;
+            if (answerDeadline.hasExpired())
+                break;
+        }
+        while (!dropped && socket.bytesAvailable() < 1 && !answerDeadline.hasExpired()) {
+            if (!socket.waitForReadyRead(remainingMs(answerDeadline)))
+                dropped = socket.state() == QLocalSocket::UnconnectedState && socket.bytesAvailable() < 1;
+        }
+        if (socket.bytesAvailable() >= 1) {
+            char answer = 0;
+            socket.read(&answer, 1);
+            socket.abort();
+            return static_cast<quint8>(answer);
+        }
+        socket.abort();
+        // Dropped unread (the server had too many open, or was busy past its read time-out):
+        // connect again while the connection time allows.
+        if (!dropped || connectDeadline.hasExpired())
             return std::nullopt;
+        QThread::msleep(kRetryPauseMs);
     }
-    char answer = 0;
-    socket.read(&answer, 1);
-    socket.abort();
-    return static_cast<quint8>(answer);
 }
 
 } // namespace orv::os

@@ -4,11 +4,14 @@
 #include "platform/Win32Types.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -20,6 +23,11 @@ namespace orv::os {
 // window listens on a per-user local socket named after its class (in the private runtime
 // folder, reachable only by this user); a sender connects, sends (message, wParam, payload)
 // and waits for the one-byte answer.
+//
+// Connections are served side by side: one that sends slowly or not at all never holds up the
+// others. Each must send its whole request within kRequestTimeoutMs of being accepted or it is
+// dropped, and at most kMaxConnections are open at once (a new one replaces the oldest that is
+// not being served), so no number of idle peers can use up the process's file descriptors.
 class LocalMessageServer : public QObject
 {
     Q_OBJECT
@@ -36,18 +44,45 @@ public:
     bool isListening() const { return m_server.isListening(); }
     QString errorString() const { return m_server.errorString(); }
 
-    // The handler runs on this object's thread; its result's low byte is the answer.
+    // The handler runs on this object's thread; its result's low byte is the answer. A request
+    // whose sender stopped waiting before it was read is dropped without a call.
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
+    // While the handler runs: whether the sender of its request still waits for the answer
+    // (true outside a handler call).
+    bool senderWaiting() const;
+
+    // Connections accepted and not yet closed.
+    int openConnections() const { return int(m_connections.size()); }
+
     static constexpr qsizetype kMaxPayload = 1 << 20;
+    static constexpr int kRequestTimeoutMs = 2000;
+    static constexpr int kMaxConnections = 64;
+    // Connections the system holds for us while this thread is busy; they use no descriptor of
+    // this process until accepted.
+    static constexpr int kListenBacklog = 512;
 
 private:
+    enum class State { Reading, Serving, Answered };
+    struct Connection
+    {
+        QLocalSocket* socket;
+        QDeadlineTimer deadline;
+        State state = State::Reading;
+    };
+
     void acceptConnections();
     void readRequest(QLocalSocket* socket);
+    void dropLateConnections();
+    void drop(QLocalSocket* socket);
+    Connection* find(QLocalSocket* socket);
 
     QLocalServer m_server;
     std::unique_ptr<FileLock> m_owner; // held while listening: tells a live server from a leftover
     Handler m_handler;
+    std::list<Connection> m_connections; // oldest first
+    QTimer m_sweep;
+    QLocalSocket* m_serving = nullptr;
 };
 
 // The socket path for a class name; empty when the runtime folder is not available.
@@ -57,7 +92,8 @@ QString localMessageSocketPath(const QString& className);
 bool isLocalMessageServerRunning(const QString& className, int connectTimeoutMs = 1000);
 
 // Sends the message and waits for the answer. Empty when no server listens, the connection
-// or the answer times out, or the peer closes without answering.
+// or the answer times out. A connection the server closed without answering (it dropped the
+// request unread) is made again while the time allows.
 std::optional<quint8> sendLocalMessage(const QString& className, UINT message, WPARAM wParam,
                                        const QByteArray& payload, int connectTimeoutMs,
                                        int answerTimeoutMs);

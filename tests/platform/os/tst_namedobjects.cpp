@@ -3,6 +3,7 @@
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemoryBlock.h"
 
+#include "LocalSocketPeer.h"
 #include "OsTestSupport.h"
 #include "TestEnvironment.h"
 
@@ -11,7 +12,12 @@
 #include <QLocalServer>
 #include <QtTest>
 
+#include <vector>
+
+#include <signal.h>
+
 using namespace orv::os;
+
 
 class TestNamedObjects : public QObject
 {
@@ -164,6 +170,54 @@ private slots:
         clock.start();
         QVERIFY(!sendLocalMessage(className, 1034, 0, "x", 2000, 300).has_value());
         QVERIFY(clock.elapsed() < 5000);
+    }
+
+    void idlePeersAreDroppedAndCapped()
+    {
+        const QString className = ostest::uniqueName("Crowded");
+        ostest::Helper window;
+        QCOMPARE(window.startHelper({"server", className}), QByteArray("listening"));
+        const int before = orvtest::openDescriptors(window.pid());
+        QVERIFY(before > 0);
+
+        // Three times as many half-sent requests as may be open at once.
+        constexpr int kIdle = 3 * LocalMessageServer::kMaxConnections;
+        std::vector<orvtest::LocalSocketPeer> idle(kIdle);
+        for (orvtest::LocalSocketPeer& peer : idle) {
+            QVERIFY(peer.connectTo(localMessageSocketPath(className)));
+            QVERIFY(peer.send(QByteArray("\x12\x04\0\0\0", 5)));
+        }
+        // A whole request still gets through while they are open; answered, it was accepted
+        // after every one of them.
+        const auto answer = sendLocalMessage(className, 1034, 0, "ok", 5000, 5000);
+        QVERIFY(answer.has_value());
+        QCOMPARE(*answer, quint8(2));
+        QCOMPARE(window.nextLine(), QByteArray("1034 0 ok"));
+        QVERIFY2(orvtest::openDescriptors(window.pid()) <= before + LocalMessageServer::kMaxConnections + 1,
+                 qPrintable(QString::number(orvtest::openDescriptors(window.pid()) - before)));
+
+        // Each is closed by the server: replaced by a newer one or out of time.
+        const QDeadlineTimer deadline(30000);
+        for (orvtest::LocalSocketPeer& peer : idle)
+            QVERIFY(peer.waitForClose(deadline));
+        QVERIFY(window.isRunning());
+        QVERIFY(orvtest::openDescriptors(window.pid()) <= before + 1);
+        QVERIFY(sendLocalMessage(className, 1034, 0, "again", 5000, 5000).has_value());
+    }
+
+    void requestOfASenderThatGaveUpIsNotServed()
+    {
+        const QString className = ostest::uniqueName("Stopped");
+        ostest::Helper window;
+        QCOMPARE(window.startHelper({"server", className}), QByteArray("listening"));
+        QCOMPARE(::kill(pid_t(window.pid()), SIGSTOP), 0);
+        QVERIFY(!sendLocalMessage(className, 1034, 0, "late", 5000, 300).has_value());
+        QCOMPARE(::kill(pid_t(window.pid()), SIGCONT), 0);
+        const auto answer = sendLocalMessage(className, 1034, 0, "now", 5000, 5000);
+        QVERIFY(answer.has_value());
+        QCOMPARE(*answer, quint8(3));
+        // The request left behind was read first, and dropped.
+        QCOMPARE(window.nextLine(), QByteArray("1034 0 now"));
     }
 
     void socketIsReachableOnlyByThisUser()
