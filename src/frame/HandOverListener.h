@@ -23,6 +23,9 @@ public:
     bool Listen();
     void Close();
     bool IsListening() const { return m_server.isListening(); }
+    // While a request is served: whether its sender still waits for the answer. A sender that
+    // gave up has closed the shared block, which may by now hold the next start's argument.
+    bool SenderWaiting() const { return m_server.senderWaiting(); }
 
 private:
     LRESULT OnRequest(UINT message, WPARAM wParam);

@@ -23,6 +23,9 @@ LRESULT CMainFrame::OnOpenForwarded(WPARAM, LPARAM)
             return 0;
         text = handover::ReadHandOverBlock(block.constData(), block.size());
     }
+    // Checked after the read: a sender still waiting holds the mutex, so what was read is its own.
+    if (m_pHandOverListener && !m_pHandOverListener->SenderWaiting())
+        return 0;
     if (text.right(4).compare(QLatin1String(".url"), Qt::CaseInsensitive) == 0) {
         QString address;
         GetPrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(), &address,

@@ -8,11 +8,12 @@
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemoryBlock.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <optional>
 
 namespace handover {
 
@@ -50,50 +51,120 @@ QString ReadHandOverBlock(const void* block, qsizetype blockSize)
     return text;
 }
 
-} // namespace handover
-
 namespace {
 
-using namespace handover;
+// What the starts taking part in hand-overs share besides the block: how many turns have
+// ended, and how many of those the running copy did not answer. A waiting start sees from the
+// first that the queue moves, and from the second that the running copy did not answer the
+// start before it in time, so it need not wait the same time over again.
+const QString kTurnsBlockName = QStringLiteral("ORVELLASHARE.turns");
+constexpr qsizetype kTurnsBlockSize = 2 * sizeof(quint64);
+// How often a waiting start looks at the turns.
+constexpr int kTurnPollMs = 50;
 
-enum class HandOver {
-    Done,             // the running copy answered
-    BlockUnavailable, // nothing sent; the running copy is still asked to come to the front
-    NoAnswer,         // the running copy did not answer in time
-    Busy,             // another start kept the mutex too long
-};
+static_assert(std::atomic_ref<quint64>::is_always_lock_free, "counts shared between processes");
 
-std::optional<quint8> sendToMainWindow(UINT message)
+std::atomic_ref<quint64> countAt(void* data, int index)
 {
-    return orv::os::sendLocalMessage(kMainWindowClass, message, 0, QByteArray(), kWaitMs, kWaitMs);
+    return std::atomic_ref<quint64>(static_cast<quint64*>(data)[index]);
 }
 
-HandOver handOverArgument(const QString& argument)
+struct TurnCounts
 {
-    // Taken with the creation and again by the wait, released once: the ownership left ends
-    // with this process, so a further start waits until this one has gone.
-    static orv::os::NamedMutex mutex(kMutexName);
-    if (!mutex.lock(kWaitMs))
-        return HandOver::Busy;
-    mutex.lock();
+    quint64 ended = 0;
+    quint64 unanswered = 0;
+};
 
-    HandOver result = HandOver::BlockUnavailable;
-    {
-        orv::os::SharedMemoryBlock block(kSharedBlockName);
-        if (block.createOrOpen(kSharedBlockSize) && WriteHandOverBlock(block.data(), block.size(), argument))
-            result = sendToMainWindow(UM_OPEN_FORWARDED) ? HandOver::Done : HandOver::NoAnswer;
-    }
-    mutex.unlock();
-    // A copy that goes on starting must not keep later starts waiting for its whole life.
-    if (result == HandOver::NoAnswer)
-        mutex.close();
-    return result;
+class HandOverTurns
+{
+public:
+    // Opens the counts, or makes them zero when no other start has them open.
+    bool open();
+    TurnCounts counts();
+    // Called by the holder of the mutex before it lets go.
+    void recordTurn(bool answered);
+
+private:
+    orv::os::SharedMemoryBlock m_block{kTurnsBlockName};
+};
+
+bool HandOverTurns::open()
+{
+    return m_block.createOrOpen(kTurnsBlockSize) && m_block.size() >= kTurnsBlockSize;
+}
+
+TurnCounts HandOverTurns::counts()
+{
+    void* data = m_block.data();
+    if (!data || m_block.size() < kTurnsBlockSize)
+        return {};
+    return {countAt(data, 0).load(), countAt(data, 1).load()};
+}
+
+void HandOverTurns::recordTurn(bool answered)
+{
+    if (!m_block.isOpen() || m_block.size() < kTurnsBlockSize)
+        return;
+    // The unanswered count first: a waiter that sees the turn end sees how it ended.
+    if (!answered)
+        countAt(m_block.data(), 1).fetch_add(1);
+    countAt(m_block.data(), 0).fetch_add(1);
 }
 
 } // namespace
 
+HandOverResult HandOverArgument(const QString& argument)
+{
+    // Open before the wait, so the counts outlive every turn this start waits through.
+    HandOverTurns turns;
+    turns.open();
+    const TurnCounts before = turns.counts();
+
+    // The mutex is released once the block is closed, not held to the end of the process:
+    // the next start can have its turn while this one is still ending.
+    orv::os::NamedMutex mutex(kMutexName);
+    if (!mutex.open())
+        return HandOverResult::Busy;
+    TurnCounts seen = before;
+    QDeadlineTimer turnDeadline(kTurnWaitMs);
+    while (!mutex.lock(kTurnPollMs)) {
+        const TurnCounts now = turns.counts();
+        if (now.unanswered != before.unanswered)
+            return HandOverResult::NoAnswer;
+        if (now.ended != seen.ended) {
+            seen = now;
+            turnDeadline.setRemainingTime(kTurnWaitMs);
+        } else if (turnDeadline.hasExpired()) {
+            return HandOverResult::Busy;
+        }
+    }
+    if (turns.counts().unanswered != before.unanswered) {
+        mutex.unlock();
+        return HandOverResult::NoAnswer;
+    }
+
+    HandOverResult result = HandOverResult::BlockUnavailable;
+    {
+        orv::os::SharedMemoryBlock block(kSharedBlockName);
+        if (block.createOrOpen(kSharedBlockSize) && WriteHandOverBlock(block.data(), block.size(), argument)) {
+            // The connection is closed again before the block is: a late read by the running
+            // copy finds this start gone and opens nothing.
+            const bool answered = orv::os::sendLocalMessage(kMainWindowClass, UM_OPEN_FORWARDED, 0, QByteArray(),
+                                                            kConnectWaitMs, kAnswerWaitMs)
+                                      .has_value();
+            result = answered ? HandOverResult::Done : HandOverResult::NoAnswer;
+        }
+    }
+    turns.recordTurn(result != HandOverResult::NoAnswer);
+    mutex.unlock();
+    return result;
+}
+
+} // namespace handover
+
 BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
 {
+    using namespace handover;
     // Open for the whole life of this copy, also when it runs as a second instance.
     static orv::os::NamedSemaphore semaphore(app && !app->GetAppName().isEmpty() ? app->GetAppName()
                                                                                  : kSemaphoreName);
@@ -101,7 +172,7 @@ BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
         return TRUE;
     semaphore.close();
 
-    if (!orv::os::isLocalMessageServerRunning(kMainWindowClass, kWaitMs))
+    if (!orv::os::isLocalMessageServerRunning(kMainWindowClass, kConnectWaitMs))
         return TRUE;
 
     bool handedOver = false;
@@ -110,19 +181,22 @@ BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
         // Never cut: an argument the block cannot hold starts a copy of its own.
         if (argument.size() > kMaxArgumentLength)
             return TRUE;
-        switch (handOverArgument(argument)) {
-        case HandOver::Done:
+        switch (HandOverArgument(argument)) {
+        case HandOverResult::Done:
             handedOver = true;
             break;
-        case HandOver::BlockUnavailable:
+        case HandOverResult::BlockUnavailable:
             break;
-        case HandOver::NoAnswer:
-        case HandOver::Busy:
+        case HandOverResult::NoAnswer:
+        case HandOverResult::Busy:
             return TRUE;
         }
     }
 
-    const bool raised = sendToMainWindow(kRestoreAndRaiseRequest).has_value();
+    const bool raised =
+        orv::os::sendLocalMessage(kMainWindowClass, kRestoreAndRaiseRequest, 0, QByteArray(), kConnectWaitMs,
+                                  kAnswerWaitMs)
+            .has_value();
     // Without a hand-over, a running copy that does not answer does not stop this one.
     return handedOver || raised ? FALSE : TRUE;
 }

@@ -5,8 +5,10 @@
 // UM_OPEN_FORWARDED, asks that copy to come to the front and ends.
 //
 // The running main frame is found through the per-user local message channel named after its
-// window class (see HandOverListener.h). Every wait of the starting copy is bounded: a running
-// copy that does not answer never stops a start, the starting copy then goes on on its own.
+// window class (see HandOverListener.h). Starts that come at the same moment (a file manager
+// opening many files) take turns at the block through the mutex and wait for their turn as
+// long as the turns move on. Every wait is bounded: a running copy that does not answer never
+// stops a start, the starting copy then goes on on its own.
 
 #include "platform/Win32Types.h"
 
@@ -36,8 +38,24 @@ inline constexpr qsizetype kMaxArgumentLength = kSharedBlockSize / 2 - 1; // 255
 // minimised and bring it to the front. A request of the channel, never a message of the frame.
 inline constexpr UINT kRestoreAndRaiseRequest = 0x8001;
 
-// How long the starting copy waits for the mutex, for a connection and for each answer.
-inline constexpr int kWaitMs = 5000;
+// How long the starting copy waits for a connection and for an answer of the running copy.
+inline constexpr int kConnectWaitMs = 5000;
+inline constexpr int kAnswerWaitMs = 10000;
+// How long a start waiting for the mutex lets one turn of another start last. A live holder
+// keeps it no longer than its own waits; past this the holder is taken to be stuck.
+inline constexpr int kTurnWaitMs = kConnectWaitMs + kAnswerWaitMs + 5000;
+
+enum class HandOverResult {
+    Done,             // the running copy answered
+    BlockUnavailable, // nothing sent; the running copy is still asked to come to the front
+    NoAnswer,         // the running copy did not answer this start or the one before it
+    Busy,             // the start before it kept the mutex past kTurnWaitMs
+};
+
+// Waits for the mutex (bounded as above), puts the argument in the block, sends
+// UM_OPEN_FORWARDED and waits for the answer. The mutex is released as soon as the block is
+// closed again.
+HandOverResult HandOverArgument(const QString& argument);
 
 // The argument as it is handed over: a relative file path made absolute against the current
 // folder (the running copy has another one); an address with "://" unchanged.

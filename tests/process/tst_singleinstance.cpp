@@ -19,7 +19,9 @@
 #include <QWidget>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,12 @@ public:
         UINT message;
         QString text;
     };
+
+    // Each hand-over takes this long, as opening a tab does in a real frame.
+    explicit RunningCopy(int workMs = 0)
+        : m_workMs(workMs)
+    {
+    }
 
     ~RunningCopy() override
     {
@@ -62,6 +70,8 @@ protected:
             orv::os::SharedMemoryBlock block(handover::kSharedBlockName);
             if (block.open())
                 text = handover::ReadHandOverBlock(block.constData(), block.size());
+            if (message == handover::UM_OPEN_FORWARDED && m_workMs > 0)
+                QThread::msleep(m_workMs);
             QMutexLocker lock(&m_mutex);
             m_requests.append({message, text});
             return 1;
@@ -72,6 +82,7 @@ protected:
     }
 
 private:
+    const int m_workMs;
     QSemaphore m_ready;
     bool m_listening = false;
     mutable QMutex m_mutex;
@@ -85,6 +96,38 @@ CCommandLineInfo openCommand(const QString& argument)
     info.m_strFileName = argument;
     return info;
 }
+
+// Hand-overs of a crowd of starts, each on its own thread: the named objects of one process
+// conflict as those of two do.
+class Crowd
+{
+public:
+    explicit Crowd(const QStringList& arguments)
+        : m_results(arguments.size())
+    {
+        for (qsizetype i = 0; i < arguments.size(); ++i) {
+            m_threads.emplace_back(QThread::create([this, i, argument = arguments[i]] {
+                m_results[i] = handover::HandOverArgument(argument);
+            }));
+        }
+        for (auto& thread : m_threads)
+            thread->start();
+    }
+    ~Crowd() { wait(0); }
+
+    // Waits, running this thread's events, until every start has its result.
+    bool wait(int timeoutMs)
+    {
+        return QTest::qWaitFor([this] {
+            return std::all_of(m_threads.begin(), m_threads.end(), [](const auto& t) { return t->wait(0); });
+        }, timeoutMs);
+    }
+    QList<handover::HandOverResult> results() const { return m_results; }
+
+private:
+    std::vector<std::unique_ptr<QThread>> m_threads;
+    QList<handover::HandOverResult> m_results;
+};
 
 } // namespace
 
@@ -115,6 +158,9 @@ private slots:
     void tooLongArgumentStartsOnItsOwn();
     void withoutArgumentOnlyRaises();
     void silentWindowDoesNotStopTheStart();
+    void crowdOfStartsTakesTurns();
+    void unansweredTurnEndsTheWaitOfTheOthers();
+    void stuckTurnEndsTheWait();
     void restoreKeepsTheStateBeforeMinimising_data();
     void restoreKeepsTheStateBeforeMinimising();
 
@@ -306,6 +352,55 @@ void TestSingleInstance::silentWindowDoesNotStopTheStart()
     orv::os::NamedMutex mutex(handover::kMutexName);
     QVERIFY(mutex.tryLock());
     QVERIFY(!orv::os::SharedMemoryBlock(handover::kSharedBlockName).open());
+}
+
+void TestSingleInstance::crowdOfStartsTakesTurns()
+{
+    // Together they take far longer than any one wait of a start.
+    constexpr int kStarts = 24;
+    RunningCopy running(400);
+    QVERIFY(running.startListening());
+    QStringList arguments;
+    for (int i = 0; i < kStarts; ++i)
+        arguments << QStringLiteral("http://127.0.0.1/crowd/%1").arg(i);
+    Crowd crowd(arguments);
+    QVERIFY(crowd.wait(kStarts * handover::kTurnWaitMs));
+    QCOMPARE(crowd.results(), QList<handover::HandOverResult>(kStarts, handover::HandOverResult::Done));
+    // Each read its own argument from the block: none lost, none read twice.
+    QStringList received;
+    for (const RunningCopy::Request& request : running.requests())
+        received << request.text;
+    received.sort();
+    arguments.sort();
+    QCOMPARE(received, arguments);
+    QVERIFY(!orv::os::SharedMemoryBlock(handover::kSharedBlockName).open());
+    QVERIFY(orv::os::NamedMutex(handover::kMutexName).tryLock());
+}
+
+void TestSingleInstance::unansweredTurnEndsTheWaitOfTheOthers()
+{
+    // A window that takes each connection and never answers.
+    QLocalServer silent;
+    QVERIFY(silent.listen(orv::os::localMessageSocketPath(handover::kMainWindowClass)));
+    QSignalSpy connections(&silent, &QLocalServer::newConnection);
+    Crowd crowd({QStringLiteral("http://a/"), QStringLiteral("http://b/"), QStringLiteral("http://c/")});
+    QVERIFY(crowd.wait(3 * handover::kTurnWaitMs));
+    QCOMPARE(crowd.results(), QList<handover::HandOverResult>(3, handover::HandOverResult::NoAnswer));
+    // Only the first asked and waited; the others took its answer (none) as theirs.
+    QCOMPARE(connections.size(), 1);
+}
+
+void TestSingleInstance::stuckTurnEndsTheWait()
+{
+    RunningCopy running;
+    QVERIFY(running.startListening());
+    // Another start holds the mutex and never moves on (it was stopped).
+    orv::os::NamedMutex stuck(handover::kMutexName);
+    QVERIFY(stuck.tryLock());
+    Crowd crowd({QStringLiteral("http://a/")});
+    QVERIFY(crowd.wait(3 * handover::kTurnWaitMs));
+    QCOMPARE(crowd.results(), QList<handover::HandOverResult>{handover::HandOverResult::Busy});
+    QVERIFY(running.requests().isEmpty());
 }
 
 void TestSingleInstance::restoreKeepsTheStateBeforeMinimising_data()
