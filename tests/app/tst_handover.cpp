@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "LocalSocketPeer.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
@@ -11,10 +12,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <memory>
+#include <algorithm>
+#include <chrono>
 #include <list>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 // Two real copies of the program: the second start hands over to the first, or starts on its
 // own when it should.
@@ -34,6 +40,8 @@ private slots:
     void killedCopyDoesNotStopTheNextStart();
     void stoppedCopyDoesNotHangTheNextStart_data();
     void stoppedCopyDoesNotHangTheNextStart();
+    void crowdOfStartsEndsInTheOneWindow();
+    void idleConnectionsDoNotExhaustTheWindow();
 
 private:
     struct Copy
@@ -43,13 +51,16 @@ private:
     };
 
     static void writeSettings(int oneInstance, int openLinks);
-    Copy& start(const QStringList& arguments, const QString& workingFolder = QString());
+    // A descriptor limit above 0 is the copy's limit of open files.
+    Copy& start(const QStringList& arguments, const QString& workingFolder = QString(), int descriptorLimit = 0);
     // The lines the copy reported so far.
     static QStringList lines(const Copy& copy);
     static bool waitForLine(const Copy& copy, const QString& line);
     static bool waitForRequests(orvtest::HttpServer& server, const QString& path, int count);
     // Waits for the first copy's channel before the second start.
-    Copy& startFirst();
+    Copy& startFirst(int descriptorLimit = 0);
+    // Answered once every request that reached the copy before it has been dealt with.
+    static bool ping();
 
     std::list<Copy> m_copies;
     QTemporaryDir m_logs;
@@ -57,7 +68,30 @@ private:
 
 namespace {
 constexpr int kStartMs = 120000;
-}
+const QString kWindowClass = QStringLiteral("OrvellaMainWindow");
+
+// Keeps a process stopped most of the time, as a window busy with a large session is: it answers
+// every request within moments, yet a crowd of starts takes many seconds to get through.
+class BusyWindow
+{
+public:
+    explicit BusyWindow(qint64 pid)
+        : m_thread([pid](std::stop_token stop) {
+            using namespace std::chrono_literals;
+            while (!stop.stop_requested()) {
+                ::kill(pid_t(pid), SIGSTOP);
+                std::this_thread::sleep_for(400ms);
+                ::kill(pid_t(pid), SIGCONT);
+                std::this_thread::sleep_for(40ms);
+            }
+        })
+    {
+    }
+
+private:
+    std::jthread m_thread;
+};
+} // namespace
 
 void TestHandOver::initTestCase()
 {
@@ -90,7 +124,8 @@ void TestHandOver::writeSettings(int oneInstance, int openLinks)
     QVERIFY(profile.WriteProfileInt(section, QStringLiteral("Startup"), 0));
 }
 
-TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QString& workingFolder)
+TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QString& workingFolder,
+                                        int descriptorLimit)
 {
     Copy copy;
     copy.log = m_logs.filePath(QStringLiteral("%1-%2.log")
@@ -102,8 +137,17 @@ TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QStr
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ORVELLA_REGISTRY_HKLM_READONLY"), QStringLiteral("1"));
     env.insert(QStringLiteral("ORVELLA_TEST_HANDOVER_LOG"), copy.log);
+    // The pages handed over all come from one local server: one page process serves them all.
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+               env.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")) + QStringLiteral(" --process-per-site"));
     copy.process = std::make_unique<QProcess>();
     copy.process->setProcessEnvironment(env);
+    if (descriptorLimit > 0) {
+        copy.process->setChildProcessModifier([descriptorLimit] {
+            const rlimit limit{rlim_t(descriptorLimit), rlim_t(descriptorLimit)};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
     copy.process->setStandardOutputFile(QProcess::nullDevice());
     copy.process->setStandardErrorFile(copy.log + QStringLiteral(".err"));
     if (!workingFolder.isEmpty())
@@ -114,15 +158,20 @@ TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QStr
     return m_copies.back();
 }
 
-TestHandOver::Copy& TestHandOver::startFirst()
+TestHandOver::Copy& TestHandOver::startFirst(int descriptorLimit)
 {
-    Copy& first = start({});
+    Copy& first = start({}, QString(), descriptorLimit);
     [&] {
         QVERIFY2(waitForLine(first, QStringLiteral("frame listening 1")), qPrintable(lines(first).join(u'|')));
         // A request it does not know comes back once the copy runs its event loop: its start is over.
-        QVERIFY(orv::os::sendLocalMessage(QStringLiteral("OrvellaMainWindow"), 0, 0, {}, kStartMs, kStartMs));
+        QVERIFY(ping());
     }();
     return first;
+}
+
+bool TestHandOver::ping()
+{
+    return orv::os::sendLocalMessage(kWindowClass, 0, 0, {}, kStartMs, kStartMs).has_value();
 }
 
 QStringList TestHandOver::lines(const Copy& copy)
@@ -287,16 +336,115 @@ void TestHandOver::stoppedCopyDoesNotHangTheNextStart()
         QVERIFY(waitForRequests(server, QStringLiteral("/own"), 1));
 
     QCOMPARE(::kill(pid_t(first.process->processId()), SIGCONT), 0);
-    if (withArgument) {
-        // Woken up, the first copy finds the request whose sender gave up, and opens nothing.
-        const QRegularExpression nothingOpened(QStringLiteral("^opened 0 tabs (\\d+) -> \\1$"));
-        QVERIFY(QTest::qWaitFor([&] { return !lines(first).filter(nothingOpened).isEmpty(); }, kStartMs));
+    // Woken up, the first copy drops the request whose sender gave up: it neither opens the
+    // argument a second time nor comes to the front over the second window.
+    QVERIFY(ping());
+    QCOMPARE(lines(first), QStringList{QStringLiteral("frame listening 1")});
+    if (withArgument)
         QCOMPARE(server.requestsFor(QStringLiteral("/own")).size(), 1);
-    } else {
-        QVERIFY(waitForLine(first, QStringLiteral("raised")));
-    }
     QCOMPARE(first.process->state(), QProcess::Running);
     QCOMPARE(second.process->state(), QProcess::Running);
+}
+
+void TestHandOver::crowdOfStartsEndsInTheOneWindow()
+{
+    // As a file manager opening many files at once.
+    constexpr int kStarts = 50;
+    orvtest::HttpServer server;
+    writeSettings(1, 1);
+    Copy& first = startFirst();
+    QStringList addresses;
+    std::vector<Copy*> crowd;
+    for (int i = 0; i < kStarts; ++i) {
+        const QString path = QStringLiteral("/crowd/%1").arg(i);
+        server.addPage(path, "<html><body>crowd</body></html>");
+        addresses << server.url(path).toString();
+    }
+    {
+        BusyWindow busy(first.process->processId());
+        for (const QString& address : addresses)
+            crowd.push_back(&start({address}));
+        // Each either ends or makes a window of its own.
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(crowd.begin(), crowd.end(), [](const Copy* copy) {
+                return copy->process->state() == QProcess::NotRunning || !lines(*copy).isEmpty();
+            });
+        }, kStartMs));
+    }
+    for (Copy* copy : crowd) {
+        QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|')));
+        QCOMPARE(copy->process->state(), QProcess::NotRunning);
+        QCOMPARE(copy->process->exitStatus(), QProcess::NormalExit);
+    }
+
+    // Each argument opened once, each in a new tab of the first window.
+    const QStringList reported = lines(first);
+    const QRegularExpression opened(QStringLiteral("^opened 1 tabs (\\d+) -> (\\d+)$"));
+    QStringList handedOver;
+    int openings = 0;
+    for (const QString& line : reported) {
+        if (line.startsWith(QLatin1String("opened "))) {
+            const QRegularExpressionMatch match = opened.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            QCOMPARE(match.captured(2).toInt(), match.captured(1).toInt() + 1);
+            ++openings;
+        } else if (line.startsWith(QLatin1String("address "))) {
+            handedOver << line.mid(8);
+        }
+    }
+    QCOMPARE(openings, kStarts);
+    handedOver.sort();
+    addresses.sort();
+    QCOMPARE(handedOver, addresses);
+    QCOMPARE(reported.count(QStringLiteral("raised")), kStarts);
+    QCOMPARE(first.process->state(), QProcess::Running);
+}
+
+void TestHandOver::idleConnectionsDoNotExhaustTheWindow()
+{
+    // Far fewer descriptors than peers: a window that kept every connection open would run out.
+    constexpr int kDescriptorLimit = 1024;
+    constexpr int kIdle = 2 * kDescriptorLimit;
+    rlimit own{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &own) == 0);
+    if (own.rlim_cur < rlim_t(kIdle + 256)) {
+        own.rlim_cur = std::min<rlim_t>(own.rlim_max, kIdle + 256);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &own) == 0);
+    }
+    QVERIFY2(own.rlim_cur >= rlim_t(kIdle + 256), "this test needs more open files than the system allows");
+
+    orvtest::HttpServer server;
+    server.addPage(QStringLiteral("/through"), "<html><body>through</body></html>");
+    writeSettings(1, 1);
+    Copy& first = startFirst(kDescriptorLimit);
+    const qint64 pid = first.process->processId();
+
+    // Each sends the first bytes of a request and nothing more.
+    std::vector<orvtest::LocalSocketPeer> idle(kIdle);
+    const QString socketPath = orv::os::localMessageSocketPath(kWindowClass);
+    for (orvtest::LocalSocketPeer& peer : idle) {
+        QVERIFY(peer.connectTo(socketPath));
+        QVERIFY(peer.send(QByteArray("\x0a\x04\0", 3)));
+    }
+
+    // A start while they are all open still reaches the window.
+    const QString address = server.url(QStringLiteral("/through")).toString();
+    Copy& next = start({address});
+    QVERIFY(next.process->waitForFinished(kStartMs));
+    QCOMPARE(next.process->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(lines(next).isEmpty(), qPrintable(lines(next).join(u'|')));
+    QVERIFY(waitForLine(first, QStringLiteral("address ") + address));
+    QVERIFY(waitForLine(first, QStringLiteral("raised")));
+    QVERIFY(waitForRequests(server, QStringLiteral("/through"), 1));
+
+    // The window closes them all in time and keeps running with room to spare.
+    const QDeadlineTimer deadline(kStartMs);
+    for (orvtest::LocalSocketPeer& peer : idle)
+        QVERIFY(peer.waitForClose(deadline));
+    QVERIFY(ping());
+    QCOMPARE(first.process->state(), QProcess::Running);
+    const int descriptors = orvtest::openDescriptors(pid);
+    QVERIFY2(descriptors > 0 && descriptors < kDescriptorLimit / 2, qPrintable(QString::number(descriptors)));
 }
 
 ORV_TEST_MAIN(TestHandOver)
