@@ -3,6 +3,7 @@
 #include "RegistryHive.h"
 #include "RegistryKeyHandle.h"
 #include "RegistryLocation.h"
+#include "RegistryStore.h"
 
 #include <QHash>
 
@@ -58,12 +59,26 @@ public:
 
     bool remove(HKEY hKey) { return m_handles.remove(reinterpret_cast<quintptr>(hKey)) > 0; }
 
+    QList<orv::registry::store::Notice> takeNotices()
+    {
+        m_user.ensureOpen();
+        m_machine.ensureOpen();
+        return m_user.takeNotices() + m_machine.takeNotices();
+    }
+
+    void closeStores()
+    {
+        m_user.close();
+        m_machine.close();
+    }
+
 private:
     RegistryState()
-        : m_user(orv::registry::location::currentUserFile(), RegistryHive::Journal::WriteAheadLog)
+        : m_user(&orv::registry::location::currentUserFile, RegistryHive::Owner::User,
+                 RegistryHive::Journal::WriteAheadLog)
         // Rollback journal: a WAL file could not be read by users who may not write its folder.
-        , m_machine(orv::registry::location::localMachineFile(), RegistryHive::Journal::Rollback,
-                    &orv::registry::location::localMachineForcedReadOnly)
+        , m_machine(&orv::registry::location::localMachineFile, RegistryHive::Owner::Machine,
+                    RegistryHive::Journal::Rollback, &orv::registry::location::localMachineForcedReadOnly)
     {
     }
 
@@ -118,6 +133,24 @@ bool nameFits(const QString& name, DWORD cchName)
 }
 
 } // namespace
+
+namespace orv::registry::store {
+
+QList<Notice> takeNotices()
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    return state.takeNotices();
+}
+
+void closeStores()
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    state.closeStores();
+}
+
+} // namespace orv::registry::store
 
 LONG RegOpenKeyEx(HKEY hKey, const QString& subKey, DWORD /*options*/, REGSAM samDesired, PHKEY result)
 {

@@ -10,6 +10,10 @@
 //   HKEY_CLASSES_ROOT   merged view of both "Software\Classes" keys, the user's first
 //   ORVELLA_REGISTRY_DIR=<folder> puts HKCU.db and HKLM.db in that folder instead.
 //
+// A hive file is checked when it is opened: a damaged one is set aside and what still reads is
+// kept, a value whose read failed is never written over, the user's hive is private; start-up
+// learns of it through RegistryStore.h.
+//
 // Every call is write-through: a change is committed when the call returns and another process
 // sees it at its next read. Key and value names compare case-insensitively and keep their case;
 // an empty value name is the key's unnamed default value. Sub-keys enumerate in name order,

@@ -1,120 +1,38 @@
 #include "RegistryHive.h"
 
+#include "HiveFiles.h"
+#include "HiveSalvage.h"
+#include "HiveSql.h"
+
 #include <QDir>
 #include <QFileInfo>
-
-#include <sqlite3.h>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRegistry, "orvella.registry")
+
+using orv::registry::store::Notice;
+using namespace orv::registry::files;
+using namespace orv::registry::sql;
+using orv::registry::salvage::checkStore;
+using orv::registry::salvage::copyReadable;
 
 namespace {
 
 // Writers wait this long for another process's transaction before giving up.
 constexpr int BusyTimeoutMs = 15000;
 
-const char* const SchemaSql =
-    "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " parent INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " fold TEXT NOT NULL,"
-    " UNIQUE(parent, fold));"
-    "CREATE TABLE IF NOT EXISTS vals("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " key INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " fold TEXT NOT NULL,"
-    " type INTEGER NOT NULL,"
-    " data BLOB NOT NULL,"
-    " UNIQUE(key, fold));"
-    "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, 0, '', '');";
-
 } // namespace
 
-class RegistryHive::Statement
-{
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool prepared() const { return m_rc == SQLITE_OK; }
-    int prepareResult() const { return m_rc; }
-
-    void bind(int index, qint64 number) { sqlite3_bind_int64(m_stmt, index, number); }
-    void bind(int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bindBlob(int index, const QByteArray& data)
-    {
-        if (data.isEmpty())
-            sqlite3_bind_zeroblob(m_stmt, index, 0); // an empty blob, not NULL
-        else
-            sqlite3_bind_blob(m_stmt, index, data.constData(), int(data.size()), SQLITE_TRANSIENT);
-    }
-
-    int step() { return m_rc == SQLITE_OK ? sqlite3_step(m_stmt) : m_rc; }
-
-    qint64 number(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    QString text(int column) const
-    {
-        const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column));
-    }
-    QByteArray blob(int column) const
-    {
-        const void* data = sqlite3_column_blob(m_stmt, column);
-        const int size = sqlite3_column_bytes(m_stmt, column);
-        return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = SQLITE_OK;
-};
-
-// A write transaction that takes the file's write lock at once, so two processes that change
-// the same key one after the other never interleave.
-class RegistryHive::Transaction
-{
-public:
-    explicit Transaction(sqlite3* db)
-        : m_db(db)
-    {
-        m_rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        m_open = m_rc == SQLITE_OK;
-    }
-    ~Transaction()
-    {
-        if (m_open)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    int beginResult() const { return m_rc; }
-    int commit()
-    {
-        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
-            m_open = false;
-        return rc;
-    }
-
-private:
-    sqlite3* m_db;
-    int m_rc = SQLITE_OK;
-    bool m_open = false;
-};
-
-RegistryHive::RegistryHive(QString filePath, Journal journal, ReadOnlyCheck readOnly)
-    : m_filePath(std::move(filePath))
+RegistryHive::RegistryHive(Locator locate, Owner owner, Journal journal, ReadOnlyCheck readOnly)
+    : m_locate(locate)
+    , m_owner(owner)
     , m_journal(journal)
     , m_readOnly(readOnly)
 {
@@ -122,8 +40,322 @@ RegistryHive::RegistryHive(QString filePath, Journal journal, ReadOnlyCheck read
 
 RegistryHive::~RegistryHive()
 {
+    close();
+}
+
+void RegistryHive::close()
+{
     if (m_db)
         sqlite3_close(m_db);
+    m_db = nullptr;
+    m_fileReadOnly = false;
+    m_hasSchema = false;
+    m_notWritableNoticed = false;
+    m_writeFailureLogged = false;
+    m_holdAll = false;
+    m_heldKeys.clear();
+    m_heldChildren.clear();
+    m_heldValues.clear();
+}
+
+QList<Notice> RegistryHive::takeNotices()
+{
+    QList<Notice> taken;
+    taken.swap(m_notices);
+    return taken;
+}
+
+void RegistryHive::notice(Notice::Kind kind, const QString& reason)
+{
+    Notice notice;
+    notice.kind = kind;
+    notice.file = m_filePath;
+    notice.reason = reason;
+    m_notices.append(notice);
+}
+
+void RegistryHive::noticeNotWritable(const QString& reason)
+{
+    if (m_owner != Owner::User || m_notWritableNoticed)
+        return;
+    m_notWritableNoticed = true;
+    qCWarning(lcRegistry) << "the registry store cannot be written, changes are not kept:" << m_filePath << reason;
+    notice(Notice::Kind::NotWritable, reason);
+}
+
+LONG RegistryHive::reportWrite(LONG result)
+{
+    if (result == ERROR_REGISTRY_IO_FAILED || (result == ERROR_ACCESS_DENIED && m_owner == Owner::User)) {
+        if (!m_writeFailureLogged) {
+            m_writeFailureLogged = true;
+            qCWarning(lcRegistry) << "a change to the registry store failed:" << m_filePath
+                                  << (m_db ? sqlite3_errmsg(m_db) : "the store could not be opened");
+        }
+    }
+    return result;
+}
+
+bool RegistryHive::stillTheOpenFile() const
+{
+    struct stat st;
+    return ::stat(native(m_filePath).constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
+}
+
+bool RegistryHive::open()
+{
+    if (m_db) {
+        if (stillTheOpenFile()) {
+            if (!m_hasSchema)
+                m_hasSchema = schemaExists();
+            return true;
+        }
+        // Another process set the file aside or replaced it: go on with the one there now.
+        close();
+    }
+    m_filePath = m_locate();
+    Opened opened = openFile();
+    if (opened == Opened::SetAside)
+        opened = openFile();
+    return opened == Opened::Yes;
+}
+
+bool RegistryHive::openConnection(int flags, const QByteArray& name)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    m_db = db;
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    return true;
+}
+
+RegistryHive::Opened RegistryHive::openFile()
+{
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    QString cannotWrite;
+    if (m_owner == Owner::User) {
+        cannotWrite = preparePrivateFolder(folder);
+        for (const QString& path : {m_filePath, m_filePath + QLatin1String(SideFiles[0]),
+                                    m_filePath + QLatin1String(SideFiles[1]), m_filePath + QLatin1String(SideFiles[2])})
+            tighten(path, false);
+        if (cannotWrite.isEmpty())
+            cannotWrite = createFile(m_filePath, 0600);
+    } else {
+        QDir().mkpath(folder);
+    }
+    const bool existed = fileExists(m_filePath);
+    const QByteArray path = native(m_filePath);
+    if (!openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, path)) {
+        if (!existed) {
+            noticeNotWritable(cannotWrite.isEmpty() ? QStringLiteral("the file cannot be made") : cannotWrite);
+            return Opened::No;
+        }
+        if (!openConnection(SQLITE_OPEN_READONLY, path)) {
+            qCWarning(lcRegistry) << "the registry store cannot be opened:" << m_filePath;
+            m_holdAll = true;
+            return Opened::No;
+        }
+    }
+    QString problem;
+    int rc = checkStore(m_db, &problem);
+    if (isCannotWrite(rc)) {
+        // A write-ahead-log store needs its side files even to be read. Read-only, and as it
+        // lies on disk when even that cannot be, rather than not at all.
+        const QByteArray uri = QByteArray("file:") + QUrl::toPercentEncoding(QFile::decodeName(path), "/");
+        for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            if (openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri + query)) {
+                rc = checkStore(m_db, &problem);
+                if (!isCannotWrite(rc))
+                    break;
+            }
+        }
+        if (!m_db) {
+            qCWarning(lcRegistry) << "the registry store cannot be opened:" << m_filePath;
+            m_holdAll = true;
+            return Opened::No;
+        }
+    }
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0) {
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+    }
+    m_fileReadOnly = sqlite3_db_readonly(m_db, "main") == 1;
+
+    if (isDamage(rc) || !problem.isEmpty()) {
+        const QString damage = problem.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : problem;
+        qCWarning(lcRegistry) << "the registry store is damaged:" << m_filePath << damage;
+        QString reason = QStringLiteral("it is read-only");
+        if (!(m_readOnly && m_readOnly())) {
+            QString aside;
+            int recovered = 0;
+            if (setAside(&aside, &recovered, &reason)) {
+                if (!aside.isEmpty()) {
+                    qCWarning(lcRegistry) << "the damaged registry store is kept as" << aside << "and"
+                                          << recovered << "values that still read went into a new store";
+                    Notice setAsideNotice;
+                    setAsideNotice.kind = Notice::Kind::SetAside;
+                    setAsideNotice.file = m_filePath;
+                    setAsideNotice.setAside = aside;
+                    setAsideNotice.recovered = recovered;
+                    m_notices.append(setAsideNotice);
+                }
+                return Opened::SetAside;
+            }
+        }
+        // A set-aside cut short after the file was closed puts it back: open it again.
+        if (!m_db && !openConnection(SQLITE_OPEN_READWRITE, path)) {
+            m_holdAll = true;
+            return Opened::No;
+        }
+        // Lets a file that ends early still be read up to where it ends; nothing writes it.
+        sqlite3_exec(m_db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+        qCWarning(lcRegistry) << "the damaged registry store could not be set aside; what reads is used, nothing "
+                                 "is written to it:"
+                              << reason;
+        notice(Notice::Kind::Damaged, reason);
+        // What could not be read is not known: no change at all.
+        m_holdAll = true;
+        m_hasSchema = schemaExists();
+        return Opened::Yes;
+    }
+
+    if (m_fileReadOnly) {
+        const QString why = whyNotWritable(m_filePath);
+        noticeNotWritable(why.isEmpty() ? QStringLiteral("the file opens read-only") : why);
+    } else {
+        // The journal mode of a file is kept in the file; setting it again is harmless. With the
+        // write-ahead log a commit is in the file when the call returns, so it outlives the
+        // process and other processes read it; the log is synced at checkpoints, which keeps a
+        // save of many values fast.
+        if (m_journal == Journal::WriteAheadLog) {
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        }
+        int schemaResult = SQLITE_OK;
+        m_hasSchema = createSchema(&schemaResult);
+        if (isCannotWrite(schemaResult)) {
+            m_fileReadOnly = true;
+            const QString why = whyNotWritable(m_filePath);
+            noticeNotWritable(why.isEmpty() ? QString::fromUtf8(sqlite3_errstr(schemaResult)) : why);
+        }
+    }
+    if (!m_hasSchema)
+        m_hasSchema = schemaExists();
+    return Opened::Yes;
+}
+
+// Builds a new store from what the open damaged file still reads, then renames the damaged file
+// and its side files aside and the new store into its place. False, with the reason, when the
+// damaged file stays where it is. True with an empty asidePath when another process set it aside
+// first: the caller opens what is there now.
+bool RegistryHive::setAside(QString* asidePath, int* recovered, QString* error)
+{
+    // One process at a time; a second one that found the damage too finds it gone.
+    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    if (!lock.tryLock(BusyTimeoutMs)) {
+        *error = QStringLiteral("another process holds %1").arg(m_filePath + QStringLiteral(".lock"));
+        return false;
+    }
+    if (!stillTheOpenFile()) {
+        close();
+        asidePath->clear();
+        return true;
+    }
+    const QString fresh = m_filePath + QStringLiteral(".new");
+    ::unlink(native(fresh).constData()); // left by a set-aside that was cut short
+    struct stat st;
+    const mode_t mode = m_owner == Owner::User || ::stat(native(m_filePath).constData(), &st) != 0
+        ? mode_t(0600)
+        : mode_t(st.st_mode & 0777);
+    if (const QString made = createFile(fresh, mode); !made.isEmpty()) {
+        *error = made;
+        return false;
+    }
+    // Read from a copy, never from the damaged file itself.
+    const QString copy = m_filePath + QStringLiteral(".read");
+    removeCopy(copy);
+    bool copied = false;
+    if (const QString made = copyForReading(m_filePath, copy); !made.isEmpty()) {
+        *error = made;
+    } else {
+        sqlite3* source = nullptr;
+        if (sqlite3_open_v2(native(copy).constData(), &source, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            // Lets a copy that ends early be read up to where it ends.
+            sqlite3_exec(source, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+            copied = copyReadable(source, fresh, recovered, error);
+        } else {
+            *error = QString::fromUtf8(sqlite3_errmsg(source));
+        }
+        sqlite3_close(source);
+    }
+    removeCopy(copy);
+    if (!copied) {
+        ::unlink(native(fresh).constData());
+        return false;
+    }
+
+    // The damaged file gets its second name first, so its own name never stands empty.
+    const QString aside = asideName(m_filePath);
+    const QByteArray damagedPath = native(m_filePath);
+    if (::link(damagedPath.constData(), native(aside).constData()) != 0
+        && ::rename(damagedPath.constData(), native(aside).constData()) != 0) {
+        *error = systemError(errno);
+        ::unlink(native(fresh).constData());
+        return false;
+    }
+    // Kept as it lies: closing must not fold its log into it.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    for (const char* side : SideFiles)
+        ::rename(native(m_filePath + QLatin1String(side)).constData(), native(aside + QLatin1String(side)).constData());
+    if (::rename(native(fresh).constData(), damagedPath.constData()) != 0) {
+        *error = systemError(errno);
+        // Back as it was: the damaged file with its own side files.
+        for (const char* side : SideFiles)
+            ::rename(native(aside + QLatin1String(side)).constData(), native(m_filePath + QLatin1String(side)).constData());
+        if (!fileExists(m_filePath))
+            ::rename(native(aside).constData(), damagedPath.constData());
+        else
+            ::unlink(native(aside).constData()); // the second name of the same file
+        ::unlink(native(fresh).constData());
+        return false;
+    }
+    syncFolder(QFileInfo(m_filePath).absolutePath());
+    *asidePath = aside;
+    return true;
+}
+
+bool RegistryHive::schemaExists()
+{
+    Statement check(m_db, "SELECT 1 FROM sqlite_master WHERE name='vals'");
+    const int rc = check.step();
+    if (!isReadResult(rc))
+        m_holdAll = true; // nothing read, nothing may be written over
+    return rc == SQLITE_ROW;
+}
+
+bool RegistryHive::createSchema(int* sqliteCode)
+{
+    int rc = SQLITE_OK;
+    {
+        Transaction transaction(m_db);
+        rc = transaction.beginResult();
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(m_db, SchemaSql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = transaction.commit();
+    }
+    if (sqliteCode)
+        *sqliteCode = rc;
+    return rc == SQLITE_OK;
 }
 
 QString RegistryHive::fold(const QString& name)
@@ -140,65 +372,6 @@ QString RegistryHive::fold(const QString& name)
 QStringList RegistryHive::splitPath(const QString& path)
 {
     return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-}
-
-bool RegistryHive::open()
-{
-    if (m_db) {
-        if (!m_hasSchema) {
-            Statement check(m_db, "SELECT 1 FROM sqlite_master WHERE name='vals'");
-            m_hasSchema = check.step() == SQLITE_ROW;
-        }
-        return true;
-    }
-    const QFileInfo file(m_filePath);
-    QDir().mkpath(file.absolutePath());
-    const QByteArray path = QFile::encodeName(m_filePath);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        db = nullptr;
-        if (!file.exists())
-            return false;
-        rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_close(db);
-            return false;
-        }
-    }
-    m_db = db;
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
-    m_fileReadOnly = sqlite3_db_readonly(m_db, "main") == 1;
-    if (!m_fileReadOnly) {
-        // The journal mode of a file is kept in the file; setting it again is harmless. With the
-        // write-ahead log a commit is in the file when the call returns, so it outlives the
-        // process and other processes read it; the log is synced at checkpoints, which keeps a
-        // save of many values fast.
-        if (m_journal == Journal::WriteAheadLog) {
-            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        } else {
-            sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-            sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        }
-        m_hasSchema = createSchema();
-    }
-    if (!m_hasSchema) {
-        Statement check(m_db, "SELECT 1 FROM sqlite_master WHERE name='vals'");
-        m_hasSchema = check.step() == SQLITE_ROW;
-    }
-    return true;
-}
-
-bool RegistryHive::createSchema()
-{
-    Transaction transaction(m_db);
-    if (transaction.beginResult() != SQLITE_OK)
-        return false;
-    if (sqlite3_exec(m_db, SchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
-    return transaction.commit() == SQLITE_OK;
 }
 
 bool RegistryHive::isWritable()
@@ -233,17 +406,79 @@ LONG RegistryHive::resultOf(int sqliteCode) const
     }
 }
 
+bool RegistryHive::holds(KeyId key, const QString& folded) const
+{
+    return m_holdAll || m_heldKeys.contains(key) || m_heldValues.contains({key, folded});
+}
+
+void RegistryHive::holdKeyBelow(KeyId parent, const QString& folded, KeyId child)
+{
+    // Below a key that did not read whole, or found under a name whose lookup failed before:
+    // what the caller read of it may not be what is stored.
+    if (m_heldKeys.contains(parent) || m_heldChildren.contains({parent, folded}))
+        m_heldKeys.insert(child);
+}
+
+bool RegistryHive::holdsTree(KeyId key)
+{
+    if (m_holdAll)
+        return true;
+    if (m_heldKeys.isEmpty() && m_heldChildren.isEmpty() && m_heldValues.isEmpty())
+        return false;
+    Statement tree(m_db,
+                   "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+                   "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) SELECT id FROM tree");
+    tree.bind(1, key);
+    QSet<KeyId> ids;
+    int rc;
+    while ((rc = tree.step()) == SQLITE_ROW)
+        ids.insert(tree.number(0));
+    if (rc != SQLITE_DONE)
+        return true;
+    for (const Item& item : std::as_const(m_heldChildren)) {
+        if (ids.contains(item.first))
+            return true;
+    }
+    for (const Item& item : std::as_const(m_heldValues)) {
+        if (ids.contains(item.first))
+            return true;
+    }
+    for (KeyId held : std::as_const(m_heldKeys)) {
+        if (ids.contains(held))
+            return true;
+    }
+    return false;
+}
+
+LONG RegistryHive::refuse(KeyId key, const QString& name)
+{
+    if (m_holdAll) {
+        if (!m_writeFailureLogged)
+            qCWarning(lcRegistry) << "the registry store is damaged, no change is written to it:" << m_filePath;
+        m_writeFailureLogged = true;
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    qCWarning(lcRegistry) << "not changed, as it could not be read:" << m_filePath << "key" << key
+                          << (name.isNull() ? QStringLiteral("(the key)") : QStringLiteral("value \"%1\"").arg(name));
+    return ERROR_REGISTRY_IO_FAILED;
+}
+
 LONG RegistryHive::findChild(KeyId parent, const QString& name, KeyId* child)
 {
+    const QString folded = fold(name);
     Statement select(m_db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2");
     select.bind(1, parent);
-    select.bind(2, fold(name));
+    select.bind(2, folded);
     const int rc = select.step();
-    if (rc == SQLITE_ROW) {
-        *child = select.number(0);
-        return ERROR_SUCCESS;
+    if (!isReadResult(rc)) {
+        m_heldChildren.insert({parent, folded});
+        return resultOf(rc);
     }
-    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : resultOf(rc);
+    if (rc == SQLITE_DONE)
+        return ERROR_FILE_NOT_FOUND;
+    *child = select.number(0);
+    holdKeyBelow(parent, folded, *child);
+    return ERROR_SUCCESS;
 }
 
 bool RegistryHive::keyExists(KeyId key)
@@ -261,7 +496,7 @@ LONG RegistryHive::findKey(KeyId parent, const QStringList& path, KeyId* key)
 {
     KeyId current = parent;
     if (!path.isEmpty() && (!open() || !m_hasSchema))
-        return ERROR_FILE_NOT_FOUND;
+        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_FILE_NOT_FOUND;
     for (const QString& name : path) {
         const LONG result = findChild(current, name, &current);
         if (result != ERROR_SUCCESS)
@@ -279,10 +514,10 @@ LONG RegistryHive::createKey(KeyId parent, const QStringList& path, KeyId* key, 
             return ERROR_INVALID_PARAMETER;
     }
     if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return result;
+        return reportWrite(result);
     Transaction transaction(m_db);
     if (transaction.beginResult() != SQLITE_OK)
-        return resultOf(transaction.beginResult());
+        return reportWrite(resultOf(transaction.beginResult()));
     if (!keyExists(parent))
         return ERROR_KEY_DELETED;
     KeyId current = parent;
@@ -292,23 +527,25 @@ LONG RegistryHive::createKey(KeyId parent, const QStringList& path, KeyId* key, 
         LONG result = findChild(current, name, &child);
         madeLast = false;
         if (result == ERROR_FILE_NOT_FOUND) {
+            if (m_holdAll)
+                return refuse(current, QString());
             Statement insert(m_db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
             insert.bind(1, current);
             insert.bind(2, name);
             insert.bind(3, fold(name));
             const int rc = insert.step();
             if (rc != SQLITE_DONE)
-                return resultOf(rc);
+                return reportWrite(resultOf(rc));
             child = sqlite3_last_insert_rowid(m_db);
             madeLast = true;
             result = ERROR_SUCCESS;
         }
         if (result != ERROR_SUCCESS)
-            return result;
+            return reportWrite(result);
         current = child;
     }
     if (const int rc = transaction.commit(); rc != SQLITE_OK)
-        return resultOf(rc);
+        return reportWrite(resultOf(rc));
     *key = current;
     *created = madeLast;
     return ERROR_SUCCESS;
@@ -322,26 +559,28 @@ LONG RegistryHive::deleteKey(KeyId parent, const QStringList& path)
     if (key == RootKey)
         return ERROR_ACCESS_DENIED;
     if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return result;
+        return reportWrite(result);
     Transaction transaction(m_db);
     if (transaction.beginResult() != SQLITE_OK)
-        return resultOf(transaction.beginResult());
+        return reportWrite(resultOf(transaction.beginResult()));
     Statement children(m_db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
     children.bind(1, key);
     const int rc = children.step();
     if (rc == SQLITE_ROW)
         return ERROR_ACCESS_DENIED;
     if (rc != SQLITE_DONE)
-        return resultOf(rc);
+        return reportWrite(resultOf(rc));
+    if (holdsTree(key))
+        return refuse(key, QString());
     Statement deleteValues(m_db, "DELETE FROM vals WHERE key=?1");
     deleteValues.bind(1, key);
     Statement deleteSelf(m_db, "DELETE FROM keys WHERE id=?1");
     deleteSelf.bind(1, key);
     if (deleteValues.step() != SQLITE_DONE || deleteSelf.step() != SQLITE_DONE)
-        return ERROR_REGISTRY_IO_FAILED;
+        return reportWrite(ERROR_REGISTRY_IO_FAILED);
     if (sqlite3_changes(m_db) == 0)
         return ERROR_FILE_NOT_FOUND; // another process deleted it meanwhile
-    return resultOf(transaction.commit());
+    return reportWrite(resultOf(transaction.commit()));
 }
 
 LONG RegistryHive::deleteTree(KeyId key, bool keepKey)
@@ -349,12 +588,14 @@ LONG RegistryHive::deleteTree(KeyId key, bool keepKey)
     if (key == RootKey && !keepKey)
         return ERROR_ACCESS_DENIED;
     if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return result;
+        return reportWrite(result);
     Transaction transaction(m_db);
     if (transaction.beginResult() != SQLITE_OK)
-        return resultOf(transaction.beginResult());
+        return reportWrite(resultOf(transaction.beginResult()));
     if (!keyExists(key))
         return ERROR_KEY_DELETED;
+    if (holdsTree(key))
+        return refuse(key, QString());
     Statement deleteValues(m_db,
                            "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
                            "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
@@ -367,14 +608,14 @@ LONG RegistryHive::deleteTree(KeyId key, bool keepKey)
     deleteKeys.bind(1, key);
     deleteKeys.bind(2, qint64(keepKey ? 1 : 0));
     if (deleteValues.step() != SQLITE_DONE || deleteKeys.step() != SQLITE_DONE)
-        return ERROR_REGISTRY_IO_FAILED;
-    return resultOf(transaction.commit());
+        return reportWrite(ERROR_REGISTRY_IO_FAILED);
+    return reportWrite(resultOf(transaction.commit()));
 }
 
 LONG RegistryHive::subKeyAt(KeyId key, DWORD index, QString* name)
 {
     if (!open() || !m_hasSchema)
-        return ERROR_NO_MORE_ITEMS;
+        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_NO_MORE_ITEMS;
     Statement select(m_db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2");
     select.bind(1, key);
     select.bind(2, qint64(index));
@@ -383,41 +624,53 @@ LONG RegistryHive::subKeyAt(KeyId key, DWORD index, QString* name)
         *name = select.text(0);
         return ERROR_SUCCESS;
     }
-    return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : resultOf(rc);
+    if (rc == SQLITE_DONE)
+        return ERROR_NO_MORE_ITEMS;
+    m_heldKeys.insert(key);
+    return resultOf(rc);
 }
 
 LONG RegistryHive::subKeyNames(KeyId key, QStringList* names)
 {
     names->clear();
     if (!open() || !m_hasSchema)
-        return ERROR_SUCCESS;
+        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
     Statement select(m_db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold");
     select.bind(1, key);
     int rc;
     while ((rc = select.step()) == SQLITE_ROW)
         names->append(select.text(0));
-    return rc == SQLITE_DONE ? ERROR_SUCCESS : resultOf(rc);
+    if (rc == SQLITE_DONE)
+        return ERROR_SUCCESS;
+    m_heldKeys.insert(key);
+    return resultOf(rc);
 }
 
 LONG RegistryHive::value(KeyId key, const QString& name, RegistryValue* value)
 {
     if (!open() || !m_hasSchema)
-        return ERROR_FILE_NOT_FOUND;
+        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_FILE_NOT_FOUND;
+    const QString folded = fold(name);
     Statement select(m_db, "SELECT name, type, data FROM vals WHERE key=?1 AND fold=?2");
     select.bind(1, key);
-    select.bind(2, fold(name));
+    select.bind(2, folded);
     const int rc = select.step();
-    if (rc == SQLITE_ROW) {
-        *value = {select.text(0), DWORD(select.number(1)), select.blob(2)};
-        return ERROR_SUCCESS;
+    if (!isReadResult(rc)) {
+        m_heldValues.insert({key, folded});
+        return resultOf(rc);
     }
-    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : resultOf(rc);
+    // Read now: what the caller writes next is its own choice.
+    m_heldValues.remove({key, folded});
+    if (rc == SQLITE_DONE)
+        return ERROR_FILE_NOT_FOUND;
+    *value = {select.text(0), DWORD(select.number(1)), select.blob(2)};
+    return ERROR_SUCCESS;
 }
 
 LONG RegistryHive::valueAt(KeyId key, DWORD index, RegistryValue* value)
 {
     if (!open() || !m_hasSchema)
-        return ERROR_NO_MORE_ITEMS;
+        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_NO_MORE_ITEMS;
     Statement select(m_db, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2");
     select.bind(1, key);
     select.bind(2, qint64(index));
@@ -426,20 +679,26 @@ LONG RegistryHive::valueAt(KeyId key, DWORD index, RegistryValue* value)
         *value = {select.text(0), DWORD(select.number(1)), select.blob(2)};
         return ERROR_SUCCESS;
     }
-    return rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : resultOf(rc);
+    if (rc == SQLITE_DONE)
+        return ERROR_NO_MORE_ITEMS;
+    m_heldKeys.insert(key);
+    return resultOf(rc);
 }
 
 LONG RegistryHive::values(KeyId key, QList<RegistryValue>* values)
 {
     values->clear();
     if (!open() || !m_hasSchema)
-        return ERROR_SUCCESS;
+        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
     Statement select(m_db, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id");
     select.bind(1, key);
     int rc;
     while ((rc = select.step()) == SQLITE_ROW)
         values->append({select.text(0), DWORD(select.number(1)), select.blob(2)});
-    return rc == SQLITE_DONE ? ERROR_SUCCESS : resultOf(rc);
+    if (rc == SQLITE_DONE)
+        return ERROR_SUCCESS;
+    m_heldKeys.insert(key);
+    return resultOf(rc);
 }
 
 LONG RegistryHive::setValue(KeyId key, const QString& name, DWORD type, const QByteArray& data)
@@ -447,10 +706,13 @@ LONG RegistryHive::setValue(KeyId key, const QString& name, DWORD type, const QB
     if (DWORD(name.size()) > REG_MAX_VALUE_NAME)
         return ERROR_INVALID_PARAMETER;
     if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return result;
+        return reportWrite(result);
+    const QString folded = fold(name);
+    if (holds(key, folded))
+        return refuse(key, name);
     Transaction transaction(m_db);
     if (transaction.beginResult() != SQLITE_OK)
-        return resultOf(transaction.beginResult());
+        return reportWrite(resultOf(transaction.beginResult()));
     if (!keyExists(key))
         return ERROR_KEY_DELETED;
     // An existing value keeps its name's case and its place in the enumeration.
@@ -458,37 +720,40 @@ LONG RegistryHive::setValue(KeyId key, const QString& name, DWORD type, const QB
     update.bind(1, qint64(type));
     update.bindBlob(2, data);
     update.bind(3, key);
-    update.bind(4, fold(name));
+    update.bind(4, folded);
     if (const int rc = update.step(); rc != SQLITE_DONE)
-        return resultOf(rc);
+        return reportWrite(resultOf(rc));
     if (sqlite3_changes(m_db) == 0) {
         Statement insert(m_db, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
         insert.bind(1, key);
         insert.bind(2, name);
-        insert.bind(3, fold(name));
+        insert.bind(3, folded);
         insert.bind(4, qint64(type));
         insert.bindBlob(5, data);
         if (const int rc = insert.step(); rc != SQLITE_DONE)
-            return resultOf(rc);
+            return reportWrite(resultOf(rc));
     }
-    return resultOf(transaction.commit());
+    return reportWrite(resultOf(transaction.commit()));
 }
 
 LONG RegistryHive::deleteValue(KeyId key, const QString& name)
 {
     if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return result;
+        return reportWrite(result);
+    const QString folded = fold(name);
+    if (holds(key, folded))
+        return refuse(key, name);
     Transaction transaction(m_db);
     if (transaction.beginResult() != SQLITE_OK)
-        return resultOf(transaction.beginResult());
+        return reportWrite(resultOf(transaction.beginResult()));
     Statement remove(m_db, "DELETE FROM vals WHERE key=?1 AND fold=?2");
     remove.bind(1, key);
-    remove.bind(2, fold(name));
+    remove.bind(2, folded);
     if (const int rc = remove.step(); rc != SQLITE_DONE)
-        return resultOf(rc);
+        return reportWrite(resultOf(rc));
     if (sqlite3_changes(m_db) == 0)
         return ERROR_FILE_NOT_FOUND;
-    return resultOf(transaction.commit());
+    return reportWrite(resultOf(transaction.commit()));
 }
 
 LONG RegistryHive::info(KeyId key, RegistryKeyInfo* info)

@@ -2,14 +2,20 @@
 
 // One hive of the registry store: a SQLite file holding a tree of keys with typed values.
 // Each call is its own transaction, so changes are on disk when it returns and other processes
-// that share the file see them at their next read.
+// that share the file see them at their next read. The file is checked when it is opened; see
+// RegistryStore.h for what happens to a damaged or unwritable one.
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <sys/types.h>
 
 struct sqlite3;
 
@@ -36,17 +42,25 @@ public:
     static constexpr KeyId RootKey = 1;
 
     enum class Journal { WriteAheadLog, Rollback };
+    // The user's hive is private and says when it cannot be written; the machine's is read by
+    // every user and is read-only to most.
+    enum class Owner { User, Machine };
     using ReadOnlyCheck = bool (*)();
+    using Locator = QString (*)();
 
-    // readOnly, when given, is asked before every change; a hive whose file cannot be written is
-    // read-only anyway.
-    RegistryHive(QString filePath, Journal journal, ReadOnlyCheck readOnly = nullptr);
+    // locate names the file each time the hive is opened. readOnly, when given, is asked before
+    // every change; a hive whose file cannot be written is read-only anyway.
+    RegistryHive(Locator locate, Owner owner, Journal journal, ReadOnlyCheck readOnly = nullptr);
     ~RegistryHive();
     RegistryHive(const RegistryHive&) = delete;
     RegistryHive& operator=(const RegistryHive&) = delete;
 
     QString filePath() const { return m_filePath; }
     bool isWritable();
+    // Opens the file now when it is not open (the check runs then).
+    void ensureOpen() { open(); }
+    void close();
+    QList<orv::registry::store::Notice> takeNotices();
 
     // Name comparison key: names match when their folds are equal.
     static QString fold(const QString& name);
@@ -70,19 +84,45 @@ public:
     LONG info(KeyId key, RegistryKeyInfo* info);
 
 private:
-    class Statement;
-    class Transaction;
+    enum class Opened { Yes, No, SetAside };
+    using Item = QPair<KeyId, QString>; // a key and a folded name in it
 
     bool open();
-    bool createSchema();
+    Opened openFile();
+    bool openConnection(int flags, const QByteArray& name);
+    bool stillTheOpenFile() const;
+    bool setAside(QString* asidePath, int* recovered, QString* error);
+    bool createSchema(int* sqliteCode = nullptr);
+    bool schemaExists();
     LONG writable();
     LONG resultOf(int sqliteCode) const;
     LONG findChild(KeyId parent, const QString& name, KeyId* child);
+    void notice(orv::registry::store::Notice::Kind kind, const QString& reason);
+    void noticeNotWritable(const QString& reason);
+    LONG reportWrite(LONG result);
 
-    QString m_filePath;
+    // A value or key whose read failed is held: nothing overwrites what could not be read.
+    bool holds(KeyId key, const QString& folded) const;
+    bool holdsTree(KeyId key);
+    LONG refuse(KeyId key, const QString& name);
+    void holdKeyBelow(KeyId parent, const QString& folded, KeyId child);
+
+    Locator m_locate;
+    Owner m_owner;
     Journal m_journal;
     ReadOnlyCheck m_readOnly;
+    QString m_filePath;
     sqlite3* m_db = nullptr;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     bool m_fileReadOnly = false;
     bool m_hasSchema = false;
+    bool m_notWritableNoticed = false;
+    bool m_writeFailureLogged = false;
+    QList<orv::registry::store::Notice> m_notices;
+
+    bool m_holdAll = false;     // an existing store that could not be opened or read at all
+    QSet<KeyId> m_heldKeys;     // part of the key's contents could not be read
+    QSet<Item> m_heldChildren;  // the lookup of this sub-key failed
+    QSet<Item> m_heldValues;    // the read of this value failed
 };

@@ -1,0 +1,187 @@
+#include "HiveSalvage.h"
+
+#include "HiveFiles.h"
+#include "HiveSql.h"
+#include "RegistryHive.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+
+namespace orv::registry::salvage {
+
+using sql::SchemaSql;
+using sql::Statement;
+using files::native;
+
+namespace {
+
+// The highest id a table of the damaged file may hold, -1 when nothing says.
+qint64 lastId(sqlite3* db, const char* table)
+{
+    qint64 last = -1;
+    Statement sequence(db, "SELECT seq FROM sqlite_sequence WHERE name=?1");
+    sequence.bind(1, QString::fromLatin1(table));
+    if (sequence.step() == SQLITE_ROW)
+        last = sequence.number(0);
+    Statement highest(db, QStringLiteral("SELECT max(id) FROM %1").arg(QLatin1String(table)).toUtf8().constData());
+    if (highest.step() == SQLITE_ROW)
+        last = std::max(last, highest.number(0));
+    return last;
+}
+
+// Calls take for every row of a damaged file's table that still reads, in id order. sql selects
+// "id, ..." from "id >= ?1" on; a read that fails on a damaged page starts again one id further.
+template <typename Take>
+void forEachReadableRow(sqlite3* db, const char* table, const char* sql, Take take)
+{
+    // Where nothing tells the last id, this many ids in a row that fail end the search.
+    constexpr int GiveUpAfter = 100000;
+    const qint64 last = lastId(db, table);
+    qint64 next = 1;
+    int misses = 0;
+    while (last >= 0 ? next <= last : misses < GiveUpAfter) {
+        Statement select(db, sql);
+        if (!select.prepared())
+            return; // the schema itself does not read
+        select.bind(1, next);
+        bool any = false;
+        int rc;
+        while ((rc = select.step()) == SQLITE_ROW) {
+            // Ids only rise; one that does not comes from a page that is not what it claims.
+            const qint64 id = select.number(0);
+            if (id < next) {
+                rc = SQLITE_CORRUPT;
+                break;
+            }
+            next = id + 1;
+            take(select);
+            any = true;
+            misses = 0;
+        }
+        if (rc == SQLITE_DONE)
+            return;
+        if (!any) {
+            ++next;
+            ++misses;
+        }
+    }
+}
+
+// A name and its fold as the store writes them; a row of a half-read page may hold anything.
+bool isName(const Statement& row, int name, int folded)
+{
+    return row.type(name) == SQLITE_TEXT && row.type(folded) == SQLITE_TEXT
+        && RegistryHive::fold(row.text(name)) == row.text(folded);
+}
+
+} // namespace
+
+int checkStore(sqlite3* db, QString* problem)
+{
+    problem->clear();
+    Statement check(db, "PRAGMA quick_check(1)");
+    const int rc = check.step();
+    if (rc != SQLITE_ROW)
+        return rc;
+    const QString first = check.text(0);
+    if (first != QLatin1String("ok"))
+        *problem = first;
+    return SQLITE_OK;
+}
+
+bool copyReadable(sqlite3* damaged, const QString& target, int* recovered, QString* error)
+{
+    sqlite3* out = nullptr;
+    if (sqlite3_open_v2(native(target).constData(), &out, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(out));
+        sqlite3_close(out);
+        return false;
+    }
+    auto fail = [&] {
+        *error = QString::fromUtf8(sqlite3_errmsg(out));
+        sqlite3_close(out);
+        return false;
+    };
+    if (sqlite3_exec(out, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(out, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(out, SchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail();
+
+    struct KeyRow
+    {
+        qint64 parent;
+        QString name;
+        QString fold;
+    };
+    QMap<qint64, KeyRow> keys;
+    forEachReadableRow(damaged, "keys", "SELECT id, parent, name, fold FROM keys WHERE id>=?1 ORDER BY id",
+                       [&](const Statement& row) {
+                           if (row.type(1) == SQLITE_INTEGER && isName(row, 2, 3))
+                               keys.insert(row.number(0), {row.number(1), row.text(2), row.text(3)});
+                       });
+    // A key whose parent is lost cannot be reached; it stays in the damaged file only.
+    QSet<qint64> reachable{RegistryHive::RootKey};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            if (!reachable.contains(it.key()) && reachable.contains(it->parent)) {
+                reachable.insert(it.key());
+                grew = true;
+            }
+        }
+    }
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        if (it.key() == RegistryHive::RootKey || !reachable.contains(it.key()))
+            continue;
+        Statement insert(out, "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(?1, ?2, ?3, ?4)");
+        insert.bind(1, it.key());
+        insert.bind(2, it->parent);
+        insert.bind(3, it->name);
+        insert.bind(4, it->fold);
+        if (insert.step() != SQLITE_DONE)
+            return fail();
+    }
+
+    int copied = 0;
+    bool written = true;
+    forEachReadableRow(damaged, "vals", "SELECT id, key, name, fold, type, data FROM vals WHERE id>=?1 ORDER BY id",
+                       [&](const Statement& row) {
+                           if (!written || !reachable.contains(row.number(1)) || row.type(1) != SQLITE_INTEGER
+                               || !isName(row, 2, 3) || row.type(4) != SQLITE_INTEGER || row.type(5) != SQLITE_BLOB)
+                               return;
+                           Statement insert(out, "INSERT OR IGNORE INTO vals(id, key, name, fold, type, data) "
+                                                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+                           insert.bind(1, row.number(0));
+                           insert.bind(2, row.number(1));
+                           insert.bind(3, row.text(2));
+                           insert.bind(4, row.text(3));
+                           insert.bind(5, row.number(4));
+                           insert.bindBlob(6, row.blob(5));
+                           written = insert.step() == SQLITE_DONE;
+                           if (written && sqlite3_changes(out) > 0)
+                               ++copied;
+                       });
+    if (!written)
+        return fail();
+
+    // New ids go on from where the damaged file stopped, so no id means two things.
+    for (const char* table : {"keys", "vals"}) {
+        Statement sequence(out, "UPDATE sqlite_sequence SET seq=max(seq, ?2) WHERE name=?1");
+        sequence.bind(1, QString::fromLatin1(table));
+        sequence.bind(2, lastId(damaged, table));
+        if (sequence.step() != SQLITE_DONE)
+            return fail();
+    }
+    if (sqlite3_exec(out, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail();
+    if (sqlite3_close(out) != SQLITE_OK) {
+        *error = QStringLiteral("the new store could not be closed");
+        return false;
+    }
+    *recovered = copied;
+    return true;
+}
+
+} // namespace orv::registry::salvage

@@ -1,0 +1,131 @@
+#pragma once
+
+// The hive file's schema and the small SQLite wrappers the hive and its salvage share.
+
+#include <QByteArray>
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace orv::registry::sql {
+
+inline constexpr const char* SchemaSql =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " fold TEXT NOT NULL,"
+    " UNIQUE(parent, fold));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " key INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " fold TEXT NOT NULL,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " UNIQUE(key, fold));"
+    "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, 0, '', '');";
+
+// One prepared statement, finalized with its scope.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return m_rc == SQLITE_OK; }
+
+    void bind(int index, qint64 number) { sqlite3_bind_int64(m_stmt, index, number); }
+    void bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bindBlob(int index, const QByteArray& data)
+    {
+        if (data.isEmpty())
+            sqlite3_bind_zeroblob(m_stmt, index, 0); // an empty blob, not NULL
+        else
+            sqlite3_bind_blob(m_stmt, index, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+    }
+
+    int step() { return m_rc == SQLITE_OK ? sqlite3_step(m_stmt) : m_rc; }
+
+    qint64 number(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    int type(int column) const { return sqlite3_column_type(m_stmt, column); }
+    QString text(int column) const
+    {
+        const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column));
+    }
+    QByteArray blob(int column) const
+    {
+        const void* data = sqlite3_column_blob(m_stmt, column);
+        const int size = sqlite3_column_bytes(m_stmt, column);
+        return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+// A write transaction that takes the file's write lock at once, so two processes that change
+// the same key one after the other never interleave.
+class Transaction
+{
+public:
+    explicit Transaction(sqlite3* db)
+        : m_db(db)
+    {
+        m_rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        m_open = m_rc == SQLITE_OK;
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    int beginResult() const { return m_rc; }
+    int commit()
+    {
+        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            m_open = false;
+        return rc;
+    }
+
+private:
+    sqlite3* m_db;
+    int m_rc = SQLITE_OK;
+    bool m_open = false;
+};
+
+inline bool isDamage(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// The file or its folder cannot be written (a WAL store cannot even be read then).
+inline bool isCannotWrite(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM
+        || primary == SQLITE_AUTH;
+}
+
+inline bool isReadResult(int sqliteCode)
+{
+    return sqliteCode == SQLITE_ROW || sqliteCode == SQLITE_DONE;
+}
+
+} // namespace orv::registry::sql
