@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "FileModes.h"
 #include "HiveFileKit.h"
 #include "ScopedEnv.h"
 #include "TestEnvironment.h"
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using orv::registry::store::Notice;
@@ -81,12 +81,6 @@ bool writeFixture(HKEY root = HKEY_CURRENT_USER)
         written = values::writeString(filler, fillerName(i), fillerText(i)) == ERROR_SUCCESS;
     RegCloseKey(filler);
     return written;
-}
-
-int mode(const QString& path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -408,24 +402,22 @@ void TestRegistryStore::filesArePrivate_data()
 void TestRegistryStore::filesArePrivate()
 {
     QFETCH(bool, existing);
-    const mode_t oldMask = ::umask(022);
+    orvtest::ScopedUmask umask(022);
     if (existing) {
         // A store left with the side files of a process that ended without closing it.
         QVERIFY(QDir().mkpath(folder()));
         QVERIFY(runPeer({QStringLiteral("set"), Fixture, QStringLiteral("Peer"), QStringLiteral("x")}));
         QVERIFY(QFile::exists(hive() + QStringLiteral("-wal")));
         for (const QString& path : {folder(), hive(), hive() + QStringLiteral("-wal"), hive() + QStringLiteral("-shm")})
-            QVERIFY(::chmod(QFile::encodeName(path).constData(), path == folder() ? 0755 : 0644) == 0);
+            QVERIFY(orvtest::setMode(path, path == folder() ? 0755 : 0644));
         orv::registry::store::closeStores(); // as at the next start
     }
-    const LONG written = writeText(Fixture, QStringLiteral("Value"), QStringLiteral("x"));
-    ::umask(oldMask);
-    QCOMPARE(written, ERROR_SUCCESS);
+    QCOMPARE(writeText(Fixture, QStringLiteral("Value"), QStringLiteral("x")), ERROR_SUCCESS);
 
-    QCOMPARE(mode(folder()), 0700);
+    QCOMPARE(orvtest::modeOf(folder()), 0700);
     for (const QString& path : {hive(), hive() + QStringLiteral("-wal"), hive() + QStringLiteral("-shm")}) {
         QVERIFY2(QFile::exists(path), qPrintable(path));
-        QCOMPARE(mode(path), 0600);
+        QCOMPARE(orvtest::modeOf(path), 0600);
     }
 }
 
