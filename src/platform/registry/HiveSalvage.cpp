@@ -17,7 +17,8 @@ using files::native;
 
 namespace {
 
-// The highest id a table of the damaged file may hold, -1 when nothing says.
+// The highest id a table of the damaged file has given, -1 when nothing says; a damaged page
+// may claim anything, so never so high that new ids would run out.
 qint64 lastId(sqlite3* db, const char* table)
 {
     qint64 last = -1;
@@ -28,25 +29,33 @@ qint64 lastId(sqlite3* db, const char* table)
     Statement highest(db, QStringLiteral("SELECT max(id) FROM %1").arg(QLatin1String(table)).toUtf8().constData());
     if (highest.step() == SQLITE_ROW)
         last = std::max(last, highest.number(0));
-    return last;
+    return std::min(last, qint64(1) << 40);
+}
+
+// Whether reading the table from id on gets past its first row: a seek into a damaged page
+// fails, as does one that finds an id lower than it asked for.
+bool readsFrom(sqlite3* db, const char* firstIdSql, qint64 id)
+{
+    Statement probe(db, firstIdSql);
+    probe.bind(1, id);
+    const int rc = probe.step();
+    return rc == SQLITE_DONE || (rc == SQLITE_ROW && probe.number(0) >= id);
 }
 
 // Calls take for every row of a damaged file's table that still reads, in id order. sql selects
-// "id, ..." from "id >= ?1" on; a read that fails on a damaged page starts again one id further.
+// "id, ..." of the rows from id ?1 on, firstIdSql the first such id. Where a damaged page stops
+// the reading, the first id past it is searched for (doubling the step, then halving it back),
+// so a damaged page costs a few reads however wide the range of ids it held.
 template <typename Take>
-void forEachReadableRow(sqlite3* db, const char* table, const char* sql, Take take)
+void forEachReadableRow(sqlite3* db, const char* sql, const char* firstIdSql, Take take)
 {
-    // Where nothing tells the last id, this many ids in a row that fail end the search.
-    constexpr int GiveUpAfter = 100000;
-    const qint64 last = lastId(db, table);
+    constexpr qint64 Farthest = qint64(1) << 62;
     qint64 next = 1;
-    int misses = 0;
-    while (last >= 0 ? next <= last : misses < GiveUpAfter) {
+    while (next < Farthest) {
         Statement select(db, sql);
         if (!select.prepared())
             return; // the schema itself does not read
         select.bind(1, next);
-        bool any = false;
         int rc;
         while ((rc = select.step()) == SQLITE_ROW) {
             // Ids only rise; one that does not comes from a page that is not what it claims.
@@ -57,15 +66,26 @@ void forEachReadableRow(sqlite3* db, const char* table, const char* sql, Take ta
             }
             next = id + 1;
             take(select);
-            any = true;
-            misses = 0;
         }
         if (rc == SQLITE_DONE)
             return;
-        if (!any) {
-            ++next;
-            ++misses;
+        qint64 bad = next;
+        qint64 step = 1;
+        while (bad + step < Farthest && !readsFrom(db, firstIdSql, bad + step)) {
+            bad += step;
+            step *= 2;
         }
+        qint64 good = bad + step;
+        if (good >= Farthest)
+            return; // nothing reads past the damage
+        while (good - bad > 1) {
+            const qint64 middle = bad + (good - bad) / 2;
+            if (readsFrom(db, firstIdSql, middle))
+                good = middle;
+            else
+                bad = middle;
+        }
+        next = good;
     }
 }
 
@@ -116,8 +136,8 @@ bool copyReadable(sqlite3* damaged, const QString& target, int* recovered, QStri
         QString fold;
     };
     QMap<qint64, KeyRow> keys;
-    forEachReadableRow(damaged, "keys", "SELECT id, parent, name, fold FROM keys WHERE id>=?1 ORDER BY id",
-                       [&](const Statement& row) {
+    forEachReadableRow(damaged, "SELECT id, parent, name, fold FROM keys WHERE id>=?1 ORDER BY id",
+                       "SELECT id FROM keys WHERE id>=?1 ORDER BY id LIMIT 1", [&](const Statement& row) {
                            if (row.type(1) == SQLITE_INTEGER && isName(row, 2, 3))
                                keys.insert(row.number(0), {row.number(1), row.text(2), row.text(3)});
                        });
@@ -146,8 +166,8 @@ bool copyReadable(sqlite3* damaged, const QString& target, int* recovered, QStri
 
     int copied = 0;
     bool written = true;
-    forEachReadableRow(damaged, "vals", "SELECT id, key, name, fold, type, data FROM vals WHERE id>=?1 ORDER BY id",
-                       [&](const Statement& row) {
+    forEachReadableRow(damaged, "SELECT id, key, name, fold, type, data FROM vals WHERE id>=?1 ORDER BY id",
+                       "SELECT id FROM vals WHERE id>=?1 ORDER BY id LIMIT 1", [&](const Statement& row) {
                            if (!written || !reachable.contains(row.number(1)) || row.type(1) != SQLITE_INTEGER
                                || !isName(row, 2, 3) || row.type(4) != SQLITE_INTEGER || row.type(5) != SQLITE_BLOB)
                                return;
