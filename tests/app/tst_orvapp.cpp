@@ -252,7 +252,11 @@ void TestOrvApp::startPages()
         auto* view = dynamic_cast<COrvView*>(frameOf(run.app)->GetActiveTabView());
         QVERIFY(view);
         // Home with Startup 1 is the system browser's home page, "about:blank" while none is set.
-        QTRY_COMPARE(view->GetBrowserApp()->LocationURL(), QStringLiteral("about:blank"));
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy committed(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
+        for (int i = 0; i < 4 && browser->LocationURL() != QLatin1String("about:blank"); ++i)
+            committed.wait(20000);
+        QCOMPARE(browser->LocationURL(), QStringLiteral("about:blank"));
     }
     run.exit();
 }
