@@ -20,7 +20,6 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/RegistryStore.h"
-#include "platform/webcontrol/WebProfile.h"
 #include "safety/DefaultBrowser.h"
 #include "safety/NewAddons.h"
 #include "safety/PreferencesPaths.h"
@@ -164,9 +163,6 @@ BOOL COrvApp::InitInstance()
     // A running copy may take over.
     if (!CheckSingleInstance())
         return FALSE;
-
-    // The web engine starts its own processes while the window is built, not after it.
-    orv::webcontrol::WebProfile::instance();
 
     // The main frame.
     CMainFrame* frame = CreateMainFrame();
