@@ -4,6 +4,7 @@
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
+#include "MainFrameFixture.h"
 #include "TestEnvironment.h"
 
 #include "navigation/ComboBoxURL.h"
@@ -39,48 +40,8 @@ QByteArray page(const char* title)
     return QByteArray("<html><head><title>") + title + "</title></head><body><p>" + title + "</p></body></html>";
 }
 
-CWinApp& app()
-{
-    static CWinApp* instance = [] {
-        auto* made = new CWinApp(QStringLiteral("Orvella"));
-        made->SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-        made->AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
-        return made;
-    }();
-    return *instance;
-}
-
 // A main frame made and shown as start-up makes it, the application's main window while it lives.
-class FrameRun
-{
-public:
-    FrameRun()
-    {
-        frame = new CMainFrame;
-        created = frame->LoadFrame(IDR_MAINFRAME);
-        app().m_pMainWnd = frame;
-        // Wide enough for every control of the Navigate bar to show.
-        frame->resize(1800, 900);
-        frame->show();
-        exposed = QTest::qWaitForWindowExposed(frame);
-    }
-    ~FrameRun()
-    {
-        app().m_pMainWnd = nullptr;
-        if (!frame)
-            return;
-        for (CMDIChildWnd* child : frame->MDIGetChildren())
-            child->DestroyWindow();
-        delete frame;
-    }
-
-    COrvView* activeView() const { return dynamic_cast<COrvView*>(frame->GetActiveTabView()); }
-
-    // The frame's close may have destroyed it already.
-    QPointer<CMainFrame> frame;
-    BOOL created = FALSE;
-    bool exposed = false;
-};
+using FrameRun = mainframe_test::ShownFrame;
 
 QStringList listEntries(const orv::toolkit::ComboBoxControl* box)
 {
@@ -108,7 +69,7 @@ class TestMainFrameAddressBox : public QObject
 private slots:
     void initTestCase()
     {
-        app();
+        mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
         m_server.addPage(QStringLiteral("/b.html"), page("Page B"));

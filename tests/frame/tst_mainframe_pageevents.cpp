@@ -6,6 +6,7 @@
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
+#include "MainFrameFixture.h"
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
@@ -43,48 +44,12 @@ QByteArray page(const QByteArray& title, const QByteArray& body = {})
            + "</p>" + body + "</body></html>";
 }
 
-CWinApp& app()
-{
-    static CWinApp* instance = [] {
-        auto* made = new CWinApp(QStringLiteral("Orvella"));
-        made->SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-        made->AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
-        return made;
-    }();
-    return *instance;
-}
-
-class FrameRun
+class FrameRun : public mainframe_test::ShownFrame
 {
 public:
-    FrameRun()
-    {
-        frame = new CMainFrame;
-        created = frame->LoadFrame(IDR_MAINFRAME);
-        app().m_pMainWnd = frame;
-        frame->resize(1800, 900);
-        frame->show();
-        exposed = QTest::qWaitForWindowExposed(frame);
-    }
-    ~FrameRun()
-    {
-        app().m_pMainWnd = nullptr;
-        if (!frame)
-            return;
-        for (CMDIChildWnd* child : frame->MDIGetChildren())
-            child->DestroyWindow();
-        delete frame;
-    }
-
-    COrvView* activeView() const { return dynamic_cast<COrvView*>(frame->GetActiveTabView()); }
-
     // Navigate toolbar: Stop at position 2, Refresh at 3.
     bool stopShown() const { return control(2, ID_VIEW_STOP); }
     bool refreshShown() const { return control(3, ID_VIEW_REFRESH); }
-
-    QPointer<CMainFrame> frame;
-    BOOL created = FALSE;
-    bool exposed = false;
 
 private:
     bool control(int index, UINT id) const
@@ -144,7 +109,7 @@ private slots:
                    "line3=windows-1251,Cyrillic (Windows)\r\n");
         list.close();
 
-        app();
+        mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
         m_server.addPage(QStringLiteral("/b.html"), page("Page B"));

@@ -7,10 +7,17 @@
 #include "frame/MainFrame.h"
 #include "frame/StartupDlgs.h"
 
+#include "tabs/ChildFrame.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+
+#include "platform/framework/DocTemplate.h"
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/CommandBar.h"
 
 #include <QList>
+#include <QPointer>
+#include <QTest>
 
 namespace mainframe_test {
 
@@ -23,6 +30,52 @@ inline CWinApp& app()
     }();
     return *instance;
 }
+
+// The application object with the tab template too, for tests that open tabs in a real frame.
+// A test program uses either this or app(), never both.
+inline CWinApp& appWithTabs()
+{
+    static CWinApp* instance = [] {
+        auto* made = new CWinApp(QStringLiteral("Orvella"));
+        made->SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        made->AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
+        return made;
+    }();
+    return *instance;
+}
+
+// A main frame made and shown as start-up makes it, the application's main window while it
+// lives; its tabs go with it.
+class ShownFrame
+{
+public:
+    ShownFrame()
+    {
+        frame = new CMainFrame;
+        created = frame->LoadFrame(IDR_MAINFRAME);
+        appWithTabs().m_pMainWnd = frame;
+        // Wide enough for every control of the Navigate bar to show.
+        frame->resize(1800, 900);
+        frame->show();
+        exposed = QTest::qWaitForWindowExposed(frame);
+    }
+    ~ShownFrame()
+    {
+        appWithTabs().m_pMainWnd = nullptr;
+        if (!frame)
+            return;
+        for (CMDIChildWnd* child : frame->MDIGetChildren())
+            child->DestroyWindow();
+        delete frame;
+    }
+
+    COrvView* activeView() const { return dynamic_cast<COrvView*>(frame->GetActiveTabView()); }
+
+    // The frame's close may have destroyed it already.
+    QPointer<CMainFrame> frame;
+    BOOL created = FALSE;
+    bool exposed = false;
+};
 
 // A frame whose bars fail on request.
 class TestFrame : public CMainFrame
