@@ -9,6 +9,7 @@
 #include "HttpServer.h"
 #include "ScopedEnv.h"
 #include "SupportFileFixture.h"
+#include "AppRunFixture.h"
 #include "TestEnvironment.h"
 
 #include "options/MouseClicks.h"
@@ -92,35 +93,22 @@ QStringList tabUrls(const CMainFrame* frame)
 }
 
 // The program's start, and its close by the main window as a user closes it.
-struct Run
+struct Run : orvtest::AppRun
 {
-    CMessageBoxResponder boxes;
-    COrvApp app{[] { return qint64(5000); }};
-    BOOL started = FALSE;
-
     Run()
     {
         boxes.setAnswerFunction([](const MessageBoxRequest& request) {
             return (request.type & MB_TYPEMASK) == MB_OKCANCEL ? IDOK : MessageBoxDefaultResult(request.type);
         });
-        app.m_nCmdShow = SW_SHOWNORMAL;
-        app.SetCommandLine({});
-        started = app.InitInstance();
-        for (const MessageBoxRequest& box : boxes.requests())
-            qInfo() << "message box:" << box.text;
+        start();
     }
     void close()
     {
         g_Settings.ConfirmExit = 0;
         if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
             app.m_pMainWnd->SendMessage(WM_CLOSE);
-        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
-            app.m_pMainWnd->DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.ExitInstance();
+        end();
     }
-    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // window manager for the right thing and kept it once the first page drew into the window.
 
 #include "SupportFileFixture.h"
+#include "AppRunFixture.h"
 #include "TestEnvironment.h"
 #include "ViewTestKit.h"
 #include "VirtualDisplay.h"
@@ -45,32 +46,17 @@ std::optional<WINDOWPLACEMENT> storedPlacement()
 }
 
 // The program started as a user starts it, with no argument and an about:blank start page.
-struct Run
+struct Run : orvtest::AppRun
 {
-    CMessageBoxResponder boxes;
     CDialogResponder dialogs;
-    COrvApp app{[] { return qint64(5000); }};
-    BOOL started = FALSE;
 
     Run()
     {
         dialogs.setAnswerFunction([](CDialog&) { return IDCANCEL; });
-        app.m_nCmdShow = SW_SHOWNORMAL;
-        app.SetCommandLine({});
-        started = app.InitInstance();
+        start();
     }
-    ~Run()
-    {
-        if (app.m_pMainWnd) {
-            app.m_pMainWnd->DestroyWindow();
-            app.m_pMainWnd = nullptr;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.ExitInstance();
-    }
-
-    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
-    COrvView* view() const { return frame() ? dynamic_cast<COrvView*>(frame()->GetActiveTabView()) : nullptr; }
+    // The window goes while the dialog responder is still there.
+    ~Run() { end(); }
 };
 
 QString describe(const QWidget* window)

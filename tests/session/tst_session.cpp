@@ -10,6 +10,7 @@
 
 #include "HttpServer.h"
 #include "SupportFileFixture.h"
+#include "AppRunFixture.h"
 #include "TestEnvironment.h"
 
 #include "options/MouseClicks.h"
@@ -85,32 +86,9 @@ int readInt(const QString& name)
 }
 
 // The application object started as the program starts it, with no argument.
-struct Run
+struct Run : orvtest::AppRun
 {
-    // Any message box is answered, never waited for.
-    CMessageBoxResponder boxes;
-    COrvApp app{[] { return qint64(5000); }};
-    BOOL started = FALSE;
-
-    Run()
-    {
-        app.m_nCmdShow = SW_SHOWNORMAL;
-        app.SetCommandLine({});
-        started = app.InitInstance();
-        for (const MessageBoxRequest& box : boxes.requests())
-            qWarning() << "message box:" << box.text;
-    }
-    ~Run()
-    {
-        if (app.m_pMainWnd) {
-            app.m_pMainWnd->DestroyWindow();
-            app.m_pMainWnd = nullptr;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.ExitInstance();
-    }
-
-    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
+    Run() { start(); }
 };
 
 COrvView* viewOf(CMDIChildWnd* child)
