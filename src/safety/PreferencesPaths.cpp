@@ -53,7 +53,8 @@ bool SecureUserFolders()
     for (const QString& folder : folders) {
         if (!QFileInfo(folder).isDir())
             continue;
-        if (!orv::os::ensurePrivateTree(folder)) {
+        // The web engine keeps its own files private; its cache is too large to walk at every start.
+        if (!orv::os::ensurePrivateTree(folder, {QStringLiteral("WebEngine")})) {
             qWarning("%s or something in it could not be made private", qPrintable(folder));
             ok = false;
         }

@@ -65,7 +65,7 @@ bool tightenFile(const QByteArray& native, const struct stat& info)
     return ::chmod(native.constData(), info.st_mode & 0700) == 0;
 }
 
-bool tightenEntries(const QByteArray& folder)
+bool tightenEntries(const QByteArray& folder, const QStringList& notWalked = {})
 {
     bool ok = true;
     const QStringList names = QDir(QFile::decodeName(folder))
@@ -82,7 +82,7 @@ bool tightenEntries(const QByteArray& folder)
             // Opened up first, so that a folder someone closed can still be walked.
             const bool folderOk = tightenFolder(entry, info);
             ok = folderOk && ok;
-            if (folderOk)
+            if (folderOk && !notWalked.contains(name))
                 ok = tightenEntries(entry) && ok;
         } else {
             ok = tightenFile(entry, info) && ok;
@@ -117,11 +117,11 @@ bool ensurePrivateFile(const QString& path)
     return tightenFile(native, info);
 }
 
-bool ensurePrivateTree(const QString& folder)
+bool ensurePrivateTree(const QString& folder, const QStringList& notWalked)
 {
     if (!ensurePrivateFolder(folder))
         return false;
-    return tightenEntries(nativePath(folder));
+    return tightenEntries(nativePath(folder), notWalked);
 }
 
 } // namespace orv::os

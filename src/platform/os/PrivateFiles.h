@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace orv::os {
 
@@ -23,8 +24,10 @@ bool ensurePrivateFile(const QString& path);
 
 // ensurePrivateFolder on the folder, then every folder below it 0700 and every file in them
 // private as above, links neither followed nor changed. For the start, so that folders and
-// files an older version or another program made readable are closed. False when any entry
+// files an older version or another program made readable are closed. Folders named in
+// `notWalked` (directly inside `folder`) are made private themselves but not walked: stores
+// that keep their own files private and can grow large, such as a cache. False when any entry
 // could not be made private; the walk goes on past it.
-bool ensurePrivateTree(const QString& folder);
+bool ensurePrivateTree(const QString& folder, const QStringList& notWalked = {});
 
 } // namespace orv::os

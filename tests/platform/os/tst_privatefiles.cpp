@@ -142,6 +142,23 @@ private slots:
         QCOMPARE(modeOf(path("outside/shared.txt")), 0644);
         QCOMPARE(modeOf(path("outside/folder")), 0755);
     }
+
+    // A store that keeps its own files (the engine's cache) is closed at its top, not walked.
+    void treeLeavesNamedStoresUnwalked()
+    {
+        const QString root = path("Orvella");
+        QVERIFY(makeFile(root + "/Config/Encoding.ini", 0644));
+        QVERIFY(makeFile(root + "/WebEngine/Cache/entry", 0644));
+        for (const QString& folder : {root, root + "/Config", root + "/WebEngine", root + "/WebEngine/Cache"})
+            QVERIFY(setMode(folder, 0755));
+
+        QVERIFY(ensurePrivateTree(root, {QStringLiteral("WebEngine")}));
+
+        QCOMPARE(modeOf(root + "/Config/Encoding.ini"), 0600);
+        QCOMPARE(modeOf(root + "/WebEngine"), 0700);
+        QCOMPARE(modeOf(root + "/WebEngine/Cache"), 0755);
+        QCOMPARE(modeOf(root + "/WebEngine/Cache/entry"), 0644);
+    }
 };
 
 ORV_TEST_MAIN(TestPrivateFiles)
