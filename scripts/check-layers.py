@@ -14,7 +14,8 @@ LAYERS = [
     ["app"],
     ["frame"],
     ["tabs", "session", "process"],
-    ["view", "navigation", "downloads", "videoview", "options", "widgets"],
+    ["view", "navigation", "downloads", "videoview", "options"],
+    ["widgets"],  # the common controls every feature's dialogs use
     ["safety"],
     ["settings"],
     ["system", "commands"],
