@@ -32,8 +32,6 @@
 #include <QFileDialog>
 #include <QNetworkInterface>
 
-BOOL g_bInternetConnected = FALSE;
-
 namespace {
 
 constexpr unsigned char kCtrlModifier = 8;

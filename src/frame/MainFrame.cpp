@@ -131,6 +131,9 @@ CMainFrame::CMainFrame()
     MapMessage(handover::UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
     MapAddressBoxHandlers();
     MapSmallFrameCommands();
+    MapAppearanceCommands();
+    MapMenuCommands();
+    MapWindowCommands();
     MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }
 
@@ -380,30 +383,12 @@ void CMainFrame::CreateDockingPanes()
 
 void CMainFrame::ApplyAppearance()
 {
-    if (g_Settings.ThemesSkin)
-        LoadSkin(g_Settings.ThemesLastSkinPath);
-    else
-        SetTheme(g_Settings.RibbonStyle);
-}
-
-void CMainFrame::LoadSkin(const QString& path)
-{
-    // Skins are applied by the skin framework, which is not there yet; the path is kept.
-    m_strSkinPath = path;
-}
-
-void CMainFrame::SetTheme(int theme)
-{
-    // The paint theme is kept for the pane state; the look stays the widget style's.
-    m_nTheme = theme;
-    // Only a paint theme is a setting; creation passes the colour style here.
-    if (theme >= 0 && theme <= 6)
-        g_Settings.Theme = theme;
-}
-
-void SetRibbonStyle(int style)
-{
-    g_Settings.RibbonStyle = style;
+    // A stored skin that cannot be applied leaves the stored theme in its place.
+    const int theme = g_Settings.Theme;
+    if (g_Settings.ThemesSkin && LoadSkin(g_Settings.ThemesLastSkinPath))
+        return;
+    g_Settings.ThemesSkin = 0;
+    SetTheme(theme);
 }
 
 void CMainFrame::ReadAutoDetect()

@@ -92,10 +92,19 @@ public:
     // The docking-pane manager's notification; code 1 makes a pane's content on first show.
     int OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane);
 
-    // Appearance.
-    void LoadSkin(const QString& path);
+    // Appearance (MainFrameAppearance.cpp). Applies a skin file; FALSE when it could not be
+    // loaded (the skin is then not recorded).
+    BOOL LoadSkin(const QString& path);
     // Applies and stores a paint theme 0-6.
     void SetTheme(int theme);
+    // Lets the bars and the frame lay themselves out again and redraws the whole window.
+    void RefreshFrame();
+    void OnThemeCommand(UINT nID);
+    void OnThemeCycle();
+    void OnRibbonStyle(UINT nID);
+    void OnSkin(UINT nID);
+    void OnTransparency(UINT nID);
+    void OnToggleTransparency();
     // The system browser's automatic encoding detection.
     void ReadAutoDetect();
     void HideAddonToolbars();
@@ -155,6 +164,34 @@ public:
     void StopHandOverListener();
     CHandOverListener* m_pHandOverListener = nullptr;
 
+    // Frame commands (MainFrameMenuCommands.cpp).
+    void OnCloseAll();
+    // Opens the address of a favorite's ".url" file in the active tab; FALSE when it holds no
+    // http, https, ftp or file address.
+    BOOL OpenFavoriteLink(const QString& shortcutPath);
+    // Opens every favorite of the folder in a new tab; the number opened.
+    int OpenFolderItems(const QString& folder);
+    void RefreshFavorites();
+    void OnAutoDetect();
+    void OnNewTab();
+    void OnDuplicateTab();
+    // The tab workspace's position: 0 top, 2 bottom.
+    int GetTabPosition() const;
+    void OnToggleTabPosition();
+    // The Options dialog on the start page; its result (IDOK or IDCANCEL).
+    int ShowOptionsDialog(int startPage);
+
+    // Window commands (MainFrameWindowCommands.cpp).
+    enum ArrangeMode { ArrangeNone = 0, ArrangeCascade = 1, ArrangeStacked = 2, ArrangeSideBySide = 3 };
+    void OnNewWindow();
+    void OnToggleTabbedWorkspace();
+    void ArrangeWindows(int mode);
+    int GetArrangeMode() const { return m_nArrangeMode; }
+    // The free windows of the tabs, in tab order.
+    QList<QWidget*> FreeWindows() const;
+    void OnToggleFullScreen();
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
     // The view of the active child frame, or null; the number of tabs.
     CView* GetActiveTabView() const;
     int GetTabCount() const;
@@ -199,9 +236,12 @@ public:
     QString m_strPhishingCache;
     std::array<QWidget*, 6> m_arrUpdatePages{};
     int m_nTheme = 6;
+    // The docking panes' theme number for the paint theme.
+    int m_nDockingTheme = 10;
     QString m_strSkinPath;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     // Makes one bar of the bar table (null when it cannot be made) and loads its resource.
     virtual orv::toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, orv::toolkit::BarPosition position);
     virtual BOOL LoadToolBarResource(orv::toolkit::CommandBar* bar, UINT resourceId);
@@ -211,6 +251,9 @@ private:
     static const CAppProfile& AppProfile();
     // Registers the handlers of MainFrameTimers.cpp and MainFrameCommands.cpp.
     void MapSmallFrameCommands();
+    void MapAppearanceCommands();
+    void MapMenuCommands();
+    void MapWindowCommands();
     BOOL CreateStatusBar();
     BOOL CreateCommandBars();
     BOOL CreateBars();
@@ -237,6 +280,16 @@ private:
     CMisWorkspace* m_pWorkspace = nullptr;
     QMenu* m_pSystemMenu = nullptr;
     BOOL m_bCreated = FALSE;
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    int m_nArrangeMode = ArrangeNone;
+    // Full screen: the toolbars it hid (by index), the way-out button, the window before it.
+    QList<int> m_arrFullScreenHidden;
+    orv::toolkit::Control* m_pFullScreenButton = nullptr;
+    QRect m_rcFullScreenSaved;
+    Qt::WindowStates m_fullScreenSavedState;
+    QString m_strFullScreenAddress;
+    bool m_bStatusBarHiddenBeforeFullScreen = false;
 };
 
 // Stores the Office 2007 colour style (a command id); the next CMainFrame::SetTheme uses it.

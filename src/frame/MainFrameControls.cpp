@@ -79,8 +79,11 @@ BOOL CMainFrame::BuildEncodingMenu(CommandBar* popup)
         }
         const QString name = line.left(comma).trimmed();
         const QString text = line.mid(comma + 1).trimmed();
-        if (name.isEmpty() || text.isEmpty())
+        // A row that makes no item separates the items around it, like a row without a comma.
+        if (name.isEmpty() || text.isEmpty()) {
+            separatorPending = true;
             continue;
+        }
         Control* item = popup->addControl(ControlType::Button, int(nextId), text);
         if (separatorPending && added)
             item->setBeginGroup(true);

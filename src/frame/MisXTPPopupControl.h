@@ -30,6 +30,9 @@ public:
     ~CMisXTPPopupControl() override;
 
     int AddItem(const QString& text, const QRect& rect, bool link);
+    // The pop-up's paint theme 0 to 5.
+    void SetTheme(int theme) { m_nTheme = theme; }
+    int GetTheme() const { return m_nTheme; }
     int GetItemCount() const { return int(m_items.size()); }
     // The item under the point (window coordinates), or -1.
     int HitTest(const QPoint& point) const;
@@ -46,4 +49,5 @@ private:
     QList<Item> m_items;
     QCursor m_hcurHand;
     bool m_bHandLoaded = false;
+    int m_nTheme = 0;
 };

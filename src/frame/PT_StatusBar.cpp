@@ -4,17 +4,43 @@
 
 #include "MainFrame.h"
 
+#include "SecurityZones.h"
+
 #include "settings/FrameSettings.h"
+#include "system/RegistryKey.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
+#include "view/OrvDoc.h"
 #include "view/OrvView.h"
 #include "view/ViewSettings.h"
 
+BYTE g_bBrowserVersion7 = 0;
+BOOL g_bInternetConnected = FALSE;
+
 namespace {
 constexpr int PaneProgress = 56001;
-}
+constexpr int PaneZone = 8;
+constexpr int ImageZone = 13;
+// Status-bar images of the zones 0 to 4.
+constexpr int kZoneImages[5] = {20, 11, 9, 6, 22};
+// Set while a zone lookup runs; a nested refresh answers the intranet meanwhile.
+bool g_bZoneLookupRunning = false;
 
-CPT_StatusBar::CPT_StatusBar(QWidget* parent) : orv::toolkit::StatusBar(parent) {}
+// Icon names of the zones 0 to 4, from the icon theme.
+constexpr const char* kZoneIconNames[5] = {"computer", "network-wired", "network-server", "network-workgroup",
+                                           "action-unavailable"};
+} // namespace
+
+CPT_StatusBar::CPT_StatusBar(QWidget* parent) : orv::toolkit::StatusBar(parent)
+{
+    CRegistryKey key;
+    QString version = QStringLiteral("0");
+    if (key.Open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer"), KEY_READ))
+        version = key.ReadString(QStringLiteral("Version"), QStringLiteral("0"));
+    g_bBrowserVersion7 = !version.isEmpty() && version.at(0) > u'6' ? 1 : 0;
+    // A finished name lookup shows its zone at once.
+    connect(&CZoneResolver::Instance(), &CZoneResolver::zoneResolved, this, [this] { RefreshPanes(); });
+}
 
 CPT_StatusBar::~CPT_StatusBar() = default;
 
@@ -74,6 +100,8 @@ void CPT_StatusBar::SetupPanes()
 
     RegisterImages();
     AddIconPane(57516, 24, 154);
+    for (int zone = 0; zone < 5; ++zone)
+        LoadZoneInfo(zone);
     AddIconPane(54111, 0, 57092);
     AddIconPane(54112, 3, 57110);
     AddIconPane(54113, 4, 57101);
@@ -143,7 +171,89 @@ void CPT_StatusBar::RefreshPanes()
         set(7, 5, g_Settings.m_bEnableSafetyFilter ? 57121 : 57122);
         break;
     }
+    // Security zone.
+    orv::toolkit::StatusBarPane* zonePane = paneAt(PaneZone);
+    if (g_bInternetConnected) {
+        const int zone = GetZone();
+        if (zone >= 0 && zone < 5) {
+            zonePane->setText(m_zoneNames[size_t(zone)].left(18));
+            zonePane->setImageIndex(kZoneImages[zone]);
+        }
+    } else {
+        zonePane->setImageIndex(20);
+        zonePane->setText(QStringLiteral("Local machine"));
+    }
     // Zoom and zoom menu.
     paneAt(10)->setImageIndex(8);
     paneAt(11)->setImageIndex(7);
+    UpdateProgressPane();
+}
+
+void CPT_StatusBar::LoadZoneInfo(int index)
+{
+    if (index < 0 || index >= 5)
+        return;
+    m_zoneNames[size_t(index)] = ZoneDisplayName(index);
+    m_zoneIcons[size_t(index)] = ThemeIcon(QString::fromLatin1(kZoneIconNames[index]));
+}
+
+int CPT_StatusBar::GetZone()
+{
+    if (g_bZoneLookupRunning)
+        return ZoneIntranet;
+    g_bZoneLookupRunning = true;
+    struct Clear
+    {
+        ~Clear() { g_bZoneLookupRunning = false; }
+    } clear;
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    auto* view = frame ? dynamic_cast<COrvView*>(frame->GetActiveTabView()) : nullptr;
+    COrvDoc* doc = view ? view->GetOrvDoc() : nullptr;
+    if (!doc)
+        return ZoneLocalMachine;
+    const QString url = doc->GetUrl();
+    if (url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
+        return ZoneLocalMachine;
+    const int zone = CZoneResolver::Instance().ZoneOf(url);
+    setImage(ImageZone, m_zoneIcons[size_t(zone)]);
+    return zone;
+}
+
+void CPT_StatusBar::SetProgress(int percent)
+{
+    if (percent == m_nProgress)
+        return;
+    m_nProgress = percent;
+    UpdateProgressPane();
+    update();
+}
+
+bool CPT_StatusBar::IsProgressShown() const
+{
+    if (m_nProgress <= 0 || m_nProgress > 99)
+        return false;
+    if (g_bCapturing)
+        return true;
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    auto* view = frame ? dynamic_cast<COrvView*>(frame->GetActiveTabView()) : nullptr;
+    return view && view->m_nLoadStage <= 2;
+}
+
+void CPT_StatusBar::UpdateProgressPane()
+{
+    auto* progress = dynamic_cast<orv::toolkit::ProgressPane*>(findPane(PaneProgress));
+    if (!progress)
+        return;
+    const bool shown = IsProgressShown();
+    if (progress->isVisible() != shown)
+        progress->setVisible(shown);
+    if (shown && progress->pos() != m_nProgress)
+        progress->setPos(m_nProgress);
+}
+
+void CPT_StatusBar::paintEvent(QPaintEvent* event)
+{
+    // The progress pane follows the load state at every repaint, as the pane drawing did.
+    UpdateProgressPane();
+    orv::toolkit::StatusBar::paintEvent(event);
 }

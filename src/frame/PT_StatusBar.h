@@ -3,12 +3,18 @@
 #include "platform/Win32Types.h"
 #include "platform/toolkit/StatusBar.h"
 
-// The main frame's status bar with its twelve panes.
-//
-// Least form: the panes exist by position with their ids, widths, margins, images and
-// tooltips; RefreshPanes brings the pop-up blocker, privacy, certificate and Safety Filter panes
-// in line with the active tab. Still missing: the browser-version flag, progress reports and the
-// pane drawing rules, the security-zone lookup and the zoom text.
+#include <QIcon>
+#include <QString>
+
+#include <array>
+
+// 1 when the system browser's version is 7 or later (read by the zoom commands).
+extern BYTE g_bBrowserVersion7;
+// Whether an internet connection was found at start.
+extern BOOL g_bInternetConnected;
+
+// The main frame's status bar with its twelve panes: the page's status text, the load progress
+// and the icon panes that show the active tab's state.
 class CPT_StatusBar : public orv::toolkit::StatusBar
 {
     Q_OBJECT
@@ -20,12 +26,28 @@ public:
     void SetupPanes();
     // The icon panes follow the active tab; only while the bar is shown and a tab is active.
     void RefreshPanes();
+    // Stores the percent; the bar repaints only when it changed.
+    void SetProgress(int percent);
+    // The active tab's security zone 0 to 4, or another value when it cannot be found.
+    int GetZone();
+    // The display name and icon of zone 0 to 4.
+    void LoadZoneInfo(int index);
+    // Whether the progress pane shows now: 0 < percent <= 99 while the active page loads or a
+    // capture runs.
+    bool IsProgressShown() const;
 
     int GetProgress() const { return m_nProgress; }
+    QString ZoneName(int zone) const { return zone >= 0 && zone < 5 ? m_zoneNames[size_t(zone)] : QString(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void RegisterImages();
     orv::toolkit::StatusBarPane* AddIconPane(int id, int image, UINT tooltipId);
+    void UpdateProgressPane();
 
+    std::array<QString, 5> m_zoneNames;
+    std::array<QIcon, 5> m_zoneIcons;
     int m_nProgress = 0;
 };

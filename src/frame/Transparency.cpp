@@ -1,14 +1,17 @@
 #include "Transparency.h"
 
-#include <QWidget>
+#include "Themes.h"
 
-#include <algorithm>
+#include "platform/framework/Wnd.h"
+
+#include <QWidget>
 
 void SetWindowTransparency(QWidget* window, int percent)
 {
     if (!window)
         return;
-    const int clamped = std::clamp(percent, 0, 100);
-    const int alpha = 255 - clamped * 255 / 100;
-    window->setWindowOpacity(double(alpha) / 255.0);
+    // The window keeps its layered style once it had it.
+    if (CWnd* wnd = CWnd::FromHandle(window))
+        wnd->ModifyStyleEx(0, WS_EX_LAYERED);
+    window->setWindowOpacity(double(TransparencyAlpha(percent)) / 255.0);
 }

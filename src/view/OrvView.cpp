@@ -36,6 +36,7 @@
 
 const char* const kSearchStartPage = "https://duckduckgo.com/";
 const char* const kVideoWatchPagePattern = "youtube.com/watch";
+BOOL g_bCapturing = FALSE;
 
 namespace {
 

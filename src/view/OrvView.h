@@ -31,6 +31,9 @@ inline constexpr UINT UM_REMOVE_NOISE_NOTICE = WM_APP + 0x102;
 // Lower-case part of the addresses of the supported video site's watch pages.
 extern const char* const kVideoWatchPagePattern;
 
+// Set while a page capture runs; the status bar shows its progress.
+extern BOOL g_bCapturing;
+
 // The fixed search engine start page (also the home page when the system browser's is not used).
 extern const char* const kSearchStartPage;
 

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "frame/BarResources.h"
+#include "frame/OptionsCopy.h"
 #include "tabs/MisWorkspace.h"
 #include "frame/PT_StatusBar.h"
 #include "tabs/Tabs.h"
@@ -480,18 +481,26 @@ private slots:
 
     void skinOrThemeAtCreation()
     {
+        // A stored skin is tried first; skin files cannot be drawn here, so the stored theme
+        // applies instead and the skin is no longer marked as applied.
         g_Settings.ThemesSkin = 1;
         g_Settings.ThemesLastSkinPath = QStringLiteral("/skins/blue.cjstyles");
+        g_Settings.Theme = 4;
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
-        QCOMPARE(frame.m_strSkinPath, QStringLiteral("/skins/blue.cjstyles"));
+        QVERIFY(frame.m_strSkinPath.isEmpty());
+        QCOMPARE(g_Settings.ThemesSkin, 0);
+        QCOMPARE(frame.m_nTheme, 4);
+        QCOMPARE(g_Settings.ThemesLastSkinPath, QStringLiteral("/skins/blue.cjstyles"));
 
         g_Settings.ThemesSkin = 0;
+        g_Settings.Theme = 5;
         g_Settings.RibbonStyle = 57511;
         CMainFrame themed;
         QVERIFY(themed.LoadFrame(IDR_MAINFRAME));
         QVERIFY(themed.m_strSkinPath.isEmpty());
-        QCOMPARE(themed.m_nTheme, 57511);
+        QCOMPARE(themed.m_nTheme, 5);
+        QCOMPARE(g_Settings.RibbonStyle, 57511);
     }
 
     void systemMenuItem()
@@ -510,8 +519,12 @@ private slots:
     {
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        // The frame's Options command shows the Options dialog; count its runs.
         int frameRuns = 0;
-        frame.MapCommand(32803, [&] { ++frameRuns; });
+        SetOptionsDialogRunner([&](COptionsValues&, int) {
+            ++frameRuns;
+            return int(IDCANCEL);
+        });
         // Options on the Standard bar, clicked.
         orv::toolkit::Control* options = frame.m_pStandardBar->findControl(32803);
         QVERIFY(options);
@@ -522,6 +535,7 @@ private slots:
         QVERIFY(tools->popupBar()->findControl(32803));
         tools->popupBar()->findControl(32803)->action()->trigger();
         QCOMPARE(frameRuns, 2);
+        SetOptionsDialogRunner({});
     }
 
     void viewHandlesBeforeFrame()

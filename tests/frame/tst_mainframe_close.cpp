@@ -280,14 +280,14 @@ private slots:
     void fullScreenLeftBeforeTheQuestion()
     {
         makeFrame(1);
-        m_frame->m_bFullScreen = TRUE;
+        // Full screen entered through its command.
+        m_frame->SendMessage(WM_COMMAND, 145, 0);
+        QVERIFY(m_frame->m_bFullScreen);
         QStringList order;
-        m_frame->MapCommand(145, [&] {
-            order << QStringLiteral("full screen off");
-            m_frame->m_bFullScreen = FALSE;
-        });
         CMessageBoxResponder boxes;
         boxes.setAnswerFunction([&](const MessageBoxRequest&) {
+            if (!m_frame->m_bFullScreen && !(m_frame->windowState() & Qt::WindowFullScreen))
+                order << QStringLiteral("full screen off");
             order << QStringLiteral("asked");
             return IDCANCEL;
         });

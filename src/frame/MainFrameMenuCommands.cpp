@@ -1,0 +1,241 @@
+// The main frame's commands that are not page commands: closing all tabs, favorites links and
+// folders, the filters, the user style sheet, the encoding auto-detection, new and duplicate
+// tabs, the tab position, the information page and the Options dialog.
+
+#include "MainFrame.h"
+
+#include "CommandIcons.h"
+#include "FrameCommandRules.h"
+#include "OptionsCopy.h"
+#include "PT_StatusBar.h"
+
+#include "settings/BrowserSettingsHelpers.h"
+#include "settings/FrameSettings.h"
+#include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/WinApp.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
+#include "platform/toolkit/ImageManager.h"
+#include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QToolBar>
+
+namespace {
+
+constexpr UINT ID_CLOSE_ALL = 150;
+constexpr UINT ID_FAVORITE_LINK = 32777;
+constexpr UINT ID_OPEN_FOLDER_ITEMS = 1501;
+constexpr UINT ID_ORGANIZE_FAVORITES = 32770;
+constexpr UINT ID_WORK_OFFLINE = 131;
+constexpr UINT ID_CONTENT_FILTER = 164;
+constexpr UINT ID_POPUP_FILTER = 32800;
+constexpr UINT ID_USER_STYLE_SHEET = 166;
+constexpr UINT ID_NEW_BLANK = 129;
+constexpr UINT ID_NEW_HOME = 135;
+constexpr UINT ID_DUPLICATE_DOCUMENT = 134;
+constexpr UINT ID_TAB_POSITION = 56814;
+constexpr UINT ID_INFORMATION_PAGE = 32802;
+constexpr UINT ID_OPTIONS = 32803;
+constexpr UINT ID_SEARCH_ENGINES = 32811;
+constexpr UINT IDS_CLOSE_ALL_PROMPT = 32804;
+constexpr int kCloseAllIcon = 57025;
+constexpr int kShortcutUrlLength = 2048;
+
+const QString kInternationalKey = QStringLiteral("Software\\Microsoft\\Internet Explorer\\International");
+const QString kAutoDetect = QStringLiteral("AutoDetect");
+// The maker's information page.
+const QString kInformationPage = QStringLiteral("https://www.example.com/orvella/");
+
+orv::toolkit::Control* notifyControl(NMHDR* header)
+{
+    return header ? qobject_cast<orv::toolkit::Control*>(header->hwndFrom) : nullptr;
+}
+
+COrvView* activeOrvView(const CMainFrame* frame)
+{
+    return dynamic_cast<COrvView*>(frame->GetActiveTabView());
+}
+
+} // namespace
+
+void CMainFrame::MapMenuCommands()
+{
+    MapCommand(ID_CLOSE_ALL, [this] { OnCloseAll(); });
+    MapUpdateCommandUI(ID_CLOSE_ALL, [this](CCmdUI* ui) {
+        static bool iconSet = false;
+        if (!iconSet) {
+            orv::toolkit::ImageManager::shared().setIcon(int(ID_CLOSE_ALL), ResourceIcon(kCloseAllIcon), 16);
+            iconSet = true;
+        }
+        ui->Enable(GetActiveTabView() != nullptr);
+    });
+    MapNotify(orv::toolkit::NotifyExecute, ID_FAVORITE_LINK, [this](NMHDR* header, LRESULT* result) {
+        if (orv::toolkit::Control* link = notifyControl(header))
+            OpenFavoriteLink(link->parameter());
+        if (result)
+            *result = 1;
+    });
+    MapNotify(orv::toolkit::NotifyExecute, ID_OPEN_FOLDER_ITEMS, [this](NMHDR* header, LRESULT* result) {
+        if (orv::toolkit::Control* folder = notifyControl(header))
+            OpenFolderItems(folder->parameter());
+        if (result)
+            *result = 1;
+    });
+    // The Organize Favorites dialog belongs to the favorites; the frame refreshes after it.
+    MapCommand(ID_ORGANIZE_FAVORITES, [this] { RefreshFavorites(); });
+    // The offline switch and the two filter dialogs belong to the internet utilities and the
+    // content filter; the frame only routes them.
+    MapCommand(ID_WORK_OFFLINE, [] {});
+    MapCommand(ID_CONTENT_FILTER, [] {});
+    MapCommand(ID_POPUP_FILTER, [this] {
+        if (m_wndStatusBar)
+            m_wndStatusBar->RefreshPanes();
+    });
+    MapCommand(ID_USER_STYLE_SHEET, [this] {
+        m_bUserStyleSheet = !m_bUserStyleSheet;
+        if (COrvView* view = activeOrvView(this))
+            view->ReloadPage();
+    });
+    MapUpdateCommandUI(ID_USER_STYLE_SHEET, [this](CCmdUI* ui) { ui->SetCheck(m_bUserStyleSheet ? 1 : 0); });
+    MapCommand(ID_ENCODING_AUTOSELECT, [this] { OnAutoDetect(); });
+    MapUpdateCommandUI(ID_ENCODING_AUTOSELECT, [this](CCmdUI* ui) { ui->SetCheck(m_nAutoDetect != 0 ? 1 : 0); });
+    MapCommand(ID_NEW_TAB, [this] { OnNewTab(); });
+    MapCommand(ID_NEW_BLANK, [] { ::OpenUrlInTab(FALSE, QString(), FALSE, TRUE, g_Settings.AlwaysSwitch2NewTab); });
+    MapCommand(ID_NEW_HOME, [] { ::OpenUrlInTab(FALSE, QString(), TRUE, FALSE, g_Settings.AlwaysSwitch2NewTab); });
+    MapCommand(UINT(ID_DUPLICATE_TAB), [this] { OnDuplicateTab(); });
+    MapCommand(ID_DUPLICATE_DOCUMENT, [this] { SendMessage(WM_COMMAND, WPARAM(ID_DUPLICATE_TAB)); });
+    for (UINT id : {UINT(ID_DUPLICATE_TAB), ID_DUPLICATE_DOCUMENT})
+        MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(GetActiveTabView() != nullptr); });
+    MapCommand(ID_TAB_POSITION, [this] { OnToggleTabPosition(); });
+    MapCommand(ID_INFORMATION_PAGE, [] {
+        // Making the program the default browser belongs to the default-browser check.
+        ::OpenUrlInTab(FALSE, kInformationPage, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    });
+    MapCommand(ID_OPTIONS, [this] { ShowOptionsDialog(0); });
+    MapCommand(ID_SEARCH_ENGINES, [this] { ShowOptionsDialog(4); });
+}
+
+// Close All
+
+void CMainFrame::OnCloseAll()
+{
+    if (g_Settings.ConfirmCloseAll
+        && AfxMessageBox(ResString(IDS_CLOSE_ALL_PROMPT), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (CWinApp* app = AfxGetApp())
+        app->CloseAllDocuments(FALSE);
+}
+
+// Favorites
+
+BOOL CMainFrame::OpenFavoriteLink(const QString& shortcutPath)
+{
+    const QString url = GetShortcutUrl(shortcutPath);
+    if (!IsFavoriteAddress(url))
+        return FALSE;
+    ::OpenUrlInTab(TRUE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    return TRUE;
+}
+
+int CMainFrame::OpenFolderItems(const QString& folder)
+{
+    int opened = 0;
+    for (const QString& file : FolderShortcutFiles(folder)) {
+        const QString url = GetPrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(), file)
+                                .left(kShortcutUrlLength);
+        if (!IsFavoriteAddress(url))
+            continue;
+        ::OpenUrlInTab(FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        ++opened;
+    }
+    return opened;
+}
+
+void CMainFrame::RefreshFavorites()
+{
+    // The favorites pane's folder tree and the favorites bar refresh themselves with the
+    // favorites; nothing of the frame's own shows favorites.
+}
+
+// Encodings
+
+void CMainFrame::OnAutoDetect()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kInternationalKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    DWORD stored = 0;
+    int state = 0;
+    if (orv::registry::values::readDword(key, kAutoDetect, &stored))
+        state = stored == 0 ? 1 : 0;
+    else
+        state = m_nAutoDetect == 0 ? 1 : 0;
+    m_nAutoDetect = state;
+    orv::registry::values::writeDword(key, kAutoDetect, DWORD(state));
+    if (COrvView* view = activeOrvView(this); view && view->GetBrowserApp())
+        view->GetBrowserApp()->Refresh2(1);
+    RegCloseKey(key);
+}
+
+// Tabs
+
+void CMainFrame::OnNewTab()
+{
+    SendMessage(WM_COMMAND, WPARAM(g_Settings.OpenHomePageInstead ? ID_NEW_HOME : ID_NEW_BLANK));
+}
+
+void CMainFrame::OnDuplicateTab()
+{
+    COrvView* view = activeOrvView(this);
+    if (!view || !view->GetBrowserApp())
+        return;
+    ::OpenUrlInTab(FALSE, view->GetBrowserApp()->LocationURL(), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+}
+
+int CMainFrame::GetTabPosition() const
+{
+    orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
+    return workspace ? workspace->position() : 0;
+}
+
+void CMainFrame::OnToggleTabPosition()
+{
+    orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
+    if (!workspace)
+        return;
+    const int position = workspace->position() == 2 ? 0 : 2;
+    workspace->setPosition(position);
+    // The tab bar carries the tabs: it moves to the bottom edge or back to the top.
+    if (QToolBar* bar = m_pTabBar ? m_pTabBar->toolBar() : nullptr) {
+        removeToolBar(bar);
+        addToolBar(position == 2 ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+        bar->show();
+    }
+    RefreshFrame();
+}
+
+// Options
+
+int CMainFrame::ShowOptionsDialog(int startPage)
+{
+    const int startPosition = GetTabPosition();
+    COptionsValues values = CopyOptionsIn(g_Settings, startPosition, QString());
+    const int result = RunOptionsDialog(values, startPage);
+    if (result != IDOK)
+        return result;
+    if (values.TabsAtBottom != (startPosition == 2 ? 1 : 0))
+        OnToggleTabPosition();
+    CopyOptionsBack(values, g_Settings);
+    SaveFrameSettings();
+    return result;
+}

@@ -1,0 +1,558 @@
+// The frame's own commands on a real frame: the encoding menu from Encoding.ini, the automatic
+// encoding detection, Close All, the Options dialog's copy-back, the progress pane, themes,
+// colour styles, skins, transparency and full screen.
+
+#include "MainFrameFixture.h"
+
+#include "TestEnvironment.h"
+
+#include "frame/OptionsCopy.h"
+#include "frame/PT_StatusBar.h"
+#include "frame/Themes.h"
+#include "frame/Transparency.h"
+#include "tabs/Tabs.h"
+#include "view/OrvView.h"
+#include "safety/NewAddons.h"
+
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/View.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/Control.h"
+#include "platform/toolkit/TabWorkspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace mainframe_test;
+
+namespace {
+
+class Doc : public CDocument
+{
+};
+class View : public CView
+{
+};
+class Child : public CMDIChildWnd
+{
+};
+
+const QString kInternational = QStringLiteral("Software\\Microsoft\\Internet Explorer\\International");
+
+int checkOf(CMainFrame& frame, UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(&frame, FALSE);
+    return ui.m_check.value_or(-1);
+}
+
+bool enabledOf(CMainFrame& frame, UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(&frame, FALSE);
+    return ui.m_enabled.value_or(true);
+}
+
+void writeEncodingList(const QByteArray& body)
+{
+    const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
+    QDir().mkpath(config);
+    QFile list(config + QStringLiteral("/Encoding.ini"));
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write(body);
+}
+
+void deleteInternationalKey()
+{
+    RegDeleteTree(HKEY_CURRENT_USER, kInternational);
+}
+
+// Writes AutoDetect, or only the key when value is negative.
+void setAutoDetect(int value)
+{
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, kInternational, 0, QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+             LONG(ERROR_SUCCESS));
+    if (value >= 0)
+        orv::registry::values::writeDword(key, QStringLiteral("AutoDetect"), DWORD(value));
+    else
+        RegDeleteValue(key, QStringLiteral("AutoDetect"));
+    RegCloseKey(key);
+}
+
+int storedAutoDetect()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kInternational, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return -2;
+    DWORD value = 0;
+    const bool read = orv::registry::values::readDword(key, QStringLiteral("AutoDetect"), &value);
+    RegCloseKey(key);
+    return read ? int(value) : -1;
+}
+
+double opacityOf(int alpha)
+{
+    return double(alpha) / 255.0;
+}
+
+} // namespace
+
+class TestMainFrameCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { app(); }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        SetOptionsDialogRunner({});
+    }
+
+    void encodingMenuFromTheList_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QStringList>("texts");     // item texts, "|" for a separator
+        QTest::addColumn<QStringList>("names");
+        // The dash adds no separator at the top; the row with an empty text makes none of its
+        // own item but, as the separator of the example, keeps the two items apart.
+        QTest::newRow("rows of the example")
+            << QByteArray("[Encoding]\r\nline0=-\r\nline1=utf-8 , Unicode (UTF-8)\r\nline2=koi8-r,\r\n"
+                          "line3=iso-8859-2,Central European\r\n")
+            << QStringList{"Unicode (UTF-8)", "|", "Central European"} << QStringList{"utf-8", "iso-8859-2"};
+        QTest::newRow("stops at the first empty line")
+            << QByteArray("[Encoding]\r\nline0=utf-8,Unicode\r\nline1=\r\nline2=big5,Chinese\r\n")
+            << QStringList{"Unicode"} << QStringList{"utf-8"};
+        QTest::newRow("counts from zero")
+            << QByteArray("[Encoding]\r\nline1=utf-8,Unicode\r\n") << QStringList{} << QStringList{};
+        QTest::newRow("two separators make one")
+            << QByteArray("[Encoding]\r\nline0=a,A\r\nline1=-\r\nline2=-\r\nline3=b,B\r\nline4=-\r\n")
+            << QStringList{"A", "|", "B"} << QStringList{"a", "b"};
+        QTest::newRow("text after the first comma")
+            << QByteArray("[Encoding]\r\nline0=x-mac,Mac, Roman\r\n") << QStringList{"Mac, Roman"} << QStringList{"x-mac"};
+        QTest::newRow("no list") << QByteArray() << QStringList{} << QStringList{};
+    }
+    void encodingMenuFromTheList()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, names);
+        const QString path = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config/Encoding.ini");
+        if (rows.isEmpty())
+            QFile::remove(path);
+        else
+            writeEncodingList(rows);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        orv::toolkit::CommandBar popup(orv::toolkit::BarKind::Popup, QString());
+        QCOMPARE(frame.BuildEncodingMenu(&popup), texts.isEmpty() ? FALSE : TRUE);
+        QStringList got;
+        int id = 8193;
+        for (const orv::toolkit::Control* item : popup.controls()) {
+            if (item->beginGroup())
+                got << QStringLiteral("|");
+            got << item->caption();
+            QCOMPARE(item->id(), id++);
+        }
+        QCOMPARE(got, texts);
+        QCOMPARE(g_Encodings, names);
+    }
+
+    void autoDetect_data()
+    {
+        QTest::addColumn<int>("stored");      // -2 no key, -1 key without value
+        QTest::addColumn<int>("frameState");
+        QTest::addColumn<int>("afterState");
+        QTest::addColumn<int>("afterStored");
+        QTest::newRow("off becomes on") << 0 << 0 << 1 << 1;
+        QTest::newRow("on becomes off") << 1 << 1 << 0 << 0;
+        QTest::newRow("any non-zero becomes off") << 7 << 7 << 0 << 0;
+        QTest::newRow("missing value: the frame's state flips") << -1 << 1 << 0 << 0;
+        QTest::newRow("missing key: nothing changes") << -2 << 1 << 1 << -2;
+    }
+    void autoDetect()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, frameState);
+        QFETCH(int, afterState);
+        QFETCH(int, afterStored);
+        deleteInternationalKey();
+        if (stored >= -1)
+            setAutoDetect(stored);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        // Creation read the stored value, 0 without one.
+        QCOMPARE(frame.m_nAutoDetect, stored >= 0 ? stored : 0);
+        frame.m_nAutoDetect = frameState;
+        frame.SendMessage(WM_COMMAND, ID_ENCODING_AUTOSELECT);
+        QCOMPARE(frame.m_nAutoDetect, afterState);
+        QCOMPARE(storedAutoDetect(), afterStored);
+        QCOMPARE(checkOf(frame, ID_ENCODING_AUTOSELECT), afterState ? 1 : 0);
+        deleteInternationalKey();
+    }
+
+    void closeAll_data()
+    {
+        QTest::addColumn<int>("confirm");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("tabsLeft");
+        QTest::newRow("no question") << 0 << 0 << 0 << 0;
+        QTest::newRow("asked, yes") << 1 << int(IDYES) << 1 << 0;
+        QTest::newRow("asked, no") << 1 << int(IDNO) << 1 << 3;
+    }
+    void closeAll()
+    {
+        QFETCH(int, confirm);
+        QFETCH(int, answer);
+        QFETCH(int, asked);
+        QFETCH(int, tabsLeft);
+        g_Settings.ConfirmCloseAll = confirm;
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        app().m_pMainWnd = frame;
+        CMultiDocTemplate* docTemplate = CMultiDocTemplate::Make<Doc, Child, View>(IDR_MAINFRAME);
+        app().AddDocTemplate(docTemplate);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(docTemplate->OpenDocumentFile(QString()));
+        QCOMPARE(frame->GetTabCount(), 3);
+        QVERIFY(enabledOf(*frame, 150));
+
+        CMessageBoxResponder responder;
+        if (answer)
+            responder.queueAnswer(answer);
+        frame->SendMessage(WM_COMMAND, 150);
+        QCOMPARE(responder.count(), asked);
+        if (asked) {
+            QCOMPARE(responder.last().text, QStringLiteral("Do you really want to close all windows?"));
+            QCOMPARE(responder.last().type & MB_TYPEMASK, UINT(MB_YESNO));
+        }
+        QCOMPARE(frame->GetTabCount(), tabsLeft);
+        QCOMPARE(int(docTemplate->GetDocuments().size()), tabsLeft);
+        if (!tabsLeft)
+            QVERIFY(!enabledOf(*frame, 150));
+
+        docTemplate->CloseAllDocuments(FALSE);
+        frame->DestroyWindow();
+        app().m_pMainWnd = nullptr;
+        delete frame;
+    }
+
+    void optionsCopyBackOnlyOnOk_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::newRow("ok") << int(IDOK);
+        QTest::newRow("cancel") << int(IDCANCEL);
+    }
+    void optionsCopyBackOnlyOnOk()
+    {
+        QFETCH(int, result);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        QCOMPARE(frame.GetTabPosition(), 0);
+        g_Settings.ConfirmExit = 1;
+        g_Settings.m_bWarnUser = 0;
+        g_Settings.UpdateWhatToDo = 0;
+        int shownPage = -1;
+        int shownConfirmExit = -1;
+        SetOptionsDialogRunner([&](COptionsValues& values, int startPage) {
+            shownPage = startPage;
+            shownConfirmExit = values.ConfirmExit;
+            if (startPage != 4)
+                return int(IDCANCEL);
+            values.ConfirmExit = 0;
+            values.m_bWarnUser = 1;
+            values.UpdateWhatToDo = 2;
+            values.TabsAtBottom = 1;
+            values.ProgramVersion = QStringLiteral("changed");
+            return result;
+        });
+        frame.SendMessage(WM_COMMAND, 32811);
+        QCOMPARE(shownPage, 4);
+        // The pages start with the settings.
+        QCOMPARE(shownConfirmExit, 1);
+        const bool ok = result == IDOK;
+        QCOMPARE(g_Settings.ConfirmExit, ok ? 0 : 1);
+        QCOMPARE(g_Settings.m_bWarnUser, ok ? 1 : 0);
+        QCOMPARE(g_Settings.UpdateWhatToDo, ok ? 2 : 0);
+        // The tabs moved to the bottom only on OK.
+        QCOMPARE(frame.GetTabPosition(), ok ? 2 : 0);
+        // Saved with the frame settings on OK.
+        QCOMPARE(int(app().GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("ConfirmExit"), 7)), ok ? 0 : 7);
+
+        frame.SendMessage(WM_COMMAND, 32803);
+        QCOMPARE(shownPage, 0);
+        app().WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("ConfirmExit"), 7);
+    }
+
+    void optionsWithoutDialogChangeNothing()
+    {
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        const FrameSettings before = g_Settings;
+        QCOMPARE(frame.ShowOptionsDialog(0), int(IDCANCEL));
+        QCOMPARE(g_Settings.ConfirmExit, before.ConfirmExit);
+        QCOMPARE(g_Settings.Startup, before.Startup);
+    }
+
+    void progressPane_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<bool>("capturing");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("capture at 50") << 50 << true << true;
+        QTest::newRow("capture at 99") << 99 << true << true;
+        QTest::newRow("capture at 100") << 100 << true << false;
+        QTest::newRow("capture at 0") << 0 << true << false;
+        QTest::newRow("no tab, no capture") << 50 << false << false;
+    }
+    void progressPane()
+    {
+        QFETCH(int, percent);
+        QFETCH(bool, capturing);
+        QFETCH(bool, shown);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        CPT_StatusBar* bar = frame.GetStatusBar();
+        g_bCapturing = capturing ? TRUE : FALSE;
+        bar->SetProgress(percent);
+        QCOMPARE(bar->GetProgress(), percent);
+        QCOMPARE(bar->IsProgressShown(), shown);
+        auto* progress = dynamic_cast<orv::toolkit::ProgressPane*>(bar->paneAt(1));
+        QVERIFY(progress);
+        QCOMPARE(progress->isVisible(), shown);
+        if (shown)
+            QCOMPARE(progress->pos(), percent);
+        g_bCapturing = FALSE;
+    }
+
+    void browserVersionFlag_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("flag");
+        QTest::newRow("nine counts as seven or later") << "9.11.19041.0" << 1;
+        QTest::newRow("seven") << "7.0.6000.16386" << 1;
+        QTest::newRow("six") << "6.0.2900.2180" << 0;
+        QTest::newRow("missing") << "" << 0;
+    }
+    void browserVersionFlag()
+    {
+        QFETCH(QString, version);
+        QFETCH(int, flag);
+        const QString path = QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer");
+        HKEY key = nullptr;
+        if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+            QSKIP("the machine hive is read-only here");
+        if (version.isEmpty())
+            RegDeleteValue(key, QStringLiteral("Version"));
+        else
+            orv::registry::values::writeString(key, QStringLiteral("Version"), version);
+        RegCloseKey(key);
+        g_bBrowserVersion7 = 5;
+        CPT_StatusBar bar;
+        QCOMPARE(int(g_bBrowserVersion7), flag);
+    }
+
+    void themeCommands_data()
+    {
+        QTest::addColumn<UINT>("command");
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<UINT>("checked");
+        QTest::newRow("default") << UINT(4000) << 6 << UINT(4006);
+        QTest::newRow("office") << UINT(4001) << 1 << UINT(4001);
+        QTest::newRow("office 2003") << UINT(4002) << 2 << UINT(4002);
+        QTest::newRow("native") << UINT(4003) << 3 << UINT(4003);
+        QTest::newRow("whidbey") << UINT(4004) << 4 << UINT(4004);
+        QTest::newRow("office 2007") << UINT(4005) << 5 << UINT(4005);
+        QTest::newRow("ribbon") << UINT(4006) << 6 << UINT(4006);
+    }
+    void themeCommands()
+    {
+        QFETCH(UINT, command);
+        QFETCH(int, theme);
+        QFETCH(UINT, checked);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        g_Settings.ThemesSkin = 1;
+        g_Settings.RibbonStyle = 57511;
+        frame.SendMessage(WM_COMMAND, command);
+        QCOMPARE(g_Settings.Theme, theme);
+        QCOMPARE(iTheme, theme);
+        QCOMPARE(g_Settings.ThemesSkin, 0);
+        QCOMPARE(g_Settings.RibbonStyle, command == 4000 ? 57509 : 57511);
+        QCOMPARE(frame.m_nDockingTheme, DockingPaneTheme(theme));
+        for (UINT id = 4000; id <= 4006; ++id)
+            QCOMPARE(checkOf(frame, id), id == checked ? 1 : 0);
+        // The frame draws with the theme's colours.
+        QCOMPARE(frame.palette().color(QPalette::Window), LookOfTheme(theme, g_Settings.RibbonStyle).palette.color(QPalette::Window));
+        // While a skin is applied no theme entry is checked.
+        g_Settings.ThemesSkin = 1;
+        for (UINT id = 4000; id <= 4006; ++id)
+            QCOMPARE(checkOf(frame, id), 0);
+    }
+
+    void themeCycleAndColourStyles()
+    {
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        g_Settings.Theme = 6;
+        frame.SendMessage(WM_COMMAND, 4010);
+        QCOMPARE(g_Settings.Theme, 0);
+        frame.SendMessage(WM_COMMAND, 4010);
+        QCOMPARE(g_Settings.Theme, 1);
+
+        frame.SendMessage(WM_COMMAND, 4005);
+        frame.SendMessage(WM_COMMAND, 57510);
+        QCOMPARE(g_Settings.RibbonStyle, 57510);
+        QCOMPARE(g_Settings.Theme, 5);
+        QCOMPARE(checkOf(frame, 57510), 1);
+        QCOMPARE(checkOf(frame, 57509), 0);
+        QCOMPARE(frame.palette().color(QPalette::Window), LookOfTheme(5, 57510).palette.color(QPalette::Window));
+    }
+
+    void skinThatCannotLoadIsNotRecorded()
+    {
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        g_Settings.ThemesLastSkinName = QStringLiteral("Old");
+        g_Settings.ThemesLastSkinPath = QStringLiteral("/p/Old.msstyles");
+        g_Settings.Theme = 5;
+        orv::toolkit::Control* skin = frame.m_pMenuBar->addControl(orv::toolkit::ControlType::Button, 812, QStringLiteral("Vista"));
+        skin->setParameter(QStringLiteral("/p/Styles/Vista.MSSTYLES"));
+        frame.SendMessage(WM_COMMAND, 812);
+        QCOMPARE(g_Settings.ThemesSkin, 0);
+        QCOMPARE(g_Settings.ThemesLastSkinName, QStringLiteral("Old"));
+        QCOMPARE(g_Settings.ThemesLastSkinPath, QStringLiteral("/p/Old.msstyles"));
+        // The skin's theme 3 stays, and the status bar says the skin was not loaded.
+        QCOMPARE(g_Settings.Theme, 3);
+        QVERIFY(frame.GetStatusBar()->paneText(0).contains(QStringLiteral("not loaded")));
+        // A skin id without a button does nothing.
+        g_Settings.Theme = 5;
+        frame.SendMessage(WM_COMMAND, 813);
+        QCOMPARE(g_Settings.Theme, 5);
+    }
+
+    void transparencyCommands()
+    {
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.SendMessage(WM_COMMAND, 706);
+        QCOMPARE(g_Settings.CloakingDeviceEnable, 1);
+        QCOMPARE(g_Settings.CloakingTransparencyValue, 50);
+        QVERIFY(qAbs(frame.windowOpacity() - opacityOf(128)) < 0.005);
+        QVERIFY(frame.GetExStyle() & WS_EX_LAYERED);
+
+        // The toggle returns to opaque and back to the level it keeps.
+        frame.SendMessage(WM_COMMAND, 731);
+        QCOMPARE(g_Settings.CloakingDeviceEnable, 0);
+        QCOMPARE(frame.windowOpacity(), 1.0);
+        QCOMPARE(g_Settings.CloakingTransparencyValue, 50);
+        frame.SendMessage(WM_SYSCOMMAND, 17);
+        QCOMPARE(g_Settings.CloakingDeviceEnable, 1);
+        QVERIFY(qAbs(frame.windowOpacity() - opacityOf(128)) < 0.005);
+
+        frame.SendMessage(WM_COMMAND, 705);
+        QVERIFY(qAbs(frame.windowOpacity() - opacityOf(192)) < 0.005);
+        frame.SendMessage(WM_COMMAND, 704);
+        QCOMPARE(g_Settings.CloakingDeviceEnable, 0);
+        QCOMPARE(g_Settings.CloakingTransparencyValue, 25);
+        QCOMPARE(frame.windowOpacity(), 1.0);
+        // The layered style is never taken away again.
+        QVERIFY(frame.GetExStyle() & WS_EX_LAYERED);
+        // Another system command is not a toggle.
+        frame.SendMessage(WM_SYSCOMMAND, 18);
+        QCOMPARE(g_Settings.CloakingDeviceEnable, 0);
+    }
+
+    void fullScreenRoundTrip_data()
+    {
+        QTest::addColumn<bool>("statusBarShown");
+        QTest::newRow("status bar shown") << true;
+        QTest::newRow("status bar hidden before") << false;
+    }
+    void fullScreenRoundTrip()
+    {
+        QFETCH(bool, statusBarShown);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        frame.setGeometry(40, 50, 900, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.m_pFavoritesBar->setVisible(false);
+        frame.GetStatusBar()->setVisible(statusBarShown);
+        orv::toolkit::CommandBars* bars = frame.GetCommandBars();
+        QList<bool> visibleBefore;
+        for (int i = 0; i < bars->count(); ++i)
+            visibleBefore << bars->bar(i)->isVisible();
+        const QRect before = frame.geometry();
+        const int menuControls = frame.m_pMenuBar->controlCount();
+
+        frame.SendMessage(WM_COMMAND, 145);
+        QVERIFY(frame.m_bFullScreen);
+        QCOMPARE(checkOf(frame, 145), 1);
+        QVERIFY(frame.windowState() & Qt::WindowFullScreen);
+        QVERIFY(!frame.GetStatusBar()->isVisible());
+        for (int i = 0; i < bars->count(); ++i) {
+            orv::toolkit::CommandBar* bar = bars->bar(i);
+            if (bar == frame.m_pMenuBar || bar == frame.m_pTabBar || bar->kind() != orv::toolkit::BarKind::ToolBar)
+                continue;
+            QVERIFY2(!bar->isVisible(), qPrintable(bar->title()));
+        }
+        QCOMPARE(frame.m_pMenuBar->controlCount(), menuControls + 1);
+        QCOMPARE(frame.m_pMenuBar->controlAt(menuControls)->id(), 145);
+
+        frame.SendMessage(WM_COMMAND, 145);
+        QVERIFY(!frame.m_bFullScreen);
+        QCOMPARE(checkOf(frame, 145), 0);
+        QVERIFY(!(frame.windowState() & Qt::WindowFullScreen));
+        QCOMPARE(frame.GetStatusBar()->isVisible(), statusBarShown);
+        QCOMPARE(frame.GetStatusBar()->paneText(1), QString());
+        QCOMPARE(frame.m_pMenuBar->controlCount(), menuControls);
+        for (int i = 0; i < bars->count(); ++i)
+            QCOMPARE(bars->bar(i)->isVisible(), visibleBefore[i]);
+        QTRY_COMPARE(frame.geometry(), before);
+    }
+
+    void tabPositionSwitch()
+    {
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        QCOMPARE(frame.GetTabPosition(), 0);
+        frame.SendMessage(WM_COMMAND, 56814);
+        QCOMPARE(frame.GetTabPosition(), 2);
+        QCOMPARE(frame.toolBarArea(frame.m_pTabBar->toolBar()), Qt::BottomToolBarArea);
+        frame.SendMessage(WM_COMMAND, 56814);
+        QCOMPARE(frame.GetTabPosition(), 0);
+        QCOMPARE(frame.toolBarArea(frame.m_pTabBar->toolBar()), Qt::TopToolBarArea);
+    }
+
+    void newWindowFollowsOneInstance()
+    {
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        g_Settings.OneInstance = 1;
+        QVERIFY(!enabledOf(frame, 32848));
+        g_Settings.OneInstance = 0;
+        QVERIFY(enabledOf(frame, 32848));
+        // The arrangements are for free windows only.
+        QVERIFY(!enabledOf(frame, 57907));
+        QCOMPARE(checkOf(frame, 32837), 1);
+    }
+};
+
+ORV_TEST_MAIN(TestMainFrameCommands)
+#include "tst_mainframe_commands.moc"
