@@ -1,0 +1,122 @@
+#include "ListControls.h"
+
+#include "settings/FrameSettings.h"
+#include "system/FolderHelpers.h"
+
+#include "platform/os/PathNames.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/toolkit/CommandBar.h"
+
+using orv::toolkit::Control;
+
+namespace {
+
+CListControlHost* g_listHost = nullptr;
+
+bool inRange(int id, int first, int last)
+{
+    return id >= first && id <= last;
+}
+
+} // namespace
+
+void SetListControlHost(CListControlHost* host)
+{
+    g_listHost = host;
+}
+
+CListControlHost* GetListControlHost()
+{
+    return g_listHost;
+}
+
+void CControlBin::beforePopupShown()
+{
+    if (!isInPopup())
+        return;
+    removeFollowing([](int id) { return inRange(id, kFirst, kLast); });
+    setHideFlags(0);
+    setVisible(false);
+    const QStringList urls = g_listHost ? g_listHost->ClosedTabUrls() : QStringList();
+    int at = positionAfter();
+    Control* empty = insertItem(at++, kFirst, QStringLiteral("&Empty URL Trash Can"));
+    empty->setEnabled(!urls.isEmpty());
+    // The ids stop at the range's end: the list never spills into other commands.
+    for (int i = 0; i < urls.size() && kFirst + 1 + i <= kLast; ++i) {
+        Control* item = insertItem(at++, kFirst + 1 + i, urls.at(i));
+        if (i == 0)
+            item->setBeginGroup(true);
+    }
+}
+
+void CControlUrls::beforePopupShown()
+{
+    if (!isInPopup())
+        return;
+    removeFollowing([](int id) { return inRange(id, kFirst, kLast); });
+    setHideFlags(0);
+    QStringList urls;
+    int current = -1;
+    if (!g_listHost || !g_listHost->ActiveTabHistory(&urls, &current))
+        return;
+    setVisible(false);
+    int at = positionAfter();
+    for (int i = 0; i < urls.size() && kFirst + i <= kLast; ++i) {
+        Control* item = insertItem(at++, kFirst + i, urls.at(i));
+        item->setChecked(i == current);
+        if (i == 0 && beginGroup())
+            item->setBeginGroup(true);
+    }
+}
+
+void CControlRSS::beforePopupShown()
+{
+    if (!isInPopup())
+        return;
+    removeFollowing([](int id) { return inRange(id, kFirst, kLast); });
+    setHideFlags(0);
+    setVisible(false);
+    QList<QPair<QString, QString>> feeds;
+    if (!g_listHost || !g_listHost->ActiveTabFeeds(&feeds))
+        return;
+    int at = positionAfter();
+    if (feeds.isEmpty()) {
+        insertItem(at, kFirst, QStringLiteral("No RSS"))->setEnabled(false);
+        return;
+    }
+    for (int i = 0; i < feeds.size() && kFirst + i <= kLast; ++i)
+        insertItem(at++, kFirst + i, feeds.at(i).first);
+}
+
+void CControlSkins::beforePopupShown()
+{
+    if (!isInPopup())
+        return;
+    // Its entries go to the end of the menu: they are found there again, not after the control.
+    removeFromBar(kFirst, kLast);
+    setHideFlags(0);
+    setVisible(false);
+    const QString config = GetConfigFolder();
+    if (config.isEmpty())
+        return;
+    const QString file = orv::os::resolvePath(config + QStringLiteral("themes.ini"));
+    int accepted = 0;
+    for (int i = 0; kFirst + accepted <= kLast; ++i) {
+        const QString value = GetPrivateProfileString(QStringLiteral("Themes"), QStringLiteral("theme%1").arg(i), QString(), file)
+                                  .left(260);
+        if (value.isEmpty())
+            break;
+        const int slash = qMax(value.lastIndexOf(QLatin1Char('/')), value.lastIndexOf(QLatin1Char('\\')));
+        const QString name = value.mid(slash + 1);
+        if (!name.endsWith(QLatin1String(".msstyles"), Qt::CaseInsensitive)
+            && !name.endsWith(QLatin1String(".cjstyles"), Qt::CaseInsensitive))
+            continue;
+        const QString caption = name.chopped(9);
+        Control* item = insertItem(-1, kFirst + accepted, caption);
+        item->setParameter(value);
+        if (accepted == 0)
+            item->setBeginGroup(true);
+        item->setChecked(g_Settings.ThemesSkin && caption.compare(g_Settings.ThemesLastSkinName, Qt::CaseInsensitive) == 0);
+        ++accepted;
+    }
+}
