@@ -9,6 +9,7 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/WinApp.h"
 #include "platform/registry/Registry.h"
@@ -22,6 +23,7 @@
 #include "FlashHiding.h"
 #include "settings/FrameSettings.h"
 #include "OrvDoc.h"
+#include "PageThumbnail.h"
 #include "PopupWindow.h"
 #include "SiteIcon.h"
 
@@ -32,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 const char* const kSearchStartPage = "https://duckduckgo.com/";
@@ -134,8 +137,11 @@ bool IsPopupListed(const QString& url)
 
 // ---- Construction and settings -----------------------------------------------------------
 
+int g_nScriptErrorDialog = 0;
+
 COrvView::COrvView()
 {
+    m_pThumbnail = std::make_unique<CPageThumbnail>(this);
     m_hDefaultIcon = defaultPageIcon();
     m_hPageIcon = m_hDefaultIcon;
     m_hSiteIcon = m_hDefaultIcon;
@@ -553,6 +559,7 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
     if (host && info.topLevel && IsActiveTabView())
         host->ShowStopOrRefresh(TRUE);
     if (info.topLevel) {
+        m_pThumbnail->Reset();
         ++m_nNavigationStarts;
         m_historyBeforeNavigation = m_history;
     }
@@ -823,8 +830,15 @@ bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontr
     return m_bVideoView && m_bVideoPageShown;
 }
 
-void COrvView::ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::ScriptErrorInfo&)
+void COrvView::ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::ScriptErrorInfo& error)
 {
+    if (g_nScriptErrorDialog != 1)
+        return;
+    // Nothing modal inside the engine's signal: the dialog comes after it.
+    const QString text = QStringLiteral("An error has occurred in the script on this page.\n\nLine: %1\nError: %2\nURL: %3")
+                             .arg(error.line)
+                             .arg(error.message, error.source);
+    QTimer::singleShot(0, this, [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); });
 }
 
 DWORD COrvView::AmbientDownloadControl(orv::webcontrol::WebBrowser&)

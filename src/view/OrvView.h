@@ -17,9 +17,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class LoadingIconAnimation;
 class COrvDoc;
+class CPageThumbnail;
 namespace orv::webcontrol { class WebBrowser; }
 
 // The tab workspace asks a tab's view for the icon it shows.
@@ -27,6 +29,10 @@ inline constexpr UINT WM_TAB_ICON_QUERY = 10336;
 // Posted to a view by its document completion: the Remove Noise notice shows once the engine's
 // event is over.
 inline constexpr UINT UM_REMOVE_NOISE_NOTICE = WM_APP + 0x102;
+
+// 1 when a page's script errors are shown in a dialog (the system browser's "Error Dlg Displayed
+// On Every Error"); 0 keeps them silent. Read by the frame at its creation.
+extern int g_nScriptErrorDialog;
 
 // Lower-case part of the addresses of the supported video site's watch pages.
 extern const char* const kVideoWatchPagePattern;
@@ -49,6 +55,8 @@ public:
     // The tab's own web browser control.
     orv::webcontrol::WebBrowser* GetBrowserApp() const { return m_pBrowser; }
     COrvDoc* GetOrvDoc() const;
+    // The small picture of the page (tab card, quick tabs, Save Web Thumbnail).
+    CPageThumbnail* GetThumbnail() const { return m_pThumbnail.get(); }
 
     void OnInitialUpdate() override;
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
@@ -158,6 +166,7 @@ private:
     unsigned m_nNavigationStarts = 0;
     // The tab's history as the last top-level navigation found it.
     TabHistory m_historyBeforeNavigation;
+    std::unique_ptr<CPageThumbnail> m_pThumbnail;
 };
 
 // True when the address contains an entry of the pop-up site list (exact case, list order).
