@@ -3,6 +3,7 @@
 #include "OrvView.h"
 
 #include "platform/webcontrol/WebBrowser.h"
+#include "widgets/ExtWndShadow.h"
 
 #include <QPainter>
 
@@ -51,13 +52,13 @@ bool CPageThumbnail::Capture(int wantedWidth, int wantedHeight)
         return false;
     const Fit fit = FitTo(W, H, cw, ch);
     // A white surface of the page's width and the source height; what falls below is clipped.
-    QImage bitmap(cw, int(fit.sourceHeight), QImage::Format_RGB32);
-    if (!bitmap.isNull()) {
-        bitmap.fill(Qt::white);
-        QPainter painter(&bitmap);
+    CBitmapDC surface(cw, int(fit.sourceHeight));
+    if (!surface.image().isNull()) {
+        QPainter painter(&surface.image());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(0, 0, cw, ch), frame);
     }
+    const QImage bitmap = surface.DetachBitmap();
     // The right and bottom 20 pixels are where the scroll bars are.
     const QImage area = bitmap.copy(0, 0, cw - 20, int(fit.sourceHeight) - 20).convertToFormat(QImage::Format_ARGB32);
     if (!area.isNull() && area.width() > 0 && area.height() > 0 && int(fit.height) > 0)
