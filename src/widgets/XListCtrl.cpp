@@ -1,5 +1,6 @@
 #include "XListCtrl.h"
 
+#include "XCombo.h"
 #include "XEdit.h"
 
 #include <QApplication>
@@ -1010,27 +1011,124 @@ LRESULT CXListCtrl::OnXEditEscape()
     return 0;
 }
 
-void CXListCtrl::OpenComboBox(int, int)
+void CXListCtrl::OpenComboBox(int row, int column)
 {
+    if (!validRow(row) || !validColumn(column) || columnWidth(column) < 5 || !recordsOf(row) || !IsRowEnabled(row))
+        return;
+    closeCombo();
+    CRect rect;
+    GetCellRect(row, column, rect);
+    auto* combo = new CXCombo(this);
+    m_pCellCombo = combo;
+    m_nCellComboRow = row;
+    m_nCellComboColumn = column;
+    m_bComboEndRequested = false;
+    // The combo lies over the cell, one pixel higher and one pixel in from the left.
+    m_rcCellCombo = CRect(rect.left + 1, rect.top - 1, rect.right, rect.bottom);
+    if (!combo->Create(CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE, m_rcCellCombo, viewport(), 0)) {
+        // A combo that could not be made is not kept.
+        m_pCellCombo = nullptr;
+        delete combo;
+        return;
+    }
+    ListCellData* data = cell(row, column);
+    if (data->bHasChoices)
+        for (const QString& choice : std::as_const(data->pChoices))
+            if (!choice.isEmpty())
+                combo->AddString(choice);
+    combo->SetMaxRows(data->nChoiceRows);
+
+    QString text;
+    int selection = -1;
+    if (data->bHasChoices && data->nPresetChoice >= 0 && data->nPresetChoice < combo->GetCount()) {
+        text = combo->GetLBText(data->nPresetChoice);
+        SetItemText(row, column, text);
+        data->nPresetChoice = -1;
+    }
+    if (text.isEmpty()) {
+        text = GetItemText(row, column);
+        if (text.isEmpty()) {
+            if (combo->GetCount() > 0)
+                text = combo->GetLBText(0);
+            SetItemText(row, column, text);
+            selection = 0;
+        }
+    }
+    if (!text.isEmpty()) {
+        selection = combo->FindStringExact(-1, text);
+        if (selection < 0)
+            selection = 0;
+    }
+    combo->SetCurSel(selection);
+    m_strTextBeforeEdit = combo->GetLBText(selection);
+    combo->raise();
+    combo->update();
+    combo->setFocus(Qt::OtherFocusReason);
 }
 
 void CXListCtrl::closeCombo()
 {
+    if (CXCombo* combo = m_pCellCombo.data()) {
+        m_pCellCombo = nullptr;
+        // Nothing more is reported once the list ends it.
+        combo->m_bReported = true;
+        const bool hadFocus = combo->hasFocus();
+        combo->hide();
+        combo->deleteLater();
+        if (hadFocus)
+            setFocus(Qt::OtherFocusReason);
+    }
 }
 
 LRESULT CXListCtrl::OnXComboListEscape()
 {
+    // The combo is ended after its own handling has returned; only the first request counts.
+    if (!m_pCellCombo || m_bComboEndRequested)
+        return 0;
+    m_bComboEndRequested = true;
+    SetTimer(kTimerComboEscape, 50);
     return 0;
 }
 
 LRESULT CXListCtrl::OnXComboListComplete()
 {
+    if (!m_pCellCombo || m_bComboEndRequested)
+        return 0;
+    m_bComboEndRequested = true;
+    SetTimer(kTimerComboComplete, 50);
     return 0;
 }
 
 void CXListCtrl::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == kTimerComboEscape || nIDEvent == kTimerComboComplete || nIDEvent == kTimerUnlockDrawing)
+        KillTimer(nIDEvent);
+    if (nIDEvent == kTimerComboEscape && m_pCellCombo) {
+        RedrawCell(m_nCellComboRow, m_nCellComboColumn);
+        closeCombo();
+    } else if (nIDEvent == kTimerComboComplete && m_pCellCombo) {
+        const int selection = m_pCellCombo->GetCurSel();
+        const int row = m_nCellComboRow;
+        const int column = m_nCellComboColumn;
+        const QString text = m_pCellCombo->GetLBText(selection);
+        closeCombo();
+        if (selection >= 0 && validRow(row) && validColumn(column)) {
+            SetItemText(row, column, text);
+            RedrawCell(row, column);
+            if (text != m_strTextBeforeEdit) {
+                if (ListCellData* data = cell(row, column))
+                    data->bChanged = 1;
+                m_bChangedByUser = TRUE;
+            }
+            NotifyParent(WM_XLISTCTRL_COMBO_SELECTION, row, column);
+        }
+    }
     CWnd::OnTimer(nIDEvent);
+}
+
+CXCombo* CXListCtrl::GetCellCombo() const
+{
+    return m_pCellCombo.data();
 }
 
 CXEdit* CXListCtrl::GetCellEdit() const

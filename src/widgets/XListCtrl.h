@@ -138,7 +138,7 @@ public:
 
     // The open editors, for their owners and tests.
     CXEdit* GetCellEdit() const;
-    CXCombo* GetCellCombo() const { return m_pCellCombo; }
+    CXCombo* GetCellCombo() const;
     void OpenEditBox(int row, int column);
     void OpenComboBox(int row, int column);
     // A click outside the client area (the header): ends an open edit box.
@@ -191,7 +191,8 @@ private:
     QPointer<CXEdit> m_pCellEdit;
     int m_nCellEditRow = -1;
     int m_nCellEditColumn = -1;
-    CXCombo* m_pCellCombo = nullptr;
+    QPointer<CXCombo> m_pCellCombo;
+    bool m_bComboEndRequested = false;
     int m_nCellComboRow = -1;
     int m_nCellComboColumn = -1;
     CRect m_rcCellCombo;
