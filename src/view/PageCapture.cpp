@@ -30,8 +30,6 @@
 
 #include <mutex>
 
-BYTE g_bCapturing = 0;
-
 namespace {
 
 std::function<void(int)>& progressHandler()
@@ -541,14 +539,14 @@ int CPT_PrintAsWebPage::MeasurePage()
                 m_nLayoutTimeout);
             contentHeight = height.isValid() ? height.toInt() : -1;
         }
-        g_bCapturing = 1;
-        const auto clearCapturing = qScopeGuard([] { g_bCapturing = 0; });
+        g_bCapturing = TRUE;
+        const auto clearCapturing = qScopeGuard([] { g_bCapturing = FALSE; });
         int measured = -1;
         if (contentHeight >= 0) {
             measured = pagecapture::ProbePageHeight([contentHeight](int height) { return contentHeight > height; },
                                                     [](int step) { SetCaptureProgress(step); });
         }
-        g_bCapturing = 0;
+        g_bCapturing = FALSE;
         mask.reset();
         SetCaptureProgress(0);
         if (measured > 0)
@@ -576,8 +574,8 @@ int CPT_PrintAsWebPage::MeasurePage()
 
 int CPT_PrintAsWebPage::CapturePage()
 {
-    g_bCapturing = 1;
-    const auto clearCapturing = qScopeGuard([] { g_bCapturing = 0; });
+    g_bCapturing = TRUE;
+    const auto clearCapturing = qScopeGuard([] { g_bCapturing = FALSE; });
     SetCaptureProgress(0);
     m_strImageExt = pagecapture::ExtensionForMime(m_strMimeType);
     if (m_strImageExt.isEmpty())
@@ -698,8 +696,8 @@ QString CPT_PrintAsWebPage::BuildImagePath()
 
 void CPT_PrintAsWebPage::BuildPrintPage()
 {
-    g_bCapturing = 1;
-    const auto clearCapturing = qScopeGuard([] { g_bCapturing = 0; });
+    g_bCapturing = TRUE;
+    const auto clearCapturing = qScopeGuard([] { g_bCapturing = FALSE; });
     SetCaptureProgress(0);
     QImageReader reader(m_strImagePath);
     const QImage image = reader.read();

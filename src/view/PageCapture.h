@@ -21,8 +21,7 @@
 class CView;
 class COrvView;
 
-// Set while a measurement, capture or strip building runs; the status bar shows its progress.
-extern BYTE g_bCapturing;
+// g_bCapturing (OrvView.h) is set while a measurement, capture or strip building runs.
 
 // The status bar's progress value; the frame installs the function that shows it.
 void SetCaptureProgressHandler(std::function<void(int)> handler);

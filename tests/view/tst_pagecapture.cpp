@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "view/PageCapture.h"
 #include "view/PageThumbnail.h"
+#include "view/OrvView.h"
 
 #include "platform/framework/WinApp.h"
 #include "system/FolderHelpers.h"
@@ -547,7 +548,7 @@ void TestPageCapture::imagePathIsPrivatePerUser()
     // An unsupported type ends the capture at once.
     capture.m_strMimeType = QStringLiteral("image/webp");
     QCOMPARE(capture.CapturePage(), 0);
-    QCOMPARE(g_bCapturing, BYTE(0));
+    QCOMPARE(g_bCapturing, FALSE);
 }
 
 ORV_TEST_MAIN(TestPageCapture)
