@@ -176,7 +176,7 @@ BOOL COrvApp::InitInstance()
 
     // The mouse command table, with its default row when none is stored.
     if (!LoadMouseClicks())
-        AddMouseClick(kCtrlModifier, ID_CLOSE_TAB);
+        AddMouseClick(ACCEL{kCtrlModifier, 0, WORD(ID_CLOSE_TAB)});
 
     // Gestures are recognised only when switched on.
     if (g_Settings.MouseGestures)

@@ -2,27 +2,229 @@
 
 #include "MouseGesture.h"
 
+#include "platform/framework/StringTable.h"
+#include "platform/framework/WinApp.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QtEndian>
+
 namespace {
-constexpr unsigned int WM_LBUTTONDOWN_NUMBER = 513;
+constexpr UINT kLeftButtonDown = 513;
+const QString kSection = QStringLiteral("MouseManager");
+const QString kEntry = QStringLiteral("State");
+
+QHash<UINT, QString> g_StringCache;
+
+void putRow(QByteArray& out, const MOUSECLICKS& row)
+{
+    char bytes[kMouseClickRowSize] = {};
+    qToLittleEndian<quint32>(row.nEvent, bytes);
+    qToLittleEndian<qint32>(row.nArea, bytes + 4);
+    bytes[8] = char(row.accel.fVirt);
+    qToLittleEndian<quint16>(row.accel.key, bytes + 10);
+    qToLittleEndian<quint16>(row.accel.cmd, bytes + 12);
+    out.append(bytes, kMouseClickRowSize);
 }
+
+MOUSECLICKS takeRow(const char* bytes)
+{
+    MOUSECLICKS row;
+    row.nEvent = qFromLittleEndian<quint32>(bytes);
+    row.nArea = qFromLittleEndian<qint32>(bytes + 4);
+    row.accel.fVirt = BYTE(bytes[8]);
+    row.accel.key = qFromLittleEndian<quint16>(bytes + 10);
+    row.accel.cmd = qFromLittleEndian<quint16>(bytes + 12);
+    return row;
+}
+
+// The directions of a gesture event.
+GestureCodes directionsOf(UINT event)
+{
+    switch (event) {
+    case 520: return {kGestureLeft};
+    case 521: return {kGestureRight};
+    case 522: return {kGestureLeft, kGestureRight};
+    case 523: return {kGestureRight, kGestureLeft};
+    case 524: return {kGestureUp};
+    case 525: return {kGestureDown};
+    case 526: return {kGestureUp, kGestureDown};
+    case 527: return {kGestureDown, kGestureUp};
+    case 528: return {kGestureUp, kGestureRight, kGestureDown};
+    case 529: return {kGestureDown, kGestureRight, kGestureUp};
+    default: return {};
+    }
+}
+} // namespace
 
 QList<MOUSECLICKS> g_MouseClicks;
 
-bool LoadMouseClicks()
+QByteArray SerializeMouseClicks(const QList<MOUSECLICKS>& rows)
 {
-    return false;
+    QByteArray out;
+    const quint32 count = quint32(rows.size());
+    char head[6] = {};
+    if (count < 0xFFFF) {
+        qToLittleEndian<quint16>(quint16(count), head);
+        out.append(head, 2);
+    } else {
+        qToLittleEndian<quint16>(0xFFFF, head);
+        qToLittleEndian<quint32>(count, head + 2);
+        out.append(head, 6);
+    }
+    out.reserve(out.size() + rows.size() * kMouseClickRowSize);
+    for (const MOUSECLICKS& row : rows)
+        putRow(out, row);
+    return out;
 }
 
-void AddMouseClick(unsigned char modifiers, unsigned int command)
+std::optional<QList<MOUSECLICKS>> DeserializeMouseClicks(const QByteArray& data)
 {
-    g_MouseClicks.append({WM_LBUTTONDOWN_NUMBER, 0, modifiers, command});
+    if (data.size() < 2)
+        return std::nullopt;
+    qsizetype offset = 2;
+    quint64 count = qFromLittleEndian<quint16>(data.constData());
+    if (count == 0xFFFF) {
+        if (data.size() < 6)
+            return std::nullopt;
+        count = qFromLittleEndian<quint32>(data.constData() + 2);
+        offset = 6;
+    }
+    // A value whose length does not match its count is damaged: none of it is trusted.
+    if (quint64(data.size() - offset) != count * kMouseClickRowSize)
+        return std::nullopt;
+    QList<MOUSECLICKS> rows;
+    rows.reserve(qsizetype(count));
+    for (quint64 i = 0; i < count; ++i)
+        rows.append(takeRow(data.constData() + offset + qsizetype(i) * kMouseClickRowSize));
+    return rows;
+}
+
+BOOL LoadMouseClicks()
+{
+    CWinApp* app = AfxGetApp();
+    QByteArray data;
+    if (!app || !app->GetProfileBinary(kSection, kEntry, &data))
+        return FALSE;
+    std::optional<QList<MOUSECLICKS>> rows = DeserializeMouseClicks(data);
+    if (!rows)
+        return FALSE;
+    g_MouseClicks = std::move(*rows);
+    return TRUE;
 }
 
 void SaveMouseClicks()
 {
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileBinary(kSection, kEntry, SerializeMouseClicks(g_MouseClicks));
+}
+
+void AddMouseClick(const ACCEL& accel)
+{
+    MOUSECLICKS row;
+    row.nEvent = kLeftButtonDown;
+    row.nArea = kMouseAreaTab;
+    row.accel = accel;
+    g_MouseClicks.append(row);
+}
+
+BOOL AppendMouseClick(const MOUSECLICKS& row)
+{
+    if (row.accel.fVirt & ~(kMouseShift | kMouseControl | kMouseAlt))
+        return FALSE;
+    g_MouseClicks.append(row);
+    return TRUE;
+}
+
+BYTE MouseModifierFlags(Qt::KeyboardModifiers modifiers)
+{
+    BYTE flags = 0;
+    if (modifiers.testFlag(Qt::AltModifier))
+        flags |= kMouseAlt;
+    if (modifiers.testFlag(Qt::ControlModifier))
+        flags |= kMouseControl;
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        flags |= kMouseShift;
+    return flags;
+}
+
+int FindMouseCommand(int area, UINT event, std::optional<BYTE> modifiers)
+{
+    // A click lookup: the gesture events share numbers with other mouse messages (522 is also
+    // the wheel), so a gesture row never answers it.
+    if (event >= kFirstGestureEvent)
+        return -1;
+    const BYTE flags = modifiers ? *modifiers : MouseModifierFlags(QGuiApplication::keyboardModifiers());
+    for (const MOUSECLICKS& row : g_MouseClicks) {
+        // The held keys are only ever Shift, Control and Alt: a row with the Windows key never
+        // matches.
+        if (row.accel.fVirt & ~(kMouseShift | kMouseControl | kMouseAlt))
+            continue;
+        if (row.nArea == area && row.nEvent == event && row.accel.fVirt == flags)
+            return int(row.accel.cmd);
+    }
+    return -1;
 }
 
 void BuildMouseGestures(QWidget* frame, CMouseGesture& gesture)
 {
+    gesture.RemoveAllGestures();
     gesture.Attach(frame);
+    gesture.AddGesture({kGestureRightButton, kGestureShift, kGestureUp});
+    UINT id = 2;
+    for (const MOUSECLICKS& row : g_MouseClicks) {
+        if (row.nEvent < kFirstGestureEvent)
+            continue;
+        GestureCodes codes{kGestureLeftButton};
+        // The held keys in the recogniser's order. A set the recogniser cannot record (Alt
+        // with another key, the Windows key) defines nothing, rather than the plain gesture.
+        bool representable = true;
+        switch (row.accel.fVirt) {
+        case 0:
+            break;
+        case kMouseShift:
+            codes.append(kGestureShift);
+            break;
+        case kMouseControl:
+            codes.append(kGestureControl);
+            break;
+        case kMouseShift | kMouseControl:
+            codes.append({kGestureShift, kGestureControl});
+            break;
+        case kMouseAlt:
+            codes.append(kGestureAlt);
+            break;
+        default:
+            representable = false;
+            break;
+        }
+        codes.append(directionsOf(row.nEvent));
+        if (representable)
+            gesture.AddGesture(id, codes);
+        ++id; // one id per gesture row, whatever the recogniser answered
+    }
+}
+
+int GestureCommand(UINT id)
+{
+    UINT count = 2;
+    for (const MOUSECLICKS& row : g_MouseClicks) {
+        if (row.nEvent < kFirstGestureEvent)
+            continue;
+        if (count == id)
+            return int(row.accel.cmd);
+        ++count;
+    }
+    return -1;
+}
+
+QString LoadCachedString(UINT id)
+{
+    const auto it = g_StringCache.constFind(id);
+    if (it != g_StringCache.constEnd())
+        return it.value();
+    QString text;
+    LoadResString(text, id);
+    g_StringCache.insert(id, text);
+    return text;
 }

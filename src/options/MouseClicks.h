@@ -1,32 +1,80 @@
 #pragma once
 
-// The mouse command table: which command a click on a tab, the tab bar or the page runs.
-//
-// Stand-in: the table lives in memory only. Still missing: reading and writing profile section
-// "MouseManager", value "State" (LoadMouseClicks always finds nothing stored, SaveMouseClicks
-// writes nothing), FindMouseCommand, GestureCommand, feeding the gesture rows to the recogniser,
-// and the string cache of the Mouse options page.
+// The mouse command table: which command a click on a tab, on the tab bar or in the page runs,
+// and which command each left-button gesture row runs. Kept in profile section "MouseManager",
+// value "State" (REG_BINARY): a 16-bit row count (0xFFFF and a 32-bit count from 65535 rows
+// on) followed by the rows, 16 bytes each, little-endian.
 
+#include "platform/Win32Types.h"
+
+#include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class CMouseGesture;
 
-struct MOUSECLICKS
+// Modifier flag bits of a row.
+inline constexpr BYTE kMouseShift = 4;
+inline constexpr BYTE kMouseControl = 8;
+inline constexpr BYTE kMouseAlt = 16;
+inline constexpr BYTE kMouseWindowsKey = 32;
+
+// Areas of a row.
+inline constexpr int kMouseAreaTab = 0;
+inline constexpr int kMouseAreaTabBar = 1;
+inline constexpr int kMouseAreaWebBrowser = 2;
+
+// Events from this number on are gesture rows.
+inline constexpr UINT kFirstGestureEvent = 520;
+
+struct ACCEL
 {
-    unsigned int message = 0; // mouse message number; above 519 a gesture row
-    int area = 0;             // 0 a tab, 1 the empty tab bar, 2 the web page
-    unsigned char modifiers = 0; // Shift 4, Ctrl 8, Alt 16
-    unsigned int command = 0;
+    BYTE fVirt = 0; // modifier flags
+    WORD key = 0;   // no meaning in the table
+    WORD cmd = 0;   // the command posted
 };
 
-// The process-wide table, empty at load.
+struct MOUSECLICKS
+{
+    UINT nEvent = 0; // mouse message number of the click, or a gesture event (520 to 529)
+    int nArea = 0;   // 0 a tab, 1 the tab bar outside the tabs, 2 the page
+    ACCEL accel;
+};
+
+inline constexpr int kMouseClickRowSize = 16;
+
+// The process-wide table, in the order rows were added.
 extern QList<MOUSECLICKS> g_MouseClicks;
 
-// FALSE when no table is stored.
-bool LoadMouseClicks();
-// Appends a left-button-press row for a tab (area 0) with those modifiers and that command.
-void AddMouseClick(unsigned char modifiers, unsigned int command);
+// 1 when the stored value was read whole; 0 when it is missing or damaged (its length does not
+// match its count), leaving the table as it was.
+BOOL LoadMouseClicks();
 void SaveMouseClicks();
-// Attaches the recogniser to the frame and gives it the gesture rows of the table.
+// Appends {event 513, area "Tab", accel}; the start-up's default row.
+void AddMouseClick(const ACCEL& accel);
+// Appends a row the user made; FALSE, adding nothing, when it holds the Windows key flag or a
+// bit that is no modifier.
+BOOL AppendMouseClick(const MOUSECLICKS& row);
+
+// The command of the first click row whose area, event and modifier flags equal the arguments;
+// -1 when none. Gesture rows never answer a click lookup, so a wheel turn (522) matches
+// nothing. Without modifiers given, the keys held now are used.
+int FindMouseCommand(int area, UINT event, std::optional<BYTE> modifiers = std::nullopt);
+// The modifier flags of Qt's modifier state.
+BYTE MouseModifierFlags(Qt::KeyboardModifiers modifiers);
+
+// Replaces the recogniser's definitions with gesture 1 (right button, Shift, up) and one
+// definition per gesture row (ids from 2, one per row), and attaches it to the window.
 void BuildMouseGestures(QWidget* frame, CMouseGesture& gesture);
+// The command of the gesture row with that id, -1 when none.
+int GestureCommand(UINT id);
+
+// The string-table text of an id, loaded once.
+QString LoadCachedString(UINT id);
+
+// The stored form of a table and its reading; reading gives nothing for a damaged value.
+QByteArray SerializeMouseClicks(const QList<MOUSECLICKS>& rows);
+std::optional<QList<MOUSECLICKS>> DeserializeMouseClicks(const QByteArray& data);

@@ -431,10 +431,10 @@ void TestOrvApp::defaultMouseRow()
     Run run({});
     QVERIFY(run.started);
     QCOMPARE(g_MouseClicks.size(), 1);
-    QCOMPARE(g_MouseClicks[0].message, 513u);
-    QCOMPARE(g_MouseClicks[0].area, 0);
-    QCOMPARE(int(g_MouseClicks[0].modifiers), 8);
-    QCOMPARE(g_MouseClicks[0].command, 57602u);
+    QCOMPARE(g_MouseClicks[0].nEvent, 513u);
+    QCOMPARE(g_MouseClicks[0].nArea, 0);
+    QCOMPARE(int(g_MouseClicks[0].accel.fVirt), 8);
+    QCOMPARE(int(g_MouseClicks[0].accel.cmd), 57602);
     run.exit();
 }
 
