@@ -1,19 +1,55 @@
 #pragma once
 
-// The search engine list.
-//
-// Stand-in: the list stays empty and nothing is saved. Still missing: the ENGINE records of
-// g_SearchEngines, reading and writing "QuickSearch.ini" of the configuration folder, and the
-// search box that shows them.
+// The search engine list: g_SearchEngines, read from "QuickSearch.ini" of the configuration
+// folder at start-up and written back at close; the drop list of the search box is filled
+// from it.
 
 #include "navigation/AddressEntry.h"
 
-#include <QList>
+#include "platform/Win32Types.h"
 
-// Reads the search engine list; called once by start-up.
+#include <QList>
+#include <QString>
+
+namespace orv::toolkit { class ComboBoxControl; }
+
+struct ENGINE
+{
+    BYTE isChecked = 0;
+    QString title;
+    QString keyword;
+    QString url; // "%s" stands for the words searched
+};
+
+extern QList<ENGINE> g_SearchEngines;
+
+// Image id of engine i's icon in the shared image manager: 577 + i.
+inline constexpr int kSearchImageBase = 577;
+
+// The separator row and the category rows that follow the engines in the search box.
+extern const char* const kSearchSeparatorRow;
+extern const char* const kSearchCategoryRows[7];
+
+// Appends the engines of the file to the list (it is not cleared first).
 void LoadQuickSearch();
-// Writes the search engine list; called by the close and by the application's exit.
+// Rewrites the file from the list. An empty list still leaves a file with an empty
+// [QuickSearch] section, which start-up requires. The file is replaced whole, or not at all.
 void SaveQuickSearch();
+// The file's path.
+QString QuickSearchFile();
+
+// The icon of an engine's title: its icon resource and its index in the options page's list.
+UINT SearchEngineIconResource(const QString& title);
+int SearchEngineIconIndex(const QString& title);
+// The drawn icon of an icon resource of the engine table or the rows after it.
+QIcon SearchIcon(UINT resource);
+
+// Refills the search box's drop list: engines by title, the separator, the category rows.
+// Registers the icons 577 + i of the engines and of the rows after them.
+void FillSearchCombo(orv::toolkit::ComboBoxControl* box);
+
+// What the options page's "Web Address" column shows of a search address.
+QString SearchEngineShownAddress(const QString& url);
 
 // The keywords and search addresses of the list, in list order, for Enter in an address box.
 QList<AddressSearchEngine> AddressSearchEngines();
