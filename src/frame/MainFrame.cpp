@@ -130,6 +130,7 @@ CMainFrame::CMainFrame()
     MapMessage(UM_STARTUP_PROMPTS, [this](WPARAM wParam, LPARAM lParam) { return OnStartupPrompts(wParam, lParam); });
     MapMessage(handover::UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
     MapAddressBoxHandlers();
+    MapFindHandlers();
     MapSmallFrameCommands();
     MapAppearanceCommands();
     MapMenuCommands();

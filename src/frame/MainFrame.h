@@ -7,6 +7,7 @@
 #include "MainFrameIds.h"
 #include "SidePaneSet.h"
 
+#include "navigation/ComboBoxFind.h"
 #include "options/MouseGesture.h"
 #include "tabs/TabViewHost.h"
 #include "platform/framework/FrameWnd.h"
@@ -48,7 +49,7 @@ extern BOOL g_bSoundOn;
 // The encoding names of the encoding menu, by position (command 8193 + index).
 extern QStringList g_Encodings;
 
-class CMainFrame : public CMDIFrameWnd, public CTabViewHost
+class CMainFrame : public CMDIFrameWnd, public CTabViewHost, public CFindBoxHost
 {
 public:
     CMainFrame();
@@ -66,6 +67,23 @@ public:
     void OnAddressEnter(NMHDR* pNMHDR, LRESULT* pResult);
     CAddressBoxHost* GetAddressBoxHost() const;
     void MapAddressBoxHandlers();
+    // The search box, the find bar, its options, type-to-find, the gesture test and recognised
+    // gestures (MainFrameFind.cpp).
+    void MapFindHandlers();
+    void OnSearchEnter(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnShowFindBar();
+    void OnFindStep(bool backwards);
+    void OnHighlightAll();
+    void OnClearFindSelection();
+    void OnCloseFindBar();
+    LRESULT OnGestureMessage(WPARAM wParam, LPARAM lParam);
+    // The visible find box of the bars, or null.
+    CComboBoxFind* FindFindBox() const;
+    void StartTypeToFind(const QString& text) override;
+    // The find box's page operations on the active tab.
+    void FindTextInPage(const QString& text, int flags, std::function<void(bool)> done) override;
+    void HighlightAllInPage(const QString& text, bool on, std::function<void(bool)> done) override;
+    void ClearPageHighlights(const QString& spanId, std::function<void(bool)> done) override;
     // Fills the image manager with the commands' icons.
     void RegisterCommandIcons();
     // Icons of a few popup controls' entries.

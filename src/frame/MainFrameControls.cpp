@@ -4,6 +4,8 @@
 
 #include "FrameControlStandIns.h"
 
+#include "navigation/ComboBoxFind.h"
+#include "navigation/ComboBoxSearch.h"
 #include "navigation/ComboBoxURL.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
@@ -207,13 +209,19 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
                 record.type = ControlType::ComboBox;
                 return 1;
             }
-            CComboStandIn* combo = nullptr;
             if (id == 32775) {
-                combo = makeCombo(id, "CComboBoxSearch", 260, ControlFlag8);
-                combo->setStyle(5);
-                combo->setEditable(true);
-                combo->setDropDownWidth(577);
-            } else {
+                auto* search = new CComboBoxSearch;
+                search->setWidth(260);
+                search->setFlags(ControlFlag8);
+                search->setStyle(5);
+                search->setEditable(true);
+                search->setDropDownWidth(577);
+                record.control = search;
+                record.type = ControlType::ComboBox;
+                return 1;
+            }
+            CComboStandIn* combo = nullptr;
+            {
                 combo = makeCombo(id, "CComboBoxSearchVideo", 320, ControlFlag8 | ControlFlag32);
                 combo->setStyle(5);
                 combo->setEditable(true);
@@ -255,11 +263,12 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
             {56003, orv::toolkit::ButtonIconAndCaption, nullptr},
         };
         if (id == 49138) {
-            CComboStandIn* find = makeCombo(id, "CComboBoxFind", 150, ControlFlag8);
+            auto* find = new CComboBoxFind;
+            find->setWidth(150);
+            find->setFlags(ControlFlag8);
             find->setStyle(orv::toolkit::ButtonCaption);
-            find->setEditable(true);
             record.control = find;
-            record.type = ControlType::ComboBox;
+            record.type = ControlType::Edit;
             return 1;
         }
         for (const FindRow& row : findRows) {

@@ -5,6 +5,8 @@
 #include "MainCaption.h"
 #include "TabOpening.h"
 
+#include "options/MouseClicks.h"
+
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
 
@@ -70,4 +72,9 @@ void CTabViewHost::RepaintAddressBox()
 void CTabViewHost::RefreshLayout()
 {
     RepaintAddressBox();
+}
+
+int CTabViewHost::FindPageMouseCommand(UINT event, Qt::KeyboardModifiers modifiers)
+{
+    return ::FindMouseCommand(kMouseAreaWebBrowser, event, MouseModifierFlags(modifiers));
 }

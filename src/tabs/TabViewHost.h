@@ -34,6 +34,9 @@ public:
     BOOL IsPrintingPage() const override { return FALSE; }
     BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) override { return bShowAgain; }
 
+    // The mouse command table's "WebBrowser" rows.
+    int FindPageMouseCommand(UINT event, Qt::KeyboardModifiers modifiers) override;
+
     void InvalidateTabWorkspace() override;
     void RepaintAddressBox() override;
 };

@@ -71,6 +71,16 @@ public:
     // The Remove Noise notice, modal. Its check box starts as bShowAgain; the answer is the box's
     // state when the notice closed (bShowAgain when no notice could be shown).
     virtual BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) = 0;
+
+    // The mouse command table's command for a press in the page ("WebBrowser" area) under the
+    // held keys; -1 when it has none.
+    virtual int FindPageMouseCommand(UINT event, Qt::KeyboardModifiers modifiers)
+    {
+        (void)event; (void)modifiers;
+        return -1;
+    }
+    // A character typed in the page outside a text field: the find bar shows with it.
+    virtual void StartTypeToFind(const QString& text) { (void)text; }
 };
 
 // The host set here, else the main window when it implements the interface; null without either.

@@ -1,5 +1,7 @@
 #include "OrvView.h"
 
+#include "FindInPage.h"
+
 #include "BrowserViewHost.h"
 #include "LoadingIconAnimation.h"
 #include "PopupExceptions.h"
@@ -848,19 +850,72 @@ DWORD COrvView::AmbientDownloadControl(orv::webcontrol::WebBrowser&)
 
 bool COrvView::PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
+    UINT mouseMessage = 0;
+    Qt::KeyboardModifiers modifiers;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton)
+        modifiers = mouse->modifiers();
+        if (mouse->button() == Qt::LeftButton) {
             RememberClick(mouse->position().toPoint(), true);
-        else if (mouse->button() == Qt::RightButton)
+            mouseMessage = 513; // WM_LBUTTONDOWN
+        } else if (mouse->button() == Qt::RightButton) {
             RememberClick(mouse->position().toPoint(), false);
-    } else if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        // Enter counts as a left click at the previous click position.
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            RememberClick(QPoint(m_nClickX, m_nClickY), true);
+            mouseMessage = 516; // WM_RBUTTONDOWN
+        } else if (mouse->button() == Qt::MiddleButton) {
+            mouseMessage = 519; // WM_MBUTTONDOWN
+        }
+        break;
     }
-    return false;
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        modifiers = mouse->modifiers();
+        if (mouse->button() == Qt::LeftButton)
+            mouseMessage = 515; // WM_LBUTTONDBLCLK
+        else if (mouse->button() == Qt::RightButton)
+            mouseMessage = 518; // WM_RBUTTONDBLCLK
+        break;
+    }
+    case QEvent::Wheel:
+        modifiers = static_cast<QWheelEvent*>(event)->modifiers();
+        mouseMessage = 522; // WM_MOUSEWHEEL
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter counts as a left click at the previous click position.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            RememberClick(QPoint(m_nClickX, m_nClickY), true);
+        // A typed character (not a shortcut) may start find-as-you-type; the page gets it too.
+        const QString text = key->text();
+        if (g_Settings.TypingSearch && text.size() == 1 && text[0].isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            TypeToFind(text);
+        return false;
+    }
+    default:
+        return false;
+    }
+    if (mouseMessage == 0)
+        return false;
+    CBrowserViewHost* host = BrowserViewHost();
+    const int command = host ? host->FindPageMouseCommand(mouseMessage, modifiers) : -1;
+    if (command < 0)
+        return false;
+    // The command goes to the main window and the page never sees the press.
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, WPARAM(command));
+    return true;
+}
+
+void COrvView::TypeToFind(const QString& text)
+{
+    QPointer<COrvView> guard(this);
+    CanTypeToFind(this, [guard, text](bool typeToFind) {
+        if (!guard || !typeToFind)
+            return;
+        if (CBrowserViewHost* host = BrowserViewHost())
+            host->StartTypeToFind(text);
+    });
 }
 
 void COrvView::RememberClick(const QPoint& pos, bool left)

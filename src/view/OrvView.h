@@ -131,6 +131,9 @@ public:
     DWORD AmbientDownloadControl(orv::webcontrol::WebBrowser& browser) override;
     orv::webcontrol::WebBrowser* CreateNewWindow(orv::webcontrol::WebBrowser& opener, const orv::webcontrol::NewWindowInfo& info) override;
     bool PreTranslateInput(orv::webcontrol::WebBrowser& browser, QEvent* event) override;
+    // Find-as-you-type: a character typed in the page opens the find bar with it, unless the
+    // page's focused element takes text.
+    void TypeToFind(const QString& text);
 
 protected:
     void OnDestroy() override;

@@ -4,6 +4,8 @@
 
 #include "TestEnvironment.h"
 
+#include "navigation/ComboBoxFind.h"
+#include "navigation/ComboBoxSearch.h"
 #include "navigation/ComboBoxURL.h"
 #include "frame/FrameControlStandIns.h"
 #include "videoview/VideoControls.h"
@@ -33,6 +35,10 @@ QString standsFor(const Control* control)
         return QStringLiteral("CComboBoxURLVideo");
     if (qobject_cast<const CComboBoxURL*>(control))
         return QStringLiteral("CComboBoxURL");
+    if (qobject_cast<const CComboBoxSearch*>(control))
+        return QStringLiteral("CComboBoxSearch");
+    if (qobject_cast<const CComboBoxFind*>(control))
+        return QStringLiteral("CComboBoxFind");
     if (auto* combo = qobject_cast<const CComboStandIn*>(control))
         return combo->StandsFor();
     if (qobject_cast<const CControlVideo*>(control))
@@ -93,6 +99,7 @@ private slots:
         const int split = int(ControlType::SplitButtonPopup);
         const int buttonPopup = int(ControlType::ButtonPopup);
         const int combo = int(ControlType::ComboBox);
+        const int edit = int(ControlType::Edit);
         const QString none;
         const QString tk = QStringLiteral("toolkit");
         // Any bar.
@@ -126,7 +133,7 @@ private slots:
         // Find bar.
         QTest::newRow("49146") << 0 << 190 << 49146 << 1 << button << 2 << tk << 0 << 0 << true << true;
         QTest::newRow("56004") << 0 << 190 << 56004 << 1 << button << -1 << tk << 0 << 0 << true << false;
-        QTest::newRow("49138") << 0 << 190 << 49138 << 1 << combo << 1 << QStringLiteral("CComboBoxFind") << 150 << 8 << true << true;
+        QTest::newRow("49138") << 0 << 190 << 49138 << 1 << edit << 1 << QStringLiteral("CComboBoxFind") << 150 << 8 << true << true;
         QTest::newRow("49139") << 0 << 190 << 49139 << 1 << button << 3 << tk << 0 << 0 << true << true;
         QTest::newRow("49142") << 0 << 190 << 49142 << 1 << button << 1 << tk << 0 << 0 << true << true;
         QTest::newRow("56005") << 0 << 190 << 56005 << 1 << button << -1 << tk << 0 << 0 << true << false;
@@ -203,7 +210,7 @@ private slots:
             {49145, QStringLiteral("&Clear selection")}};
         for (const auto& [id, caption] : captions)
             QCOMPARE(frame.m_pFindBar->findControl(id)->caption(), caption);
-        QVERIFY(qobject_cast<CComboStandIn*>(frame.m_pFindBar->findControl(49138)));
+        QVERIFY(qobject_cast<CComboBoxFind*>(frame.m_pFindBar->findControl(49138)));
     }
 
     void encodingPopup_data()

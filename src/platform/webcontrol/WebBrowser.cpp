@@ -305,6 +305,15 @@ bool WebBrowser::QueryCommandEnabled(EditCommand command) const
 void WebBrowser::FindText(const QString& text, bool backwards, bool matchCase,
                           std::function<void(bool)> done)
 {
+    FindTextMatches(text, backwards, matchCase, [done = std::move(done)](int matches, int) {
+        if (done)
+            done(matches > 0);
+    });
+}
+
+void WebBrowser::FindTextMatches(const QString& text, bool backwards, bool matchCase,
+                                 std::function<void(int, int)> done)
+{
     if (!m_page)
         return;
     QWebEnginePage::FindFlags flags;
@@ -316,7 +325,7 @@ void WebBrowser::FindText(const QString& text, bool backwards, bool matchCase,
     m_page->findText(text, flags, [alive, done = std::move(done)](const QWebEngineFindTextResult& result) {
         const auto flag = alive.lock();
         if (done && flag && *flag)
-            done(result.numberOfMatches() > 0);
+            done(result.numberOfMatches(), result.activeMatch());
     });
 }
 

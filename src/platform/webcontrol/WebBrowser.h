@@ -84,6 +84,10 @@ public:
     // an occurrence was selected. An empty text clears the selection of the last find.
     void FindText(const QString& text, bool backwards, bool matchCase,
                   std::function<void(bool found)> done = {});
+    // The same, answering with the number of occurrences in the page and the position (from
+    // 1) of the one now selected; 0 and 0 when there is none.
+    void FindTextMatches(const QString& text, bool backwards, bool matchCase,
+                         std::function<void(int matches, int active)> done);
 
     // Printing and saving; the callbacks tell success.
     void Print(QPrinter* printer, std::function<void(bool)> done = {});
