@@ -19,6 +19,7 @@ public:
     QString lastText;
     bool hasMark = false; // a match of lastText is selected
     QString lastHighlighted;
+    FindPosition position;
 };
 
 FindState* stateOf(COrvView* view)
@@ -172,9 +173,11 @@ void FindTextInPage(COrvView* view, const QString& text, int flags, std::functio
         // The engine keeps its own place in the page: the same text goes on from the last
         // match and wraps at the end; another text starts at the top.
         browser->FindTextMatches(text, flags & kFindBackwards, flags & kFindMatchCase,
-                                 [guard, text, done](int matches, int) {
-                                     if (guard && guard->lastText == text)
+                                 [guard, text, done](int matches, int active) {
+                                     if (guard && guard->lastText == text) {
                                          guard->hasMark = matches > 0;
+                                         guard->position = {matches > 0 ? active : 0, matches};
+                                     }
                                      answer(done, matches > 0);
                                  });
         return;
@@ -183,8 +186,11 @@ void FindTextInPage(COrvView* view, const QString& text, int flags, std::functio
                              [guard, text, done](const QJsonValue& value) {
                                  const QJsonObject result = value.toObject();
                                  const bool found = result.value(QLatin1String("found")).toBool();
-                                 if (guard && guard->lastText == text)
+                                 if (guard && guard->lastText == text) {
                                      guard->hasMark = found;
+                                     guard->position = {found ? result.value(QLatin1String("index")).toInt() : 0,
+                                                        result.value(QLatin1String("count")).toInt()};
+                                 }
                                  answer(done, found);
                              });
 }
@@ -224,6 +230,12 @@ void ClearPageHighlights(COrvView* view, const QString& spanId, std::function<vo
                 FindTextInPage(guard, QString(), 0);
             answer(done, value.toBool());
         });
+}
+
+FindPosition LastFindPosition(COrvView* view)
+{
+    FindState* state = stateOf(view);
+    return state ? state->position : FindPosition();
 }
 
 QString LastHighlightedText(COrvView* view)

@@ -33,6 +33,15 @@ void HighlightAllInPage(COrvView* view, const QString& text, bool on, std::funct
 // forgets the search. done(false) when there is no view.
 void ClearPageHighlights(COrvView* view, const QString& spanId, std::function<void(bool)> done = {});
 
+// Where the view's last search ended: the position (from 1) of the selected occurrence among
+// the page's occurrences, 0 and 0 when nothing was found.
+struct FindPosition
+{
+    int index = 0;
+    int count = 0;
+};
+FindPosition LastFindPosition(COrvView* view);
+
 // The text the view highlighted last (empty after a clear).
 QString LastHighlightedText(COrvView* view);
 
