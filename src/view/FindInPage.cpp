@@ -222,14 +222,12 @@ void ClearPageHighlights(COrvView* view, const QString& spanId, std::function<vo
     }
     HighlightAllInPage(view, state->lastHighlighted, false);
     state->lastHighlighted.clear();
-    QPointer<COrvView> guard(view);
     view->GetBrowserApp()->Document().Call(
         QString::fromLatin1(kUnwrapSpansScript), QJsonArray{spanId, QLatin1String(kHighlightMarker)},
-        [guard, done](const QJsonValue& value) {
-            if (guard)
-                FindTextInPage(guard, QString(), 0);
-            answer(done, value.toBool());
-        });
+        [done](const QJsonValue& value) { answer(done, value.toBool()); });
+    // The search is forgotten now, so that a search asked for right after this starts afresh
+    // and is not cancelled by the forgetting.
+    FindTextInPage(view, QString(), 0);
 }
 
 FindPosition LastFindPosition(COrvView* view)

@@ -1,0 +1,311 @@
+// The find bar, the search box's Enter and recognised gestures in a real main frame with tabs.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "TestEnvironment.h"
+
+#include "frame/MainFrame.h"
+#include "navigation/ComboBoxFind.h"
+#include "navigation/ComboBoxSearch.h"
+#include "navigation/SearchEngines.h"
+#include "options/MouseClicks.h"
+#include "options/MouseGesture.h"
+#include "settings/FrameSettings.h"
+#include "tabs/TabOpening.h"
+#include "view/FindInPage.h"
+#include "view/OrvView.h"
+
+#include "platform/framework/CmdUI.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray page(const QByteArray& body)
+{
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>T</title></head><body>" + body + "</body></html>";
+}
+
+COrvView* openTab(const QUrl& url)
+{
+    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
+    if (!view)
+        return nullptr;
+    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+    return browsertest::waitForTopLevel(done) ? view : nullptr;
+}
+
+// Waits for the find box's next answer from the page.
+class SearchWaiter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SearchWaiter(CComboBoxFind* box)
+    {
+        box->onSearchDone = [this](bool found) { emit done(found); };
+    }
+signals:
+    void done(bool found);
+};
+
+struct Update
+{
+    bool enabled = false;
+    int check = -1;
+};
+Update updateOf(CMainFrame* frame, UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(frame, FALSE);
+    return {ui.m_enabled.value_or(false), ui.m_check.value_or(-1)};
+}
+
+} // namespace
+
+class TestMainFrameFind : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+    std::unique_ptr<mainframe_test::ShownFrame> m_run;
+
+    CMainFrame* frame() const { return m_run->frame; }
+    CComboBoxFind* findBox() const
+    {
+        return qobject_cast<CComboBoxFind*>(frame()->GetCommandBars()->findControl(CComboBoxFind::kCommandId));
+    }
+    orv::toolkit::Control* notFoundLabel() const { return frame()->m_pFindBar->findControl(56003); }
+    bool findBarShown() const { return frame()->m_pFindBar->isVisible(); }
+
+private slots:
+    void initTestCase()
+    {
+        mainframe_test::appWithTabs();
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/words.html"), page("alpha beta alpha gamma alpha"));
+        m_server.route(QStringLiteral("/search"), [](const orvtest::HttpRequest&) {
+            return orvtest::HttpResponse::ok(page("results"));
+        });
+    }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        g_SearchEngines.clear();
+        g_MouseClicks.clear();
+        m_run = std::make_unique<mainframe_test::ShownFrame>();
+        QVERIFY(m_run->created);
+        QVERIFY(m_run->exposed);
+    }
+    void cleanup()
+    {
+        m_run.reset();
+        g_SearchEngines.clear();
+        g_MouseClicks.clear();
+    }
+
+    void typingSearchesAndNextSteps()
+    {
+        g_Settings.HighlightAll = 0;
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        frame()->SendMessage(WM_COMMAND, 49147);
+        QVERIFY(findBarShown());
+        CComboBoxFind* box = findBox();
+        QVERIFY(box);
+        SearchWaiter waiter(box);
+        QSignalSpy answers(&waiter, &SearchWaiter::done);
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("alp"));
+        // Every keystroke searched.
+        while (answers.count() < 3)
+            QVERIFY(answers.wait(20000));
+        QCOMPARE(answers.last().first().toBool(), true);
+        QCOMPARE(LastFindPosition(view).index, 1);
+
+        frame()->SendMessage(WM_COMMAND, 49139);
+        QVERIFY(answers.wait(20000));
+        QCOMPARE(LastFindPosition(view).index, 2);
+        frame()->SendMessage(WM_COMMAND, 49140);
+        QVERIFY(answers.wait(20000));
+        QCOMPARE(LastFindPosition(view).index, 1);
+        QCOMPARE(box->notFound, FALSE);
+        QVERIFY(!notFoundLabel()->isVisible());
+
+        // Nothing found: red box and the label.
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("zz"));
+        while (answers.count() < 6)
+            QVERIFY(answers.wait(20000));
+        QCOMPARE(box->notFound, TRUE);
+        QVERIFY(notFoundLabel()->isVisible());
+        QCOMPARE(notFoundLabel()->caption(), QStringLiteral("Phrase not found."));
+        QCOMPARE(box->lineEdit()->palette().color(QPalette::Base), QColor(255, 102, 102));
+
+        // Clear empties the box and hides the label; Close hides the bar.
+        frame()->SendMessage(WM_COMMAND, 49145);
+        QCOMPARE(box->editText(), QString());
+        QVERIFY(!notFoundLabel()->isVisible());
+        QVERIFY(box->lineEdit()->palette().color(QPalette::Base) != QColor(255, 102, 102));
+        frame()->SendMessage(WM_COMMAND, 49146);
+        QVERIFY(!findBarShown());
+        QCOMPARE(findBox(), box);
+        frame()->SendMessage(WM_COMMAND, 49147);
+        QCOMPARE(box->editText(), QString());
+    }
+
+    void emptyBoxNeverShowsNotFound()
+    {
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        frame()->SendMessage(WM_COMMAND, 49147);
+        CComboBoxFind* box = findBox();
+        QVERIFY(box);
+        SearchWaiter waiter(box);
+        QSignalSpy answers(&waiter, &SearchWaiter::done);
+        g_Settings.HighlightAll = 0;
+        frame()->SendMessage(WM_COMMAND, 49139);
+        QVERIFY(answers.count() == 1 || answers.wait(20000));
+        QVERIFY(!notFoundLabel()->isVisible());
+        QVERIFY(box->lineEdit()->palette().color(QPalette::Base) != QColor(255, 102, 102));
+    }
+
+    void highlightAllAndItsOptions()
+    {
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        QCOMPARE(g_Settings.HighlightAll, 1);
+        QCOMPARE(updateOf(frame(), 49141).check, 1);
+        QVERIFY(!updateOf(frame(), 49142).enabled);
+        QVERIFY(!updateOf(frame(), 49143).enabled);
+
+        frame()->SendMessage(WM_COMMAND, 49147);
+        CComboBoxFind* box = findBox();
+        QVERIFY(box);
+        SearchWaiter waiter(box);
+        QSignalSpy answers(&waiter, &SearchWaiter::done);
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("ALPHA"));
+        while (answers.count() < 5)
+            QVERIFY(answers.wait(20000));
+        const QString marks = QStringLiteral("return document.querySelectorAll('font[data-orvella-highlight]').length;");
+        QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 3);
+
+        // Switching it off removes every mark at once and enables the other options.
+        frame()->SendMessage(WM_COMMAND, 49141);
+        QCOMPARE(g_Settings.HighlightAll, 0);
+        QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 0);
+        QVERIFY(updateOf(frame(), 49142).enabled);
+        frame()->SendMessage(WM_COMMAND, 49142);
+        QCOMPARE(updateOf(frame(), 49142).check, 1);
+
+        // On again, then Next: the marks go and the option is off for good.
+        frame()->SendMessage(WM_COMMAND, 49141);
+        QVERIFY(answers.wait(20000));
+        QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 3);
+        frame()->SendMessage(WM_COMMAND, 49139);
+        QVERIFY(answers.wait(20000));
+        QCOMPARE(g_Settings.HighlightAll, 0);
+        QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 0);
+        // Match case is on and the box holds "ALPHA": nothing found.
+        QCOMPARE(answers.last().first().toBool(), false);
+    }
+
+    void instantSearchOff()
+    {
+        g_Settings.HighlightAll = 0;
+        g_Settings.InstantSearch = 0;
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        frame()->SendMessage(WM_COMMAND, 49147);
+        CComboBoxFind* box = findBox();
+        QVERIFY(box);
+        SearchWaiter waiter(box);
+        QSignalSpy answers(&waiter, &SearchWaiter::done);
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("gamma"));
+        QCOMPARE(answers.count(), 0);
+        // Leaving the box runs one forward search.
+        view->GetBrowserApp()->widget()->setFocus();
+        QVERIFY(answers.wait(20000));
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(LastFindPosition(view).index, 1);
+        QCOMPARE(LastFindPosition(view).count, 1);
+    }
+
+    void searchBoxEnter()
+    {
+        ENGINE engine;
+        engine.title = QStringLiteral("Local");
+        engine.keyword = QStringLiteral("l");
+        engine.url = m_server.url(QStringLiteral("/search")).toString() + QStringLiteral("?q=%s");
+        g_SearchEngines = {engine};
+        m_run.reset();
+        m_run = std::make_unique<mainframe_test::ShownFrame>();
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        auto* box = qobject_cast<CComboBoxSearch*>(frame()->GetCommandBars()->findControl(CComboBoxSearch::kCommandId));
+        QVERIFY(box);
+        QCOMPARE(box->currentEngine, 0);
+
+        // The engine's own title searches nothing.
+        box->setEditText(QStringLiteral("Local"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/search")).size(), 0);
+
+        // Words are percent-encoded before they take the place of %s.
+        box->lineEdit()->setFocus();
+        box->setEditText(QStringLiteral("a&b=c d\u00e9"));
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        const QList<orvtest::HttpRequest> requests = m_server.requestsFor(QStringLiteral("/search"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().target, QByteArray("/search?q=a%26b%3Dc%20d%C3%A9"));
+        QCOMPARE(int(frame()->MDIGetChildren().size()), 1);
+
+        // Alt, then Enter: a new tab first.
+        QTest::keyClick(box->lineEdit(), Qt::Key_Alt);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(int(frame()->MDIGetChildren().size()), 2);
+    }
+
+    void gestureRunsItsCommandOnce()
+    {
+        constexpr UINT kCommand = 41002;
+        MOUSECLICKS click;
+        click.nEvent = 513;
+        g_MouseClicks.append(click);
+        MOUSECLICKS gesture;
+        gesture.nEvent = 524;
+        gesture.nArea = kMouseAreaWebBrowser;
+        gesture.accel.cmd = kCommand;
+        g_MouseClicks.append(gesture);
+
+        // No tab: nothing runs, though the table has the command.
+        int frameRan = 0;
+        frame()->MapCommand(kCommand, [&frameRan] { ++frameRan; });
+        QCOMPARE(frame()->SendMessage(g_uGestureMessage, 2), LRESULT(1));
+        QCOMPARE(frame()->SendMessage(g_uGestureMessage, 1), LRESULT(0));
+        QCOMPARE(frame()->SendMessage(g_uGestureMessage, 3), LRESULT(0));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(frameRan, 0);
+
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        int ran = 0;
+        view->MapCommand(kCommand, [&ran] { ++ran; });
+        QCOMPARE(frame()->SendMessage(g_uGestureMessage, 2), LRESULT(1));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(ran, 1);
+        QCOMPARE(frameRan, 0);
+    }
+};
+
+ORV_TEST_MAIN(TestMainFrameFind)
+#include "tst_mainframe_find.moc"
