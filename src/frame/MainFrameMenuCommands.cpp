@@ -9,6 +9,9 @@
 #include "OptionsCopy.h"
 #include "PT_StatusBar.h"
 
+#include "navigation/ComboBoxSearch.h"
+#include "options/MouseClicks.h"
+#include "platform/toolkit/CommandBars.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
@@ -122,7 +125,12 @@ void CMainFrame::MapMenuCommands()
         ::OpenUrlInTab(FALSE, kInformationPage, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
     });
     MapCommand(ID_OPTIONS, [this] { ShowOptionsDialog(0); });
-    MapCommand(ID_SEARCH_ENGINES, [this] { ShowOptionsDialog(4); });
+    MapCommand(ID_SEARCH_ENGINES, [this] {
+        ShowOptionsDialog(4);
+        // The search box starts on the last ticked engine again.
+        if (auto* box = m_pCommandBars ? qobject_cast<CComboBoxSearch*>(m_pCommandBars->findControl(CComboBoxSearch::kCommandId)) : nullptr)
+            box->SelectCheckedEngine();
+    });
 }
 
 // Close All
@@ -231,6 +239,11 @@ int CMainFrame::ShowOptionsDialog(int startPage)
     const int startPosition = GetTabPosition();
     COptionsValues values = CopyOptionsIn(g_Settings, startPosition, QString());
     const int result = RunOptionsDialog(values, startPage);
+    // Rows added or removed on the Mouse page take effect at once.
+    if (g_Settings.MouseGestures)
+        BuildMouseGestures(this, m_MouseGesture);
+    else
+        m_MouseGesture.RemoveAllGestures();
     if (result != IDOK)
         return result;
     if (values.TabsAtBottom != (startPosition == 2 ? 1 : 0))
