@@ -37,6 +37,14 @@ bool copyEntry(const QString& source, const QString& target)
     const QFileInfo info(source);
     if (!info.isDir())
         return copyOneFile(source, target);
+    if (info.isSymLink()) {
+        // A link back to a folder above would copy without end: it is never followed.
+        const QString linked = info.canonicalFilePath();
+        const QString above = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (linked.isEmpty() || linked == QLatin1String("/") || above == linked
+            || above.startsWith(linked + QLatin1Char('/')))
+            return true;
+    }
     if (!isPathLengthValid(target) || !makeMissingFolder(target))
         return false;
     const QDir dir(source);

@@ -11,7 +11,8 @@ bool deleteFile(const QString& path);
 // pattern in its last component. The matches of a pattern, and a source copied to an existing
 // folder, go into the target folder under their own names; otherwise the target is the new name.
 // Missing target folders are made private (0700), copied files are private (0600); existing
-// folders keep their modes. Existing files are replaced. False when anything failed.
+// folders keep their modes. Existing files are replaced. Links back to a folder above are not
+// followed. False when anything failed.
 bool copyFiles(const QString& source, const QString& target);
 
 // Makes one private folder (0700); its parent must exist. False when it exists already or
