@@ -1,0 +1,113 @@
+#pragma once
+
+// The favorites pane (a toolbar above the Favorites folder's tree), the base it shares with the
+// feeds pane, and the favorites bar (one folder control listing the Favorites folder).
+
+#include "platform/toolkit/CommandBar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class CFileTreeCtrl;
+
+// What the favorites need of the frame.
+class CFavoritesHost
+{
+public:
+    virtual ~CFavoritesHost() = default;
+    // The active tab's address and title; false without an active tab.
+    virtual bool GetActiveTabPage(QString* url, QString* title) const = 0;
+    // The frame's favorites refresh (bar, menus, address box star).
+    virtual void RefreshFavorites() = 0;
+};
+
+void SetFavoritesHost(CFavoritesHost* host);
+CFavoritesHost* GetFavoritesHost();
+
+// Our Organize Favorites on the Favorites folder.
+void OrganizeFavorites(QWidget* owner);
+
+// A side pane: an optional toolbar at the top and the child view below it.
+class CPaneFavView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CPaneFavView(int toolbarResource = 0, QWidget* parent = nullptr);
+    ~CPaneFavView() override;
+
+    // Makes the pane's window contents once; a second call changes nothing.
+    bool Create();
+    bool IsCreated() const { return m_bCreated; }
+    QWidget* ChildView() const { return m_pChildView; }
+    orv::toolkit::CommandBar* ToolBar() const { return m_pToolBar; }
+    int ToolBarResource() const { return m_nToolBarResource; }
+
+    // A toolbar button was pressed.
+    virtual void OnCommand(int id);
+
+protected:
+    virtual QWidget* CreateView() { return nullptr; }
+    // The buttons of the toolbar resource, in order (0 a separator).
+    virtual QList<int> ToolBarButtons() const;
+    void resizeEvent(QResizeEvent* event) override;
+    void Layout();
+
+    int m_nToolBarResource;
+    QWidget* m_pChildView = nullptr;
+    orv::toolkit::CommandBar* m_pToolBar = nullptr;
+
+private:
+    bool m_bCreated = false;
+};
+
+// The feeds pane's base: its Add Feed button opens the list of the page's feeds.
+class CPaneRSSView : public CPaneFavView
+{
+    Q_OBJECT
+public:
+    explicit CPaneRSSView(QWidget* parent = nullptr);
+    bool CreateFeedButton();
+
+protected:
+    QList<int> ToolBarButtons() const override;
+};
+
+class CFavoritesView : public CPaneFavView
+{
+    Q_OBJECT
+public:
+    static constexpr int kTreeId = 255;
+    explicit CFavoritesView(QWidget* parent = nullptr);
+    CFileTreeCtrl* Tree() const { return m_pTree; }
+    bool IsExpandedAll() const { return m_bExpandedAll; }
+    void OnCommand(int id) override;
+
+protected:
+    QWidget* CreateView() override;
+
+private:
+    void OnSearch();
+    void OnAddFavorite();
+    void OnOrganize();
+    void OnExpandCollapse();
+
+    CFileTreeCtrl* m_pTree = nullptr;
+    bool m_bExpandedAll = false;
+};
+
+// The favorites bar: a command bar whose one control lists the Favorites folder; it is
+// rebuilt from the folder each time the bar is laid out.
+class CFavoritesToolBar : public orv::toolkit::CommandBar
+{
+    Q_OBJECT
+public:
+    explicit CFavoritesToolBar(QObject* parent = nullptr);
+    void FillFavorites();
+    CFavoritesToolBar* Duplicate() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_bFilling = false;
+};
