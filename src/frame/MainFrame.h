@@ -101,6 +101,8 @@ public:
     void RefreshLayout() override;
     void RefreshSourcePane(COrvView* view) override;
     int FindEncoding(const QString& charset) const override;
+    QString EncodingName(int index) const override;
+    void SetStatusProgress(int percent) override;
     BOOL IsPrintingPage() const override;
     BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) override;
 

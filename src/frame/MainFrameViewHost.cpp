@@ -67,6 +67,17 @@ int CMainFrame::FindEncoding(const QString& charset) const
     return int(g_Encodings.indexOf(charset));
 }
 
+QString CMainFrame::EncodingName(int index) const
+{
+    return g_Encodings.value(index);
+}
+
+void CMainFrame::SetStatusProgress(int percent)
+{
+    if (m_wndStatusBar)
+        m_wndStatusBar->SetProgress(percent);
+}
+
 BOOL CMainFrame::IsPrintingPage() const
 {
     return m_bPrintInProgress;

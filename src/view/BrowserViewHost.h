@@ -7,6 +7,8 @@
 
 #include "platform/Win32Types.h"
 
+#include "ContextSearch.h"
+
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -64,6 +66,22 @@ public:
     virtual void RefreshLayout() = 0;
     // The Source pane, when it shows page source, shows this view's page.
     virtual void RefreshSourcePane(COrvView* view) = 0;
+    // The character-set name of the encoding menu's entry, empty beyond the list.
+    virtual QString EncodingName(int index) const
+    {
+        (void)index;
+        return QString();
+    }
+    // The search engines the context menu offers, in list order.
+    virtual QList<ContextSearchEngine> ContextSearchEngines() const { return {}; }
+    // The load progress of the active tab for the status bar.
+    virtual void SetStatusProgress(int percent) { (void)percent; }
+    // A link the context menu saves goes to the download queue.
+    virtual void QueueDownload(const QString& address, const QString& fileName)
+    {
+        (void)address;
+        (void)fileName;
+    }
     // Position of a character-set name in the encoding menu (exact, case included), or -1.
     virtual int FindEncoding(const QString& charset) const = 0;
     // TRUE while the frame prints a generated page through a temporary tab.

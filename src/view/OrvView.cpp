@@ -83,6 +83,11 @@ orv::toolkit::StatusBar* statusBar()
 
 void setStatusProgress(int percent)
 {
+    // The frame's status bar keeps the percent and shows the progress pane by its rules.
+    if (CBrowserViewHost* host = BrowserViewHost()) {
+        host->SetStatusProgress(percent);
+        return;
+    }
     orv::toolkit::StatusBar* bar = statusBar();
     if (!bar)
         return;
@@ -393,6 +398,7 @@ void COrvView::MapViewCommands()
     MapUpdateCommandUIRange(ID_ENCODING_FIRST, ID_ENCODING_LAST, [this](CCmdUI* ui) {
         ui->SetCheck(int(ui->m_nID) == m_nEncodingId ? 1 : 0);
     });
+    MapPageCommands();
     MapCommand(ID_REFRESH_ALL, [this] {
         ResetSafety();
         SetLoadingState(true);
@@ -826,10 +832,19 @@ void COrvView::MarkEncoding()
 
 // ---- Host callbacks ------------------------------------------------------------------------
 
-bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontrol::ContextMenuInfo&)
+bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontrol::ContextMenuInfo& context)
 {
-    // No menu at all over the generated Video View page; elsewhere the control's own menu.
-    return m_bVideoView && m_bVideoPageShown;
+    // No menu at all over the generated Video View page; elsewhere the menu of ours, shown once
+    // the engine's event is over.
+    if (m_bVideoView && m_bVideoPageShown)
+        return true;
+    const QString link = statusBar() && statusBar()->paneCount() > 0 ? statusBar()->paneText(0) : QString();
+    QPointer<COrvView> self(this);
+    QTimer::singleShot(0, this, [self, context, link] {
+        if (self)
+            self->ShowPageMenu(context, link);
+    });
+    return true;
 }
 
 void COrvView::ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::ScriptErrorInfo& error)

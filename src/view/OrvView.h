@@ -5,6 +5,7 @@
 // page it shows.
 
 #include "commands/CommandIds.h"
+#include "ContextSearch.h"
 #include "PopupClickRule.h"
 #include "TabHistory.h"
 
@@ -125,6 +126,19 @@ public:
     // The title the last completion or title change showed.
     QString m_strTitle;
 
+    // Context search entries of the last context menu, by command id.
+    static QList<ContextSearchEntry> s_contextSearch;
+    static QList<ContextSearchEngine> s_contextEngines;
+    // Writes a ".url" shortcut of the page, named after its title, into the private temporary
+    // folder and starts dragging it; the file's path (empty when it could not be written).
+    virtual QString DragPageShortcut();
+    // The shortcut file alone, without the drag.
+    QString WritePageShortcut();
+    // Puts the page's address on the clipboard; FALSE without a page.
+    BOOL CopyUrlToClipboard();
+    // Refreshes every view after a content switch changed.
+    static void RefreshAllViews();
+
     // --- Host callbacks of the control ------------------------------------------------------
     bool ShowContextMenu(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::ContextMenuInfo& context) override;
     void ScriptError(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::ScriptErrorInfo& error) override;
@@ -153,6 +167,13 @@ private:
     void OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info);
 
     void MapViewCommands();
+    // The page commands of ViewCommands.cpp.
+    void MapPageCommands();
+    void ApplyTextSize();
+    // The page's context menu at the context's point; link is the status bar's text.
+    void ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, const QString& link);
+    void RunContextCommand(int id, const QString& link);
+    void RunContextSearch(int id);
     void GoToHistoryUrl(const QString& url);
     void ResetSafety();
     bool IsActiveTabView() const;

@@ -270,6 +270,12 @@ void WebBrowser::SetTextSize(int size)
     applyTextSize();
 }
 
+void WebBrowser::SetCharset(const QString& charset)
+{
+    if (m_page)
+        m_page->settings()->setDefaultTextEncoding(charset);
+}
+
 void WebBrowser::applyTextSize()
 {
     if (m_page)

@@ -76,6 +76,9 @@ public:
     // Text size 0 (smallest) to 4 (largest), medium 2 (the control's zoom command).
     void SetTextSize(int size);
     int TextSize() const { return m_textSize; }
+    // The character set a page is read in when it does not name its own (the engine lets a
+    // page's declared character set win).
+    void SetCharset(const QString& charset);
 
     void ExecCommand(EditCommand command);
     bool QueryCommandEnabled(EditCommand command) const;

@@ -1,0 +1,410 @@
+// The view's page commands: the control's own commands, clipboard, text size, encodings, the
+// content switches, tab lock, closing the other tabs, the address on the clipboard, the home
+// page, the thumbnail, dragging the page as a shortcut, and the context menu with its search
+// entries.
+
+#include "OrvView.h"
+
+#include "BrowserViewHost.h"
+#include "FlashHiding.h"
+#include "OrvDoc.h"
+#include "ViewSettings.h"
+
+#include "settings/BrowserSettingsHelpers.h"
+#include "settings/FrameSettings.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/FrameWnd.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/WinApp.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/webcontrol/HtmlDocument.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDrag>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+
+using orv::webcontrol::EditCommand;
+
+QList<ContextSearchEntry> COrvView::s_contextSearch;
+QList<ContextSearchEngine> COrvView::s_contextEngines;
+
+namespace {
+
+constexpr UINT ID_PROPERTIES = 132;
+constexpr UINT ID_SELECT_ALL = 133;
+constexpr UINT ID_SAVE_AS = 57604;
+constexpr UINT ID_PRINT = 57607;
+constexpr UINT ID_PAGE_SOURCE = 147;
+constexpr UINT ID_COPY = 57634;
+constexpr UINT ID_CUT = 57635;
+constexpr UINT ID_PASTE = 57637;
+constexpr UINT ID_SILENT = 57543;
+constexpr UINT ID_NOTHING = 48829;
+constexpr UINT ID_TEXT_SIZE_NEXT = 32787;
+constexpr UINT ID_TEXT_SIZE_LARGEST = 32789;
+constexpr UINT ID_TEXT_SIZE_SMALLEST = 32793;
+constexpr UINT ID_LOCK_TAB = 32801;
+constexpr UINT ID_ENABLE_IMAGES = 32836;
+constexpr UINT ID_ENABLE_FLASH = 32829;
+constexpr UINT ID_ENABLE_ANIMATIONS = 32830;
+constexpr UINT ID_ENABLE_SOUNDS = 32831;
+constexpr UINT ID_ENABLE_ACTIVEX = 32832;
+constexpr UINT ID_ENABLE_SCRIPTS = 32833;
+constexpr UINT ID_ENABLE_JAVA = 32834;
+constexpr UINT ID_CLOSE_OTHERS = 32839;
+constexpr UINT ID_COPY_URL = 32847;
+constexpr UINT ID_SET_HOME_PAGE = 32851;
+constexpr UINT ID_SAVE_THUMBNAIL = 720;
+constexpr UINT IDS_RESTART_NOTICE = 1014;
+constexpr UINT IDS_SEARCH_LABEL = 577;
+constexpr UINT IDS_SEARCH_ALL = 575;
+// Context menu items without a command of the program.
+constexpr int ID_OPEN_LINK_NEW_WINDOW = 2137;
+constexpr int ID_SAVE_LINK_TARGET = 2268;
+// Longest address put on the clipboard.
+constexpr int kMaxCopiedUrl = 999;
+
+QList<CView*> allViews()
+{
+    QList<CView*> views;
+    if (CWinApp* app = AfxGetApp()) {
+        for (CMultiDocTemplate* docTemplate : app->GetDocTemplates()) {
+            for (CDocument* doc : docTemplate->GetDocuments())
+                views << doc->GetViews();
+        }
+    }
+    return views;
+}
+
+int documentCount()
+{
+    int count = 0;
+    if (CWinApp* app = AfxGetApp()) {
+        for (CMultiDocTemplate* docTemplate : app->GetDocTemplates())
+            count += int(docTemplate->GetDocuments().size());
+    }
+    return count;
+}
+
+void restartNotice()
+{
+    AfxMessageBox(ResString(IDS_RESTART_NOTICE), MB_OK | MB_ICONINFORMATION);
+}
+
+// A content switch flipped; the notice when it needs a restart.
+void toggle(int& setting, bool notice)
+{
+    setting = setting ? 0 : 1;
+    if (notice)
+        restartNotice();
+}
+
+} // namespace
+
+void COrvView::MapPageCommands()
+{
+    // Commands the control carries out itself.
+    MapCommand(ID_SELECT_ALL, [this] { m_pBrowser->ExecCommand(EditCommand::SelectAll); });
+    MapCommand(ID_COPY, [this] { m_pBrowser->ExecCommand(EditCommand::Copy); });
+    MapCommand(ID_CUT, [this] { m_pBrowser->ExecCommand(EditCommand::Cut); });
+    MapCommand(ID_PASTE, [this] { m_pBrowser->ExecCommand(EditCommand::Paste); });
+    MapUpdateCommandUI(ID_COPY, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Copy)); });
+    MapUpdateCommandUI(ID_CUT, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Cut)); });
+    MapUpdateCommandUI(ID_PASTE, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Paste)); });
+    // The engine has no properties sheet, no silent switch and no internet options of its own.
+    MapCommand(ID_PROPERTIES, [] {});
+    MapCommand(ID_SILENT, [] {});
+    MapCommand(ID_NOTHING, [] {});
+    MapCommand(ID_SAVE_AS, [this] {
+        const QString proposed = TitleAsFileName(m_strTitle.isEmpty() ? m_pBrowser->LocationName() : m_strTitle) + QStringLiteral(".mhtml");
+        const QString path = QFileDialog::getSaveFileName(this, QString(), proposed);
+        if (!path.isEmpty())
+            m_pBrowser->SaveAs(path);
+    });
+    MapCommand(ID_PRINT, [this] {
+        auto* printer = new QPrinter;
+        QPrintDialog dialog(printer, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            delete printer;
+            return;
+        }
+        m_pBrowser->Print(printer, [printer](bool) { delete printer; });
+    });
+    MapCommand(ID_PAGE_SOURCE, [this] {
+        // The engine shows a page's source as a page of its own, in a new tab.
+        CBrowserViewHost* host = BrowserViewHost();
+        const QString location = m_pBrowser->LocationURL();
+        if (host && !location.isEmpty())
+            host->OpenUrlInTab(FALSE, QStringLiteral("view-source:") + location, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    });
+
+    // Text size.
+    MapCommand(ID_TEXT_SIZE_NEXT, [this] {
+        g_ViewSettings.FontSize = (g_ViewSettings.FontSize + 1) % 5;
+        ApplyTextSize();
+    });
+    MapCommandRange(ID_TEXT_SIZE_LARGEST, ID_TEXT_SIZE_SMALLEST, [this](UINT id) {
+        g_ViewSettings.FontSize = int(ID_TEXT_SIZE_SMALLEST - id);
+        ApplyTextSize();
+    });
+    MapUpdateCommandUIRange(ID_TEXT_SIZE_LARGEST, ID_TEXT_SIZE_SMALLEST, [](CCmdUI* ui) {
+        ui->SetCheck(int(ID_TEXT_SIZE_SMALLEST - ui->m_nID) == g_ViewSettings.FontSize ? 1 : 0);
+    });
+
+    // Encodings.
+    MapCommandRange(ID_ENCODING_FIRST, ID_ENCODING_LAST, [this](UINT id) {
+        CBrowserViewHost* host = BrowserViewHost();
+        const QString name = host ? host->EncodingName(int(id - ID_ENCODING_FIRST)) : QString();
+        if (name.isEmpty())
+            return;
+        m_pBrowser->SetCharset(name);
+        m_pBrowser->Refresh2(1);
+        m_nEncodingId = int(id);
+    });
+
+    // Tab lock.
+    MapCommand(ID_LOCK_TAB, [this] {
+        m_bLocked = !m_bLocked;
+        if (QWidget* main = AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr)
+            main->update();
+    });
+    MapUpdateCommandUI(ID_LOCK_TAB, [this](CCmdUI* ui) { ui->SetCheck(m_bLocked ? 1 : 0); });
+
+    // Content switches.
+    MapCommand(ID_ENABLE_IMAGES, [] {
+        toggle(g_ViewSettings.EnableImages, true);
+        RefreshAllViews();
+    });
+    MapCommand(ID_ENABLE_FLASH, [this] {
+        toggle(g_ViewSettings.EnableFlashAnimations, true);
+        if (!g_ViewSettings.EnableFlashAnimations)
+            m_pBrowser->ExecScript(HideFlashScript());
+        else
+            RefreshAllViews();
+    });
+    MapCommand(ID_ENABLE_ANIMATIONS, [] { toggle(g_ViewSettings.EnableAnimations, true); });
+    MapCommand(ID_ENABLE_SOUNDS, [] { toggle(g_ViewSettings.EnableSounds, false); });
+    MapCommand(ID_ENABLE_ACTIVEX, [] { toggle(g_ViewSettings.EnableActiveX, true); });
+    MapCommand(ID_ENABLE_SCRIPTS, [] { toggle(g_ViewSettings.EnableScripts, true); });
+    MapCommand(ID_ENABLE_JAVA, [] { toggle(g_ViewSettings.EnableJava, true); });
+    const struct
+    {
+        UINT id;
+        int ViewSettings::*setting;
+    } switches[] = {{ID_ENABLE_IMAGES, &ViewSettings::EnableImages},   {ID_ENABLE_FLASH, &ViewSettings::EnableFlashAnimations},
+                    {ID_ENABLE_ANIMATIONS, &ViewSettings::EnableAnimations}, {ID_ENABLE_SOUNDS, &ViewSettings::EnableSounds},
+                    {ID_ENABLE_ACTIVEX, &ViewSettings::EnableActiveX}, {ID_ENABLE_SCRIPTS, &ViewSettings::EnableScripts},
+                    {ID_ENABLE_JAVA, &ViewSettings::EnableJava}};
+    for (const auto& entry : switches) {
+        const auto setting = entry.setting;
+        MapUpdateCommandUI(entry.id, [setting](CCmdUI* ui) { ui->SetCheck(g_ViewSettings.*setting ? 1 : 0); });
+    }
+
+    // The other tabs.
+    MapCommand(ID_CLOSE_OTHERS, [this] {
+        QList<CDocument*> others;
+        if (CWinApp* app = AfxGetApp()) {
+            for (CMultiDocTemplate* docTemplate : app->GetDocTemplates()) {
+                for (CDocument* doc : docTemplate->GetDocuments()) {
+                    if (!doc->GetViews().contains(this))
+                        others << doc;
+                }
+            }
+        }
+        for (CDocument* doc : others)
+            doc->OnCloseDocument();
+    });
+    MapUpdateCommandUI(ID_CLOSE_OTHERS, [](CCmdUI* ui) { ui->Enable(documentCount() >= 2); });
+
+    // The page's address.
+    MapCommand(ID_COPY_URL, [this] { CopyUrlToClipboard(); });
+    MapCommand(ID_SET_HOME_PAGE, [this] {
+        const QString location = m_pBrowser->LocationURL();
+        if (!location.isEmpty())
+            SetIEStartPage(location);
+    });
+    MapCommand(ID_SAVE_THUMBNAIL, [this] {
+        CFrameWnd* frame = GetParentFrame();
+        const QString proposed = TitleAsFileName(frame ? frame->GetTitle() : m_strTitle).left(260);
+        QString path = QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("PNG file (*.png)"));
+        if (path.isEmpty())
+            return;
+        if (!path.contains(QLatin1String(".png")))
+            path += QStringLiteral(".png");
+        const QImage thumbnail = m_pBrowser->Thumbnail();
+        if (thumbnail.isNull() || !thumbnail.save(path, "PNG"))
+            AfxMessageBox(QStringLiteral("The thumbnail could not be saved to \"%1\".").arg(path), MB_OK | MB_ICONERROR);
+    });
+
+    // Context search.
+    MapCommandRange(UINT(ID_CONTEXT_SEARCH_FIRST), UINT(ID_CONTEXT_SEARCH_ALL), [this](UINT id) { RunContextSearch(int(id)); });
+    MapUpdateCommandUIRange(UINT(ID_CONTEXT_SEARCH_FIRST), UINT(ID_CONTEXT_SEARCH_ALL), [](CCmdUI* ui) { ui->Enable(TRUE); });
+}
+
+void COrvView::ApplyTextSize()
+{
+    if (m_pBrowser)
+        m_pBrowser->SetTextSize(g_ViewSettings.FontSize);
+}
+
+void COrvView::RefreshAllViews()
+{
+    for (CView* view : allViews()) {
+        if (auto* orvView = dynamic_cast<COrvView*>(view); orvView && orvView->GetBrowserApp()) {
+            orvView->GetBrowserApp()->OnAmbientPropertyChange(-5512);
+            orvView->ReloadPage();
+        }
+    }
+}
+
+BOOL COrvView::CopyUrlToClipboard()
+{
+    const QString location = m_pBrowser ? m_pBrowser->LocationURL() : QString();
+    if (location.isEmpty())
+        return FALSE;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return FALSE;
+    // Longer addresses are cut, as the fixed buffer did.
+    clipboard->setText(location.left(kMaxCopiedUrl));
+    return TRUE;
+}
+
+QString COrvView::WritePageShortcut()
+{
+    const QString folder = orv::os::privateTempFolder();
+    COrvDoc* doc = GetOrvDoc();
+    if (folder.isEmpty() || !doc)
+        return QString();
+    const QString path = folder + TitleAsFileName(m_strTitle) + QStringLiteral(".url");
+    if (!WritePrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), doc->GetUrl(), path))
+        return QString();
+    return path;
+}
+
+QString COrvView::DragPageShortcut()
+{
+    const QString path = WritePageShortcut();
+    if (path.isEmpty())
+        return QString();
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(path)});
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction | Qt::LinkAction);
+    return path;
+}
+
+// Context menu
+
+void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, const QString& link)
+{
+    CBrowserViewHost* host = BrowserViewHost();
+    s_contextEngines = host ? host->ContextSearchEngines() : QList<ContextSearchEngine>();
+    QPointer<COrvView> self(this);
+    auto build = [self, context, link](const QString& text) {
+        if (!self)
+            return;
+        s_contextSearch = BuildContextSearch(text, s_contextEngines, ResString(IDS_SEARCH_LABEL));
+        auto* menu = new QMenu(self);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const auto add = [&](int id, const QString& text, bool enabled = true) {
+            QAction* action = menu->addAction(text);
+            action->setData(id);
+            action->setEnabled(enabled);
+        };
+        orv::webcontrol::WebBrowser* browser = self->GetBrowserApp();
+        if (!context.linkUrl.isEmpty()) {
+            add(ID_OPEN_LINK_NEW_WINDOW, QStringLiteral("Open in New &Tab"));
+            add(ID_SAVE_LINK_TARGET, QStringLiteral("Save Target &As..."));
+            menu->addSeparator();
+        }
+        add(int(ID_GO_BACK), QStringLiteral("&Back"), browser && browser->CanGoBack());
+        add(int(ID_GO_FORWARD), QStringLiteral("&Forward"), browser && browser->CanGoForward());
+        add(int(ID_VIEW_REFRESH), QStringLiteral("&Refresh"));
+        menu->addSeparator();
+        add(int(ID_COPY), QStringLiteral("&Copy"), browser && browser->QueryCommandEnabled(EditCommand::Copy));
+        add(int(ID_PASTE), QStringLiteral("&Paste"), browser && browser->QueryCommandEnabled(EditCommand::Paste));
+        add(int(ID_SELECT_ALL), QStringLiteral("Select &All"));
+        menu->addSeparator();
+        add(int(ID_PAGE_SOURCE), QStringLiteral("View &Source"));
+        if (!s_contextSearch.isEmpty()) {
+            menu->addSeparator();
+            for (const ContextSearchEntry& entry : std::as_const(s_contextSearch))
+                add(entry.id, entry.label);
+            if (s_contextSearch.size() > 1)
+                add(ID_CONTEXT_SEARCH_ALL, ResString(IDS_SEARCH_ALL));
+        }
+        QObject::connect(menu, &QMenu::triggered, self, [self, link](QAction* action) {
+            if (self)
+                self->RunContextCommand(action->data().toInt(), link);
+        });
+        menu->popup(context.screenPos);
+    };
+    if (!context.selectedText.isEmpty() || !m_pBrowser) {
+        build(context.selectedText);
+        return;
+    }
+    // The word under the pointer.
+    m_pBrowser->Document().Call(
+        QStringLiteral("var r = document.caretRangeFromPoint ? document.caretRangeFromPoint(arguments[0], arguments[1]) : null;"
+                       "if (!r || r.startContainer.nodeType !== 3) return '';"
+                       "var t = r.startContainer.data, s = r.startOffset, e = s;"
+                       "while (s > 0 && /\\w/.test(t[s - 1])) --s;"
+                       "while (e < t.length && /\\w/.test(t[e])) ++e;"
+                       "return t.substring(s, e);"),
+        QJsonArray{context.clientPos.x(), context.clientPos.y()},
+        [build](const QJsonValue& value) { build(value.toString()); });
+}
+
+void COrvView::RunContextCommand(int id, const QString& link)
+{
+    CBrowserViewHost* host = BrowserViewHost();
+    if (id >= ID_CONTEXT_SEARCH_FIRST && id <= ID_CONTEXT_SEARCH_ALL) {
+        SendMessage(WM_COMMAND, WPARAM(id));
+        return;
+    }
+    if (id == ID_SAVE_LINK_TARGET) {
+        if (host && !link.isEmpty())
+            host->QueueDownload(link, QString());
+        return;
+    }
+    if (id == ID_OPEN_LINK_NEW_WINDOW) {
+        // The address the status bar showed, as the control's own menu did.
+        if (host && !link.isEmpty())
+            host->OpenUrlInTab(FALSE, link, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        return;
+    }
+    if (id > 0)
+        SendMessage(WM_COMMAND, WPARAM(id));
+}
+
+void COrvView::RunContextSearch(int id)
+{
+    CBrowserViewHost* host = BrowserViewHost();
+    if (!host)
+        return;
+    for (const ContextSearchEntry& entry : std::as_const(s_contextSearch)) {
+        if (id != ID_CONTEXT_SEARCH_ALL && entry.id != id)
+            continue;
+        if (entry.engine < 0 || entry.engine >= s_contextEngines.size())
+            continue;
+        host->OpenUrlInTab(FALSE, ContextSearchAddress(s_contextEngines.at(entry.engine), entry.text), FALSE, FALSE,
+                           g_Settings.AlwaysSwitch2NewTab);
+    }
+}

@@ -1,0 +1,407 @@
+// The frame's and the view's commands on real tabs: favorites and folders, Duplicate, the
+// closed-tab list, the middle click on a link, Close All But This, text size, encodings, the
+// page's address on the clipboard, the shortcut file named after the title, the security zone
+// pane and the progress pane.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "TestEnvironment.h"
+
+#include "frame/MainFrame.h"
+#include "frame/PT_StatusBar.h"
+#include "frame/SecurityZones.h"
+#include "settings/FrameSettings.h"
+#include "tabs/ClosedTabs.h"
+#include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+#include "view/ViewSettings.h"
+
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/WindowMessages.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QByteArray page(const QByteArray& title)
+{
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head><body><p>" + title
+           + "</p></body></html>";
+}
+
+COrvView* openTab(const QUrl& url, BOOL activate = TRUE)
+{
+    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, activate);
+    if (!view)
+        return nullptr;
+    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+    return browsertest::waitForTopLevel(done) ? view : nullptr;
+}
+
+QStringList tabAddresses(CMainFrame* frame)
+{
+    QStringList addresses;
+    orv::toolkit::TabWorkspace* workspace = frame->GetTabClient()->GetWorkspace();
+    for (int i = 0; i < workspace->count(); ++i) {
+        auto* child = dynamic_cast<CMDIChildWnd*>(workspace->childAt(i));
+        auto* view = child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+        addresses << (view && view->GetOrvDoc() ? view->GetOrvDoc()->GetUrl() : QString());
+    }
+    return addresses;
+}
+
+int checkOf(CCmdTarget* target, UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(target, FALSE);
+    return ui.m_check.value_or(-1);
+}
+
+bool enabledOf(CCmdTarget* target, UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(target, FALSE);
+    return ui.m_enabled.value_or(true);
+}
+
+void writeShortcut(const QString& path, const QString& url)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[InternetShortcut]\r\nURL=" + url.toUtf8() + "\r\n");
+}
+
+} // namespace
+
+class TestMainFrameCommandsWeb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
+        QVERIFY(QDir().mkpath(config));
+        QFile list(config + QStringLiteral("/Encoding.ini"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n");
+        list.close();
+        mainframe_test::appWithTabs();
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
+        m_server.addPage(QStringLiteral("/b.html"), page("Page B"));
+        m_server.addPage(QStringLiteral("/c.html"), page("Page C"));
+        m_server.addPage(QStringLiteral("/colon.html"), page("News: today / all"));
+        // Cyrillic bytes without a declared character set.
+        m_server.addPage(QStringLiteral("/plain.html"), "<html><body><p id=t>\xcf\xf0\xe8</p></body></html>", "text/html");
+    }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        g_ViewSettings = ViewSettings();
+        g_ClosedTabUrls.clear();
+        g_bInternetConnected = FALSE;
+    }
+
+    void favoriteLinkOpensOnlyWebAndFileAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("http") << m_server.url(QStringLiteral("/b.html")).toString() << true;
+        QTest::newRow("script") << "javascript:document.title='x'" << false;
+        QTest::newRow("data") << "data:text/html,<title>x</title>" << false;
+    }
+    void favoriteLinkOpensOnlyWebAndFileAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opens);
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("Site.url"));
+        writeShortcut(link, address);
+        QCOMPARE(run.frame->OpenFavoriteLink(link), opens ? TRUE : FALSE);
+        // The link reuses the active tab.
+        QCOMPARE(run.frame->GetTabCount(), 1);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), opens ? address : m_server.url(QStringLiteral("/a.html")).toString());
+    }
+
+    void folderItemsOpenInNewTabs()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        QTemporaryDir dir;
+        QStringList expected;
+        const QStringList names{"one.url", "two.URL", "three.url"};
+        for (int i = 0; i < names.size(); ++i)
+            writeShortcut(dir.filePath(names[i]), m_server.url(QStringLiteral("/a.html?%1").arg(i)).toString());
+        writeShortcut(dir.filePath(QStringLiteral("evil.url")), QStringLiteral("javascript:alert(1)"));
+        writeShortcut(dir.filePath(QStringLiteral("notes.txt")), m_server.url(QStringLiteral("/c.html")).toString());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub.url")));
+        QCOMPARE(run.frame->OpenFolderItems(dir.path()), 3);
+        QCOMPARE(run.frame->GetTabCount(), 3);
+        for (const QString& file : QDir(dir.path()).entryList(QDir::Files, QDir::Unsorted)) {
+            const QString url = GetPrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(),
+                                                        dir.filePath(file));
+            if (url.startsWith(QLatin1String("http")) && file.endsWith(QLatin1String(".url"), Qt::CaseInsensitive))
+                expected << url;
+        }
+        // In the order the file system lists the files.
+        QCOMPARE(tabAddresses(run.frame), expected);
+    }
+
+    void duplicateAndClosedTabs()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        QVERIFY(!enabledOf(run.frame, 130));
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        QVERIFY(enabledOf(run.frame, 130));
+        run.frame->SendMessage(WM_COMMAND, 134);
+        QCOMPARE(run.frame->GetTabCount(), 2);
+        QCOMPARE(tabAddresses(run.frame).value(1), m_server.url(QStringLiteral("/a.html")).toString());
+
+        g_ClosedTabUrls = QStringList{m_server.url(QStringLiteral("/b.html")).toString(),
+                                      m_server.url(QStringLiteral("/c.html")).toString()};
+        // The first entry is the oldest closed address; it stays in the list.
+        run.frame->SendMessage(WM_COMMAND, 33102);
+        QCOMPARE(run.frame->GetTabCount(), 3);
+        QCOMPARE(tabAddresses(run.frame).value(2), m_server.url(QStringLiteral("/b.html")).toString());
+        QCOMPARE(g_ClosedTabUrls.size(), 2);
+        run.frame->SendMessage(WM_COMMAND, 33104);
+        QCOMPARE(run.frame->GetTabCount(), 3);
+        run.frame->SendMessage(WM_COMMAND, 33101);
+        QVERIFY(g_ClosedTabUrls.isEmpty());
+    }
+
+    void middleClickOpensTheLinkInABackgroundTab_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("secure link") << "https://127.0.0.1:1/x" << true;
+        QTest::newRow("capital scheme") << "HTTPS://127.0.0.1:1/x" << false;
+        QTest::newRow("status text") << "Done" << false;
+    }
+    void middleClickOpensTheLinkInABackgroundTab()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, opens);
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        run.frame->GetStatusBar()->setPaneText(0, status);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::MiddleButton, Qt::MiddleButton,
+                          Qt::NoModifier);
+        MSG msg;
+        msg.hwnd = view->GetBrowserApp()->widget();
+        msg.message = WM_MBUTTONDOWN;
+        msg.event = &press;
+        QCOMPARE(run.frame->PreTranslateMessage(&msg), opens ? TRUE : FALSE);
+        QCOMPARE(run.frame->GetTabCount(), opens ? 2 : 1);
+        // The new tab stays in the background.
+        QCOMPARE(run.activeView(), view);
+        if (opens)
+            QCOMPARE(tabAddresses(run.frame).value(1), status);
+
+        // A middle click on the tab strip is the tab bar's, whatever the status bar shows.
+        run.frame->GetStatusBar()->setPaneText(0, QStringLiteral("http://127.0.0.1:1/y"));
+        msg.hwnd = run.frame->GetTabClient()->GetWorkspace()->tabBar();
+        QCOMPARE(run.frame->PreTranslateMessage(&msg), FALSE);
+        QCOMPARE(run.frame->GetTabCount(), opens ? 2 : 1);
+    }
+
+    void closeAllButThis()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* first = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(first);
+        QVERIFY(!enabledOf(first, 32839));
+        QVERIFY(openTab(m_server.url(QStringLiteral("/b.html"))));
+        COrvView* kept = openTab(m_server.url(QStringLiteral("/c.html")));
+        QVERIFY(kept);
+        QVERIFY(enabledOf(kept, 32839));
+        run.frame->SendMessage(WM_COMMAND, 32839);
+        QTRY_COMPARE(run.frame->GetTabCount(), 1);
+        QCOMPARE(run.activeView(), kept);
+    }
+
+    void textSize_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<UINT>("command");
+        QTest::addColumn<int>("after");
+        QTest::newRow("next from 4 wraps to 0") << 4 << UINT(32787) << 0;
+        QTest::newRow("next from 2") << 2 << UINT(32787) << 3;
+        QTest::newRow("largest") << 0 << UINT(32789) << 4;
+        QTest::newRow("medium") << 4 << UINT(32791) << 2;
+        QTest::newRow("smallest") << 3 << UINT(32793) << 0;
+    }
+    void textSize()
+    {
+        QFETCH(int, before);
+        QFETCH(UINT, command);
+        QFETCH(int, after);
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        g_ViewSettings.FontSize = before;
+        run.frame->SendMessage(WM_COMMAND, command);
+        QCOMPARE(g_ViewSettings.FontSize, after);
+        QCOMPARE(view->GetBrowserApp()->TextSize(), after);
+        for (UINT id = 32789; id <= 32793; ++id)
+            QCOMPARE(checkOf(view, id), int(32793 - id) == after ? 1 : 0);
+    }
+
+    void contentSwitchesAskForARestart()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
+        CMessageBoxResponder boxes;
+        boxes.queueAnswer(IDOK);
+        run.frame->SendMessage(WM_COMMAND, 32833);
+        QCOMPARE(g_ViewSettings.EnableScripts, 0);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("Please re-start Orvella for this change to take effect."));
+        QCOMPARE(checkOf(run.activeView(), 32833), 0);
+        // Sounds switch without a notice.
+        run.frame->SendMessage(WM_COMMAND, 32831);
+        QCOMPARE(g_ViewSettings.EnableSounds, 0);
+        QCOMPARE(boxes.count(), 1);
+    }
+
+    void encodingCommand()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/plain.html")));
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        run.frame->SendMessage(WM_COMMAND, 8194);
+        QCOMPARE(view->m_nEncodingId, 8194);
+        QCOMPARE(checkOf(view, 8194), 1);
+        QCOMPARE(checkOf(view, 8193), 0);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        // The page without a declared character set is read as Cyrillic now.
+        QCOMPARE(browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.getElementById('t').textContent;"))
+                     .toString(),
+                 QString::fromUtf8("При"));
+        // An entry beyond the list does nothing.
+        run.frame->SendMessage(WM_COMMAND, 8200);
+        QCOMPARE(view->m_nEncodingId, 8194);
+    }
+
+    void copyUrlPutsTheAddressOnTheClipboard()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        const QString address = m_server.url(QStringLiteral("/b.html?x=%E2%82%AC")).toString();
+        COrvView* view = openTab(QUrl(address));
+        QVERIFY(view);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        run.frame->SendMessage(WM_COMMAND, 32847);
+        QCOMPARE(QGuiApplication::clipboard()->text(), view->GetBrowserApp()->LocationURL());
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(m_server.url(QStringLiteral("/b.html")).toString()));
+    }
+
+    void shortcutFileNamedAfterTheTitle()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/colon.html")));
+        QVERIFY(view);
+        QTRY_COMPARE(view->m_strTitle, QStringLiteral("News: today / all"));
+        const QString path = view->WritePageShortcut();
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("News  today - all.url"));
+        QCOMPARE(GetPrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), QString(), path),
+                 m_server.url(QStringLiteral("/colon.html")).toString());
+        QFile::remove(path);
+    }
+
+    void zonePane_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("image");
+        QTest::newRow("no connection at start") << false << QStringList{} << "Local machine" << 20;
+        QTest::newRow("intranet address") << true << QStringList{"10.1.1.1"} << "Local intranet" << 11;
+        QTest::newRow("internet address") << true << QStringList{"93.184.216.34"} << "Internet" << 6;
+        QTest::newRow("unresolved") << true << QStringList{} << "Restricted sites" << 22;
+    }
+    void zonePane()
+    {
+        QFETCH(bool, connected);
+        QFETCH(QStringList, addresses);
+        QFETCH(QString, text);
+        QFETCH(int, image);
+        g_bInternetConnected = connected ? TRUE : FALSE;
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        CZoneResolver::Instance().SetLookup([addresses](const QString&, std::function<void(QList<QHostAddress>)> done) {
+            QList<QHostAddress> list;
+            for (const QString& a : addresses)
+                list << QHostAddress(a);
+            // The answer comes later, as a real lookup's does.
+            QTimer::singleShot(0, [done, list] { done(list); });
+        });
+        // A host name, so that the zone comes from the lookup.
+        view->GetOrvDoc()->SetUrl(QStringLiteral("http://host.example/"));
+        run.frame->RefreshStatusPanes();
+        CPT_StatusBar* bar = run.frame->GetStatusBar();
+        QTRY_COMPARE(bar->paneAt(8)->text(), text);
+        QCOMPARE(bar->paneAt(8)->imageIndex(), image);
+        CZoneResolver::Instance().SetLookup({});
+    }
+
+    void progressFollowsTheLoad()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        CPT_StatusBar* bar = run.frame->GetStatusBar();
+        // A loaded page (stage 3) shows no progress.
+        view->m_nLoadStage = 3;
+        bar->SetProgress(40);
+        QVERIFY(!bar->IsProgressShown());
+        view->m_nLoadStage = 1;
+        QVERIFY(bar->IsProgressShown());
+        bar->SetProgress(100);
+        QVERIFY(!bar->IsProgressShown());
+    }
+
+private:
+    orvtest::HttpServer m_server;
+};
+
+ORV_TEST_MAIN(TestMainFrameCommandsWeb)
+#include "tst_mainframe_commands_web.moc"
