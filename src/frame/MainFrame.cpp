@@ -135,6 +135,7 @@ CMainFrame::CMainFrame()
     MapAppearanceCommands();
     MapMenuCommands();
     MapWindowCommands();
+    MapDownloadCommands();
     MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }
 
@@ -403,11 +404,6 @@ void CMainFrame::ReadAutoDetect()
     if (orv::registry::values::readDword(key, QStringLiteral("AutoDetect"), &value))
         m_nAutoDetect = int(value);
     RegCloseKey(key);
-}
-
-void CMainFrame::HideAddonToolbars()
-{
-    // Add-on toolbars come with the add-on support; there are none to hide yet.
 }
 
 void CMainFrame::SetCommandBarOptions()

@@ -128,6 +128,12 @@ public:
     // The system browser's automatic encoding detection.
     void ReadAutoDetect();
     void HideAddonToolbars();
+    void RestoreAddonToolbars();
+    // Downloads a page starts (MainFrameDownloads.cpp).
+    BOOL PromptDownload(const QString& url, const QString& fileName, const QString& sizeText);
+    void QueueDownload(const QString& address, const QString& fileName) override;
+    void OnDownloadQueueEnded();
+    QList<ContextSearchEngine> ContextSearchEngines() const override;
 
     // The settings of sections "MainFrame" and "General", and the download list after them.
     static void LoadFrameSettings();
@@ -274,6 +280,7 @@ private:
     void MapAppearanceCommands();
     void MapMenuCommands();
     void MapWindowCommands();
+    void MapDownloadCommands();
     BOOL CreateStatusBar();
     BOOL CreateCommandBars();
     BOOL CreateBars();
@@ -310,6 +317,11 @@ private:
     Qt::WindowStates m_fullScreenSavedState;
     QString m_strFullScreenAddress;
     bool m_bStatusBarHiddenBeforeFullScreen = false;
+    // Visibility of the add-on toolbars at creation, from the last bar to the first.
+    QList<bool> m_arrAddonBarVisible;
+public:
+    // The address whose Open waits for the Download Manager window's File Download dialog.
+    QString m_strDownloadAndOpen;
 };
 
 // Stores the Office 2007 colour style (a command id); the next CMainFrame::SetTheme uses it.

@@ -8,6 +8,7 @@
 
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/TabWorkspace.h"
+#include "navigation/SearchEngines.h"
 #include "tabs/TabOpening.h"
 #include "tabs/Tabs.h"
 #include "view/OrvView.h"
@@ -76,6 +77,14 @@ void CMainFrame::SetStatusProgress(int percent)
 {
     if (m_wndStatusBar)
         m_wndStatusBar->SetProgress(percent);
+}
+
+QList<ContextSearchEngine> CMainFrame::ContextSearchEngines() const
+{
+    QList<ContextSearchEngine> engines;
+    for (const ENGINE& engine : std::as_const(g_SearchEngines))
+        engines << ContextSearchEngine{engine.isChecked != 0, engine.title, engine.url};
+    return engines;
 }
 
 BOOL CMainFrame::IsPrintingPage() const

@@ -6,6 +6,7 @@
 
 #include "TestEnvironment.h"
 
+#include "frame/DownloadHandOff.h"
 #include "frame/OptionsCopy.h"
 #include "frame/PT_StatusBar.h"
 #include "frame/Themes.h"
@@ -13,6 +14,7 @@
 #include "tabs/Tabs.h"
 #include "view/OrvView.h"
 #include "safety/NewAddons.h"
+#include "downloads/DownloadManager.h"
 
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
@@ -538,6 +540,114 @@ private slots:
         frame.SendMessage(WM_COMMAND, 56814);
         QCOMPARE(frame.GetTabPosition(), 0);
         QCOMPARE(frame.toolBarArea(frame.m_pTabBar->toolBar()), Qt::TopToolBarArea);
+    }
+
+    void queueDownload_data()
+    {
+        QTest::addColumn<int>("useDM");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<bool>("windowShown");
+        QTest::newRow("queued and shown") << 1 << 1 << 1 << true;
+        QTest::newRow("queued silently") << 1 << 0 << 1 << false;
+        QTest::newRow("built-in manager off") << 0 << 1 << 0 << false;
+    }
+    void queueDownload()
+    {
+        QFETCH(int, useDM);
+        QFETCH(int, start);
+        QFETCH(int, queued);
+        QFETCH(bool, windowShown);
+        QTemporaryDir folder;
+        g_Settings.DownloadsUseDM = useDM;
+        g_Settings.DownloadsStart = start;
+        g_Settings.DownloadsAskForFolder = 0;
+        g_Settings.DownloadsFolder = folder.path();
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        theDownloadManager.ClearQueue();
+        frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/file.bin"), QStringLiteral("file.bin"));
+        QCOMPARE(theDownloadManager.GetCount(), queued);
+        QCOMPARE(frame.m_pDlgDM->isVisible(), windowShown);
+        // The same file name again is refused and changes nothing.
+        frame.m_pDlgDM->hide();
+        frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/other/file.bin"), QStringLiteral("file.bin"));
+        QCOMPARE(theDownloadManager.GetCount(), queued);
+        QVERIFY(!frame.m_pDlgDM->isVisible());
+        theDownloadManager.ClearQueue();
+    }
+
+    void downloadPrompt_data()
+    {
+        QTest::addColumn<int>("useDM");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("program");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<bool>("downloadFirst");
+        QTest::newRow("manager off asks nothing") << 0 << int(DownloadChoice::Save) << "http://h/a.bin" << false << 0 << 0 << false;
+        QTest::newRow("cancel") << 1 << int(DownloadChoice::Cancel) << "http://h/a.bin" << false << 0 << 0 << false;
+        QTest::newRow("save queues") << 1 << int(DownloadChoice::Save) << "http://h/a.bin" << false << 1 << 1 << false;
+        QTest::newRow("open a program") << 1 << int(DownloadChoice::Open) << "http://h/setup" << true << 1 << 0 << true;
+        QTest::newRow("open an archive") << 1 << int(DownloadChoice::Open) << "http://h/a.rar" << false << 1 << 0 << true;
+    }
+    void downloadPrompt()
+    {
+        QFETCH(int, useDM);
+        QFETCH(int, choice);
+        QFETCH(QString, url);
+        QFETCH(bool, program);
+        QFETCH(int, result);
+        QFETCH(int, queued);
+        QFETCH(bool, downloadFirst);
+        QTemporaryDir folder;
+        g_Settings.DownloadsUseDM = useDM;
+        g_Settings.DownloadsAskForFolder = 0;
+        g_Settings.DownloadsFolder = folder.path();
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        theDownloadManager.ClearQueue();
+        int asked = 0;
+        SetDownloadPromptRunner([&](const QString& shownUrl, const QString& name, const QString& size, bool* isProgram) {
+            ++asked;
+            [&] {
+                QCOMPARE(shownUrl, url);
+                QCOMPARE(name, QStringLiteral("a.bin"));
+                QCOMPARE(size, QStringLiteral("12 KB"));
+            }();
+            *isProgram = program;
+            return DownloadChoice(choice);
+        });
+        QCOMPARE(frame.PromptDownload(url, QStringLiteral("a.bin"), QStringLiteral("12 KB")), BOOL(result));
+        QCOMPARE(asked, useDM);
+        QCOMPARE(theDownloadManager.GetCount(), queued);
+        QCOMPARE(frame.m_strDownloadAndOpen, downloadFirst ? url : QString());
+        SetDownloadPromptRunner({});
+        theDownloadManager.ClearQueue();
+    }
+
+    void addonToolbarsHiddenAndRestored()
+    {
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        orv::toolkit::CommandBars* bars = frame.GetCommandBars();
+        orv::toolkit::CommandBar* first = bars->addToolBar(QStringLiteral("Add-on 1"), 43826);
+        orv::toolkit::CommandBar* second = bars->addToolBar(QStringLiteral("Add-on 2"), 44825);
+        orv::toolkit::CommandBar* other = bars->addToolBar(QStringLiteral("Not an add-on"), 44826);
+        first->setVisible(true);
+        second->setVisible(false);
+        other->setVisible(true);
+        frame.HideAddonToolbars();
+        QVERIFY(!first->isVisible());
+        QVERIFY(!second->isVisible());
+        QVERIFY(other->isVisible());
+        for (int round = 0; round < 2; ++round) {
+            frame.RestoreAddonToolbars();
+            QVERIFY(first->isVisible());
+            QVERIFY(!second->isVisible());
+            first->setVisible(false);
+        }
     }
 
     void newWindowFollowsOneInstance()

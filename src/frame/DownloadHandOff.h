@@ -1,0 +1,24 @@
+#pragma once
+
+// What the frame does with a download a page starts: the open-or-save prompt's answer and the
+// rule that decides what Open does with the file.
+
+#include <QString>
+
+#include <functional>
+
+enum class DownloadChoice { Cancel, Open, Save };
+
+// The open-or-save prompt: shows the address, file name and size and answers the choice; it
+// sets *program when it found the file to be a program (its Open button then reads "&Run").
+// The Download Manager's prompt installs itself here; without one every download is cancelled.
+using DownloadPromptRunner =
+    std::function<DownloadChoice(const QString& url, const QString& fileName, const QString& sizeText, bool* program)>;
+void SetDownloadPromptRunner(DownloadPromptRunner runner);
+DownloadChoice RunDownloadPrompt(const QString& url, const QString& fileName, const QString& sizeText, bool* program);
+
+// What Open does with a file: programs and archives (an address whose last four characters are
+// exactly ".zip", ".rar" or ".arj") are downloaded first and never run; anything else opens in a
+// new tab.
+enum class OpenAction { DownloadFirst, OpenInTab };
+OpenAction OpenActionFor(const QString& url, bool program);
