@@ -110,6 +110,20 @@ bool waitForFrame(COrvView* view, int timeoutMs)
     return false;
 }
 
+bool isUniform(const QImage& image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
+
 // The browser widget's place inside the view, put back after the capture moved it.
 class BrowserPlacement
 {
@@ -454,7 +468,23 @@ QImage GrabLaidOut(COrvView* view, const QSize& size, int timeoutMs)
     widget->resize(size);
     QElapsedTimer clock;
     clock.start();
+    // A page that was just loaded may not have painted yet; a page with nothing to paint never
+    // reports it, so this wait is short.
+    const qint64 firstPaintLimit = qMin<qint64>(2000, timeoutMs);
+    while (!clock.hasExpired(firstPaintLimit)) {
+        const QVariant painted = runAndWait(
+            view, QStringLiteral("performance.getEntriesByType('paint').length > 0"),
+            int(qMax<qint64>(1, firstPaintLimit - clock.elapsed())));
+        if (!painted.isValid() || painted.toBool())
+            break;
+    }
     QImage previous;
+    qint64 unchangedSince = 0;
+    // The engine paints a resized page tile by tile over several frames, and a new window's
+    // first frames are empty: the layout has settled when frame after frame shows the same
+    // picture for a while, and that picture is not one colour (unless the page stays so).
+    constexpr qint64 kSettled = 400;
+    constexpr qint64 kUniformAccepted = 3000;
     while (!clock.hasExpired(timeoutMs) && widget) {
         if (!waitForFrame(view, int(qMax<qint64>(1, timeoutMs - clock.elapsed()))) || !widget)
             break;
@@ -463,10 +493,13 @@ QImage GrabLaidOut(COrvView* view, const QSize& size, int timeoutMs)
             frame = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (frame.size() != size)
             continue;
-        // Two equal frames in a row: the layout has settled.
-        if (!previous.isNull() && previous == frame)
+        if (previous.isNull() || previous != frame) {
+            previous = frame;
+            unchangedSince = clock.elapsed();
+        } else if (clock.elapsed() - unchangedSince >= kSettled
+                   && (!isUniform(frame) || clock.elapsed() >= kUniformAccepted)) {
             return frame;
-        previous = frame;
+        }
     }
     return {};
 }

@@ -167,15 +167,28 @@ bool BrowserWidget::event(QEvent* event)
             child->installEventFilter(this);
         }
     }
-    // A hidden view is not drawn anew: keep the last frame while it can still be had.
-    if (event->type() == QEvent::Hide)
-        m_browser.keepLastFrame();
+    // A hidden view draws nothing any more: what it showed was kept while it was shown.
+    if (event->type() == QEvent::Hide && m_keepFrame)
+        m_keepFrame->stop();
     return QWebEngineView::event(event);
 }
 
 bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Paint:
+        // At most a few pictures a second, and none while nothing changes.
+        if (isVisible()) {
+            if (!m_keepFrame) {
+                m_keepFrame = new QTimer(this);
+                m_keepFrame->setSingleShot(true);
+                m_keepFrame->setInterval(300);
+                connect(m_keepFrame, &QTimer::timeout, this, [this] { m_browser.keepLastFrame(); });
+            }
+            if (!m_keepFrame->isActive())
+                m_keepFrame->start();
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:

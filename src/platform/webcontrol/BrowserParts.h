@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWebEnginePage>
+#include <QTimer>
 #include <QWebEngineView>
 
 class QDialog;
@@ -61,6 +62,9 @@ protected:
 
 private:
     WebBrowser& m_browser;
+    // Keeps a frame a little after the page was painted, while it is shown: a hidden view
+    // draws nothing, so its picture must be taken before it is hidden.
+    QTimer* m_keepFrame = nullptr;
 };
 
 } // namespace orv::webcontrol

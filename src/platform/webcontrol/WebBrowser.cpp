@@ -431,14 +431,14 @@ bool WebBrowser::IsAudioMuted() const
 
 QImage WebBrowser::Thumbnail()
 {
-    if (m_widget && m_widget->isVisible())
-        keepLastFrame();
+    keepLastFrame();
     return m_lastFrame;
 }
 
 void WebBrowser::keepLastFrame()
 {
-    if (!m_widget || m_widget->width() <= 0 || m_widget->height() <= 0)
+    // A hidden widget grabs as an empty page: only a shown one gives its picture.
+    if (!m_widget || !m_widget->isVisible() || m_widget->width() <= 0 || m_widget->height() <= 0)
         return;
     const QImage frame = m_widget->grab().toImage();
     if (!frame.isNull())

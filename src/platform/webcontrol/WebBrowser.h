@@ -112,7 +112,8 @@ public:
     bool IsAudioMuted() const;
 
     // A picture of the page: drawn anew while the widget is shown; a hidden tab gives the
-    // last frame drawn while it was shown (null when it never was).
+    // frame kept while it was shown (a frame is kept shortly after each paint; null when it
+    // never was shown).
     QImage Thumbnail();
 
     // The page's dialogs (alert, confirm, prompt) show over the tab without blocking the window,

@@ -1,0 +1,190 @@
+// The whole-page capture and the page thumbnail on the real engine under a real X display: a
+// page of coloured bands taller than the view is measured and captured into one image whose
+// rows hold the bands, and a hidden tab's thumbnail is the picture kept while it was shown.
+
+#include "ViewTestKit.h"
+
+#include "view/OrvView.h"
+#include "view/PageCapture.h"
+#include "view/PageThumbnail.h"
+#include "system/FolderHelpers.h"
+
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+
+#include <QImageReader>
+
+namespace {
+
+const QRgb kBands[] = {0xff0000, 0x00a000, 0x0000ff, 0xc0c000, 0x00c0c0, 0xc000c0,
+                       0x804000, 0x408000, 0x004080, 0x800040, 0x606060};
+constexpr int kBandCount = 11;
+constexpr int kBandHeight = 300;
+
+// 800-pixel column of bands on white; a dark 1-pixel rule ends every 20 rows, as lines of
+// text would, so the trimming sees the page change down to its last row.
+QByteArray bandsPage()
+{
+    QByteArray body;
+    for (int i = 0; i < kBandCount; ++i) {
+        const QByteArray colour = QByteArray::number(kBands[i] & 0xffffff, 16).rightJustified(6, '0');
+        for (int j = 0; j < kBandHeight / 20; ++j)
+            body += "<div style=\"height:19px;background:#" + colour + "\"></div><div style=\"height:1px;background:#101010\"></div>";
+    }
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>Bands</title>"
+           "<style>html,body{margin:0;padding:0;background:#fff}#c{width:800px;margin:0 auto}</style></head>"
+           "<body><div id=\"c\">" + body + "</div></body></html>";
+}
+
+QByteArray colourPage(const char* colour)
+{
+    return QByteArray("<html><head><link rel=\"icon\" href=\"data:,\"><title>") + colour
+           + "</title></head><body style=\"margin:0;background:" + colour + "\"></body></html>";
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 12)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+QString colourName(QRgb c) { return QString::number(c & 0xffffff, 16); }
+
+} // namespace
+
+class TestPageCaptureWeb : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+    std::unique_ptr<viewtest::TabsFixture> m_tabs;
+
+private slots:
+    void initTestCase()
+    {
+        if (!orvtest::VirtualDisplay::instance()->missingPrograms().isEmpty())
+            QSKIP(qPrintable(orvtest::VirtualDisplay::instance()->missingPrograms()));
+        QVERIFY2(orvtest::VirtualDisplay::instance()->isRunning(), qPrintable(orvtest::VirtualDisplay::instance()->errorString()));
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/bands.html"), bandsPage());
+        m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));
+        m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
+        m_server.addPage(QStringLiteral("/next.html"), colourPage("green"));
+    }
+
+    void init()
+    {
+        m_tabs = std::make_unique<viewtest::TabsFixture>();
+        m_tabs->app->SetRegistryKey(QStringLiteral("CaptureWeb\\") + QString::fromLatin1(QTest::currentTestFunction()));
+        QVERIFY(m_tabs->exposed);
+    }
+
+    void cleanup() { m_tabs.reset(); }
+
+    void tallPageIsCapturedWithItsBands()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/bands.html"))));
+        const QRect placeBefore = view->GetBrowserApp()->widget()->geometry();
+        QVERIFY(view->height() < kBandCount * kBandHeight);
+
+        CPT_PrintAsWebPage capture;
+        QCOMPARE(capture.MeasurePage(), 1);
+        QCOMPARE(capture.m_iEstimatedPageWidth, 1050);
+        // The probe ends on the first height the page fits, plus two steps of 15.
+        QVERIFY2(capture.m_iEstimatedPageHeight > 3300 && capture.m_iEstimatedPageHeight <= 3300 + 45,
+                 qPrintable(QString::number(capture.m_iEstimatedPageHeight)));
+        QCOMPARE(view->GetBrowserApp()->widget()->geometry(), placeBefore);
+        QCOMPARE(g_bCapturing, FALSE);
+
+        capture.m_iCaptureStyle = 1;
+        capture.m_strMimeType = QStringLiteral("image/png");
+        QCOMPARE(capture.CapturePage(), 1);
+        QCOMPARE(g_bCapturing, FALSE);
+        QCOMPARE(view->GetBrowserApp()->widget()->geometry(), placeBefore);
+        QVERIFY(capture.GetImagePath().endsWith(QLatin1String(".png")));
+        QVERIFY(capture.GetImagePath().startsWith(GetAppDataFolder() + QStringLiteral("Temp/")));
+
+        const QImage image = QImageReader(capture.GetImagePath()).read();
+        QVERIFY(!image.isNull());
+        // The tiles sit one pixel up and left, so the rules are on image rows 18 mod 20. The
+        // first pass ends below the last rule (3299); the second starts 8 rows above that and
+        // stops at the rule before (3278), keeping 8 rows under it.
+        QCOMPARE(image.height(), 3278 + 8);
+        // The 800-pixel column with 8 pixels of margin on both sides (a pixel more on the right).
+        QVERIFY2(qAbs(image.width() - (800 + 16)) <= 2, qPrintable(QString::number(image.width())));
+        const int x = image.width() / 2;
+        for (int i = 0; i < kBandCount; ++i) {
+            const int y = qMin(i * kBandHeight + kBandHeight / 2, image.height() - 2);
+            QVERIFY2(near(image.pixel(x, y), kBands[i] | 0xff000000u),
+                     qPrintable(QStringLiteral("band %1 at row %2: %3").arg(i).arg(y).arg(colourName(image.pixel(x, y)))));
+        }
+        // Margins are the page's white.
+        QVERIFY(near(image.pixel(2, 100), qRgb(255, 255, 255)));
+        QVERIFY(near(image.pixel(image.width() - 3, 100), qRgb(255, 255, 255)));
+
+        // The printable page: strips of 20 rows next to the image.
+        capture.BuildPrintPage();
+        const QString html = capture.GetImagePath().chopped(4) + QStringLiteral(".html");
+        QFile page(html);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(page.readAll().count("<img src="), image.height() / 20 + 1);
+    }
+
+    void windowExtentsCaptureTheVisiblePart()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/bands.html"))));
+        CPT_PrintAsWebPage capture;
+        capture.m_iCaptureStyle = 0;
+        capture.m_strMimeType = QStringLiteral("image/jpeg");
+        QCOMPARE(capture.CapturePage(), 1);
+        QVERIFY(capture.GetImagePath().endsWith(QLatin1String(".jpg")));
+        const QImage image = QImageReader(capture.GetImagePath()).read();
+        const pagecapture::Metrics metrics;
+        QCOMPARE(image.size(), QSize(view->width() - metrics.cyFrame - metrics.cxVScroll,
+                                     view->height() - metrics.cyFrame - metrics.cyHScroll));
+        QVERIFY2(near(image.pixel(image.width() / 2, 100), kBands[0] | 0xff000000u, 40), qPrintable(colourName(image.pixel(image.width() / 2, 100)) + QStringLiteral(" %1x%2").arg(image.width()).arg(image.height())));
+    }
+
+    void hiddenTabKeepsItsThumbnail()
+    {
+        COrvView* red = nullptr;
+        QVERIFY(viewtest::openAndWait(red, FALSE, m_server.url(QStringLiteral("/red.html"))));
+        // The page has painted before its picture is taken, as it has when a person hovers its tab.
+        QVERIFY(!pagecapture::GrabLaidOut(red, red->GetBrowserApp()->widget()->size(), 10000).isNull());
+        CPageThumbnail* thumbnail = red->GetThumbnail();
+        QVERIFY(thumbnail);
+        QVERIFY(thumbnail->Capture());
+        QCOMPARE(thumbnail->GetWidth(), 222.0);
+        QCOMPARE(thumbnail->GetBitmap().width(), 222);
+        QVERIFY(near(thumbnail->GetBitmap().pixel(100, 60), qRgb(255, 0, 0), 30));
+
+        COrvView* blue = nullptr;
+        QVERIFY(viewtest::openAndWait(blue, FALSE, m_server.url(QStringLiteral("/blue.html"))));
+        QVERIFY(!red->isVisible());
+        // The tab card's size, drawn from the frame kept while the tab was shown.
+        QVERIFY(thumbnail->Capture(254, 165));
+        const QImage picture = thumbnail->GetBitmap();
+        QCOMPARE(picture.width(), 254);
+        QCOMPARE(picture.height(), int(thumbnail->GetHeight()));
+        QVERIFY2(near(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(255, 0, 0), 30),
+                 qPrintable(colourName(picture.pixel(picture.width() / 2, picture.height() / 2))));
+
+        QTemporaryDir dir;
+        QVERIFY(thumbnail->SaveAsPng(dir.filePath(QStringLiteral("t.png"))));
+        QCOMPARE(QImage(dir.filePath(QStringLiteral("t.png"))).width(), 254);
+        // A navigation start forgets the picture: nothing to save.
+        QSignalSpy loaded(red->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        red->Navigate2(m_server.url(QStringLiteral("/next.html")).toString());
+        QVERIFY(browsertest::waitForTopLevel(loaded));
+        QVERIFY(thumbnail->GetBitmap().isNull());
+        QVERIFY(!thumbnail->SaveAsPng(dir.filePath(QStringLiteral("u.png"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("u.png"))));
+    }
+};
+
+ORV_TEST_MAIN_X11(TestPageCaptureWeb)
+#include "tst_pagecapture_web.moc"
