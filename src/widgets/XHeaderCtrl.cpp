@@ -170,7 +170,8 @@ int CXHeaderCtrl::DrawItemBitmap(QPainter& painter, const CRect& rect, int item)
 
 void CXHeaderCtrl::DrawItemText(QPainter& painter, const CRect& rect, int item)
 {
-    const QString text = model()->headerData(item, Qt::Horizontal, Qt::DisplayRole).toString();
+    // A heading is read into a buffer of 160 characters.
+    const QString text = model()->headerData(item, Qt::Horizontal, Qt::DisplayRole).toString().left(159);
     if (rect.Width() <= 0 || text.isEmpty() || !(GetFormat(item) & HDF_STRING))
         return;
     int align = m_nTextAlign;

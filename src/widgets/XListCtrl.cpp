@@ -74,7 +74,8 @@ CXListCtrl::CXListCtrl(QWidget* parent)
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows can be selected, as in a report list without the single-selection style.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new CXListDelegate(this));
     setMouseTracking(true);
@@ -357,7 +358,7 @@ BOOL CXListCtrl::SelectRow(int row)
     if (!validRow(row))
         return FALSE;
     const QModelIndex index = m_model->index(row, 0);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     scrollTo(index, QAbstractItemView::EnsureVisible);
     return TRUE;
 }
@@ -845,6 +846,8 @@ void CXListCtrl::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
+    // The key selected the disabled row alone; it gives way to the row found.
+    selectionModel()->clearSelection();
     SelectRow(found >= 0 ? found : before);
 }
 

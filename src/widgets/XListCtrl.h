@@ -98,7 +98,9 @@ public:
     void DeleteProgress(int row, int column);
     BOOL SetBold(int row, int column, BOOL bold);
     BOOL IsRowEnabled(int row) const;
+    // The first selected row, or -1.
     int GetSelectedRow() const;
+    // Adds the row to the selection, makes it the focused row and scrolls it fully into view.
     BOOL SelectRow(int row);
     int GetColumnCount() const;
     BOOL GetCellRect(int row, int column, CRect& rect) const;

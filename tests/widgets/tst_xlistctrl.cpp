@@ -456,6 +456,13 @@ void TestXListCtrl::rowsWithoutRecords()
     QCOMPARE(f.list->GetSelectedRow(), 0);
     QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, f.cellCentre(2, 1));
     QCOMPARE(f.list->GetSelectedRow(), 2);
+    // Several rows can be selected; the first selected row is the lowest index.
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, Qt::ControlModifier, f.cellCentre(0, 1));
+    QCOMPARE(f.list->selectionModel()->selectedRows().size(), 2);
+    QCOMPARE(f.list->GetSelectedRow(), 0);
+    // The record-less row cannot join the selection.
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, Qt::ControlModifier, f.cellCentre(1, 1));
+    QCOMPARE(f.list->selectionModel()->selectedRows().size(), 2);
 }
 
 void TestXListCtrl::cellRectOfFirstColumn()
@@ -527,6 +534,8 @@ void TestXListCtrl::keyboardSkipsDisabledRows()
         f.list->SetEnabled(row, FALSE);
     QVERIFY(f.show());
     f.list->setFocus();
+    f.list->SelectRow(3);
+    f.list->selectionModel()->clearSelection();
     f.list->SelectRow(start);
     QTest::keyClick(f.list, Qt::Key(key));
     QCOMPARE(f.list->GetSelectedRow(), expected);
