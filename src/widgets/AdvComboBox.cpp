@@ -178,7 +178,8 @@ QRect CDropWnd::ComputeRect(const DropPlacement& p)
 }
 
 CDropWnd::CDropWnd(CAdvComboBox* combo, const QList<ComboListItem>& items)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    // A window of the combo's window, so that a modal dialog's combo can still be used.
+    : QWidget(combo->window(), Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_pCombo(combo), m_items(items)
 {
     setObjectName(QStringLiteral("CDropWnd"));
