@@ -507,6 +507,8 @@ void CMainFrame::ConnectCommandBars()
     // drop button 1002) are offered to the routing first.
     QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::commandExecuted, this,
                      [this](int id, Control*) { SendMessage(WM_COMMAND, WPARAM(UINT(id) & 0xFFFF), 0); });
+    QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::controlRightClicked, this,
+                     [this](Control* control) { OnControlRButton(control); });
     m_pCommandBars->setNotifyHandler([this](int id, int code, Control* control) {
         NMHDR header;
         header.hwndFrom = control;

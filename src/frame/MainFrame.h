@@ -80,6 +80,11 @@ public:
     // The visible find box of the bars, or null.
     CComboBoxFind* FindFindBox() const;
     void StartTypeToFind(const QString& text) override;
+    // The bars' right-click on a control: the menu of a favorite link. 1 when handled.
+    LRESULT OnControlRButton(orv::toolkit::Control* control);
+    // Shows the first popup of the menu at the cursor and answers the chosen command, 0 for
+    // none (a test frame answers in place of the user).
+    virtual int TrackMenuCommand(orv::toolkit::CommandBar* menu, const QPoint& screenPos);
     // The find box's page operations on the active tab.
     void FindTextInPage(const QString& text, int flags, std::function<void(bool)> done) override;
     void HighlightAllInPage(const QString& text, bool on, std::function<void(bool)> done) override;

@@ -5,6 +5,7 @@
 
 #include "commands/CommandIds.h"
 #include "navigation/AddressEntry.h"
+#include "navigation/FavoriteControls.h"
 #include "navigation/ComboBoxSearch.h"
 #include "navigation/SearchEngines.h"
 #include "options/GesturetestDlg.h"
@@ -14,12 +15,16 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
+#include "settings/BrowserSettingsHelpers.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
 #include "view/FindInPage.h"
 #include "view/OrvView.h"
 
+#include <QCursor>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace {
 constexpr UINT ID_FIND_SHOW = 49147;
@@ -33,6 +38,11 @@ constexpr UINT ID_FIND_CLEAR = 49145;
 constexpr UINT ID_FIND_CLOSE = 49146;
 constexpr UINT ID_GESTURE_TEST = 49064;
 constexpr int kPhraseNotFoundId = 56003;
+constexpr UINT IDR_MENU_FAVORITE_LINK = 193;
+constexpr int ID_LINK_OPEN_CURRENT = 730;
+constexpr int ID_LINK_OPEN_NEW = 729;
+constexpr int ID_LINK_PROPERTIES = 32821;
+constexpr int ID_LINK_DELETE = 724;
 
 // The category rows' search pages of the maker's site, in row order.
 const char* const kCategorySearchPages[7] = {
@@ -230,5 +240,53 @@ LRESULT CMainFrame::OnGestureMessage(WPARAM wParam, LPARAM)
     // view handles runs once, not twice.
     if (MDIGetActive())
         PostMessage(WM_COMMAND, WPARAM(command));
+    return 1;
+}
+
+// Favorite link menu
+
+int CMainFrame::TrackMenuCommand(orv::toolkit::CommandBar* menu, const QPoint& screenPos)
+{
+    orv::toolkit::Control* first = menu ? menu->controlAt(0) : nullptr;
+    orv::toolkit::CommandBar* popup = first ? first->popupBar() : nullptr;
+    QMenu* shown = popup ? popup->menu() : nullptr;
+    if (!shown)
+        return 0;
+    QAction* chosen = shown->exec(screenPos);
+    orv::toolkit::Control* control = chosen ? orv::toolkit::Control::fromAction(chosen) : nullptr;
+    return control ? control->id() : 0;
+}
+
+LRESULT CMainFrame::OnControlRButton(orv::toolkit::Control* control)
+{
+    auto* link = qobject_cast<CControlFavoriteLink*>(control);
+    if (!link || link->id() != ID_FAVORITE_LINK)
+        return 0;
+    const QString path = link->m_strPath;
+    orv::toolkit::CommandBar menu(orv::toolkit::BarKind::Popup, QStringLiteral("Favorite Link"), int(IDR_MENU_FAVORITE_LINK));
+    if (!LoadMenuResource(&menu, IDR_MENU_FAVORITE_LINK))
+        return 1;
+    const int command = TrackMenuCommand(&menu, QCursor::pos());
+    switch (command) {
+    case ID_LINK_DELETE:
+        // A file that cannot be deleted stays; nothing is shown. The favorites bar is filled
+        // from the folder by its own code once that exists; until then nothing lists the link.
+        QFile::remove(path);
+        break;
+    case ID_LINK_OPEN_NEW: {
+        const QString url = GetShortcutUrl(path);
+        if (!url.isEmpty())
+            ::OpenUrlInTab(FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        break;
+    }
+    case ID_LINK_OPEN_CURRENT:
+        link->execute();
+        break;
+    case ID_LINK_PROPERTIES:
+        // The desktop has no properties sheet for a file; see the README.
+        break;
+    default:
+        break;
+    }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "frame/MainFrame.h"
 #include "navigation/ComboBoxFind.h"
 #include "navigation/ComboBoxSearch.h"
+#include "navigation/FavoriteControls.h"
 #include "navigation/SearchEngines.h"
 #include "options/MouseClicks.h"
 #include "options/MouseGesture.h"
@@ -67,6 +68,24 @@ Update updateOf(CMainFrame* frame, UINT id)
     return {ui.m_enabled.value_or(false), ui.m_check.value_or(-1)};
 }
 
+// A frame whose menus are answered by the test.
+class MenuFrame : public CMainFrame
+{
+public:
+    int answer = 0;
+    QList<QStringList> shown; // the entries of each menu tracked
+    int TrackMenuCommand(orv::toolkit::CommandBar* menu, const QPoint&) override
+    {
+        QStringList entries;
+        if (orv::toolkit::CommandBar* popup = menu->controlAt(0) ? menu->controlAt(0)->popupBar() : nullptr) {
+            for (int i = 0; i < popup->controlCount(); ++i)
+                entries << QStringLiteral("%1 %2").arg(popup->controlAt(i)->id()).arg(popup->controlAt(i)->caption());
+        }
+        shown.append(entries);
+        return answer;
+    }
+};
+
 } // namespace
 
 class TestMainFrameFind : public QObject
@@ -91,6 +110,7 @@ private slots:
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/words.html"), page("alpha beta alpha gamma alpha"));
+        m_server.addPage(QStringLiteral("/linked.html"), page("linked"));
         m_server.route(QStringLiteral("/search"), [](const orvtest::HttpRequest&) {
             return orvtest::HttpResponse::ok(page("results"));
         });
@@ -274,6 +294,9 @@ private slots:
         QCOMPARE(int(frame()->MDIGetChildren().size()), 2);
     }
 
+    void favoriteLinkMenu_data();
+    void favoriteLinkMenu();
+
     void gestureRunsItsCommandOnce()
     {
         constexpr UINT kCommand = 41002;
@@ -306,6 +329,66 @@ private slots:
         QCOMPARE(frameRan, 0);
     }
 };
+
+void TestMainFrameFind::favoriteLinkMenu_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("fileStays");
+    QTest::addColumn<int>("tabs");     // tabs open afterwards (one was open before)
+    QTest::addColumn<bool>("navigated"); // the link's page was opened
+    QTest::newRow("delete") << 724 << false << 1 << false;
+    QTest::newRow("open in new tab") << 729 << true << 2 << true;
+    QTest::newRow("open in current tab") << 730 << true << 1 << true;
+    QTest::newRow("properties") << 32821 << true << 1 << false;
+    QTest::newRow("nothing chosen") << 0 << true << 1 << false;
+}
+
+void TestMainFrameFind::favoriteLinkMenu()
+{
+    QFETCH(int, command);
+    QFETCH(bool, fileStays);
+    QFETCH(int, tabs);
+    QFETCH(bool, navigated);
+    m_run.reset();
+    auto* frame = new MenuFrame;
+    QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+    mainframe_test::appWithTabs().m_pMainWnd = frame;
+    frame->resize(1200, 800);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    frame->answer = command;
+
+    QVERIFY(openTab(m_server.url(QStringLiteral("/words.html"))));
+    const QString path = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/Link.url");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[InternetShortcut]\r\nURL=" + m_server.url(QStringLiteral("/linked.html")).toEncoded() + "\r\n");
+    file.close();
+    // The link sits on the favorites bar, where a click on it opens it.
+    auto* link = new CControlFavoriteLink(path);
+    frame->m_pFavoritesBar->insertControl(link);
+    m_server.clearRequests();
+
+    QCOMPARE(frame->OnControlRButton(link), LRESULT(1));
+    QCOMPARE(frame->shown.size(), 1);
+    QCOMPARE(frame->shown.first(), (QStringList{"730 Open in Current Tab", "729 Open in New Tab", "32821 Properties",
+                                                "724 Delete"}));
+    QCOMPARE(QFile::exists(path), fileStays);
+    QCOMPARE(int(frame->MDIGetChildren().size()), tabs);
+    for (int more = 0; navigated && more < 10 && m_server.requestsFor(QStringLiteral("/linked.html")).isEmpty(); ++more)
+        m_server.waitForRequests(m_server.requestCount() + 1, 20000);
+    QCOMPARE(m_server.requestsFor(QStringLiteral("/linked.html")).isEmpty(), !navigated);
+
+    // Another control with the link's id is ignored.
+    orv::toolkit::Control other(orv::toolkit::ControlType::Button, ID_FAVORITE_LINK);
+    QCOMPARE(frame->OnControlRButton(&other), LRESULT(0));
+    QCOMPARE(frame->shown.size(), 1);
+
+    mainframe_test::appWithTabs().m_pMainWnd = nullptr;
+    for (CMDIChildWnd* child : frame->MDIGetChildren())
+        child->DestroyWindow();
+    delete frame;
+}
 
 ORV_TEST_MAIN(TestMainFrameFind)
 #include "tst_mainframe_find.moc"
