@@ -78,7 +78,6 @@ CXListCtrl::CXListCtrl(QWidget* parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new CXListDelegate(this));
-    setMouseTracking(true);
     HookHeader();
 
     // Cell records grow with the columns, so no cell is read past its row's records.
@@ -917,6 +916,7 @@ LRESULT CXListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnXComboListComplete();
     if (message == WM_DESTROY) {
         closeEdit();
+        closeCombo();
         freeAllRecords();
         m_bHeaderHooked = false;
     }
