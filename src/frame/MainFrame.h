@@ -215,7 +215,8 @@ public:
     // Window commands (MainFrameWindowCommands.cpp).
     enum ArrangeMode { ArrangeNone = 0, ArrangeCascade = 1, ArrangeStacked = 2, ArrangeSideBySide = 3 };
     void OnNewWindow();
-    void OnToggleTabbedWorkspace();
+    // Tabs or free windows; the free windows are arranged by the given arrangement.
+    void OnToggleTabbedWorkspace(int freeArrangement = ArrangeCascade);
     void ArrangeWindows(int mode);
     int GetArrangeMode() const { return m_nArrangeMode; }
     // The free windows of the tabs, in tab order.
@@ -273,6 +274,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Makes one bar of the bar table (null when it cannot be made) and loads its resource.
     virtual orv::toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, orv::toolkit::BarPosition position);
     virtual BOOL LoadToolBarResource(orv::toolkit::CommandBar* bar, UINT resourceId);

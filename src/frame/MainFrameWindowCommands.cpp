@@ -29,7 +29,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabBar>
+#include <QTimer>
 
 namespace {
 
@@ -67,6 +69,8 @@ void CMainFrame::MapWindowCommands()
         }
     });
     MapCommand(ID_TABBED_WORKSPACE, [this] { OnToggleTabbedWorkspace(); });
+    // The tab bar's button does the same, with the free windows side by side.
+    MapCommand(ID_TABBAR_FREE_WINDOWS, [this] { OnToggleTabbedWorkspace(ArrangeSideBySide); });
     MapUpdateCommandUI(ID_TABBED_WORKSPACE, [](CCmdUI* ui) {
         ui->Enable(g_bTabbedWorkspace != 0);
         ui->SetCheck(g_bTabbedWorkspace ? 1 : 0);
@@ -87,6 +91,10 @@ void CMainFrame::MapWindowCommands()
     MapUpdateCommandUI(ID_SET_HOME_PAGE, [this](CCmdUI* ui) { ui->Enable(GetTabCount() > 0); });
     // Reached only without a tab: the active view handles the Tab Browser itself.
     MapCommand(ID_QUICK_TABS, [] {});
+    MapUpdateCommandUI(ID_QUICK_TABS, [this](CCmdUI* ui) {
+        ui->Enable(g_Settings.EnableQuickTabs == 1 && GetTabCount() > 1);
+        ui->SetCheck(m_pQuickTabs && m_pQuickTabs->isVisible() ? 1 : 0);
+    });
 }
 
 // New Window
@@ -105,7 +113,7 @@ void CMainFrame::OnNewWindow()
 
 // Tabbed workspace and free windows
 
-void CMainFrame::OnToggleTabbedWorkspace()
+void CMainFrame::OnToggleTabbedWorkspace(int freeArrangement)
 {
     g_bTabbedWorkspace = g_bTabbedWorkspace ? FALSE : TRUE;
     orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
@@ -121,7 +129,22 @@ void CMainFrame::OnToggleTabbedWorkspace()
     workspace->setTabbed(false);
     for (QMdiSubWindow* sub : workspace->freeArea()->subWindowList())
         sub->showNormal();
-    ArrangeWindows(ArrangeCascade);
+    // Arranged once the free windows have their area.
+    QPointer<CMainFrame> self(this);
+    QTimer::singleShot(0, this, [self, freeArrangement] {
+        if (self && !g_bTabbedWorkspace)
+            self->ArrangeWindows(freeArrangement);
+    });
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    CMDIFrameWnd::changeEvent(event);
+    // The desktop's settings changed: lay the frame out again and redraw it at once.
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::FontChange) {
+        RefreshFrame();
+        repaint();
+    }
 }
 
 QList<QWidget*> CMainFrame::FreeWindows() const

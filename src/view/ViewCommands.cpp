@@ -34,7 +34,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QEventLoop>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QUrl>
 
@@ -49,6 +51,7 @@ constexpr UINT ID_PROPERTIES = 132;
 constexpr UINT ID_SELECT_ALL = 133;
 constexpr UINT ID_SAVE_AS = 57604;
 constexpr UINT ID_PRINT = 57607;
+constexpr UINT ID_PRINT_PREVIEW = 57609;
 constexpr UINT ID_PAGE_SOURCE = 147;
 constexpr UINT ID_COPY = 57634;
 constexpr UINT ID_CUT = 57635;
@@ -144,6 +147,22 @@ void COrvView::MapPageCommands()
             return;
         }
         m_pBrowser->Print(printer, [printer](bool) { delete printer; });
+    });
+    MapCommand(ID_PRINT_PREVIEW, [this] {
+        QPrinter printer;
+        QPrintPreviewDialog preview(&printer, this);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+            // The engine prints asynchronously; the preview waits for its pages.
+            QEventLoop wait;
+            bool done = false;
+            m_pBrowser->Print(target, [&](bool) {
+                done = true;
+                wait.quit();
+            });
+            if (!done)
+                wait.exec();
+        });
+        preview.exec();
     });
     MapCommand(ID_PAGE_SOURCE, [this] {
         // The engine shows a page's source as a page of its own, in a new tab.

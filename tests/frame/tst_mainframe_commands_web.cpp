@@ -12,6 +12,7 @@
 #include "frame/PT_StatusBar.h"
 #include "frame/SecurityZones.h"
 #include "settings/FrameSettings.h"
+#include "tabs/ChildFrame.h"
 #include "tabs/ClosedTabs.h"
 #include "tabs/TabOpening.h"
 #include "tabs/Tabs.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -120,6 +122,7 @@ private slots:
         g_ViewSettings = ViewSettings();
         g_ClosedTabUrls.clear();
         g_bInternetConnected = FALSE;
+        g_bTabbedWorkspace = TRUE;
     }
 
     void favoriteLinkOpensOnlyWebAndFileAddresses_data()
@@ -231,6 +234,50 @@ private slots:
         msg.hwnd = run.frame->GetTabClient()->GetWorkspace()->tabBar();
         QCOMPARE(run.frame->PreTranslateMessage(&msg), FALSE);
         QCOMPARE(run.frame->GetTabCount(), opens ? 2 : 1);
+    }
+
+    void freeWindowsArranged()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        for (const char* path : {"/a.html", "/b.html", "/c.html"})
+            QVERIFY(openTab(m_server.url(QString::fromLatin1(path))));
+        QVERIFY(!enabledOf(run.frame, 57908));
+        // The tab bar's button: free windows, side by side.
+        run.frame->SendMessage(WM_COMMAND, ID_TABBAR_FREE_WINDOWS);
+        QVERIFY(!g_bTabbedWorkspace);
+        QVERIFY(enabledOf(run.frame, 57908));
+        QCOMPARE(checkOf(run.frame, 32837), 0);
+        QTRY_COMPARE(run.frame->GetArrangeMode(), int(CMainFrame::ArrangeSideBySide));
+        const QSize area = run.frame->GetTabClient()->GetWorkspace()->freeArea()->viewport()->size();
+        QList<QWidget*> windows = run.frame->FreeWindows();
+        QCOMPARE(windows.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(windows[i]->geometry(), QRect(i * (area.width() / 3), 0, area.width() / 3, area.height()));
+        // Stacked, and kept stacked when the frame changes size.
+        run.frame->SendMessage(WM_COMMAND, 57907);
+        QCOMPARE(windows[2]->geometry(), QRect(0, 2 * (area.height() / 3), area.width(), area.height() / 3));
+        run.frame->resize(run.frame->width() - 200, run.frame->height() - 120);
+        QTRY_VERIFY(run.frame->GetTabClient()->GetWorkspace()->freeArea()->viewport()->size() != area);
+        const QSize smaller = run.frame->GetTabClient()->GetWorkspace()->freeArea()->viewport()->size();
+        QTRY_COMPARE(windows[0]->width(), smaller.width());
+        // The menu's switch is greyed while the windows are free; the tab bar's button goes back.
+        QVERIFY(!enabledOf(run.frame, 32837));
+        run.frame->SendMessage(WM_COMMAND, ID_TABBAR_FREE_WINDOWS);
+        QVERIFY(g_bTabbedWorkspace);
+        QCOMPARE(run.frame->GetArrangeMode(), int(CMainFrame::ArrangeNone));
+    }
+
+    void quickTabsCommandNeedsTwoTabs()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
+        QVERIFY(!enabledOf(run.frame, 34014));
+        QVERIFY(openTab(m_server.url(QStringLiteral("/b.html"))));
+        QVERIFY(enabledOf(run.frame, 34014));
+        g_Settings.EnableQuickTabs = 0;
+        QVERIFY(!enabledOf(run.frame, 34014));
     }
 
     void closeAllButThis()
