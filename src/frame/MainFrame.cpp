@@ -1,4 +1,6 @@
 #include "MainFrame.h"
+
+#include "navigation/FavoritesPane.h"
 #include "process/SingleInstance.h"
 
 #include "BarResources.h"
@@ -130,6 +132,7 @@ CMainFrame::CMainFrame()
     MapMessage(UM_STARTUP_PROMPTS, [this](WPARAM wParam, LPARAM lParam) { return OnStartupPrompts(wParam, lParam); });
     MapMessage(handover::UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
     MapAddressBoxHandlers();
+    MapFavoritesHandlers();
     MapFindHandlers();
     MapSmallFrameCommands();
     MapAppearanceCommands();
@@ -308,6 +311,9 @@ BOOL CMainFrame::CreateCommandBars()
 
 CommandBar* CMainFrame::CreateToolBar(const QString& title, UINT barId, BarPosition position)
 {
+    // The favorites bar is a bar of its own class: it rebuilds itself from the folder.
+    if (barId == IDR_TOOLBAR_FAVORITES)
+        return m_pCommandBars->addToolBar(new CFavoritesToolBar, position);
     return m_pCommandBars->addToolBar(title, int(barId), position);
 }
 

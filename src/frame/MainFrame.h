@@ -67,6 +67,9 @@ public:
     void OnAddressEnter(NMHDR* pNMHDR, LRESULT* pResult);
     CAddressBoxHost* GetAddressBoxHost() const;
     void MapAddressBoxHandlers();
+    // The favorites' commands and the hosts of the folder trees and list controls
+    // (MainFrameFavorites.cpp).
+    void MapFavoritesHandlers();
     // The search box, the find bar, its options, type-to-find, the gesture test and recognised
     // gestures (MainFrameFind.cpp).
     void MapFindHandlers();

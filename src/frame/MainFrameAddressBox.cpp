@@ -9,6 +9,7 @@
 #include "view/OrvDoc.h"
 #include "tabs/TabOpening.h"
 
+#include "navigation/FavoriteDialogs.h"
 #include "navigation/SearchEngines.h"
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/ComboBoxControl.h"
@@ -110,9 +111,16 @@ void CMainFrameAddressBox::AddToFavorites()
     m_frame->SendMessage(WM_COMMAND, ID_ADD_TO_FAVORITES);
 }
 
-void CMainFrameAddressBox::EditBookmark(const QString&, const QString&, const QString&, const QPoint&)
+void CMainFrameAddressBox::EditBookmark(const QString& urlFile, const QString& folderName, const QString& title,
+                                        const QPoint& anchor)
 {
-    // The bookmark popup is not there yet.
+    CPT_FavoriteBookmark popup(m_frame);
+    popup.m_ptAnchor = anchor;
+    popup.m_strPath = urlFile;
+    popup.m_strFolder = folderName;
+    popup.m_strName = title;
+    if (popup.DoModal() == IDOK)
+        m_frame->RefreshFavorites();
 }
 
 void CMainFrameAddressBox::RunCommand(int commandId)

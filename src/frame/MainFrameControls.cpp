@@ -7,6 +7,8 @@
 #include "navigation/ComboBoxFind.h"
 #include "navigation/ComboBoxSearch.h"
 #include "navigation/ComboBoxURL.h"
+#include "navigation/FavoriteControls.h"
+#include "navigation/ListControls.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
 #include "platform/profile/PrivateProfile.h"
@@ -50,6 +52,14 @@ Control* makeButtonPopupWith(int id, Control* content, int flags)
     popup->setFlags(flags);
     popup->popupBar()->insertControl(content);
     return popup;
+}
+
+QString favoritesFolder()
+{
+    QString folder = orv::os::favoritesFolder();
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
 }
 
 QString encodingListPath()
@@ -124,7 +134,7 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
     // Rows that apply wherever the control is made.
     switch (id) {
     case 32854:
-        record.control = new CListControlStandIn(id, "CControlUrls");
+        record.control = new CControlUrls(id);
         return 1;
     case 57548:
     case 57549:
@@ -155,7 +165,7 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
         case 57041:
             if (barId != int(IDR_MAINFRAME) && barId != int(IDR_TOOLBAR_TABBAR))
                 return 0;
-            record.control = makeButtonPopupWith(id, new CListControlStandIn(id, "CControlBin"), ControlFlag8);
+            record.control = makeButtonPopupWith(id, new CControlBin(id), ControlFlag8);
             record.control->setWidth(20);
             record.type = ControlType::ButtonPopup;
             return 1;
@@ -235,7 +245,7 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
         case 32773:
             if (barId != int(IDR_MAINFRAME))
                 return 0;
-            record.control = makeButtonPopupWith(id, new CListControlStandIn(32815, "CControlFavoriteFolder"), ControlFlag8);
+            record.control = makeButtonPopupWith(id, new CControlFavoriteFolder(32815, favoritesFolder(), true), ControlFlag8);
             record.type = ControlType::ButtonPopup;
             return 1;
         default:
@@ -291,10 +301,10 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
     // Menu rows.
     switch (id) {
     case 32815:
-        record.control = new CListControlStandIn(id, "CControlFavoriteFolder");
+        record.control = new CControlFavoriteFolder(id, favoritesFolder(), true);
         return 1;
     case 49031:
-        record.control = new CListControlStandIn(id, "CControlSkins");
+        record.control = new CControlSkins(id);
         return 1;
     case int(ID_VIEW_ENCODING):
         return MakeEncodingPopup(record) ? 1 : 0;

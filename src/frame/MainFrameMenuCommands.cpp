@@ -27,6 +27,7 @@
 #include "platform/registry/RegistryValues.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
+#include "navigation/FavoritesPane.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -94,8 +95,10 @@ void CMainFrame::MapMenuCommands()
         if (result)
             *result = 1;
     });
-    // The Organize Favorites dialog belongs to the favorites; the frame refreshes after it.
-    MapCommand(ID_ORGANIZE_FAVORITES, [this] { RefreshFavorites(); });
+    MapCommand(ID_ORGANIZE_FAVORITES, [this] {
+        OrganizeFavorites(this);
+        RefreshFavorites();
+    });
     // The offline switch and the two filter dialogs belong to the internet utilities and the
     // content filter; the frame only routes them.
     MapCommand(ID_WORK_OFFLINE, [] {});
@@ -167,12 +170,6 @@ int CMainFrame::OpenFolderItems(const QString& folder)
         ++opened;
     }
     return opened;
-}
-
-void CMainFrame::RefreshFavorites()
-{
-    // The favorites pane's folder tree and the favorites bar refresh themselves with the
-    // favorites; nothing of the frame's own shows favorites.
 }
 
 // Encodings

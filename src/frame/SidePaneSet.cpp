@@ -2,6 +2,8 @@
 
 #include "MainFrameIds.h"
 
+#include "navigation/FavoritesPane.h"
+
 CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) : QLabel(parent)
 {
     setObjectName(name);
@@ -15,7 +17,6 @@ CShellTreeStandIn::CShellTreeStandIn(QWidget* parent) : CPaneContentStandIn(QStr
 CNotepadStandIn::CNotepadStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Notepad"), parent) {}
 CSourcePaneStandIn::CSourcePaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Source"), parent) {}
 CSearchPaneStandIn::CSearchPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Search"), parent) {}
-CFavoritesPaneStandIn::CFavoritesPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Favorites"), parent) {}
 CFeedsPaneStandIn::CFeedsPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("RSS"), parent) {}
 
 SidePaneSet::SidePaneSet() = default;
@@ -82,9 +83,12 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
         case IDR_PANE_SEARCH:
             *slot = new CSearchPaneStandIn(parent);
             break;
-        case IDR_PANE_FAVORITES:
-            *slot = new CFavoritesPaneStandIn(parent);
+        case IDR_PANE_FAVORITES: {
+            auto* pane = new CFavoritesView(parent);
+            pane->Create();
+            *slot = pane;
             break;
+        }
         default:
             *slot = new CFeedsPaneStandIn(parent);
             break;

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPointer>
 
-// Contents of the seven side panes, each made the first time its pane is shown. These are
-// stand-ins that name their pane; the real contents come with the browsing-data panes.
+// Contents of the seven side panes, each made the first time its pane is shown. The favorites
+// pane is the real one; the others are stand-ins that name their pane.
 
 class CPaneContentStandIn : public QLabel
 {
@@ -51,14 +51,6 @@ class CSearchPaneStandIn : public CPaneContentStandIn
     Q_OBJECT
 public:
     explicit CSearchPaneStandIn(QWidget* parent = nullptr);
-};
-
-// Favorites pane. Still missing: the toolbar and folder tree of the Favorites folder.
-class CFavoritesPaneStandIn : public CPaneContentStandIn
-{
-    Q_OBJECT
-public:
-    explicit CFavoritesPaneStandIn(QWidget* parent = nullptr);
 };
 
 // RSS pane. Still missing: the toolbar and folder tree of the stored feeds.

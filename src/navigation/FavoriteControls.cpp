@@ -60,6 +60,8 @@ CControlFavoriteLink::CControlFavoriteLink(const QString& path) : Control(Contro
 CControlFavoriteFolder::CControlFavoriteFolder(int id, const QString& rootDir, bool root)
     : ListControl(id), m_strRootDir(rootDir), m_bRoot(root)
 {
+    // Only its entries are ever shown.
+    setVisible(false);
     if (!g_cacheCleared) {
         iconCache().clear();
         g_cacheCleared = true;

@@ -44,7 +44,7 @@ class CControlUrls : public orv::toolkit::ListControl
 public:
     static constexpr int kFirst = 33001;
     static constexpr int kLast = 33100;
-    explicit CControlUrls(int id = 32854) : ListControl(id) {}
+    explicit CControlUrls(int id = 32854) : ListControl(id) { setVisible(false); }
     void beforePopupShown() override;
 };
 
@@ -55,7 +55,7 @@ class CControlRSS : public orv::toolkit::ListControl
 public:
     static constexpr int kFirst = 33301;
     static constexpr int kLast = 33399;
-    explicit CControlRSS(int id = 1003) : ListControl(id) {}
+    explicit CControlRSS(int id = 1003) : ListControl(id) { setVisible(false); }
     void beforePopupShown() override;
 };
 

@@ -7,6 +7,9 @@
 #include "navigation/ComboBoxFind.h"
 #include "navigation/ComboBoxSearch.h"
 #include "navigation/ComboBoxURL.h"
+#include "navigation/FavoriteControls.h"
+#include "navigation/ListControls.h"
+#include "platform/os/KnownFolders.h"
 #include "frame/FrameControlStandIns.h"
 #include "videoview/VideoControls.h"
 
@@ -29,8 +32,14 @@ namespace {
 
 QString standsFor(const Control* control)
 {
-    if (auto* list = qobject_cast<const CListControlStandIn*>(control))
-        return list->StandsFor();
+    if (qobject_cast<const CControlUrls*>(control))
+        return QStringLiteral("CControlUrls");
+    if (qobject_cast<const CControlBin*>(control))
+        return QStringLiteral("CControlBin");
+    if (qobject_cast<const CControlSkins*>(control))
+        return QStringLiteral("CControlSkins");
+    if (qobject_cast<const CControlFavoriteFolder*>(control))
+        return QStringLiteral("CControlFavoriteFolder");
     if (qobject_cast<const CComboBoxURLVideo*>(control))
         return QStringLiteral("CComboBoxURLVideo");
     if (qobject_cast<const CComboBoxURL*>(control))
@@ -197,6 +206,10 @@ private slots:
         QCOMPARE(folder->popupBar()->controlCount(), 1);
         QCOMPARE(folder->popupBar()->controlAt(0)->id(), 32815);
         QCOMPARE(standsFor(folder->popupBar()->controlAt(0)), QStringLiteral("CControlFavoriteFolder"));
+        // It lists the Favorites folder, as the root of the lists.
+        auto* list = qobject_cast<CControlFavoriteFolder*>(folder->popupBar()->controlAt(0));
+        QCOMPARE(list->m_strRootDir + QLatin1Char('/'), orv::os::favoritesFolder());
+        QVERIFY(list->m_bRoot);
     }
 
     void findBarCaptions()

@@ -1,0 +1,140 @@
+#include "MainFrameFavorites.h"
+
+#include "MainFrame.h"
+#include "MainFrameIds.h"
+#include "SidePaneSet.h"
+
+#include "commands/CommandIds.h"
+#include "navigation/ComboBoxURL.h"
+#include "navigation/FavoriteControls.h"
+#include "navigation/FavoriteDialogs.h"
+#include "settings/FrameSettings.h"
+#include "tabs/ClosedTabs.h"
+#include "tabs/TabOpening.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+
+#include "platform/toolkit/CommandBars.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+CMainFrameFavorites::CMainFrameFavorites(CMainFrame* frame) : QObject(frame), m_frame(frame)
+{
+    SetListControlHost(this);
+    CFileTreeCtrl::SetDefaultHost(this);
+    SetFavoritesHost(this);
+}
+
+CMainFrameFavorites::~CMainFrameFavorites()
+{
+    if (GetListControlHost() == this)
+        SetListControlHost(nullptr);
+    CFileTreeCtrl::SetDefaultHost(nullptr);
+    if (GetFavoritesHost() == this)
+        SetFavoritesHost(nullptr);
+}
+
+COrvView* CMainFrameFavorites::activeView() const
+{
+    return dynamic_cast<COrvView*>(m_frame->GetActiveTabView());
+}
+
+QStringList CMainFrameFavorites::ClosedTabUrls() const
+{
+    return g_ClosedTabUrls;
+}
+
+bool CMainFrameFavorites::ActiveTabHistory(QStringList* urls, int* current) const
+{
+    COrvView* view = activeView();
+    if (!view)
+        return false;
+    *urls = view->m_history.m_arrHistory;
+    *current = view->m_history.m_nHistoryPos;
+    return true;
+}
+
+bool CMainFrameFavorites::ActiveTabFeeds(QList<QPair<QString, QString>>* feeds)
+{
+    // Feed discovery in pages does not exist yet: an active tab lists no feed.
+    feeds->clear();
+    return activeView() != nullptr;
+}
+
+void CMainFrameFavorites::OpenUrlInTab(bool reuseActiveTab, const QString& url)
+{
+    ::OpenUrlInTab(reuseActiveTab ? TRUE : FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+}
+
+void CMainFrameFavorites::RenderFeedFile(const QString&, bool)
+{
+    // Stored feeds are shown by the feeds pane, which does not exist yet.
+}
+
+void CMainFrameFavorites::UpdateFeed(const QString&)
+{
+}
+
+bool CMainFrameFavorites::GetActiveTabPage(QString* url, QString* title) const
+{
+    COrvView* view = activeView();
+    if (!view)
+        return false;
+    orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+    *url = browser ? browser->LocationURL() : QString();
+    if (url->isEmpty()) {
+        if (auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument()))
+            *url = doc->GetUrl();
+    }
+    *title = view->m_strTitle;
+    if (title->isEmpty())
+        *title = *url;
+    return true;
+}
+
+void CMainFrameFavorites::RefreshFavorites()
+{
+    m_frame->RefreshFavorites();
+}
+
+void CMainFrameFavorites::AddActivePageToFavorites()
+{
+    QString url;
+    QString title;
+    if (!GetActiveTabPage(&url, &title))
+        return;
+    CDlgAddFavorite dialog(title, url, m_frame);
+    if (dialog.DoModal() == IDOK)
+        RefreshFavorites();
+}
+
+// ---- The frame's members -----------------------------------------------------------------------
+
+void CMainFrame::MapFavoritesHandlers()
+{
+    auto* favorites = findChild<CMainFrameFavorites*>();
+    if (!favorites)
+        favorites = new CMainFrameFavorites(this);
+    // The address box's star and Add to Favorites of the menus.
+    MapCommand(ID_ADD_TO_FAVORITES, [favorites] { favorites->AddActivePageToFavorites(); });
+    MapCommand(ID_FAVORITE_BOOKMARK, [favorites] { favorites->AddActivePageToFavorites(); });
+    // "Add &Page Here..." of a favorites folder list: the folder is the entry's parameter.
+    MapNotify(orv::toolkit::NotifyExecute, ID_FAVORITE_ADD_HERE, [this, favorites](NMHDR* header, LRESULT* result) {
+        auto* entry = header ? qobject_cast<orv::toolkit::Control*>(header->hwndFrom) : nullptr;
+        QString url;
+        QString title;
+        if (entry && favorites->GetActiveTabPage(&url, &title) && AddFavoriteHere(this, entry->parameter(), title, url))
+            RefreshFavorites();
+        if (result)
+            *result = 1;
+    });
+}
+
+void CMainFrame::RefreshFavorites()
+{
+    if (auto* pane = qobject_cast<CFavoritesView*>(m_sidePanes.Existing(IDR_PANE_FAVORITES))) {
+        if (pane->Tree())
+            pane->Tree()->Refresh();
+    }
+    if (auto* bar = qobject_cast<CFavoritesToolBar*>(m_pFavoritesBar); bar && bar->isVisible())
+        bar->FillFavorites();
+}
