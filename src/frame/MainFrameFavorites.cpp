@@ -22,6 +22,7 @@ CMainFrameFavorites::CMainFrameFavorites(CMainFrame* frame) : QObject(frame), m_
     SetListControlHost(this);
     CFileTreeCtrl::SetDefaultHost(this);
     SetFavoritesHost(this);
+    SetVideoListHost(this);
 }
 
 CMainFrameFavorites::~CMainFrameFavorites()
@@ -31,6 +32,7 @@ CMainFrameFavorites::~CMainFrameFavorites()
     CFileTreeCtrl::SetDefaultHost(nullptr);
     if (GetFavoritesHost() == this)
         SetFavoritesHost(nullptr);
+    SetVideoListHost(nullptr);
 }
 
 COrvView* CMainFrameFavorites::activeView() const
@@ -72,6 +74,26 @@ void CMainFrameFavorites::RenderFeedFile(const QString&, bool)
 
 void CMainFrameFavorites::UpdateFeed(const QString&)
 {
+}
+
+bool CMainFrameFavorites::ActiveTabVideos(QString* title, int* count, int* current) const
+{
+    COrvView* view = activeView();
+    if (!view)
+        return false;
+    *title = view->m_strTitle;
+    *count = int(view->m_arrVideos.size());
+    *current = view->m_nVideoIndex;
+    return true;
+}
+
+bool CMainFrameFavorites::ActiveTabVideoCategory(int* category) const
+{
+    COrvView* view = activeView();
+    if (!view)
+        return false;
+    *category = view->m_nVideoCategory;
+    return true;
 }
 
 bool CMainFrameFavorites::GetActiveTabPage(QString* url, QString* title) const

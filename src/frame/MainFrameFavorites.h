@@ -6,13 +6,18 @@
 #include "navigation/FavoritesPane.h"
 #include "navigation/FileTreeCtrl.h"
 #include "navigation/ListControls.h"
+#include "videoview/VideoControls.h"
 
 #include <QObject>
 
 class CMainFrame;
 class COrvView;
 
-class CMainFrameFavorites : public QObject, public CListControlHost, public CFileTreeHost, public CFavoritesHost
+class CMainFrameFavorites : public QObject,
+                            public CListControlHost,
+                            public CFileTreeHost,
+                            public CFavoritesHost,
+                            public CVideoListHost
 {
     Q_OBJECT
 public:
@@ -27,6 +32,9 @@ public:
     void OpenUrlInTab(bool reuseActiveTab, const QString& url) override;
     void RenderFeedFile(const QString& path, bool newTab) override;
     void UpdateFeed(const QString& path) override;
+    // CVideoListHost
+    bool ActiveTabVideos(QString* title, int* count, int* current) const override;
+    bool ActiveTabVideoCategory(int* category) const override;
     // CFavoritesHost
     bool GetActiveTabPage(QString* url, QString* title) const override;
     void RefreshFavorites() override;

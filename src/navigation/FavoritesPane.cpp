@@ -131,6 +131,7 @@ bool CPaneFavView::Create()
             m_pToolBar->insertControl(button);
             connect(button->action(), &QAction::triggered, this, [this, id] { OnCommand(id); });
         }
+        ToolBarCreated();
         bar->show();
     }
     Layout();

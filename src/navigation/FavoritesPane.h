@@ -47,6 +47,8 @@ public:
 
 protected:
     virtual QWidget* CreateView() { return nullptr; }
+    // After the toolbar is made (the feeds pane changes its first button).
+    virtual void ToolBarCreated() {}
     // The buttons of the toolbar resource, in order (0 a separator).
     virtual QList<int> ToolBarButtons() const;
     void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +72,7 @@ public:
 
 protected:
     QList<int> ToolBarButtons() const override;
+    void ToolBarCreated() override { CreateFeedButton(); }
 };
 
 class CFavoritesView : public CPaneFavView

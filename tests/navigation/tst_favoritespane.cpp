@@ -2,6 +2,7 @@
 #include "navigation/FavoriteDialogs.h"
 #include "navigation/FavoritesPane.h"
 #include "navigation/FileTreeCtrl.h"
+#include "navigation/ListControls.h"
 
 #include "TestEnvironment.h"
 
@@ -105,6 +106,21 @@ private slots:
         QCOMPARE(pane.ToolBar()->toolBar()->geometry().top(), 0);
         QCOMPARE(view->geometry().top(), pane.ToolBar()->toolBar()->height());
         QCOMPARE(view->geometry().bottom(), 299);
+    }
+
+    void feedsPaneBase()
+    {
+        CPaneRSSView pane;
+        QVERIFY(pane.Create());
+        QVERIFY(!pane.ChildView());
+        QStringList buttons;
+        for (Control* c : pane.ToolBar()->controls())
+            buttons << (c->beginGroup() ? "|" : "") + QString::number(c->id());
+        QCOMPARE(buttons, (QStringList{"1005", "|1006", "1004", "|1008", "1007"}));
+        // Add Feed drops down the list of the page's feeds.
+        Control* add = pane.ToolBar()->controlAt(0);
+        QCOMPARE(add->type(), orv::toolkit::ControlType::SplitButtonPopup);
+        QVERIFY(qobject_cast<CControlRSS*>(add->popupBar()->controlAt(0)));
     }
 
     void expandCollapseTwice()

@@ -1,0 +1,149 @@
+#include "videoview/VideoControls.h"
+#include "videoview/VideoSearch.h"
+
+#include "TestEnvironment.h"
+
+#include "platform/toolkit/CommandBar.h"
+
+#include <QMenu>
+#include <QtTest>
+
+using orv::toolkit::BarKind;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
+
+namespace {
+
+struct Host : CVideoListHost
+{
+    bool tab = true;
+    QString title = QStringLiteral("Page");
+    int count = 0;
+    int current = -2;
+    int category = 0;
+    bool ActiveTabVideos(QString* t, int* c, int* cur) const override
+    {
+        if (!tab)
+            return false;
+        *t = title;
+        *c = count;
+        *cur = current;
+        return true;
+    }
+    bool ActiveTabVideoCategory(int* c) const override
+    {
+        if (!tab)
+            return false;
+        *c = category;
+        return true;
+    }
+};
+
+// id and caption of the shown entries, "*" for ticked, "|" for a group start.
+QStringList entries(const CommandBar& bar)
+{
+    QStringList out;
+    for (Control* c : bar.controls()) {
+        if (c->isVisible())
+            out << (c->beginGroup() ? "|" : "") + QString::number(c->id()) + (c->isChecked() ? "* " : " ") + c->caption();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestVideoControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_host = Host();
+        SetVideoListHost(&m_host);
+    }
+    void cleanup()
+    {
+        SetVideoListHost(nullptr);
+        SetVideoCategoryNames({});
+    }
+
+    void videos_data()
+    {
+        QTest::addColumn<bool>("tab");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no tab") << false << "" << 0 << -2 << QStringList{"1 Before", "57548 "};
+        QTest::newRow("no videos") << true << "Page" << 0 << -2 << QStringList{"1 Before", "57580 No videos available to view"};
+        QTest::newRow("two, second current") << true << "Page" << 2 << 1
+                                             << QStringList{"1 Before", "57550 Page Video #1", "57551* Page Video #2"};
+        QTest::newRow("title of 41 characters") << true << QString(41, QLatin1Char('t')) << 1 << -1
+                                                << QStringList{"1 Before", "57550 " + QString(37, QLatin1Char('t')) + "... Video #1"};
+        QTest::newRow("title of 40 characters") << true << QString(40, QLatin1Char('t')) << 1 << -1
+                                                << QStringList{"1 Before", "57550 " + QString(40, QLatin1Char('t')) + " Video #1"};
+    }
+    void videos()
+    {
+        QFETCH(bool, tab);
+        QFETCH(QString, title);
+        QFETCH(int, count);
+        QFETCH(int, current);
+        QFETCH(QStringList, expected);
+        m_host.tab = tab;
+        m_host.title = title;
+        m_host.count = count;
+        m_host.current = current;
+        CommandBar bar(BarKind::Popup, QStringLiteral("Videos"));
+        bar.addControl(orv::toolkit::ControlType::Button, 1, QStringLiteral("Before"));
+        bar.insertControl(new CControlVideo(57548));
+        emit bar.menu()->aboutToShow();
+        emit bar.menu()->aboutToShow();
+        QCOMPARE(entries(bar), expected);
+    }
+
+    void manyVideosStopBeforeTheBoxes()
+    {
+        m_host.count = 40;
+        CommandBar bar(BarKind::Popup, QStringLiteral("Videos"));
+        bar.insertControl(new CControlVideo(57548));
+        emit bar.menu()->aboutToShow();
+        emit bar.menu()->aboutToShow();
+        const QStringList shown = entries(bar);
+        QCOMPARE(shown.size(), 28);
+        QVERIFY(shown.last().startsWith("57577 "));
+    }
+
+    void categories_data()
+    {
+        QTest::addColumn<int>("named");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("all hundred named") << 100 << 100;
+        QTest::newRow("an empty name ends the list") << 3 << 3;
+    }
+    void categories()
+    {
+        QFETCH(int, named);
+        QFETCH(int, listed);
+        QStringList names;
+        for (int i = 0; i < 100; ++i)
+            names << (i < named ? QStringLiteral("Category %1").arg(i) : QString());
+        SetVideoCategoryNames(names);
+        m_host.category = 2;
+        CommandBar bar(BarKind::Popup, QStringLiteral("Sites"));
+        bar.insertControl(new CControlVideoNav(57585));
+        emit bar.menu()->aboutToShow();
+        emit bar.menu()->aboutToShow();
+        const QStringList shown = entries(bar);
+        QCOMPARE(shown.size(), listed);
+        QCOMPARE(shown.first(), QStringLiteral("|57590 Category 0"));
+        QCOMPARE(shown.at(2), QStringLiteral("57592* Category 2"));
+    }
+
+private:
+    Host m_host;
+};
+
+ORV_TEST_MAIN(TestVideoControls)
+#include "tst_videocontrols.moc"
