@@ -3,6 +3,7 @@
 #include "SearchEngines.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -56,6 +57,15 @@ CComboBoxSearch::CComboBoxSearch(int id)
     }
     openInNewTab = FALSE;
     SelectCheckedEngine();
+    // Without a ticked engine no row is selected: the box starts empty, its hint naming the
+    // first engine.
+    const bool ticked = std::any_of(g_SearchEngines.cbegin(), g_SearchEngines.cend(),
+                                    [](const ENGINE& engine) { return engine.isChecked != 0; });
+    if (!ticked) {
+        setCurSel(-1);
+        setEditText(QString());
+        rememberText();
+    }
 }
 
 void CComboBoxSearch::EndRefill()

@@ -237,7 +237,9 @@ private slots:
         QCOMPARE(box.currentEngine, current);
         QCOMPARE(box.editIconId(), icon);
         QCOMPARE(box.hint(), g_SearchEngines[current].title);
-        QCOMPARE(box.editText(), g_SearchEngines[current].title);
+        const bool ticked = ticks.contains(1);
+        QCOMPARE(box.editText(), ticked ? g_SearchEngines[current].title : QString());
+        QCOMPARE(box.curSel(), ticked ? current : -1);
     }
 
     void iconOfDuplicateTitleIsTheFirstRow()
@@ -253,6 +255,11 @@ private slots:
         g_SearchEngines = {engine("A", "a", "a%s"), engine("B", "b", "b%s")};
         CComboBoxSearch box;
         QComboBox* combo = box.comboBox();
+        QCOMPARE(box.editText(), QString());
+        QCOMPARE(box.hint(), QStringLiteral("A"));
+        // An empty box without the focus takes the chosen row's title.
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
         QCOMPARE(box.editText(), QStringLiteral("A"));
 
         // The previous engine's title is replaced by the new one.
