@@ -24,6 +24,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WindowMessages.h"
+#include "platform/os/Launcher.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -278,6 +279,24 @@ private slots:
         QVERIFY(enabledOf(run.frame, 34014));
         g_Settings.EnableQuickTabs = 0;
         QVERIFY(!enabledOf(run.frame, 34014));
+    }
+
+    void newWindowGetsTheAddressAsOneArgument()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        orv::os::LaunchRecorder launches;
+        run.frame->SendMessage(WM_COMMAND, 32848);
+        QCOMPARE(launches.requests().size(), 1);
+        QVERIFY(launches.requests()[0].program.endsWith(QLatin1String("/Ondrell")));
+        QVERIFY(launches.requests()[0].arguments.isEmpty());
+        // An address with blanks, quotes and a semicolon stays one argument.
+        const QString address = m_server.url(QStringLiteral("/a.html?q=a%20b\"';rm%20-rf")).toString();
+        QVERIFY(openTab(QUrl(address)));
+        launches.clear();
+        run.frame->SendMessage(WM_COMMAND, 32848);
+        QCOMPARE(launches.requests().size(), 1);
+        QCOMPARE(launches.requests()[0].arguments, QStringList{run.activeView()->GetOrvDoc()->GetUrl()});
     }
 
     void closeAllButThis()
