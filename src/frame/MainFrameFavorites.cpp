@@ -14,8 +14,13 @@
 #include "view/OrvDoc.h"
 #include "view/OrvView.h"
 
+#include "platform/framework/CmdUI.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
+
+namespace {
+constexpr UINT ID_EXPORT_IMPORT_FAVORITES = 49062;
+} // namespace
 
 CMainFrameFavorites::CMainFrameFavorites(CMainFrame* frame) : QObject(frame), m_frame(frame)
 {
@@ -139,6 +144,14 @@ void CMainFrame::MapFavoritesHandlers()
     // The address box's star and Add to Favorites of the menus.
     MapCommand(ID_ADD_TO_FAVORITES, [favorites] { favorites->AddActivePageToFavorites(); });
     MapCommand(ID_FAVORITE_BOOKMARK, [favorites] { favorites->AddActivePageToFavorites(); });
+    // Entries of the favorites lists that go to notification handlers are enabled.
+    for (UINT id : {UINT(ID_FAVORITE_LINK), UINT(ID_FAVORITE_OPEN_ALL), UINT(ID_FAVORITE_ADD_HERE)})
+        MapUpdateCommandUI(id, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    MapCommand(ID_EXPORT_IMPORT_FAVORITES, [this] {
+        CDlgExpImpFav dialog(this);
+        dialog.DoModal();
+        RefreshFavorites();
+    });
     // "Add &Page Here..." of a favorites folder list: the folder is the entry's parameter.
     MapNotify(orv::toolkit::NotifyExecute, ID_FAVORITE_ADD_HERE, [this, favorites](NMHDR* header, LRESULT* result) {
         auto* entry = header ? qobject_cast<orv::toolkit::Control*>(header->hwndFrom) : nullptr;

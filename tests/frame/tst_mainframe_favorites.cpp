@@ -11,6 +11,7 @@
 #include "navigation/ListControls.h"
 #include "tabs/ClosedTabs.h"
 
+#include "platform/framework/Dialog.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/DockingPaneManager.h"
@@ -96,6 +97,11 @@ private slots:
         emit bin->popupBar()->menu()->aboutToShow();
         QCOMPARE(shownEntries(bin->popupBar()), (QStringList{"33101 &Empty URL Trash Can", "33102 http://closed.example/"}));
         g_ClosedTabUrls.clear();
+
+        // Export/Import Favorites runs its dialog.
+        CDialogResponder dialogs;
+        frame->SendMessage(WM_COMMAND, 49062);
+        QCOMPARE(dialogs.templates(), QList<UINT>{259});
     }
 };
 
