@@ -6,6 +6,8 @@
 #include "commands/CommandIds.h"
 #include "navigation/AddressEntry.h"
 #include "navigation/FavoriteControls.h"
+#include "navigation/FavoriteDialogs.h"
+#include "navigation/FavoritesPane.h"
 #include "navigation/ComboBoxSearch.h"
 #include "navigation/SearchEngines.h"
 #include "options/GesturetestDlg.h"
@@ -37,6 +39,7 @@ constexpr UINT ID_FIND_INSTANT = 49144;
 constexpr UINT ID_FIND_CLEAR = 49145;
 constexpr UINT ID_FIND_CLOSE = 49146;
 constexpr UINT ID_GESTURE_TEST = 49064;
+constexpr UINT ID_EXPORT_IMPORT_FAVORITES = 49062;
 constexpr int kPhraseNotFoundId = 56003;
 constexpr UINT IDR_MENU_FAVORITE_LINK = 193;
 constexpr int ID_LINK_OPEN_CURRENT = 730;
@@ -89,6 +92,10 @@ void CMainFrame::MapFindHandlers()
     MapUpdateCommandUI(ID_FIND_INSTANT, [](CCmdUI* pCmdUI) {
         pCmdUI->Enable(TRUE);
         pCmdUI->SetCheck(g_Settings.InstantSearch ? 1 : 0);
+    });
+    MapCommand(ID_EXPORT_IMPORT_FAVORITES, [this] {
+        CDlgExpImpFav dialog(this);
+        dialog.DoModal();
     });
     MapCommand(ID_GESTURE_TEST, [this] {
         CGesturetestDlg dialog(this);
@@ -269,9 +276,10 @@ LRESULT CMainFrame::OnControlRButton(orv::toolkit::Control* control)
     const int command = TrackMenuCommand(&menu, QCursor::pos());
     switch (command) {
     case ID_LINK_DELETE:
-        // A file that cannot be deleted stays; nothing is shown. The favorites bar is filled
-        // from the folder by its own code once that exists; until then nothing lists the link.
+        // A file that cannot be deleted stays; nothing is shown.
         QFile::remove(path);
+        if (auto* bar = qobject_cast<CFavoritesToolBar*>(m_pFavoritesBar); bar && bar->isVisible())
+            bar->FillFavorites();
         break;
     case ID_LINK_OPEN_NEW: {
         const QString url = GetShortcutUrl(path);

@@ -18,6 +18,7 @@
 #include "view/OrvView.h"
 
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/Dialog.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -297,6 +298,16 @@ private slots:
     void favoriteLinkMenu_data();
     void favoriteLinkMenu();
 
+    void dialogCommands()
+    {
+        CDialogResponder dialogs;
+        dialogs.queueAnswer(IDCANCEL);
+        dialogs.queueAnswer(IDOK);
+        frame()->SendMessage(WM_COMMAND, 49062);
+        frame()->SendMessage(WM_COMMAND, 49064);
+        QCOMPARE(dialogs.templates(), (QList<UINT>{259, 260}));
+    }
+
     void gestureRunsItsCommandOnce()
     {
         constexpr UINT kCommand = 41002;
@@ -374,6 +385,11 @@ void TestMainFrameFind::favoriteLinkMenu()
     QCOMPARE(frame->shown.first(), (QStringList{"730 Open in Current Tab", "729 Open in New Tab", "32821 Properties",
                                                 "724 Delete"}));
     QCOMPARE(QFile::exists(path), fileStays);
+    if (!fileStays) {
+        // The shown favorites bar lists what the folder holds now.
+        for (int i = 0; i < frame->m_pFavoritesBar->controlCount(); ++i)
+            QVERIFY(frame->m_pFavoritesBar->controlAt(i)->parameter() != path);
+    }
     QCOMPARE(int(frame->MDIGetChildren().size()), tabs);
     for (int more = 0; navigated && more < 10 && m_server.requestsFor(QStringLiteral("/linked.html")).isEmpty(); ++more)
         m_server.waitForRequests(m_server.requestCount() + 1, 20000);
