@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools
   qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
   libgl-dev libvulkan-dev libxkbcommon-dev
-  libcurl4-openssl-dev libsqlite3-dev libgif-dev
+  libcurl4-openssl-dev libsqlite3-dev libgif-dev libssl-dev
   adwaita-icon-theme
   python3 python3-pyftpdlib curl
   xvfb xauth openbox

@@ -8,6 +8,7 @@
 #include "ActivityClock.h"
 #include "CloakingRule.h"
 #include "process/SelfRestart.h"
+#include "safety/UpdateFlags.h"
 
 #include "platform/framework/WinApp.h"
 
@@ -65,5 +66,3 @@ private:
     bool m_bReloadModeToClear = false;
 };
 
-// Whether the system reports an internet connection; set by start-up.
-extern BOOL g_bInternetConnected;

@@ -139,6 +139,7 @@ CMainFrame::CMainFrame()
     MapMenuCommands();
     MapWindowCommands();
     MapDownloadCommands();
+    MapUpdateCommands();
     MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }
 
@@ -155,10 +156,7 @@ CMainFrame::~CMainFrame()
         delete m_pAlertPopup;
         m_pAlertPopup = nullptr;
     }
-    for (QWidget*& page : m_arrUpdatePages) {
-        delete page;
-        page = nullptr;
-    }
+    DestroyUpdateService();
     delete m_pDlgDM;
     m_pDlgDM = nullptr;
     if (g_pTabBar == m_pTabBar)

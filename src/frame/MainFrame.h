@@ -30,7 +30,11 @@ class CMisWorkspace;
 class CMisXTPPopupControl;
 class CPT_StatusBar;
 class CTabs;
+class CUpdateAlertThread;
+class CUpdateWizard;
 class CView;
+class CFrameUpdateHost;
+struct AlertInfo;
 
 namespace orv::toolkit {
 class CommandBar;
@@ -269,7 +273,27 @@ public:
     // Set by the creation; start-up runs its last steps once while it is set.
     BOOL m_bStartup = FALSE;
     QString m_strPhishingCache;
-    std::array<QWidget*, 6> m_arrUpdatePages{};
+    // The update service (MainFrameUpdates.cpp): the wizard, the background check and the alert.
+    void MapUpdateCommands();
+    void OnCheckForUpdates();
+    void OnUpdateCheckForUpdates(CCmdUI* pCmdUI);
+    void StartUpdateThread();
+    // Stops the background check and waits for its thread.
+    void StopUpdateThread();
+    // The background check's alert arrived (on this thread): keeps its values and shows it when new.
+    void OnAlertFetched(const AlertInfo& alert);
+    LRESULT OnShowAlert(WPARAM wParam, LPARAM lParam);
+    // The toast's notification: code 1 is a click on the item.
+    LRESULT OnAlertPopupNotify(WPARAM wParam, LPARAM lParam);
+    CUpdateWizard* GetUpdateWizard();
+    // The thread stopped, the wizard and its pages deleted.
+    void DestroyUpdateService();
+    QString m_strAlertImageUrl;
+    QString m_strAlertUrl;
+    QString m_strAlertImagePath;
+    CUpdateWizard* m_pUpdateWizard = nullptr;
+    CFrameUpdateHost* m_pUpdateHost = nullptr;
+    CUpdateAlertThread* m_pUpdateThread = nullptr;
     int m_nTheme = 6;
     // The docking panes' theme number for the paint theme.
     int m_nDockingTheme = 10;

@@ -25,6 +25,7 @@
 #include "safety/PhishingCache.h"
 #include "safety/PreferencesPaths.h"
 #include "safety/UpdateFlags.h"
+#include "safety/UpdateWizard.h"
 #include "view/OrvView.h"
 
 #include <QFile>
@@ -185,10 +186,8 @@ void CMainFrame::OnClose()
     // Timers of the start-up and of the update wizard's Download page.
     KillTimer(TIMER_SHOW_FRAME);
     KillTimer(TIMER_STARTUP_PROMPTS);
-    if (QWidget* downloadPage = m_arrUpdatePages[1]) {
-        if (CMessageReceiver* receiver = CMessageReceiver::FromObject(downloadPage))
-            receiver->KillTimer(TIMER_UPDATE_DOWNLOAD);
-    }
+    if (m_pUpdateWizard && m_pUpdateWizard->m_pDownloadPage)
+        m_pUpdateWizard->m_pDownloadPage->KillTimer(TIMER_UPDATE_DOWNLOAD);
 
     // The retry of a close that waited for a download window: everything is saved already.
     if (m_bCloseRetry) {
@@ -276,11 +275,11 @@ void CMainFrame::OnClose()
     if (!CanFinishClose())
         return;
 
-    // Update wizard pages two to six; the first goes with the frame.
-    for (std::size_t i = 1; i < m_arrUpdatePages.size(); ++i) {
-        delete m_arrUpdatePages[i];
-        m_arrUpdatePages[i] = nullptr;
-    }
+    // The background check ends here; the update wizard's pages but the first and the passive
+    // one go now, those with the frame.
+    StopUpdateThread();
+    if (m_pUpdateWizard)
+        m_pUpdateWizard->DeleteClosingPages();
     PumpPendingMessages();
 
     // Forget the typed addresses.
@@ -299,6 +298,7 @@ void CMainFrame::OnClose()
 BOOL CMainFrame::CanFinishClose()
 {
     g_bClosing = true;
+    g_bUpdateCancelled = 1;
     return g_bUpdateDownloadStarted ? FALSE : TRUE;
 }
 

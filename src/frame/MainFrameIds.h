@@ -48,3 +48,7 @@ inline constexpr UINT_PTR TIMER_DEFERRED_CLOSE = 10;      // the close waits for
 inline constexpr UINT_PTR TIMER_UPDATE_DOWNLOAD = 104;    // on the update wizard's second page
 // Posted by the frame to itself to show the start-up prompts.
 inline constexpr UINT UM_STARTUP_PROMPTS = WM_USER + 9700;
+// Posted when the background check fetched an alert.
+inline constexpr UINT UM_SHOW_ALERT = WM_USER + 19;
+// The update command.
+inline constexpr UINT ID_CHECK_FOR_UPDATES = 55193;

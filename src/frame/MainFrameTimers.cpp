@@ -52,7 +52,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         break;
     case TIMER_BACKGROUND_WORK: {
         KillTimer(nIDEvent);
-        // The background update and alert check comes with the update service.
+        StartUpdateThread();
         const CAppProfile& profile = AppProfile();
         const QString page = profile.GetProfileString(kSection, kStartupPage, QString());
         if (!page.isEmpty()) {

@@ -1,6 +1,8 @@
 #include "MisXTPPopupControl.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
 
 CMisXTPPopupControl::CMisXTPPopupControl(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
@@ -14,7 +16,11 @@ CMisXTPPopupControl::~CMisXTPPopupControl() = default;
 
 int CMisXTPPopupControl::AddItem(const QString& text, const QRect& rect, bool link)
 {
-    m_items.append(Item{text, rect, link});
+    Item item;
+    item.text = text;
+    item.rect = rect;
+    item.link = link;
+    m_items.append(item);
     return int(m_items.size()) - 1;
 }
 
@@ -47,4 +53,55 @@ void CMisXTPPopupControl::mouseMoveEvent(QMouseEvent* event)
 {
     SetCursorAt(event->position().toPoint());
     QWidget::mouseMoveEvent(event);
+}
+
+int CMisXTPPopupControl::AddItem(const Item& item)
+{
+    m_items.append(item);
+    update();
+    return int(m_items.size()) - 1;
+}
+
+void CMisXTPPopupControl::RemoveAllItems()
+{
+    m_items.clear();
+    update();
+}
+
+void CMisXTPPopupControl::mousePressEvent(QMouseEvent* event)
+{
+    const int hit = HitTest(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && (hit < 0 || !m_items.at(hit).link)) {
+        if (QWindow* window = windowHandle())
+            window->startSystemMove();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CMisXTPPopupControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int hit = HitTest(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && hit >= 0 && m_items.at(hit).link && m_notify)
+        m_notify(1, hit);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CMisXTPPopupControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    for (const Item& item : std::as_const(m_items)) {
+        if (!item.image.isNull())
+            painter.drawPixmap(item.rect.topLeft(), item.image);
+        if (item.text.isEmpty())
+            continue;
+        QFont font = painter.font();
+        font.setBold(item.bold);
+        font.setUnderline(item.link);
+        painter.setFont(font);
+        painter.setPen(item.color);
+        painter.drawText(item.rect, int(item.alignment) | (item.wordWrap ? Qt::TextWordWrap : 0), item.text);
+    }
 }

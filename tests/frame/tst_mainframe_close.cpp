@@ -27,6 +27,7 @@
 #include "safety/NewAddons.h"
 #include "safety/PhishingCache.h"
 #include "safety/UpdateFlags.h"
+#include "safety/UpdateWizard.h"
 
 #include <QDialog>
 #include <QDir>
@@ -343,16 +344,23 @@ private slots:
         m_frame->m_strPhishingCache = QStringLiteral("<cache>kept</cache>");
         // Cleared by the close before its last pump: a flag left from earlier does not keep it.
         g_bUpdateDownloadStarted = true;
-        QList<QPointer<QWidget>> pages;
-        for (QWidget*& page : m_frame->m_arrUpdatePages) {
-            page = new QWidget;
-            pages << page;
-        }
+        CUpdateWizard* wizard = m_frame->GetUpdateWizard();
+        const QPointer<QWidget> checking = (wizard->m_pCheckingPage = new CPT_CheckingForUpdatesDialog(wizard)).data();
+        const QPointer<QWidget> passive = (wizard->m_pPassivePage = new CPT_PassiveUpdateAvaibleDialog(wizard)).data();
+        const QList<QPointer<QWidget>> pages = {
+            (wizard->m_pDownloadPage = new CPT_DownloadUpdate(wizard)).data(),
+            (wizard->m_pNoUpdatesPage = new CPT_NoUpdatesFound(wizard)).data(),
+            (wizard->m_pUpdateAvailablePage = new CPT_UpdateAvaibleDialog(wizard)).data(),
+            (wizard->m_pUpdateDownloadedPage = new CPT_UpdateDownloaded(wizard)).data(),
+            (wizard->m_pUpdateProblemPage = new CPT_WelcomeToSoftwareUpdate(wizard)).data(),
+        };
         m_frame->OnClose();
-        // Pages two to six go with the close, the first with the frame.
-        QVERIFY(pages[0]);
-        for (int i = 1; i < pages.size(); ++i)
-            QVERIFY(!pages[i]);
+        // The Download, No updates, Update available, Update downloaded and Connection problem
+        // pages go with the close, the Checking and passive pages with the frame.
+        QVERIFY(checking);
+        QVERIFY(passive);
+        for (const QPointer<QWidget>& page : pages)
+            QVERIFY(!page);
         QVERIFY(!m_frame->m_pDlgDM);
 
         QVERIFY(m_frame->IsDestroyed());
@@ -522,7 +530,8 @@ private slots:
         Doc::closingHook = [] {
             QMetaObject::invokeMethod(qApp, [] { g_bUpdateDownloadStarted = true; }, Qt::QueuedConnection);
         };
-        QPointer<QWidget> lastPage = m_frame->m_arrUpdatePages[5] = new QWidget;
+        CUpdateWizard* wizard = m_frame->GetUpdateWizard();
+        QPointer<QWidget> lastPage = (wizard->m_pUpdateProblemPage = new CPT_WelcomeToSoftwareUpdate(wizard)).data();
         m_frame->OnClose();
 
         QVERIFY(!m_frame->IsDestroyed());
