@@ -15,7 +15,6 @@
 #include "view/ViewSettings.h"
 
 BYTE g_bBrowserVersion7 = 0;
-BOOL g_bInternetConnected = FALSE;
 
 namespace {
 constexpr int PaneProgress = 56001;

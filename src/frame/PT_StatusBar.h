@@ -2,6 +2,7 @@
 
 #include "platform/Win32Types.h"
 #include "platform/toolkit/StatusBar.h"
+#include "safety/UpdateFlags.h"
 
 #include <QIcon>
 #include <QString>
@@ -10,8 +11,7 @@
 
 // 1 when the system browser's version is 7 or later (read by the zoom commands).
 extern BYTE g_bBrowserVersion7;
-// Whether an internet connection was found at start.
-extern BOOL g_bInternetConnected;
+// Whether an internet connection was found at start: g_bInternetConnected of the update flags.
 
 // The main frame's status bar with its twelve panes: the page's status text, the load progress
 // and the icon panes that show the active tab's state.
