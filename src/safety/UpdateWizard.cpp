@@ -636,6 +636,8 @@ bool CPT_DownloadUpdate::DownloadUpdateFiles()
         if (!self)
             return false;
         if (!arrived) {
+            // Nothing of a file that did not arrive whole is kept.
+            QFile::remove(localPath);
             EndDownload(downloadFailureText(files.m_strReleaseName, address, {}));
             return false;
         }
