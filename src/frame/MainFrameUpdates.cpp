@@ -20,6 +20,8 @@
 
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kAlertTitleItem = 0;
@@ -189,6 +191,10 @@ LRESULT CMainFrame::OnShowAlert(WPARAM, LPARAM)
     close.link = true;
     close.alignment = Qt::AlignCenter;
     m_pAlertPopup->AddItem(close);
+
+    // The toast's paint theme follows the frame's theme.
+    const int theme = g_Settings.Theme;
+    m_pAlertPopup->SetTheme(theme <= 2 ? std::max(theme, 0) : theme <= 4 ? 3 : theme <= 7 ? 4 : 5);
     m_pAlertPopup->show();
     return 0;
 }
