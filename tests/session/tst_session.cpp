@@ -523,7 +523,7 @@ void TestSession::savePlacement()
     QVERIFY(run.started);
     CMainFrame* frame = run.frame();
     frame->showNormal();
-    frame->setGeometry(QRect(60, 70, 420, 310));
+    frame->setGeometry(QRect(60, 70, 640, 420));
     frame->showMaximized();
     frame->SaveWindowPlacement();
 
@@ -532,14 +532,14 @@ void TestSession::savePlacement()
     QVERIFY(saved);
     QCOMPARE(saved->length, 44u);
     QCOMPARE(saved->showCmd, UINT(SW_SHOWMAXIMIZED));
-    QCOMPARE(saved->normalRect(), QRect(60, 70, 420, 310));
+    QCOMPARE(saved->normalRect(), QRect(60, 70, 640, 420));
 
     // Applied again, it gives the same window.
     frame->showNormal();
     frame->setGeometry(QRect(0, 0, 200, 200));
     frame->LoadWindowPlacement(SW_SHOWNORMAL, TRUE);
     QVERIFY(frame->isMaximized());
-    QCOMPARE(frame->normalGeometry(), QRect(60, 70, 420, 310));
+    QCOMPARE(frame->normalGeometry(), QRect(60, 70, 640, 420));
 }
 
 ORV_TEST_MAIN(TestSession)
