@@ -24,6 +24,7 @@ QString errorText(DWORD code)
     case ERROR_HTTP_INVALID_SERVER_RESPONSE: return QStringLiteral("The server response could not be parsed");
     case ERROR_HTTP_REDIRECT_FAILED: return QStringLiteral("The redirection failed");
     case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return QStringLiteral("An error occurred in the secure channel support");
+    case ERROR_INTERNET_DISCONNECTED: return QStringLiteral("The Internet connection has been lost");
     default: break;
     }
     if (code > 0 && code < 12000)

@@ -1,5 +1,7 @@
 #include "InetTransfer.h"
 
+#include "InetState.h"
+
 #include <curl/curl.h>
 
 #include <QUrl>
@@ -262,6 +264,11 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
 
     if (isAborted()) {
         m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, errorText(ERROR_INTERNET_OPERATION_CANCELLED)};
+        return false;
+    }
+    // Working offline, nothing leaves the process.
+    if (isWorkingOffline()) {
+        m_error = {Error::Connect, ERROR_INTERNET_DISCONNECTED, errorText(ERROR_INTERNET_DISCONNECTED)};
         return false;
     }
 
