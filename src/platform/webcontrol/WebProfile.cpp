@@ -5,6 +5,10 @@
 #include "platform/os/PrivateFiles.h"
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -17,11 +21,21 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <vector>
+
 namespace orv::webcontrol {
 
 namespace {
 
 WebProfile* g_profile = nullptr;
+
+std::vector<std::function<void(WebProfile&)>>& pendingSetups()
+{
+    static std::vector<std::function<void(WebProfile&)>> setups;
+    return setups;
+}
+
+const QString kUserStyleSheetScript = QStringLiteral("orvella-user-style-sheet");
 
 ResourceType toResourceType(QWebEngineUrlRequestInfo::ResourceType type)
 {
@@ -116,8 +130,22 @@ WebProfile& WebProfile::instance()
             delete g_profile;
             g_profile = nullptr;
         });
+        std::vector<std::function<void(WebProfile&)>> setups;
+        setups.swap(pendingSetups());
+        for (const auto& setup : setups)
+            setup(*g_profile);
     }
     return *g_profile;
+}
+
+void WebProfile::whenCreated(std::function<void(WebProfile&)> setup)
+{
+    if (!setup)
+        return;
+    if (g_profile)
+        setup(*g_profile);
+    else
+        pendingSetups().push_back(std::move(setup));
 }
 
 WebProfile::WebProfile()
@@ -172,6 +200,29 @@ void WebProfile::installSchemeHandler(const QByteArray& scheme, SchemeAnswer ans
 void WebProfile::setDownloadHook(DownloadHook hook)
 {
     m_downloadHook = std::move(hook);
+}
+
+void WebProfile::setUserStyleSheet(const QString& css)
+{
+    QWebEngineScriptCollection* scripts = m_profile->scripts();
+    const QList<QWebEngineScript> old = scripts->find(kUserStyleSheetScript);
+    for (const QWebEngineScript& script : old)
+        scripts->remove(script);
+    if (css.isEmpty())
+        return;
+    // The text goes into the script JSON-encoded; the style element is the last of the head,
+    // so the user's rules win over the page's of equal weight.
+    const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{css}).toJson(QJsonDocument::Compact));
+    QWebEngineScript script;
+    script.setName(kUserStyleSheetScript);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QStringLiteral("(function(){var css=%1[0];var s=document.createElement('style');"
+                                        "s.setAttribute('data-orvella','user');s.textContent=css;"
+                                        "(document.head||document.documentElement).appendChild(s);})();")
+                             .arg(text));
+    scripts->insert(script);
 }
 
 void WebProfile::setAudioMuted(bool muted)

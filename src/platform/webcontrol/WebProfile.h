@@ -67,12 +67,19 @@ public:
     // The profile of the process, made on first use; its data lives in
     // <app-data folder>/WebEngine, where the app-data folder is $XDG_DATA_HOME/Orvella.
     static WebProfile& instance();
+    // Runs the setup on the profile now when it exists, otherwise as soon as it is made, so
+    // that a caller can configure it without making it early.
+    static void whenCreated(std::function<void(WebProfile&)> setup);
 
     QString storagePath() const;
 
     void setRequestFilter(RequestFilter filter);
     void installSchemeHandler(const QByteArray& scheme, SchemeAnswer answer);
     void setDownloadHook(DownloadHook hook);
+
+    // The user's style sheet, applied to every page and frame loaded from now on; empty text
+    // takes it away.
+    void setUserStyleSheet(const QString& css);
 
     // Mute of page audio for every tab, present and future.
     void setAudioMuted(bool muted);
