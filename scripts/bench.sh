@@ -7,7 +7,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
-"$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_bare_browser Ondrell
+"$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_contentfilter bench_bare_browser Ondrell
 build=${ORV_BUILD_DIR:-$top/build}
 runs=${1:-15}
 export ORV_TEST_BINARY_DIR="$build" ORV_SOURCE_DIR="$top"
@@ -24,3 +24,5 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then export ORV_BENCH_DIR=/dev/shm; fi
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_downloads" 1024
 echo "== Profile (INI) files"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_profile"
+echo "== Content filter"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_contentfilter"

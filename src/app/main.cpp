@@ -5,10 +5,14 @@
 
 #include "OrvApp.h"
 
+#include "view/ContentFilter.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // The engine takes the program's own schemes before the application object exists.
+    RegisterContentFilterScheme();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
 

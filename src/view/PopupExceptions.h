@@ -1,14 +1,17 @@
 #pragma once
 
-// The pop-up site list.
-//
-// The view's pop-up rules read this list (PopupClickRule.h). It stays empty for now: reading
-// "popups.ini" of the configuration folder and the Popup Filter dialog are not built yet.
+// The pop-up site list: address fragments whose pop-up windows are allowed (PopupClickRule.h
+// and the view read it). Kept in "popups.ini" of the configuration folder, section "Popups",
+// keys popup0, popup1, ..., with the content filter list's rules (ContentFilter.h).
+
+#include "platform/Win32Types.h"
 
 #include <QStringList>
 
-// The sites whose pop-up windows are allowed; process-wide, empty at load.
+// The sites whose pop-up windows are allowed; process-wide.
 extern QStringList g_PopupExceptions;
 
-// Reads the pop-up site list; called once by start-up.
+// Appends the entries of "popups.ini"; called once by start-up.
 void LoadPopupExceptions();
+// Writes "popups.ini" from g_PopupExceptions; FALSE when the file was left as it was.
+BOOL SavePopupExceptions();
