@@ -13,6 +13,8 @@
 #include "Transparency.h"
 
 #include "downloads/DlgDMStub.h"
+#include "view/ContentFilter.h"
+#include "view/InetTools.h"
 #include "downloads/DownloadLists.h"
 #include "downloads/DownloadManager.h"
 #include "platform/framework/CmdUI.h"
@@ -140,17 +142,20 @@ CMainFrame::CMainFrame()
     MapWindowCommands();
     MapDownloadCommands();
     MapUpdateCommands();
+    MapFilterCommands();
     MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }
 
 CMainFrame::~CMainFrame()
 {
     if (m_bUserStyleSheet) {
-        // The user style sheet is switched off again (it belongs to the view's internet
-        // utilities, which are not there yet).
+        CInetTools::SetUserStyleSheet(FALSE, FALSE);
         m_bUserStyleSheet = FALSE;
     }
-    // Content filter unregistration comes with the content filter.
+    if (m_pFilterContent) {
+        UnregisterContentFilter(m_pFilterContent.get());
+        m_pFilterContent.reset();
+    }
     if (m_pAlertPopup) {
         m_pAlertPopup->close();
         delete m_pAlertPopup;
@@ -230,7 +235,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     CreateDockingPanes();
     // Skin or theme.
     ApplyAppearance();
-    // Content filter registration: comes with the content filter.
+    // The content filter.
+    m_pFilterContent = std::make_unique<CFilterContent>();
+    RegisterContentFilter(m_pFilterContent.get());
     // The system browser's automatic encoding detection.
     ReadAutoDetect();
     // Command icons; the paint-manager option they need is set back.

@@ -21,6 +21,9 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
+
+class CFilterContent;
 
 class CAddressBoxHost;
 class CAppProfile;
@@ -269,6 +272,8 @@ public:
     QWidget* m_pDlgDM = nullptr;
     int m_nAutoDetect = 0;
     BOOL m_bUserStyleSheet = FALSE;
+    // The content filter, registered while the frame exists.
+    std::unique_ptr<CFilterContent> m_pFilterContent;
     CMisXTPPopupControl* m_pAlertPopup = nullptr;
     // Set by the creation; start-up runs its last steps once while it is set.
     BOOL m_bStartup = FALSE;
@@ -315,6 +320,14 @@ private:
     void MapMenuCommands();
     void MapWindowCommands();
     void MapDownloadCommands();
+    // Content filter, pop-up site list, Compatibility View Settings, Work Offline, user style
+    // sheet.
+    void MapFilterCommands();
+    void OnContentFilter();
+    void OnPopupFilter();
+    void OnCompatViewSettings();
+    void OnWorkOffline();
+    void OnUserStyleSheet();
     BOOL CreateStatusBar();
     BOOL CreateCommandBars();
     BOOL CreateBars();

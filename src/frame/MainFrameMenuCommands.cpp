@@ -40,10 +40,6 @@ constexpr UINT ID_CLOSE_ALL = 150;
 constexpr UINT ID_FAVORITE_LINK = 32777;
 constexpr UINT ID_OPEN_FOLDER_ITEMS = 1501;
 constexpr UINT ID_ORGANIZE_FAVORITES = 32770;
-constexpr UINT ID_WORK_OFFLINE = 131;
-constexpr UINT ID_CONTENT_FILTER = 164;
-constexpr UINT ID_POPUP_FILTER = 32800;
-constexpr UINT ID_USER_STYLE_SHEET = 166;
 constexpr UINT ID_NEW_BLANK = 129;
 constexpr UINT ID_NEW_HOME = 135;
 constexpr UINT ID_DUPLICATE_DOCUMENT = 134;
@@ -99,20 +95,7 @@ void CMainFrame::MapMenuCommands()
         OrganizeFavorites(this);
         RefreshFavorites();
     });
-    // The offline switch and the two filter dialogs belong to the internet utilities and the
-    // content filter; the frame only routes them.
-    MapCommand(ID_WORK_OFFLINE, [] {});
-    MapCommand(ID_CONTENT_FILTER, [] {});
-    MapCommand(ID_POPUP_FILTER, [this] {
-        if (m_wndStatusBar)
-            m_wndStatusBar->RefreshPanes();
-    });
-    MapCommand(ID_USER_STYLE_SHEET, [this] {
-        m_bUserStyleSheet = !m_bUserStyleSheet;
-        if (COrvView* view = activeOrvView(this))
-            view->ReloadPage();
-    });
-    MapUpdateCommandUI(ID_USER_STYLE_SHEET, [this](CCmdUI* ui) { ui->SetCheck(m_bUserStyleSheet ? 1 : 0); });
+    // Work Offline, the filter dialogs and the user style sheet: MainFrameFilters.cpp.
     MapCommand(ID_ENCODING_AUTOSELECT, [this] { OnAutoDetect(); });
     MapUpdateCommandUI(ID_ENCODING_AUTOSELECT, [this](CCmdUI* ui) { ui->SetCheck(m_nAutoDetect != 0 ? 1 : 0); });
     MapCommand(ID_NEW_TAB, [this] { OnNewTab(); });

@@ -1,0 +1,38 @@
+#pragma once
+
+// Small operations on the platform's internet services for the frame's commands: the user
+// style sheet, working offline, mailing a file, and (system/UrlParts.h) splitting an address.
+
+#include "platform/Win32Types.h"
+
+#include "system/UrlParts.h"
+
+#include <QString>
+
+class QWidget;
+
+class CInetTools
+{
+public:
+    CInetTools() = delete;
+
+    // Writes "Use My Stylesheet" (and, when used, "User Stylesheet" = the configuration
+    // folder's "tables.css") under the current user's "Software\Microsoft\Internet
+    // Explorer\Styles". With broadcast, every page loaded from then on gets the style sheet the
+    // values name, or none. Nothing happens when a key cannot be opened or created.
+    static void SetUserStyleSheet(BOOL bUse, BOOL bBroadcast);
+
+    // Switches the process's offline mode; asked for the current mode it changes nothing and
+    // answers whether the state could be read. Otherwise the result of the change.
+    static BOOL SetWorkOffline(BOOL bOffline);
+
+    // Opens a new message in the desktop's mail program with the subject, the text (when not
+    // empty) and the file attached (when a path is given), no recipients. TRUE when the mail
+    // program took it; FALSE without an owner window or when it failed.
+    static bool SendMailWithMapi(const QString& subject, const QString& text, const QString& attachment,
+                                 QWidget* owner);
+
+    // Gives every page the style sheet the registry values name, or none (what the broadcast
+    // of SetUserStyleSheet does).
+    static void ApplyUserStyleSheet();
+};
