@@ -69,11 +69,3 @@ void CControlVideoNav::beforePopupShown()
             item->setBeginGroup(true);
     }
 }
-
-void FillVideoSiteCombo(orv::toolkit::ComboBoxControl* box, int /*category*/)
-{
-    if (!box)
-        return;
-    box->resetContent();
-    box->setDropDownItemCount(box->count());
-}

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "VideoSearch.h"
+
 namespace orv::toolkit { class ComboBoxControl; }
 
 // What the video lists read of the active tab, given by the main frame.
@@ -46,10 +48,3 @@ public:
     explicit CControlVideoNav(int id);
     void beforePopupShown() override;
 };
-
-// Fills the Video View search box with the sites of a category.
-//
-// Stand-in: the video-site catalogue is not loaded yet, so the box is only emptied. Still
-// missing: the catalogue ("VideoSearch.seq"), the site icons as images 50 + i and 150, the
-// enabled sites' titles, the first title as edit text and the face icon.
-void FillVideoSiteCombo(orv::toolkit::ComboBoxControl* box, int category);

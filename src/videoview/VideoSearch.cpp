@@ -1,25 +1,339 @@
 #include "VideoSearch.h"
 
+#include "platform/os/AtomicFile.h"
+#include "platform/profile/PrivateProfile.h"
+#include "platform/toolkit/ComboBoxControl.h"
+#include "platform/toolkit/ImageManager.h"
+#include "safety/PreferencesPaths.h"
+#include "system/FolderHelpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QIcon>
+
+VIDEO_CATEGORY g_VideoCategories[kVideoCategoryCount];
+int g_nVideoCategories = 0;
+
 namespace {
-QStringList g_categoryNames;
+const QString kSection = QStringLiteral("VideoSearch");
+// Values are read into a 254-character buffer: at most 253 characters come back.
+constexpr DWORD kValueBuffer = 254;
+constexpr int kSiteImageBase = 50;
+constexpr int kAllSitesImage = 150;
+
+QString readValue(const QString& key, int i, const QString& path)
+{
+    QString value;
+    GetPrivateProfileString(kSection, key + QString::number(i), QString(), &value, kValueBuffer, path);
+    return value;
+}
+
+// A value as the profile reader gives it back: surrounding blanks and one pair of quotes would be
+// taken off, so such a value goes in quotes; a line break would end the line.
+QString iniValue(QString value)
+{
+    value.replace(u'\r', u' ').replace(u'\n', u' ');
+    const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
+    if (quoted || value != value.trimmed())
+        return u'"' + value + u'"';
+    return value;
+}
+
+int findIn(const VIDEO_CATEGORY* table, const QString& name)
+{
+    for (int j = 0; j < kVideoCategoryCount; ++j) {
+        if (table[j].strName.compare(name, Qt::CaseInsensitive) == 0)
+            return j;
+    }
+    return -1;
+}
+
+QString iconFolder()
+{
+    static const QString folder = [] {
+        const QString path = GetUserConfigPath();
+        const qsizetype slash = path.lastIndexOf(u'/');
+        return slash < 0 ? QString() : path.left(slash + 1);
+    }();
+    return folder;
+}
+
+QIcon defaultSiteIcon()
+{
+    QIcon icon = QIcon::fromTheme(QStringLiteral("video-x-generic"));
+    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("system-search")) : icon;
+}
+
+QIcon applicationIcon()
+{
+    QIcon icon = QApplication::windowIcon();
+    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("web-browser")) : icon;
+}
+} // namespace
+
+void VIDEO_CATEGORY::AddSite(const QString& title, const QString& searchString, const QString& keyword, bool enabled)
+{
+    arrTitles.append(title);
+    arrKeywords.append(keyword);
+    arrSearchStrings.append(searchString);
+    arrEnabled.append(enabled);
+}
+
+void VIDEO_CATEGORY::SetSite(int index, const QString& title, const QString& searchString, const QString& keyword,
+                             bool enabled)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    arrTitles[index] = title;
+    arrKeywords[index] = keyword;
+    arrSearchStrings[index] = searchString;
+    arrEnabled[index] = enabled;
+}
+
+void VIDEO_CATEGORY::RemoveSite(int index)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    arrSearchStrings.removeAt(index);
+    arrEnabled.removeAt(index);
+    arrKeywords.removeAt(index);
+    arrTitles.removeAt(index);
+}
+
+void VIDEO_CATEGORY::SwapSites(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= GetCount() || b >= GetCount())
+        return;
+    arrSearchStrings.swapItemsAt(a, b);
+    arrKeywords.swapItemsAt(a, b);
+    arrTitles.swapItemsAt(a, b);
+    arrEnabled.swapItemsAt(a, b);
+}
+
+bool IsValidVideoSearchString(const QString& searchString)
+{
+    return (searchString.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+            || searchString.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        && searchString.contains(QLatin1String("%s"));
+}
+
+bool IsSafeVideoId(const QString& id)
+{
+    if (id.isEmpty())
+        return false;
+    for (QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-'
+            || u == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString VideoSearchFile()
+{
+    const QString folder = GetConfigFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("VideoSearch.seq");
+}
+
+int ReadVideoCatalogue(const QString& path, VIDEO_CATEGORY* table)
+{
+    for (int j = 0; j < kVideoCategoryCount; ++j)
+        table[j] = VIDEO_CATEGORY();
+    int count = 0;
+    if (path.isEmpty())
+        return 0;
+    for (int i = 0;; ++i) {
+        const QString name = readValue(QStringLiteral("M"), i, path);
+        if (name.isEmpty())
+            break;
+        const QString title = readValue(QStringLiteral("T"), i, path);
+        const QString keyword = readValue(QStringLiteral("K"), i, path);
+        const QString search = readValue(QStringLiteral("A"), i, path);
+        const bool enabled = GetPrivateProfileInt(kSection, QStringLiteral("C%1").arg(i), 0, path) == 1;
+        if (title.isEmpty() || !IsValidVideoSearchString(search))
+            continue;
+        int j = findIn(table, name);
+        if (j < 0) {
+            if (count >= kVideoCategoryCount) {
+                qWarning("Video sites: %s holds more than 100 categories; \"%s\" is left out", qPrintable(path),
+                         qPrintable(name));
+                continue;
+            }
+            j = count++;
+            table[j] = VIDEO_CATEGORY(name);
+        }
+        table[j].AddSite(title, search, keyword, enabled);
+    }
+    return count;
+}
+
+QByteArray VideoCatalogueText(const QList<const VIDEO_CATEGORY*>& categories)
+{
+    QString text = QStringLiteral("[VideoSearch]\r\n");
+    int i = 0;
+    for (const VIDEO_CATEGORY* category : categories) {
+        for (int s = 0; s < category->GetCount(); ++s, ++i) {
+            text += QStringLiteral("M%1=%2\r\n").arg(i).arg(iniValue(category->strName));
+            text += QStringLiteral("T%1=%2\r\n").arg(i).arg(iniValue(category->arrTitles.at(s)));
+            text += QStringLiteral("K%1=%2\r\n").arg(i).arg(iniValue(category->arrKeywords.at(s)));
+            text += QStringLiteral("A%1=%2\r\n").arg(i).arg(iniValue(category->arrSearchStrings.at(s)));
+            text += QStringLiteral("C%1=%2\r\n").arg(i).arg(category->arrEnabled.at(s) ? 1 : 0);
+        }
+    }
+    return text.toUtf8();
+}
+
+bool WriteVideoCatalogue(const QString& path, const QList<const VIDEO_CATEGORY*>& categories, QString* error)
+{
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no file name");
+        return false;
+    }
+    return orv::os::writeFileAtomically(path, VideoCatalogueText(categories), error);
 }
 
 void LoadVideoSearch()
 {
+    g_nVideoCategories = ReadVideoCatalogue(VideoSearchFile(), g_VideoCategories);
+}
+
+bool SaveVideoSearch()
+{
+    QList<const VIDEO_CATEGORY*> categories;
+    for (int j = 0; j < kVideoCategoryCount && !g_VideoCategories[j].strName.isEmpty(); ++j)
+        categories.append(&g_VideoCategories[j]);
+    const QString path = VideoSearchFile();
+    QString error;
+    if (!WriteVideoCatalogue(path, categories, &error)) {
+        qWarning("Video sites: %s not saved (%s); the previous file is kept", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+int FindVideoCategory(const QString& name)
+{
+    return findIn(g_VideoCategories, name);
+}
+
+int CountVideoCategories(const VIDEO_CATEGORY* table)
+{
+    for (int j = 0; j < kVideoCategoryCount; ++j) {
+        if (table[j].strName.isEmpty())
+            return j;
+    }
+    return kVideoCategoryCount;
+}
+
+QString GetVideoSiteSearchString(int category, int site)
+{
+    if (category < 0 || category >= kVideoCategoryCount || site < 0)
+        return QString();
+    const VIDEO_CATEGORY& entry = g_VideoCategories[category];
+    if (entry.GetCount() == 0)
+        return QString();
+    return entry.arrSearchStrings.at(qMin(site, entry.GetCount() - 1));
+}
+
+QString LookupVideoKeyword(const QString& word)
+{
+    for (int j = 0; j < kVideoCategoryCount && !g_VideoCategories[j].strName.isEmpty(); ++j) {
+        const VIDEO_CATEGORY& entry = g_VideoCategories[j];
+        for (int s = 0; s < entry.GetCount(); ++s) {
+            if (entry.arrKeywords.at(s).compare(word, Qt::CaseInsensitive) == 0)
+                return entry.arrSearchStrings.at(s);
+        }
+    }
+    return QString();
+}
+
+bool AppendVideoCategory(const VIDEO_CATEGORY& category)
+{
+    if (g_nVideoCategories < 0 || g_nVideoCategories >= kVideoCategoryCount)
+        return false;
+    g_VideoCategories[g_nVideoCategories++] = category;
+    return true;
+}
+
+void SetVideoEngineIcon(int site, int category, orv::toolkit::ComboBoxControl* box)
+{
+    if (!box)
+        return;
+    if (site == -1) {
+        box->setEditIconId(kAllSitesImage);
+        return;
+    }
+    if (category < 0 || category >= kVideoCategoryCount || site < 0)
+        return;
+    const VIDEO_CATEGORY& entry = g_VideoCategories[category];
+    if (site >= entry.GetCount()) {
+        box->setEditIconId(kSiteImageBase + site);
+        return;
+    }
+    const QString& title = entry.arrTitles.at(site);
+    for (int k = 0; k < box->count(); ++k) {
+        if (box->string(k) == title) {
+            box->setEditIconId(kSiteImageBase + k);
+            return;
+        }
+    }
+}
+
+void FillVideoSiteCombo(orv::toolkit::ComboBoxControl* box, int category)
+{
+    if (!box)
+        return;
+    box->resetContent();
+    if (category < 0 || category >= kVideoCategoryCount) {
+        box->setDropDownItemCount(0);
+        return;
+    }
+    auto& images = orv::toolkit::ImageManager::shared();
+    const QString folder = iconFolder();
+    const VIDEO_CATEGORY& entry = g_VideoCategories[category];
+    for (int i = 0; i < entry.GetCount(); ++i) {
+        if (!folder.isEmpty()) {
+            const QString file = folder + MakeHostKey(entry.arrSearchStrings.at(i)) + QStringLiteral(".ico");
+            images.removeIcons(kSiteImageBase + i);
+            if (!QFileInfo(file).isFile() || !images.setIconFromFile(kSiteImageBase + i, file, 16))
+                images.setIcon(kSiteImageBase + i, defaultSiteIcon(), 16);
+        }
+        images.setIcon(kAllSitesImage, applicationIcon(), 16);
+        if (entry.arrEnabled.at(i))
+            box->addString(entry.arrTitles.at(i));
+    }
+    if (entry.GetCount() > 0)
+        box->setEditText(entry.arrTitles.at(0));
+    SetVideoEngineIcon(0, category, box);
+    box->setDropDownItemCount(box->count());
+    if (QComboBox* combo = box->comboBox())
+        combo->update();
 }
 
 QStringList VideoCategoryNames()
 {
     QStringList names;
-    for (const QString& name : std::as_const(g_categoryNames)) {
-        if (name.isEmpty() || names.size() == 100)
-            break;
-        names << name;
-    }
+    for (int j = 0; j < kVideoCategoryCount && !g_VideoCategories[j].strName.isEmpty(); ++j)
+        names << g_VideoCategories[j].strName;
     return names;
+}
+
+void ClearVideoCategories()
+{
+    for (VIDEO_CATEGORY& entry : g_VideoCategories)
+        entry = VIDEO_CATEGORY();
+    g_nVideoCategories = 0;
 }
 
 void SetVideoCategoryNames(const QStringList& names)
 {
-    g_categoryNames = names;
+    ClearVideoCategories();
+    for (const QString& name : names) {
+        if (name.isEmpty() || !AppendVideoCategory(VIDEO_CATEGORY(name)))
+            break;
+    }
 }

@@ -1,16 +1,80 @@
 #pragma once
 
+// The video-site catalogue: categories of video search sites, each site with a title, a keyword,
+// a search string (an http or https address with "%s" where the words go) and an enabled flag.
+// One process-wide table of 100 entries, read from "VideoSearch.seq" of the configuration folder
+// at start-up and written back only by the Video Sites options page's OK.
+
+#include <QList>
+#include <QString>
 #include <QStringList>
 
-// The video-site catalogue.
-//
-// Stand-in: the catalogue stays empty. Still missing: the VIDEO_CATEGORY table of 100 entries and
-// reading "VideoSearch.seq" of the configuration folder into it.
+namespace orv::toolkit { class ComboBoxControl; }
 
-// Reads the video-site catalogue; called once by start-up, last of its list and settings loads.
+struct VIDEO_CATEGORY
+{
+    VIDEO_CATEGORY() = default;
+    explicit VIDEO_CATEGORY(const QString& name) : strName(name) {}
+
+    QString strName; // empty: a free entry
+    QStringList arrTitles;
+    QStringList arrKeywords;
+    QStringList arrSearchStrings;
+    QList<bool> arrEnabled;
+
+    int GetCount() const { return int(arrTitles.size()); }
+    void AddSite(const QString& title, const QString& searchString, const QString& keyword, bool enabled);
+    void SetSite(int index, const QString& title, const QString& searchString, const QString& keyword,
+                 bool enabled);
+    void RemoveSite(int index);
+    void SwapSites(int a, int b);
+
+    bool operator==(const VIDEO_CATEGORY&) const = default;
+};
+
+inline constexpr int kVideoCategoryCount = 100;
+
+extern VIDEO_CATEGORY g_VideoCategories[kVideoCategoryCount];
+extern int g_nVideoCategories;
+
+// A search string the catalogue accepts: an http or https address holding "%s".
+bool IsValidVideoSearchString(const QString& searchString);
+// A video id as it may go into a player address: letters, digits, "-" and "_" only.
+bool IsSafeVideoId(const QString& id);
+
+// GetConfigFolder() + "VideoSearch.seq"; empty when the folder is unknown.
+QString VideoSearchFile();
+
+// Reads a catalogue file into `table` (kVideoCategoryCount entries, emptied first), merging sites
+// into categories by name ignoring case. Sites without a title or with an unusable search string
+// are skipped; sites of a 101st category are dropped. Returns the number of categories.
+int ReadVideoCatalogue(const QString& path, VIDEO_CATEGORY* table);
+// The file text of the given categories: keys M, T, K, A, C numbered from 0 over all sites.
+QByteArray VideoCatalogueText(const QList<const VIDEO_CATEGORY*>& categories);
+// Writes the given categories to `path` whole (temporary file and rename); false leaves the old
+// file and sets `error`.
+bool WriteVideoCatalogue(const QString& path, const QList<const VIDEO_CATEGORY*>& categories,
+                         QString* error = nullptr);
+
 void LoadVideoSearch();
+// Writes the table to "VideoSearch.seq"; false (and a warning) when the old file had to be kept.
+bool SaveVideoSearch();
+int FindVideoCategory(const QString& name);
+// The number of categories in `table`: the index of its first empty name, or 100.
+int CountVideoCategories(const VIDEO_CATEGORY* table);
+QString GetVideoSiteSearchString(int category, int site);
+QString LookupVideoKeyword(const QString& word);
+// Adds a new empty category at entry g_nVideoCategories; false when the table is full.
+bool AppendVideoCategory(const VIDEO_CATEGORY& category);
+
+// Fills the Video View search box with the enabled sites of a category (0 to 99).
+void FillVideoSiteCombo(orv::toolkit::ComboBoxControl* box, int category);
+// The search box's icon: 150 for all sites (-1), else 50 + the site title's position in the list.
+void SetVideoEngineIcon(int site, int category, orv::toolkit::ComboBoxControl* box);
 
 // The catalogue's category names, up to the first empty one (at most 100).
 QStringList VideoCategoryNames();
-// Replaces the category names (the catalogue's loader and tests).
+// Replaces the table by categories of these names without sites (tests of the lists).
 void SetVideoCategoryNames(const QStringList& names);
+// Empties the whole table.
+void ClearVideoCategories();
