@@ -3,7 +3,7 @@
 #include "ContentFilter.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <string_view>
 
 namespace {
 
@@ -20,45 +20,56 @@ int better(int a, int b)
 
 UrlFilterMatcher::UrlFilterMatcher(const QStringList& entries)
 {
-    // The trie, its edges keyed by (node, character) while it grows.
-    std::unordered_map<quint64, int> children;
-    std::vector<int> own(1, -1);
+    // The trie from the entries in sorted order: a node's children then come one after the
+    // other while it is on the current path, so its edges are known, in character order, when
+    // the path leaves it and go into the edge array in one piece. No hashing, one pass.
+    std::vector<int> order;
+    order.reserve(size_t(entries.size()));
     for (int index = 0; index < entries.size(); ++index) {
-        const QString& entry = entries.at(index);
-        if (entry.isEmpty())
-            continue;
-        int node = 0;
-        for (const QChar c : entry) {
-            const quint64 key = (quint64(node) << 16) | c.unicode();
-            auto [it, inserted] = children.try_emplace(key, int(own.size()));
-            if (inserted)
-                own.push_back(-1);
-            node = it->second;
-        }
-        if (own[size_t(node)] < 0)
-            own[size_t(node)] = index;
+        if (!entries.at(index).isEmpty())
+            order.push_back(index);
     }
+    auto view = [&](int index) {
+        const QString& text = entries.at(index);
+        return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return view(a) < view(b); });
 
-    m_nodes.assign(own.size(), Node());
-    m_edges.reserve(children.size());
-    struct Flat { int node; char16_t ch; int target; };
-    std::vector<Flat> flat;
-    flat.reserve(children.size());
-    for (const auto& [key, target] : children)
-        flat.push_back({int(key >> 16), char16_t(key & 0xFFFF), target});
-    children.clear();
-    std::sort(flat.begin(), flat.end(), [](const Flat& a, const Flat& b) {
-        return a.node != b.node ? a.node < b.node : a.ch < b.ch;
-    });
-    for (const Flat& item : flat) {
-        Node& node = m_nodes[size_t(item.node)];
-        if (node.edgeCount == 0)
-            node.firstEdge = int(m_edges.size());
-        ++node.edgeCount;
-        m_edges.push_back({item.ch, item.target});
+    std::vector<int> own(1, -1);
+    m_nodes.assign(1, Node());
+    std::vector<int> path(1, 0);               // the node at each depth of the current path
+    std::vector<std::vector<Edge>> pending(1);  // the edges found so far of each node on it
+    auto finish = [&](size_t depth) {
+        Node& node = m_nodes[size_t(path[depth])];
+        node.firstEdge = int(m_edges.size());
+        node.edgeCount = int(pending[depth].size());
+        m_edges.insert(m_edges.end(), pending[depth].begin(), pending[depth].end());
+        pending[depth].clear();
+    };
+    std::u16string_view previous;
+    for (int index : order) {
+        const std::u16string_view text = view(index);
+        size_t common = 0;
+        while (common < previous.size() && common < text.size() && previous[common] == text[common])
+            ++common;
+        for (size_t depth = path.size() - 1; depth > common; --depth)
+            finish(depth);
+        path.resize(common + 1);
+        pending.resize(std::max(pending.size(), text.size() + 1));
+        for (size_t k = common; k < text.size(); ++k) {
+            const int node = int(m_nodes.size());
+            m_nodes.push_back(Node());
+            own.push_back(-1);
+            pending[k].push_back({text[k], node});
+            path.push_back(node);
+        }
+        int& mark = own[size_t(path.back())];
+        if (mark < 0 || index < mark)
+            mark = index;
+        previous = text;
     }
-    flat.clear();
-    flat.shrink_to_fit();
+    for (size_t depth = path.size(); depth-- > 0;)
+        finish(depth);
 
     m_rootNext.assign(0x10000, 0);
     const Node& root = m_nodes[0];
