@@ -239,6 +239,19 @@ private slots:
         QVERIFY(waitForState(2));
     }
 
+    // Cancel on the Checking page only hides it: the check goes on and shows its result.
+    void checkingCancelOnlyHides()
+    {
+        serve({{"/a.dll", "A"}});
+        m_wizard->OnCheckForUpdates();
+        press(m_wizard->m_pCheckingPage, 55011);
+        QVERIFY(!m_wizard->m_pCheckingPage->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return m_wizard->m_pUpdateAvailablePage->isVisible(); }, 15000));
+        QCOMPARE(m_wizard->m_nUpdateState, 2);
+        QVERIFY(!GetDlgItem(m_wizard->m_pCheckingPage, 55008)->isEnabled());
+        QVERIFY(!GetDlgItem(m_wizard->m_pCheckingPage, 55009)->isEnabled());
+    }
+
     void notConnectedShowsModalProblem()
     {
         m_host->connected = false;
