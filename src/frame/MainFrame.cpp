@@ -143,6 +143,7 @@ CMainFrame::CMainFrame()
     MapDownloadCommands();
     MapUpdateCommands();
     MapFilterCommands();
+    MapPageCommands();
     MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }
 

@@ -234,6 +234,28 @@ public:
     void OnToggleFullScreen();
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
+    // Page commands: zoom, pane menus, capture, mail, shortcut, help, sound
+    // (MainFramePageCommands.cpp).
+    void MapPageCommands();
+    int GetZoom();
+    void SetZoom(int percent);
+    void UpdateZoomIndicator();
+    void OnZoomCommand(UINT id);
+    void OnZoomPane();
+    void ShowZoomMenu();
+    void ShowPopupBlockerMenu();
+    void ShowSafetyMenu();
+    void OnPrintAsWebPage();
+    // Edit as Image (mode 1) and Save as Image (mode 2).
+    void OnCaptureImage(int mode);
+    void OnLinkByEmail();
+    void OnShortcutToDesktop();
+    void OnAddToFavorites();
+    void OnHelp();
+    void OnSound();
+    // How long Print as Web Page waits for its page and for the print, milliseconds.
+    int m_nPrintTimeout = 30000;
+
     // The view of the active child frame, or null; the number of tabs.
     CView* GetActiveTabView() const;
     int GetTabCount() const;
@@ -370,6 +392,9 @@ public:
     // The address whose Open waits for the Download Manager window's File Download dialog.
     QString m_strDownloadAndOpen;
 };
+
+// Reads whether script errors are shown in a dialog (the system browser's switch).
+void LoadScriptErrorSetting();
 
 // Stores the Office 2007 colour style (a command id); the next CMainFrame::SetTheme uses it.
 void SetRibbonStyle(int style);

@@ -1,0 +1,445 @@
+// The page commands of the main frame: zoom, the status bar's pane commands, Print as Web Page,
+// Edit and Save as Image, the mail link, the desktop shortcut, favorites, help, the maker's
+// pages and the sound switch.
+
+#include "MainFrame.h"
+#include "PageCommands.h"
+#include "PT_StatusBar.h"
+
+#include "navigation/CustomZoom.h"
+#include "navigation/FavoriteDialogs.h"
+#include "settings/FrameSettings.h"
+#include "system/AudioMute.h"
+#include "system/FolderHelpers.h"
+#include "system/RegistryKey.h"
+#include "tabs/ChildFrame.h"
+#include "tabs/TabOpening.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+#include "view/PageCapture.h"
+#include "view/ViewSettings.h"
+
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/MessagePump.h"
+#include "platform/framework/StringTable.h"
+#include "platform/os/Launcher.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QCursor>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+using namespace pagecommands;
+
+
+namespace {
+
+constexpr UINT ID_PRINT_AS_WEB_PAGE = 50043;
+constexpr UINT ID_EDIT_AS_IMAGE = 50044;
+constexpr UINT ID_SAVE_AS_IMAGE = 50046;
+constexpr UINT ID_UPDATE_TAB_COMMAND = 49147;
+constexpr UINT ID_PANE_POPUP_BLOCKER = 54111;
+constexpr UINT ID_PANE_ADDONS = 54112;
+constexpr UINT ID_PANE_PRIVACY = 54113;
+constexpr UINT ID_PANE_SAFETY = 54115;
+constexpr UINT ID_PANE_ZONE = 54116;
+constexpr UINT ID_PANE_ZOOM = 54117;
+constexpr UINT ID_PANE_ZOOM_MENU = 54118;
+constexpr UINT ID_POPUP_BLOCKER_ON = 54119;
+constexpr UINT ID_POPUP_BLOCKER_OFF = 54120;
+constexpr UINT ID_POPUP_BLOCKER_SETTINGS = 54121;
+constexpr UINT ID_POPUP_FILTER_DIALOG = 32800;
+constexpr UINT ID_MANAGE_ADDONS = 42826;
+constexpr UINT ID_PRIVACY_REPORT_MENU = 57055;
+constexpr UINT ID_LINK_BY_EMAIL = 57052;
+constexpr UINT ID_SHORTCUT_TO_DESKTOP = 57053;
+constexpr UINT ID_ADD_PAGE_TO_FAVORITES = 57054;
+constexpr UINT ID_HELP_FILE = 57043;
+constexpr UINT ID_DONATE_PAGE = 57045;
+constexpr UINT ID_SUPPORT_PAGE = 57046;
+constexpr UINT ID_WELCOME_PAGE = 57047;
+constexpr UINT ID_SOUND = 57516;
+
+// The maker's pages; no such site is run for this program, so they are of the reserved
+// example domain.
+const char* const kMakerPages[] = {"https://www.example.org/orvella/donate", "https://www.example.org/orvella/support",
+                                   "https://www.example.org/orvella/whatsnew"};
+
+COrvView* activeView(const CMainFrame* frame) { return dynamic_cast<COrvView*>(frame->GetActiveTabView()); }
+
+QString documentTitle(COrvView* view)
+{
+    QString title = view->GetBrowserApp() ? view->GetBrowserApp()->LocationName() : QString();
+    if (title.isEmpty() && view->GetOrvDoc())
+        title = view->GetOrvDoc()->GetTitle();
+    return title;
+}
+
+QString documentAddress(COrvView* view)
+{
+    if (view->GetBrowserApp() && !view->GetBrowserApp()->LocationURL().isEmpty())
+        return view->GetBrowserApp()->LocationURL();
+    return view->GetOrvDoc() ? view->GetOrvDoc()->GetUrl() : QString();
+}
+
+bool pageIsInteractive(COrvView* view)
+{
+    return view->GetBrowserApp() && view->GetBrowserApp()->ReadyState() >= READYSTATE_INTERACTIVE;
+}
+
+// Waits for a condition that signals report, at most timeoutMs; false on time-out.
+bool waitUntil(const std::function<bool()>& done, QObject* source, const char* signal, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(source, signal, &loop, SLOT(quit()));
+    limit.start(timeoutMs);
+    while (!done() && limit.isActive())
+        loop.exec();
+    return done();
+}
+
+} // namespace
+
+void LoadScriptErrorSetting()
+{
+    CRegistryKey key;
+    if (!key.Open(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer\\Main"), KEY_READ))
+        return;
+    const QString name = QStringLiteral("Error Dlg Displayed On Every Error");
+    if (!key.ValueExists(name))
+        return;
+    g_nScriptErrorDialog = key.ReadString(name, QString()).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+}
+
+void CMainFrame::MapPageCommands()
+{
+    MapCommandRange(ID_ZOOM_IN, ID_ZOOM_CUSTOM, [this](UINT id) { OnZoomCommand(id); });
+    MapCommand(ID_PANE_ZOOM, [this] { OnZoomPane(); });
+    MapCommand(ID_PANE_ZOOM_MENU, [this] { ShowZoomMenu(); });
+    MapCommand(ID_PANE_POPUP_BLOCKER, [this] { ShowPopupBlockerMenu(); });
+    MapCommand(ID_PANE_SAFETY, [this] { ShowSafetyMenu(); });
+    MapCommand(ID_POPUP_BLOCKER_ON, [this] {
+        g_ViewSettings.FilterAll = 1;
+        RefreshStatusPanes();
+    });
+    MapCommand(ID_POPUP_BLOCKER_OFF, [this] {
+        g_ViewSettings.FilterAll = 0;
+        RefreshStatusPanes();
+    });
+    MapCommand(ID_POPUP_BLOCKER_SETTINGS, [this] { SendMessage(WM_COMMAND, ID_POPUP_FILTER_DIALOG, 0); });
+    MapCommand(ID_PANE_ADDONS, [this] { SendMessage(WM_COMMAND, ID_MANAGE_ADDONS, 0); });
+    // The system browser's privacy report and security zone commands do not exist here.
+    MapCommand(ID_PANE_PRIVACY, [] {});
+    MapCommand(ID_PRIVACY_REPORT_MENU, [] {});
+    MapCommand(ID_PANE_ZONE, [] {});
+
+    MapCommand(ID_PRINT_AS_WEB_PAGE, [this] { OnPrintAsWebPage(); });
+    MapCommand(ID_EDIT_AS_IMAGE, [this] { OnCaptureImage(1); });
+    MapCommand(ID_SAVE_AS_IMAGE, [this] { OnCaptureImage(2); });
+    for (UINT id : {ID_PRINT_AS_WEB_PAGE, ID_EDIT_AS_IMAGE, ID_SAVE_AS_IMAGE, ID_UPDATE_TAB_COMMAND})
+        MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(GetTabCount() > 0); });
+
+    MapCommand(ID_LINK_BY_EMAIL, [this] { OnLinkByEmail(); });
+    MapCommand(ID_SHORTCUT_TO_DESKTOP, [this] { OnShortcutToDesktop(); });
+    MapCommand(ID_ADD_PAGE_TO_FAVORITES, [this] { OnAddToFavorites(); });
+    MapCommand(ID_HELP_FILE, [this] { OnHelp(); });
+    MapCommandRange(ID_DONATE_PAGE, ID_WELCOME_PAGE, [](UINT id) {
+        ::OpenUrlInTab(FALSE, QString::fromLatin1(kMakerPages[id - ID_DONATE_PAGE]), FALSE, FALSE,
+                     g_Settings.AlwaysSwitch2NewTab);
+    });
+    MapCommand(ID_SOUND, [this] { OnSound(); });
+    MapUpdateCommandUI(ID_SOUND, [](CCmdUI* ui) { ui->SetCheck(g_bSoundOn == 1 ? 1 : 0); });
+    LoadScriptErrorSetting();
+}
+
+// --- Zoom ----------------------------------------------------------------------------------
+
+int CMainFrame::GetZoom()
+{
+    COrvView* view = activeView(this);
+    if (!view || !view->GetBrowserApp())
+        return 100;
+    const int zoom = view->GetBrowserApp()->OpticalZoom() & 0xFFFF;
+    if (g_bBrowserVersion7)
+        return zoom;
+    // The text-size steps stand on the engine's zoom too: the step nearest below names it.
+    return StepToPercent(PercentToStep(zoom));
+}
+
+void CMainFrame::SetZoom(int percent)
+{
+    COrvView* view = activeView(this);
+    if (!view || !view->GetBrowserApp())
+        return;
+    if (g_bBrowserVersion7)
+        view->GetBrowserApp()->SetOpticalZoom(ClampOpticalZoom(percent));
+    else
+        view->GetBrowserApp()->SetOpticalZoom(StepToPercent(PercentToStep(percent)));
+}
+
+void CMainFrame::UpdateZoomIndicator()
+{
+    if (!m_wndStatusBar)
+        return;
+    for (int i = 0; i < m_wndStatusBar->paneCount(); ++i) {
+        orv::toolkit::StatusBarPane* pane = m_wndStatusBar->paneAt(i);
+        if (pane && pane->id() == int(ID_PANE_ZOOM)) {
+            const QString text = QString::number(GetZoom()) + QChar('%');
+            pane->setText(text.isEmpty() ? QStringLiteral("100%") : text);
+            return;
+        }
+    }
+}
+
+void CMainFrame::OnZoomCommand(UINT id)
+{
+    const int current = GetZoom();
+    int zoom = ZoomForCommand(id, current);
+    if (id == ID_ZOOM_CUSTOM) {
+        CPT_CustomZoom dialog(this);
+        dialog.percentage = current;
+        zoom = dialog.DoModal() == IDOK ? dialog.percentage : current;
+    }
+    SetZoom(zoom);
+    UpdateZoomIndicator();
+}
+
+void CMainFrame::OnZoomPane()
+{
+    SetZoom(NextPaneZoom(GetZoom(), g_bBrowserVersion7 != 0));
+    UpdateZoomIndicator();
+}
+
+void CMainFrame::ShowZoomMenu()
+{
+    static const char* const texts[] = {"Zoom In\tCtrl +", "Zoom Out\t Ctrl -", "400%", "200%", "150%", "125%",
+                                        "100%", "75%", "50%", "25%", "Custom..."};
+    QMenu menu(this);
+    const UINT checked = ZoomMenuEntry(GetZoom());
+    for (UINT id = ID_ZOOM_IN; id <= ID_ZOOM_CUSTOM; ++id) {
+        QAction* action = menu.addAction(QString::fromLatin1(texts[id - ID_ZOOM_IN]));
+        action->setData(id);
+        if (id == checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        if (id == ID_ZOOM_OUT || id == ID_ZOOM_25)
+            menu.addSeparator();
+    }
+    if (QAction* chosen = menu.exec(QCursor::pos()))
+        SendMessage(WM_COMMAND, chosen->data().toUInt(), 0);
+    RedrawTabBar();
+}
+
+void CMainFrame::ShowPopupBlockerMenu()
+{
+    QMenu menu(this);
+    QAction* toggle = nullptr;
+    if (g_ViewSettings.FilterAll == 1) {
+        toggle = menu.addAction(ResString(57090));
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+        toggle->setData(ID_POPUP_BLOCKER_OFF);
+    } else {
+        toggle = menu.addAction(ResString(57092));
+        toggle->setData(ID_POPUP_BLOCKER_ON);
+    }
+    QAction* settings = menu.addAction(ResString(57091));
+    settings->setData(ID_POPUP_BLOCKER_SETTINGS);
+    settings->setEnabled(g_ViewSettings.FilterAll != 0);
+    if (QAction* chosen = menu.exec(QCursor::pos()))
+        SendMessage(WM_COMMAND, chosen->data().toUInt(), 0);
+}
+
+void CMainFrame::ShowSafetyMenu()
+{
+    QMenu menu(this);
+    const UINT ids[] = {56007, 56008, 56009, 56010};
+    for (UINT id : ids) {
+        QString text = ResString(id);
+        if (id == 56008)
+            text = g_Settings.m_bEnableSafetyFilter ? QStringLiteral("Turn Off Safety Filter...")
+                                                    : QStringLiteral("Turn On Safety Filter...");
+        QAction* action = menu.addAction(text);
+        action->setData(id);
+        if (id == 56008 && g_Settings.m_bEnableSafetyFilter) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    if (QAction* chosen = menu.exec(QCursor::pos()))
+        SendMessage(WM_COMMAND, chosen->data().toUInt(), 0);
+    RedrawTabBar();
+}
+
+// --- Capture commands ----------------------------------------------------------------------
+
+void CMainFrame::OnPrintAsWebPage()
+{
+    {
+        CDlgPrn wait(this);
+        wait.m_strTitle = QStringLiteral("Print as Web Page");
+        wait.DoModal();
+    }
+    COrvView* view = activeView(this);
+    if (!view)
+        return;
+    if (!pageIsInteractive(view)) {
+        ::MessageBox(nullptr, ResString(57085), ResString(57086), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CPT_PrintAsWebPage capture(this);
+    capture.m_nMode = 0;
+    capture.MeasurePage();
+    if (capture.DoModal() != IDOK)
+        return;
+    if (!capture.CapturePage()) {
+        SetCaptureProgress(0);
+        return;
+    }
+    SetCaptureProgress(0);
+    PumpPendingMessages();
+    capture.BuildPrintPage();
+    QString path = capture.GetImagePath();
+    path = path.left(path.size() - capture.m_strImageExt.size()) + QStringLiteral(".html");
+
+    m_bPrintInProgress = TRUE;
+    // The tab opened here is the one printed and closed, whatever tab is active meanwhile.
+    QPointer<COrvView> printView = ::OpenUrlInTab(FALSE, QUrl::fromLocalFile(path).toString(), FALSE, FALSE,
+                                                g_Settings.AlwaysSwitch2NewTab);
+    PumpPendingMessages();
+    if (printView && printView->GetBrowserApp()) {
+        setUpdatesEnabled(false);
+        orv::webcontrol::WebBrowser* browser = printView->GetBrowserApp();
+        const bool ready = waitUntil([&] { return !printView || pageIsInteractive(printView); }, browser,
+                                     SIGNAL(DocumentComplete(QUrl, bool)), m_nPrintTimeout);
+        setUpdatesEnabled(true);
+        if (ready && printView) {
+            QPrinter printer;
+            if (RunPrintDialog(printer) && printView) {
+                bool finished = false;
+                printView->GetBrowserApp()->Print(&printer, [&finished](bool) { finished = true; });
+                waitUntil([&] { return finished || !printView; }, printView->GetBrowserApp(), SIGNAL(destroyed()),
+                          m_nPrintTimeout);
+            }
+        }
+        if (printView) {
+            if (CFrameWnd* child = printView->GetParentFrame())
+                child->DestroyWindow();
+        }
+    }
+    m_bPrintInProgress = FALSE;
+    setUpdatesEnabled(true);
+}
+
+void CMainFrame::OnCaptureImage(int mode)
+{
+    const QString title = mode == 1 ? QStringLiteral("Edit as Image") : QStringLiteral("Save as Image");
+    {
+        CDlgPrn wait(this);
+        wait.m_strTitle = title;
+        wait.DoModal();
+    }
+    COrvView* view = activeView(this);
+    if (!view)
+        return;
+    if (!pageIsInteractive(view)) {
+        ::MessageBox(nullptr, ResString(57085), ResString(mode == 1 ? 57087 : 57088), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CPT_PrintAsWebPage capture(this);
+    capture.m_nMode = mode;
+    capture.MeasurePage();
+    if (capture.DoModal() != IDOK)
+        return;
+    if (!capture.CapturePage()) {
+        SetCaptureProgress(0);
+        return;
+    }
+    SetCaptureProgress(0);
+    PumpPendingMessages();
+    if (mode == 1) {
+        if (!orv::os::openLocalFile(capture.GetImagePath()))
+            AfxMessageBox(ResString(57089));
+        return;
+    }
+    int filterIndex = capture.m_iSelectedFormat + 1;
+    const QString chosen = RunSaveImageDialog(capture.m_strSavedImageFolder,
+                                              QFileInfo(capture.GetImagePath()).fileName().left(260), filterIndex);
+    if (chosen.isEmpty())
+        return;
+    capture.m_strSavedImageFolder = chosen.left(chosen.lastIndexOf(QChar('/')) + 1);
+    const QString target = SaveImageTarget(chosen, filterIndex);
+    if (!target.isEmpty())
+        capture.SaveImageAs(MimeForFilter(filterIndex), target);
+}
+
+// --- Mail, shortcut, favorites, help, sound ------------------------------------------------
+
+void CMainFrame::OnLinkByEmail()
+{
+    COrvView* view = activeView(this);
+    if (!view)
+        return;
+    orv::os::openDocument(QUrl(MailLink(documentTitle(view), documentAddress(view)), QUrl::StrictMode));
+}
+
+void CMainFrame::OnShortcutToDesktop()
+{
+    COrvView* view = activeView(this);
+    if (!view)
+        return;
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        return;
+    QSaveFile file(ShortcutPath(desktop, documentTitle(view)));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray content = ShortcutContent(documentTitle(view), documentAddress(view));
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+void CMainFrame::OnAddToFavorites()
+{
+    COrvView* view = activeView(this);
+    if (!view)
+        return;
+    CDlgAddFavorite dialog(documentTitle(view), documentAddress(view), this);
+    dialog.DoModal();
+    RefreshFavorites();
+}
+
+void CMainFrame::OnHelp()
+{
+    // The help file beside the program, opened by the desktop's handler; nothing without one.
+    const QString help = GetProgramFolder() + QStringLiteral("FennickHelp.chm");
+    if (QFile::exists(help))
+        orv::os::openLocalFile(help);
+}
+
+void CMainFrame::OnSound()
+{
+    if (g_bSoundOn == 1)
+        MuteSound();
+    else
+        UnmuteSound();
+    g_bSoundOn = g_bSoundOn == 1 ? 0 : 1;
+}

@@ -1,0 +1,236 @@
+// The frame's page commands on the real engine under a real X display: Print as Web Page prints
+// the captured page from a temporary tab to a PDF printer and closes that tab; a page still
+// loading is refused; Save as Image writes the chosen format; zoom commands reach the page.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+
+#include "frame/MainFrame.h"
+#include "frame/PageCommands.h"
+#include "frame/PT_StatusBar.h"
+#include "tabs/TabOpening.h"
+#include "view/OrvView.h"
+#include "view/PageCapture.h"
+
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/WindowMessages.h"
+#include "platform/os/Launcher.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+QByteArray page(const QByteArray& title, int height)
+{
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head>"
+           "<body style=\"margin:0\"><div style=\"width:600px;height:" + QByteArray::number(height)
+           + "px;background:#2050c0\"></div><p>end</p></body></html>";
+}
+
+COrvView* openTab(const QUrl& url)
+{
+    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
+    if (!view)
+        return nullptr;
+    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+    return browsertest::waitForTopLevel(done) ? view : nullptr;
+}
+
+void command(CMainFrame* frame, UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
+
+} // namespace
+
+class TestPageCommandsWeb : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        if (!orvtest::VirtualDisplay::instance()->missingPrograms().isEmpty())
+            QSKIP(qPrintable(orvtest::VirtualDisplay::instance()->missingPrograms()));
+        QVERIFY2(orvtest::VirtualDisplay::instance()->isRunning(), qPrintable(orvtest::VirtualDisplay::instance()->errorString()));
+        m_server.addPage(QStringLiteral("/long.html"), page("Long page", 1500));
+        m_server.route(QStringLiteral("/slow.html"),
+                       orvtest::HttpResponse::ok(page("Slow", 100), "text/html").stallingAfter(10));
+        mainframe_test::appWithTabs();
+    }
+
+    void cleanup()
+    {
+        pagecommands::SetPrintDialogFunction({});
+        pagecommands::SetSaveImageDialogFunction({});
+        m_server.releaseStalled();
+    }
+
+    void printAsWebPagePrintsTheCapturedPageAndClosesItsTab()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* first = openTab(m_server.url(QStringLiteral("/long.html")));
+        QVERIFY(first);
+        const int tabs = run.frame->GetTabCount();
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        int printDialogs = 0;
+        bool printingWhileAsked = false;
+        pagecommands::SetPrintDialogFunction([&](QPrinter& printer) {
+            ++printDialogs;
+            printingWhileAsked = run.frame->m_bPrintInProgress;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        CDialogResponder responder;
+        responder.queueAnswer(IDOK); // the wait dialog
+        responder.queueAnswer(IDOK); // Continue in the capture dialog
+        command(run.frame, 50043);
+
+        QCOMPARE(responder.templates(), (QList<UINT>{57912, 50015}));
+        QCOMPARE(printDialogs, 1);
+        QVERIFY(printingWhileAsked);
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.readAll().startsWith("%PDF"));
+        // The temporary tab is gone; the page's own tab stays and is active again.
+        QTRY_COMPARE(run.frame->GetTabCount(), tabs);
+        QCOMPARE(run.activeView(), first);
+        QVERIFY(!run.frame->m_bPrintInProgress);
+        QVERIFY(run.frame->updatesEnabled());
+        QCOMPARE(g_bCapturing, FALSE);
+    }
+
+    void cancelledPrintStillClosesTheTemporaryTab()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        const int tabs = run.frame->GetTabCount();
+        pagecommands::SetPrintDialogFunction([](QPrinter&) { return false; });
+        CDialogResponder responder;
+        responder.queueAnswer(IDOK);
+        responder.queueAnswer(IDOK);
+        command(run.frame, 50043);
+        QTRY_COMPARE(run.frame->GetTabCount(), tabs);
+        QVERIFY(run.frame->updatesEnabled());
+    }
+
+    void pageStillLoadingIsRefused()
+    {
+        mainframe_test::ShownFrame run;
+        COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/slow.html")).toString(), FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        const int tabs = run.frame->GetTabCount();
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        responder.queueAnswer(IDOK);
+        command(run.frame, 50043);
+        QCOMPARE(responder.templates(), QList<UINT>{57912});
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, ResString(57085));
+        QCOMPARE(boxes.last().caption, QStringLiteral("Print as Web Page"));
+        QCOMPARE(run.frame->GetTabCount(), tabs);
+    }
+
+    void saveAsImageWritesTheChosenFormat()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("a.b"))));
+        QString offeredName;
+        int offeredFilter = 0;
+        pagecommands::SetSaveImageDialogFunction([&](const QString&, const QString& name, int& filter) {
+            offeredName = name;
+            offeredFilter = filter;
+            filter = 1;
+            return dir.filePath(QStringLiteral("a.b/shot.png"));
+        });
+        CDialogResponder responder;
+        responder.queueAnswer(IDOK);
+        responder.queueAnswer(IDOK);
+        command(run.frame, 50046);
+        QCOMPARE(offeredFilter, 2); // PNG, the first run's format
+        QVERIFY(offeredName.endsWith(QLatin1String(".png")));
+        const QString saved = dir.filePath(QStringLiteral("a.b/shot.jpg"));
+        QImageReader reader(saved);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QImage image = reader.read();
+        QVERIFY(image.height() > 1000);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a.b/shot.png"))));
+    }
+
+    void zoomCommandsReachThePage()
+    {
+        mainframe_test::ShownFrame run;
+        COrvView* view = openTab(m_server.url(QStringLiteral("/long.html")));
+        QVERIFY(view);
+        const BYTE browser7 = g_bBrowserVersion7;
+        g_bBrowserVersion7 = 1;
+        command(run.frame, 49036); // 400%
+        command(run.frame, 49034); // Zoom In
+        QCOMPARE(view->GetBrowserApp()->OpticalZoom(), 410);
+        QCOMPARE(run.frame->GetZoom(), 410);
+        run.frame->SetZoom(1000);
+        QCOMPARE(run.frame->GetZoom(), 500);
+        command(run.frame, 49040); // 100%
+        command(run.frame, 54117); // the pane: next step
+        QCOMPARE(run.frame->GetZoom(), 125);
+        orv::toolkit::StatusBarPane* pane = run.frame->GetStatusBar()->paneAt(10);
+        QCOMPARE(pane->id(), 54117);
+        QCOMPARE(pane->text(), QStringLiteral("125%"));
+
+        CDialogResponder responder;
+        responder.setAnswerFunction([](CDialog& running) {
+            running.SetDlgItemText(56048, QStringLiteral("333"));
+            return IDOK;
+        });
+        command(run.frame, 49044);
+        QCOMPARE(run.frame->GetZoom(), 333);
+
+        // The text-size steps of an older browser.
+        g_bBrowserVersion7 = 0;
+        command(run.frame, 49043); // 25% clamps to step 0
+        QCOMPARE(run.frame->GetZoom(), 50);
+        command(run.frame, 54117);
+        QCOMPARE(run.frame->GetZoom(), 100);
+        command(run.frame, 54117);
+        QCOMPARE(run.frame->GetZoom(), 150);
+        g_bBrowserVersion7 = browser7;
+    }
+
+    void mailLinkAndDesktopShortcut()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        orv::os::LaunchRecorder launches;
+        command(run.frame, 57052);
+        QCOMPARE(launches.requests().size(), 1);
+        const QString mail = launches.requests().first().url.toString(QUrl::FullyEncoded);
+        QVERIFY2(mail.startsWith(QLatin1String("mailto:?subject=Long%20page&BODY=http%3A%2F%2F127.0.0.1")), qPrintable(mail));
+
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(QDir().mkpath(desktop));
+        command(run.frame, 57053);
+        QFile shortcut(desktop + QStringLiteral("/Long page.desktop"));
+        QVERIFY(shortcut.open(QIODevice::ReadOnly));
+        QVERIFY(shortcut.readAll().contains("URL=" + m_server.url(QStringLiteral("/long.html")).toEncoded()));
+    }
+};
+
+ORV_TEST_MAIN_X11(TestPageCommandsWeb)
+#include "tst_pagecommands_web.moc"
