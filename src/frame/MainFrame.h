@@ -250,7 +250,6 @@ public:
     void OnCaptureImage(int mode);
     void OnLinkByEmail();
     void OnShortcutToDesktop();
-    void OnAddToFavorites();
     void OnHelp();
     void OnSound();
     // How long Print as Web Page waits for its page and for the print, milliseconds.

@@ -7,7 +7,6 @@
 #include "PT_StatusBar.h"
 
 #include "navigation/CustomZoom.h"
-#include "navigation/FavoriteDialogs.h"
 #include "settings/FrameSettings.h"
 #include "system/AudioMute.h"
 #include "system/FolderHelpers.h"
@@ -62,7 +61,6 @@ constexpr UINT ID_MANAGE_ADDONS = 42826;
 constexpr UINT ID_PRIVACY_REPORT_MENU = 57055;
 constexpr UINT ID_LINK_BY_EMAIL = 57052;
 constexpr UINT ID_SHORTCUT_TO_DESKTOP = 57053;
-constexpr UINT ID_ADD_PAGE_TO_FAVORITES = 57054;
 constexpr UINT ID_HELP_FILE = 57043;
 constexpr UINT ID_DONATE_PAGE = 57045;
 constexpr UINT ID_SUPPORT_PAGE = 57046;
@@ -155,7 +153,7 @@ void CMainFrame::MapPageCommands()
 
     MapCommand(ID_LINK_BY_EMAIL, [this] { OnLinkByEmail(); });
     MapCommand(ID_SHORTCUT_TO_DESKTOP, [this] { OnShortcutToDesktop(); });
-    MapCommand(ID_ADD_PAGE_TO_FAVORITES, [this] { OnAddToFavorites(); });
+    // Add to Favorites (57054) is the favorites' own command (MainFrameFavorites.cpp).
     MapCommand(ID_HELP_FILE, [this] { OnHelp(); });
     MapCommandRange(ID_DONATE_PAGE, ID_WELCOME_PAGE, [](UINT id) {
         ::OpenUrlInTab(FALSE, QString::fromLatin1(kMakerPages[id - ID_DONATE_PAGE]), FALSE, FALSE,
@@ -415,16 +413,6 @@ void CMainFrame::OnShortcutToDesktop()
         return;
     }
     file.commit();
-}
-
-void CMainFrame::OnAddToFavorites()
-{
-    COrvView* view = activeView(this);
-    if (!view)
-        return;
-    CDlgAddFavorite dialog(documentTitle(view), documentAddress(view), this);
-    dialog.DoModal();
-    RefreshFavorites();
 }
 
 void CMainFrame::OnHelp()
