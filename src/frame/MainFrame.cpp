@@ -471,7 +471,7 @@ BOOL CMainFrame::CreateTabBar()
     m_pTabBar->setBarId(int(IDR_TOOLBAR_TABBAR));
     m_pTabBar->setButtonSize(QSize(24, 24));
     g_pTabBar = m_pTabBar;
-    InstallTabToolTip();
+    InstallTabToolTip(m_pTabClient);
     return TRUE;
 }
 

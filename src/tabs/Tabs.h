@@ -9,9 +9,7 @@ namespace orv::toolkit { class TabWorkspace; }
 // The main frame's client of the tabbed workspace: the child frames (tabs) shown by the
 // toolkit's workspace, whose tab strip the tab bar hosts.
 //
-// Stand-in for the tab client: still missing are its own left-button handling (a double click
-// acting as a single press) and the snapshot tooltip card of the tabs (InstallTabToolTip keeps
-// the workspace's ordinary tooltips).
+// Still missing: its own left-button handling (a double click acting as a single press).
 class CTabs : public CMDIClient
 {
 public:
@@ -34,6 +32,9 @@ private:
     QPointer<orv::toolkit::TabWorkspace> m_workspace;
 };
 
-// Puts the tab tooltip in place on the tab bar. The workspace's ordinary tooltips stay until
-// the snapshot tooltip exists.
+class CUrlToolTip;
+
+// Puts the tab card in place on the tab bar of the main frame's tab client (or of the given
+// one): the card while ShowWebpageSnapshotTooltip is on, the ordinary tooltips otherwise.
 void InstallTabToolTip();
+CUrlToolTip* InstallTabToolTip(CTabs* tabs);

@@ -1,0 +1,138 @@
+// The tab bar's card on the real engine under a real X display: the card of a background tab
+// shows the picture its page had while shown, no card over a tab's close area, and the
+// ordinary tooltips while the snapshot setting is off.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+
+#include "frame/MainFrame.h"
+#include "settings/FrameSettings.h"
+#include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
+#include "tabs/UrlToolTip.h"
+#include "view/OrvView.h"
+#include "view/PageCapture.h"
+
+#include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QHelpEvent>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QtTest>
+
+namespace {
+
+QByteArray colourPage(const char* colour)
+{
+    return QByteArray("<html><head><link rel=\"icon\" href=\"data:,\"><title>") + colour
+           + " page</title></head><body style=\"margin:0;background:" + colour + "\"><p>x</p></body></html>";
+}
+
+COrvView* openTab(const QUrl& url)
+{
+    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
+    if (!view)
+        return nullptr;
+    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+    return browsertest::waitForTopLevel(done) ? view : nullptr;
+}
+
+bool reddish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+} // namespace
+
+class TestTabCardWeb : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        if (!orvtest::VirtualDisplay::instance()->missingPrograms().isEmpty())
+            QSKIP(qPrintable(orvtest::VirtualDisplay::instance()->missingPrograms()));
+        QVERIFY2(orvtest::VirtualDisplay::instance()->isRunning(), qPrintable(orvtest::VirtualDisplay::instance()->errorString()));
+        m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));
+        m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
+        mainframe_test::appWithTabs();
+    }
+
+    void cutLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("30 whole") << QString(30, QChar('a')) << QString(30, QChar('a'));
+        QTest::newRow("31 cut") << QString(31, QChar('b')) << QString(30, QChar('b')) + QStringLiteral("...");
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void cutLine()
+    {
+        QFETCH(QString, text);
+        QTEST(CUrlToolTip::CutLine(text), "shown");
+    }
+
+    void cardOfABackgroundTab()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* red = openTab(m_server.url(QStringLiteral("/red.html")));
+        QVERIFY(red);
+        // The page has painted, as it has when a person looks at it.
+        QVERIFY(!pagecapture::GrabLaidOut(red, red->GetBrowserApp()->widget()->size(), 10000).isNull());
+        QVERIFY(openTab(m_server.url(QStringLiteral("/blue.html"))));
+        QVERIFY(!red->isVisible());
+
+        const int showSetting = g_Settings.ShowWebpageSnapshotTooltip;
+        g_Settings.ShowWebpageSnapshotTooltip = 1;
+        CUrlToolTip* card = InstallTabToolTip(run.frame->GetTabClient());
+        QVERIFY(card);
+        orv::toolkit::TabWorkspace* workspace = run.frame->GetTabClient()->GetWorkspace();
+        const int redTab = workspace->indexOf(dynamic_cast<QWidget*>(red->GetParentFrame()));
+        QVERIFY(redTab >= 0);
+        const QRect tab = workspace->tabRect(redTab);
+
+        QCOMPARE(card->SizeFor(redTab, tab.center() - QPoint(tab.width() / 4, 0)), QSize(269, 208));
+        QCOMPARE(card->SizeFor(redTab, QPoint(tab.right() - 10, tab.center().y())), QSize());
+        QCOMPARE(card->SizeFor(redTab, QPoint(tab.right() - 16, tab.center().y())), QSize(269, 208));
+
+        const QImage image = card->DrawCard(redTab);
+        QCOMPARE(image.size(), QSize(269 + 3, 208 + 3));
+        // The thumbnail, 254 wide, from x 6; the page is red.
+        QVERIFY2(reddish(image.pixel(6 + 127, 21 + 82)), qPrintable(QString::number(image.pixel(6 + 127, 21 + 82), 16)));
+        QVERIFY(!reddish(image.pixel(3, 21 + 82)));
+        // The shadow darkens the backdrop right of the card.
+        QVERIFY(qRed(image.pixel(269, 100)) < 255);
+
+        // A tooltip event over the tab shows the card; over the close area nothing.
+        QTabBar* bar = workspace->tabBar();
+        const QPoint inside = tab.center() - QPoint(tab.width() / 4, 0);
+        QHelpEvent help(QEvent::ToolTip, inside, bar->mapToGlobal(inside));
+        QApplication::sendEvent(bar, &help);
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->shownTab(), redTab);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, bar->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(bar, &press);
+        QVERIFY(!card->isVisible());
+        const QPoint closeArea(tab.right() - 8, tab.center().y());
+        QHelpEvent overClose(QEvent::ToolTip, closeArea, bar->mapToGlobal(closeArea));
+        QApplication::sendEvent(bar, &overClose);
+        QVERIFY(!card->isVisible());
+
+        // With the setting off the bar keeps its own tooltips.
+        g_Settings.ShowWebpageSnapshotTooltip = 0;
+        QHelpEvent plain(QEvent::ToolTip, inside, bar->mapToGlobal(inside));
+        QApplication::sendEvent(bar, &plain);
+        QVERIFY(!card->isVisible());
+        g_Settings.ShowWebpageSnapshotTooltip = showSetting;
+    }
+};
+
+ORV_TEST_MAIN_X11(TestTabCardWeb)
+#include "tst_tabcard_web.moc"
