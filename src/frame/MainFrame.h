@@ -252,6 +252,10 @@ public:
     void OnShortcutToDesktop();
     void OnHelp();
     void OnSound();
+    // The quick-tabs window (QuickTabs.cpp): opened over the active tab by the tab bar's
+    // button; closed unless the cursor is inside it and the message is no key or hot key.
+    void ShowQuickTabs();
+    void CloseQuickTabs(UINT message);
     // How long Print as Web Page waits for its page and for the print, milliseconds.
     int m_nPrintTimeout = 30000;
 

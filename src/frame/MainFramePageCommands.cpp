@@ -5,6 +5,7 @@
 #include "MainFrame.h"
 #include "PageCommands.h"
 #include "PT_StatusBar.h"
+#include "QuickTabs.h"
 
 #include "navigation/CustomZoom.h"
 #include "settings/FrameSettings.h"
@@ -66,6 +67,8 @@ constexpr UINT ID_DONATE_PAGE = 57045;
 constexpr UINT ID_SUPPORT_PAGE = 57046;
 constexpr UINT ID_WELCOME_PAGE = 57047;
 constexpr UINT ID_SOUND = 57516;
+constexpr UINT ID_TAB_BAR_QUICK_TABS = 45283;
+constexpr UINT kHotKeyMessage = 0x0312;
 
 // The maker's pages; no such site is run for this program, so they are of the reserved
 // example domain.
@@ -160,6 +163,7 @@ void CMainFrame::MapPageCommands()
                      g_Settings.AlwaysSwitch2NewTab);
     });
     MapCommand(ID_SOUND, [this] { OnSound(); });
+    MapCommand(ID_TAB_BAR_QUICK_TABS, [this] { ShowQuickTabs(); });
     MapUpdateCommandUI(ID_SOUND, [](CCmdUI* ui) { ui->SetCheck(g_bSoundOn == 1 ? 1 : 0); });
     LoadScriptErrorSetting();
 }
@@ -430,4 +434,35 @@ void CMainFrame::OnSound()
     else
         UnmuteSound();
     g_bSoundOn = g_bSoundOn == 1 ? 0 : 1;
+}
+
+// --- Quick tabs ----------------------------------------------------------------------------
+
+void CMainFrame::ShowQuickTabs()
+{
+    if ((m_pQuickTabs && m_pQuickTabs->isVisible()) || g_Settings.EnableQuickTabs == 0 || GetTabCount() < 2) {
+        CloseQuickTabs(16);
+        return;
+    }
+    COrvView* view = activeView(this);
+    if (!view || CDlgQuickTabs::s_bOpen)
+        return;
+    if (CMDIChildWnd* child = MDIGetActive())
+        child->showMaximized();
+    auto* window = new CDlgQuickTabs(this, view);
+    m_pQuickTabs = window;
+    window->show();
+    window->view()->update();
+}
+
+void CMainFrame::CloseQuickTabs(UINT message)
+{
+    if (!m_pQuickTabs)
+        return;
+    const bool inside = m_pQuickTabs->isVisible() && m_pQuickTabs->frameGeometry().contains(QCursor::pos());
+    if (inside && message != WM_KEYDOWN && message != kHotKeyMessage && message != 0)
+        return;
+    QWidget* window = m_pQuickTabs;
+    m_pQuickTabs = nullptr;
+    window->close();
 }

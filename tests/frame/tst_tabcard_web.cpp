@@ -9,6 +9,7 @@
 #include "VirtualDisplay.h"
 
 #include "frame/MainFrame.h"
+#include "frame/QuickTabs.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
 #include "tabs/Tabs.h"
@@ -16,10 +17,13 @@
 #include "view/OrvView.h"
 #include "view/PageCapture.h"
 
+#include "platform/framework/WindowMessages.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QHelpEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QtTest>
@@ -131,6 +135,54 @@ private slots:
         QApplication::sendEvent(bar, &plain);
         QVERIFY(!card->isVisible());
         g_Settings.ShowWebpageSnapshotTooltip = showSetting;
+    }
+
+    void quickTabsShowEveryTabAndSwitchOrClose()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* red = openTab(m_server.url(QStringLiteral("/red.html")));
+        QVERIFY(red);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/blue.html"))));
+        QVERIFY(openTab(m_server.url(QStringLiteral("/red.html"))));
+        QCOMPARE(run.frame->GetTabCount(), 3);
+
+        run.frame->SendMessage(WM_COMMAND, 45283, 0);
+        auto* window = dynamic_cast<CDlgQuickTabs*>(run.frame->m_pQuickTabs);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tab Browser"));
+        CExtraView* view = window->view();
+        QCOMPARE(view->m_arrButtons.size(), 3);
+        QCOMPARE(view->m_arrCloseButtons.size(), 3);
+        QVERIFY(view->m_arrButtons.at(2)->m_bSelected);
+        QVERIFY(!view->m_arrButtons.at(0)->m_bSelected);
+        QCOMPARE(view->m_arrButtons.at(1)->geometry(), quicktabs::ThumbnailRect(1, view->m_grid.columns));
+        // A second open does not make a second window.
+        QVERIFY(CDlgQuickTabs::s_bOpen);
+
+        // The close button of the first tab closes it; the grid is made again for two.
+        view->m_arrCloseButtons.at(0)->click();
+        QTRY_COMPARE(run.frame->GetTabCount(), 2);
+        QCOMPARE(view->m_arrButtons.size(), 2);
+
+        // A thumbnail click switches to its tab and closes the window.
+        QPointer<CDlgQuickTabs> guard(window);
+        QTest::mouseClick(view->m_arrButtons.at(0), Qt::LeftButton);
+        QCOMPARE(run.frame->GetActiveTabView(), run.frame->GetTabClient() ? static_cast<CView*>(view->ViewOfTab(0)) : nullptr);
+        QTRY_VERIFY(!guard);
+        QVERIFY(!run.frame->m_pQuickTabs);
+        QVERIFY(!CDlgQuickTabs::s_bOpen);
+
+        // A key press closes it, the mouse inside does not.
+        run.frame->SendMessage(WM_COMMAND, 45283, 0);
+        QPointer<QWidget> again = run.frame->m_pQuickTabs;
+        QVERIFY(again);
+        QCursor::setPos(again->mapToGlobal(again->rect().center()));
+        run.frame->CloseQuickTabs(0x0200);
+        QVERIFY(again && run.frame->m_pQuickTabs);
+        run.frame->CloseQuickTabs(0x0100);
+        QTRY_VERIFY(!again);
     }
 };
 
