@@ -156,6 +156,8 @@ orv::inet::Request CHttpDownloader::BuildRequest(const QString& url) const
     request.maxRedirects = m_bNoAutoRedirect ? 0 : kMaxRedirects;
     request.rangeStart = m_nResumeOffset;
     request.blockSize = qsizetype(qMax<DWORD>(1, m_nBufferSize));
+    if (m_cookieSource)
+        request.cookies = m_cookieSource();
     return request;
 }
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 // Downloads one address over HTTP or HTTPS into a local file (or into nothing), blocking the
 // calling thread. What the user sees is decided by the overridable operations; the base shows
 // nothing. Resumes at a byte offset, keeps a speed limit and can be aborted from another thread.
@@ -43,6 +45,9 @@ public:
     bool m_bSendProxyCredentials = true;
     bool m_bSendServerCredentials = true;
     QString m_strAcceptTypes = QStringLiteral("*/*");
+    // The browser's cookies as Netscape cookie-file lines, asked for at every request; each is
+    // sent only where it belongs. Called on the transferring thread.
+    std::function<QList<QByteArray>()> m_cookieSource;
 
 protected:
     virtual void OnWinInetError(UINT nID, DWORD dwError);

@@ -7,6 +7,7 @@
 #include "MainFrameIds.h"
 #include "SidePaneSet.h"
 
+#include "downloads/DownloadHandOff.h"
 #include "navigation/ComboBoxFind.h"
 #include "options/MouseGesture.h"
 #include "tabs/TabViewHost.h"
@@ -26,6 +27,7 @@
 class CFilterContent;
 
 class CAddressBoxHost;
+class CDlgDM;
 class CAppProfile;
 class CHandOverListener;
 class CCmdUI;
@@ -56,7 +58,8 @@ extern BOOL g_bSoundOn;
 // The encoding names of the encoding menu, by position (command 8193 + index).
 extern QStringList g_Encodings;
 
-class CMainFrame : public CMDIFrameWnd, public CTabViewHost, public CFindBoxHost
+class CMainFrame : public CMDIFrameWnd, public CTabViewHost, public CFindBoxHost,
+                   public IDownloadHandOffHost
 {
 public:
     CMainFrame();
@@ -120,6 +123,12 @@ public:
     void SetStatusProgress(int percent) override;
     BOOL IsPrintingPage() const override;
     BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) override;
+
+    // Downloads a page starts, and the download manager's window (MainFrameDownloads.cpp).
+    BOOL PromptDownload(const QString& url, const QString& name, const QString& size) override;
+    void ShowActiveLoadingIcon(bool start) override;
+    void QueueDownload(const QString& url, const QString& name) override;
+    CDlgDM* GetDownloadManagerWindow() const { return m_pDlgDM; }
 
     // Side panes.
     void CloseAllPanes();
@@ -294,7 +303,7 @@ public:
     BOOL m_bFullScreen = FALSE;
     bool m_bCloseRetry = false;
     // The Download Manager window (owned; made by the creation).
-    QWidget* m_pDlgDM = nullptr;
+    CDlgDM* m_pDlgDM = nullptr;
     int m_nAutoDetect = 0;
     BOOL m_bUserStyleSheet = FALSE;
     // The content filter, registered while the frame exists.
@@ -364,6 +373,11 @@ private:
     BOOL CreateTabBar();
     void AddTabBarControls();
     void CreateDownloadManager();
+    void InstallDownloadHook();
+    void MapDownloadHandlers();
+    // The download hook is offered while the active page came over http, https or ftp and the
+    // download manager takes the browser's downloads.
+    bool OffersDownloadHook() const;
     void ConnectCommandBars();
     BOOL MakeEncodingPopup(orv::toolkit::ControlCreation& record);
 

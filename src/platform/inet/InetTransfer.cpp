@@ -355,6 +355,12 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
         if (headerList)
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+        if (!request.cookies.isEmpty()) {
+            // The library's own cookie engine matches each cookie against every request.
+            curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+            for (const QByteArray& line : request.cookies)
+                curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.constData());
+        }
     }
     if (request.rangeStart > 0)
         curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());

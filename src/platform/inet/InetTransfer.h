@@ -33,6 +33,9 @@ struct Request
     QString referrer;
     QByteArray verb;           // empty: GET (or RETR for FTP)
     QList<QByteArray> headers; // extra request header lines, without line end
+    // Cookies in the Netscape cookie-file line form; each is sent only to the hosts and paths it
+    // belongs to, redirections included.
+    QList<QByteArray> cookies;
     quint64 rangeStart = 0;    // above 0: ask for the bytes from here on
     int maxRedirects = 10;     // 0: do not follow redirections
     bool ftp = false;          // the address is ftp://; otherwise http:// or https://

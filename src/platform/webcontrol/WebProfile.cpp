@@ -1,5 +1,7 @@
 #include "WebProfile.h"
 
+#include "CookieMirror.h"
+#include "EngineDownloadWindow.h"
 #include "WebBrowser.h"
 
 #include "platform/os/PrivateFiles.h"
@@ -11,6 +13,10 @@
 #include <QWebEngineScriptCollection>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -167,6 +173,15 @@ WebProfile::WebProfile()
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 
+    // Transfers outside the engine (the download manager) send what the page would send.
+    m_cookies = new CookieMirror(this);
+    QWebEngineCookieStore* store = m_profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this,
+            [this](const QNetworkCookie& cookie) { m_cookies->add(cookie); });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& cookie) { m_cookies->remove(cookie); });
+    store->loadAllCookies();
+
     m_interceptor = new Interceptor(this);
     m_profile->setUrlRequestInterceptor(m_interceptor);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
@@ -225,6 +240,21 @@ void WebProfile::setUserStyleSheet(const QString& css)
     scripts->insert(script);
 }
 
+void WebProfile::setSavePathChooser(SavePathChooser chooser)
+{
+    m_savePathChooser = std::move(chooser);
+}
+
+QList<QByteArray> WebProfile::cookieLines() const
+{
+    return m_cookies->netscapeLines();
+}
+
+QString WebProfile::userAgent() const
+{
+    return m_profile->httpUserAgent();
+}
+
 void WebProfile::setAudioMuted(bool muted)
 {
     if (m_audioMuted == muted)
@@ -255,7 +285,26 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
     if (cancel)
         download->cancel();
     else
-        download->accept();
+        keepDownload(download);
+}
+
+// No hook took the download: the control asks where to save it and shows its own window.
+void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
+{
+    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    const QString path = m_savePathChooser
+        ? m_savePathChooser(suggested)
+        : QFileDialog::getSaveFileName(nullptr, tr("Save As"), suggested);
+    if (path.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    download->accept();
+    auto* window = new EngineDownloadWindow(download);
+    window->show();
 }
 
 } // namespace orv::webcontrol

@@ -19,6 +19,7 @@ class QWebEngineDownloadRequest;
 namespace orv::webcontrol {
 
 class WebBrowser;
+class CookieMirror;
 
 // Kinds of resources a request filter sees.
 enum class ResourceType { MainFrame, SubFrame, Stylesheet, Script, Image, Font, Object, Media,
@@ -56,6 +57,10 @@ using SchemeAnswer = std::function<SchemeReply(const QUrl&)>;
 // Takes over a download the page starts: true when it took it (the engine then drops its own).
 using DownloadHook = std::function<bool(const DownloadInfo&, WebBrowser* origin)>;
 
+// Where a download the control keeps itself goes: the chosen path, empty when the user cancelled.
+// The default asks with a save dialog; tests replace it.
+using SavePathChooser = std::function<QString(const QString& suggestedPath)>;
+
 // Declares the program's own schemes to the engine. Must run before the application object
 // exists (the engine locks its scheme list when it starts).
 void RegisterInternalSchemes(const QList<QByteArray>& schemes);
@@ -76,6 +81,13 @@ public:
     void setRequestFilter(RequestFilter filter);
     void installSchemeHandler(const QByteArray& scheme, SchemeAnswer answer);
     void setDownloadHook(DownloadHook hook);
+    void setSavePathChooser(SavePathChooser chooser);
+
+    // The engine's cookies as Netscape cookie-file lines, for transfers made outside the engine,
+    // which send each only where it belongs. Any thread.
+    QList<QByteArray> cookieLines() const;
+    // The User-Agent the engine sends.
+    QString userAgent() const;
 
     // The user's style sheet, applied to every page and frame loaded from now on; empty text
     // takes it away.
@@ -96,12 +108,16 @@ private:
     QWebEngineProfile* engineProfile() const { return m_profile; }
     void onDownloadRequested(QWebEngineDownloadRequest* download);
 
+    void keepDownload(QWebEngineDownloadRequest* download);
+
     class Interceptor;
     class SchemeHandler;
 
     QWebEngineProfile* m_profile = nullptr;
     Interceptor* m_interceptor = nullptr;
     DownloadHook m_downloadHook;
+    SavePathChooser m_savePathChooser;
+    CookieMirror* m_cookies = nullptr;
     bool m_audioMuted = false;
 };
 

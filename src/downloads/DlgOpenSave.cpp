@@ -1,0 +1,72 @@
+#include "DlgOpenSave.h"
+
+#include "widgets/Label.h"
+
+#include "ui_57034.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+
+namespace {
+
+constexpr int IDC_OPEN = 1;
+constexpr int IDC_SAVE = 3;
+constexpr int IDC_QUESTION = 1064;
+constexpr int IDC_NAME = 1067;
+constexpr int IDC_FROM = 57066;
+constexpr int IDC_SIZE = 57067;
+constexpr int IDC_ICON = 57065;
+constexpr int kIconSize = 32;
+
+} // namespace
+
+CDlgOpenSave::CDlgOpenSave(const QString& url, const QString& name, const QString& size, QWidget* parent)
+    : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog57034>, parent)
+    , m_strUrl(url)
+    , m_strName(name)
+    , m_strSize(size)
+{
+    QStyle* style = QApplication::style();
+    if (auto* icon = qobject_cast<QLabel*>(GetDlgItem(IDC_ICON)))
+        icon->setPixmap(QIcon::fromTheme(QStringLiteral("folder-download"),
+                                         style->standardIcon(QStyle::SP_DialogSaveButton))
+                            .pixmap(kIconSize, kIconSize));
+    if (auto* warning = findChild<QLabel*>(QStringLiteral("warningIcon")))
+        warning->setPixmap(style->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(kIconSize, kIconSize));
+    MapCommand(IDC_SAVE, [this] { OnSave(); });
+}
+
+QString CDlgOpenSave::NameFromAddressTail(const QString& url)
+{
+    qsizetype at = url.lastIndexOf(u'\\');
+    if (at < 0)
+        at = url.lastIndexOf(u'/');
+    return at < 0 ? QString() : url.mid(at + 1);
+}
+
+BOOL CDlgOpenSave::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (auto* question = dynamic_cast<CLabel*>(GetDlgItem(IDC_QUESTION)))
+        question->SetFontBold();
+    if (m_strName.isEmpty())
+        m_strName = NameFromAddressTail(m_strUrl);
+    SetDlgItemText(IDC_NAME, m_strName);
+    // Only a program's name asks to be run; its case matters, as it did to the system.
+    if (m_strName.endsWith(QLatin1String(".exe"))) {
+        SetDlgItemText(IDC_OPEN, QStringLiteral("&Run"));
+        m_bExe = true;
+    }
+    SetDlgItemText(IDC_FROM, QUrl(m_strUrl).host());
+    SetDlgItemText(IDC_SIZE, m_strSize.isEmpty() ? QStringLiteral("Unknown") : m_strSize);
+    return TRUE;
+}
+
+void CDlgOpenSave::OnSave()
+{
+    m_bSave = true;
+    EndDialog(IDOK);
+}

@@ -1,0 +1,123 @@
+#include "EngineDownloadWindow.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+
+#include <algorithm>
+
+namespace orv::webcontrol {
+
+EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download)
+    : QDialog(nullptr), m_download(download), m_name(download->downloadFileName())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    auto* from = new QLabel(tr("%1 from %2").arg(m_name, download->url().host()), this);
+    from->setTextFormat(Qt::PlainText);
+    layout->addWidget(from);
+    m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_status);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    layout->addWidget(m_bar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_openFolder = new QPushButton(tr("Open &Folder"), this);
+    m_openFolder->hide();
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_close = new QPushButton(tr("Close"), this);
+    m_close->hide();
+    buttons->addWidget(m_openFolder);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_download)
+            m_download->cancel();
+    });
+    connect(m_close, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+        if (m_download)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(m_download->downloadDirectory()));
+    });
+    connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this,
+            &EngineDownloadWindow::updateProgress);
+    connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this,
+            &EngineDownloadWindow::updateProgress);
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+            &EngineDownloadWindow::finish);
+    updateProgress();
+    if (download->isFinished())
+        finish();
+}
+
+EngineDownloadWindow::~EngineDownloadWindow()
+{
+    // Closing the window while the file still comes in gives the download up.
+    if (m_download && !m_download->isFinished())
+        m_download->cancel();
+}
+
+QString EngineDownloadWindow::progressCaption(qint64 received, qint64 total, const QString& name)
+{
+    if (total <= 0)
+        return tr("?% of %1 Completed").arg(name);
+    const qint64 percent = std::clamp<qint64>(received * 100 / total, 0, 100);
+    return tr("%1% of %2 Completed").arg(percent).arg(name);
+}
+
+void EngineDownloadWindow::updateProgress()
+{
+    if (!m_download || m_download->isFinished())
+        return;
+    const qint64 received = m_download->receivedBytes();
+    const qint64 total = m_download->totalBytes();
+    setWindowTitle(progressCaption(received, total, m_name));
+    if (total > 0) {
+        m_bar->setRange(0, 100);
+        m_bar->setValue(int(std::clamp<qint64>(received * 100 / total, 0, 100)));
+    } else {
+        m_bar->setRange(0, 0);
+    }
+    m_status->setText(tr("%1 bytes received").arg(received));
+}
+
+void EngineDownloadWindow::finish()
+{
+    if (!m_download)
+        return;
+    m_cancel->hide();
+    m_close->show();
+    m_close->setDefault(true);
+    m_bar->setRange(0, 100);
+    switch (m_download->state()) {
+    case QWebEngineDownloadRequest::DownloadCompleted:
+        setWindowTitle(tr("Download complete"));
+        m_bar->setValue(100);
+        m_status->setText(tr("Saved to %1")
+                              .arg(QDir::toNativeSeparators(QDir(m_download->downloadDirectory())
+                                                                .filePath(m_download->downloadFileName()))));
+        m_openFolder->show();
+        break;
+    case QWebEngineDownloadRequest::DownloadCancelled:
+        setWindowTitle(tr("Download cancelled"));
+        m_status->setText(tr("The download was cancelled."));
+        break;
+    default:
+        setWindowTitle(tr("Download failed"));
+        m_status->setText(tr("The download failed: %1").arg(m_download->interruptReasonString()));
+        break;
+    }
+}
+
+} // namespace orv::webcontrol
