@@ -12,7 +12,7 @@
 #include "tabs/Tabs.h"
 #include "Transparency.h"
 
-#include "downloads/DlgDMStub.h"
+#include "downloads/DlgDM.h"
 #include "view/ContentFilter.h"
 #include "view/InetTools.h"
 #include "downloads/DownloadLists.h"
@@ -499,18 +499,6 @@ void CMainFrame::AddTabBarControls()
         button->setFlags(button->flags() | 4);
     closeTab->setFlags(closeTab->flags() | 8);
     m_pTabBarButtons = {panes, freeWindows, spacer, newTab, closeTab};
-}
-
-void CMainFrame::CreateDownloadManager()
-{
-    if (g_Settings.DownloadsFolder.isEmpty())
-        g_Settings.DownloadsFolder = GetDesktopFolder();
-    theDownloadManager.SetNotifyWindow(this);
-    auto* window = new CDlgDM;
-    if (window->Create())
-        m_pDlgDM = window;
-    else
-        delete window;
 }
 
 void CMainFrame::ConnectCommandBars()

@@ -154,8 +154,6 @@ public:
     void HideAddonToolbars();
     void RestoreAddonToolbars();
     // Downloads a page starts (MainFrameDownloads.cpp).
-    BOOL PromptDownload(const QString& url, const QString& fileName, const QString& sizeText);
-    void QueueDownload(const QString& address, const QString& fileName) override;
     void OnDownloadQueueEnded();
     QList<ContextSearchEngine> ContextSearchEngines() const override;
 
@@ -374,7 +372,6 @@ private:
     void AddTabBarControls();
     void CreateDownloadManager();
     void InstallDownloadHook();
-    void MapDownloadHandlers();
     // The download hook is offered while the active page came over http, https or ftp and the
     // download manager takes the browser's downloads.
     bool OffersDownloadHook() const;
@@ -405,9 +402,6 @@ private:
     bool m_bStatusBarHiddenBeforeFullScreen = false;
     // Visibility of the add-on toolbars at creation, from the last bar to the first.
     QList<bool> m_arrAddonBarVisible;
-public:
-    // The address whose Open waits for the Download Manager window's File Download dialog.
-    QString m_strDownloadAndOpen;
 };
 
 // Reads whether script errors are shown in a dialog (the system browser's switch).

@@ -6,6 +6,7 @@
 #include "system/ProcessEnum.h"
 #include "tabs/TabOpening.h"
 
+#include "downloads/DlgDM.h"
 #include "downloads/DownloadManager.h"
 #include "navigation/ComboBoxURL.h"
 #include "navigation/SearchEngines.h"

@@ -1,19 +1,29 @@
-// The frame between a page's downloads and the download manager: the open-or-save prompt, the
-// queue, the end of the queue; and the add-on toolbars hidden at creation and restored later.
+// The frame between a page's downloads and the download manager: the download hook, the
+// open-or-save question, the queue, the end of the queue; and the add-on toolbars hidden at
+// creation and restored later.
 
 #include "MainFrame.h"
 
-#include "DownloadHandOff.h"
+#include "DownloadPrompt.h"
 
-#include "downloads/DlgDMStub.h"
+#include "downloads/DlgDM.h"
+#include "downloads/DownloadLists.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/DownloadMessages.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
+#include "view/BrowserViewHost.h"
+#include "view/OrvView.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
+#include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
+
+#include <QPointer>
+#include <QTimer>
 
 namespace {
+
 constexpr UINT ID_DOWNLOAD_MANAGER = 57040;
 constexpr int kAddonBarFirst = 43826;
 constexpr int kAddonBarLast = 44825;
@@ -23,13 +33,33 @@ bool isAddonBar(const orv::toolkit::CommandBar* bar)
 {
     return bar && bar->barId() >= kAddonBarFirst && bar->barId() <= kAddonBarLast;
 }
+
+bool isHookedScheme(const QString& address)
+{
+    return address.startsWith(QLatin1String("http:")) || address.startsWith(QLatin1String("https:"))
+        || address.startsWith(QLatin1String("ftp:"));
+}
+
 } // namespace
+
+void CMainFrame::CreateDownloadManager()
+{
+    if (g_Settings.DownloadsFolder.isEmpty())
+        g_Settings.DownloadsFolder = GetDesktopFolder();
+    theDownloadManager.SetNotifyWindow(this);
+    auto* window = new CDlgDM;
+    if (window->Create())
+        m_pDlgDM = window;
+    else
+        delete window;
+    InstallDownloadHook();
+}
 
 void CMainFrame::MapDownloadCommands()
 {
     MapCommand(ID_DOWNLOAD_MANAGER, [this] {
-        if (auto* window = dynamic_cast<CDlgDM*>(m_pDlgDM))
-            window->Show(TRUE);
+        if (m_pDlgDM)
+            m_pDlgDM->Show(true);
     });
     MapMessage(UM_DOWNLOAD_QUEUE_ENDED, [this](WPARAM, LPARAM) {
         OnDownloadQueueEnded();
@@ -41,50 +71,96 @@ void CMainFrame::MapDownloadCommands()
     });
 }
 
-BOOL CMainFrame::PromptDownload(const QString& url, const QString& fileName, const QString& sizeText)
+bool CMainFrame::OffersDownloadHook() const
+{
+    if (const auto* view = dynamic_cast<const COrvView*>(GetActiveTabView())) {
+        if (!isHookedScheme(view->m_strNavigatingUrl))
+            return false;
+    }
+    return g_Settings.DownloadsUseDM != 0;
+}
+
+void CMainFrame::InstallDownloadHook()
+{
+    // Downloads get the page's cookies and agent, so they fetch what the page would.
+    auto* profile = &orv::webcontrol::WebProfile::instance();
+    theDownloadManager.CHttpDownloader::m_cookieSource = [profile] { return profile->cookieLines(); };
+    theDownloadManager.CHttpDownloader::m_strUserAgent = profile->userAgent();
+
+    QPointer<CMainFrame> self(this);
+    profile->setDownloadHook([self, profile](const orv::webcontrol::DownloadInfo& info,
+                                             orv::webcontrol::WebBrowser* origin) {
+        if (!self || !self->OffersDownloadHook())
+            return false;
+        g_bDownloadHandedOff = 1;
+        if (auto* view = dynamic_cast<COrvView*>(self->GetActiveTabView()))
+            COrvView::ShowLoadingIcon(view, false);
+        const QString url = info.url.toString();
+        const QString referrer = origin ? origin->LocationURL() : QString();
+        const QString agent = profile->userAgent();
+        // The engine's own download is dropped when this returns; the probe and the question
+        // come after its signal.
+        QTimer::singleShot(0, self.data(), [self, url, referrer, agent, profile] {
+            if (!self)
+                return;
+            CCustomDM hook(self.data());
+            hook.Download(url, referrer, agent, [profile] { return profile->cookieLines(); });
+        });
+        return true;
+    });
+}
+
+void CMainFrame::ShowActiveLoadingIcon(bool start)
+{
+    QPointer<CMainFrame> self(this);
+    QMetaObject::invokeMethod(this, [self, start] {
+        if (!self)
+            return;
+        if (auto* view = dynamic_cast<COrvView*>(self->GetActiveTabView()))
+            COrvView::ShowLoadingIcon(view, start);
+    }, Qt::QueuedConnection);
+}
+
+BOOL CMainFrame::PromptDownload(const QString& url, const QString& name, const QString& size)
 {
     if (!g_Settings.DownloadsUseDM)
         return FALSE;
     bool program = false;
-    const DownloadChoice choice = RunDownloadPrompt(url, fileName, sizeText, &program);
+    const DownloadChoice choice = RunDownloadPrompt(url, name, size, &program);
     if (choice == DownloadChoice::Cancel)
         return FALSE;
     if (choice == DownloadChoice::Save) {
-        QueueDownload(url, fileName);
+        QueueDownload(url, name);
         return TRUE;
     }
     if (OpenActionFor(url, program) == OpenAction::DownloadFirst) {
-        // Programs and archives go through the Download Manager window's File Download dialog,
-        // which keeps them and shows their folder; nothing is run. Without the window nothing
-        // happens.
+        // Programs and archives go through the File Download dialog, which keeps them and shows
+        // their folder or hands an archive to the desktop; nothing is run.
         if (m_pDlgDM)
-            m_strDownloadAndOpen = url;
+            m_pDlgDM->DownloadAndOpen(url, name);
     } else {
         ::OpenUrlInTab(FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
     }
     return TRUE;
 }
 
-void CMainFrame::QueueDownload(const QString& address, const QString& fileName)
+void CMainFrame::QueueDownload(const QString& url, const QString& name)
 {
     if (!g_Settings.DownloadsUseDM)
         return;
-    const bool added = theDownloadManager.AddDownload(address, fileName, QString(), 0, true, true);
-    if (!added || theDownloadManager.IsRunning())
+    if (!theDownloadManager.AddDownload(url, name, QString(), DOWNLOAD_READY, true, true)
+        || theDownloadManager.IsRunning() || !m_pDlgDM)
         return;
-    if (g_Settings.DownloadsStart == 1) {
-        if (auto* window = dynamic_cast<CDlgDM*>(m_pDlgDM))
-            window->Show(TRUE);
-    }
+    m_pDlgDM->UpdatePauseButton();
+    if (g_Settings.DownloadsStart == 1)
+        m_pDlgDM->Show(true);
 }
 
 void CMainFrame::OnDownloadQueueEnded()
 {
     theDownloadManager.WaitForWorker();
-    if (g_Settings.DownloadsClose == 1 && theDownloadManager.AllCompleted()) {
-        if (auto* window = dynamic_cast<CDlgDM*>(m_pDlgDM))
-            window->Show(FALSE);
-    }
+    if (g_Settings.DownloadsClose == 1 && theDownloadManager.AllCompleted() && m_pDlgDM)
+        m_pDlgDM->Show(false);
 }
 
 void CMainFrame::HideAddonToolbars()

@@ -33,8 +33,6 @@ public:
     int FindEncoding(const QString&) const override { return -1; }
     BOOL IsPrintingPage() const override { return FALSE; }
     BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) override { return bShowAgain; }
-    // The download manager's window is the main frame's.
-    void QueueDownload(const QString&, const QString&) override {}
 
     // The mouse command table's "WebBrowser" rows.
     int FindPageMouseCommand(UINT event, Qt::KeyboardModifiers modifiers) override;

@@ -64,9 +64,6 @@ public:
     virtual void RefreshStatusPanes() = 0;
     // The bars are laid out again after a page change (the address box's width follows its label).
     virtual void RefreshLayout() = 0;
-    // Queues a download (address, file name; an empty name is taken from the address) in the
-    // download manager, when it takes the browser's downloads.
-    virtual void QueueDownload(const QString& url, const QString& name) = 0;
     // The Source pane, when it shows page source, shows this view's page.
     virtual void RefreshSourcePane(COrvView* view) = 0;
     // The character-set name of the encoding menu's entry, empty beyond the list.

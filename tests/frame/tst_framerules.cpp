@@ -4,7 +4,7 @@
 
 #include "TestEnvironment.h"
 
-#include "frame/DownloadHandOff.h"
+#include "frame/DownloadPrompt.h"
 #include "frame/FrameCommandRules.h"
 #include "frame/OptionsCopy.h"
 #include "frame/SecurityZones.h"

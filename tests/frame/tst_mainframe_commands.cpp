@@ -6,7 +6,7 @@
 
 #include "TestEnvironment.h"
 
-#include "frame/DownloadHandOff.h"
+#include "frame/DownloadPrompt.h"
 #include "frame/OptionsCopy.h"
 #include "frame/PT_StatusBar.h"
 #include "frame/Themes.h"
@@ -14,6 +14,8 @@
 #include "tabs/Tabs.h"
 #include "view/OrvView.h"
 #include "safety/NewAddons.h"
+#include "downloads/DlgDM.h"
+#include "platform/framework/Dialog.h"
 #include "downloads/DownloadManager.h"
 
 #include "platform/framework/CmdUI.h"
@@ -619,10 +621,13 @@ private slots:
             *isProgram = program;
             return DownloadChoice(choice);
         });
+        // Open of a program or an archive runs the File Download dialog; it is cancelled here.
+        CDialogResponder fileDownload;
+        fileDownload.queueAnswer(IDCANCEL);
         QCOMPARE(frame.PromptDownload(url, QStringLiteral("a.bin"), QStringLiteral("12 KB")), BOOL(result));
         QCOMPARE(asked, useDM);
         QCOMPARE(theDownloadManager.GetCount(), queued);
-        QCOMPARE(frame.m_strDownloadAndOpen, downloadFirst ? url : QString());
+        QCOMPARE(fileDownload.templates().contains(124u), downloadFirst);
         SetDownloadPromptRunner({});
         theDownloadManager.ClearQueue();
     }

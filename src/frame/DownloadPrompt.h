@@ -11,7 +11,7 @@ enum class DownloadChoice { Cancel, Open, Save };
 
 // The open-or-save prompt: shows the address, file name and size and answers the choice; it
 // sets *program when it found the file to be a program (its Open button then reads "&Run").
-// The Download Manager's prompt installs itself here; without one every download is cancelled.
+// The "File Download" question asks unless a test installs a runner of its own.
 using DownloadPromptRunner =
     std::function<DownloadChoice(const QString& url, const QString& fileName, const QString& sizeText, bool* program)>;
 void SetDownloadPromptRunner(DownloadPromptRunner runner);

@@ -1,4 +1,6 @@
-#include "DownloadHandOff.h"
+#include "DownloadPrompt.h"
+
+#include "downloads/DlgOpenSave.h"
 
 namespace {
 DownloadPromptRunner& promptRunner()
@@ -15,7 +17,13 @@ void SetDownloadPromptRunner(DownloadPromptRunner runner)
 
 DownloadChoice RunDownloadPrompt(const QString& url, const QString& fileName, const QString& sizeText, bool* program)
 {
-    return promptRunner() ? promptRunner()(url, fileName, sizeText, program) : DownloadChoice::Cancel;
+    if (promptRunner())
+        return promptRunner()(url, fileName, sizeText, program);
+    CDlgOpenSave prompt(url, fileName, sizeText);
+    if (prompt.DoModal() != IDOK)
+        return DownloadChoice::Cancel;
+    *program = prompt.m_bExe;
+    return prompt.m_bSave ? DownloadChoice::Save : DownloadChoice::Open;
 }
 
 OpenAction OpenActionFor(const QString& url, bool program)

@@ -1,0 +1,420 @@
+#include "DlgDM.h"
+
+#include "DownloadLists.h"
+#include "DownloadManager.h"
+#include "DownloadMessages.h"
+#include "HttpDownloadDlg.h"
+#include "TransferFigures.h"
+
+#include "settings/FrameSettings.h"
+#include "widgets/XListCtrl.h"
+#include "platform/framework/StringTable.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/os/Launcher.h"
+
+#include "ui_49148.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int IDC_LIST = 57056;
+constexpr int IDC_PAUSE_STOP = 57059;
+constexpr int IDC_REMOVE = 1029;
+constexpr int IDC_REMOVE_ALL = 1031;
+constexpr int IDC_OPEN = 1030;
+constexpr int IDC_NAME = 1069;
+constexpr int IDC_DONE = 1070;
+constexpr int IDC_RATE = 1071;
+constexpr int IDC_SPEED_LIMIT = 57061;
+constexpr int IDC_SPEED = 57062;
+constexpr int IDC_SPEED_UNIT = 57064;
+constexpr int IDC_SET_SPEED = 1032;
+constexpr int IDC_FOLDER = 57060;
+constexpr int IDC_CLEAN_UP = 57057;
+constexpr int IDC_OPEN_FOLDER = 57058;
+
+constexpr int kStatusColumn = 2;
+const QString kDesktopWord = QStringLiteral("Desktop");
+
+} // namespace
+
+CDlgDM::CDlgDM() : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog49148>, nullptr)
+{
+    setModal(false);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
+    m_list = dynamic_cast<CXListCtrl*>(GetDlgItem(IDC_LIST));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    MapCommand(IDC_PAUSE_STOP, [this] { OnPauseStop(); });
+    MapCommand(IDC_REMOVE, [this] { OnRemove(); });
+    MapCommand(IDC_REMOVE_ALL, [this] { OnRemoveAll(); });
+    MapCommand(IDC_OPEN, [this] { OnOpen(); });
+    MapCommand(IDC_CLEAN_UP, [this] { OnCleanUpFolder(); });
+    MapCommand(IDC_OPEN_FOLDER, [this] { OnOpenFolder(); });
+    MapCommand(IDC_SPEED_LIMIT, [this] { OnSpeedLimitCheck(); });
+    MapCommand(IDC_SET_SPEED, [this] { OnSetSpeedLimit(); });
+    MapMessage(UM_DOWNLOAD_QUEUE_STARTED, [this](WPARAM, LPARAM) { UpdatePauseButton(); return LRESULT(0); });
+    MapMessage(UM_DOWNLOAD_ITEM_STARTED, [this](WPARAM index, LPARAM) { OnItemStarted(int(index)); return LRESULT(0); });
+    MapMessage(UM_DOWNLOAD_PROGRESS, [this](WPARAM, LPARAM) { OnDownloadProgress(); return LRESULT(0); });
+    MapMessage(UM_DOWNLOAD_ITEM_STATE, [this](WPARAM index, LPARAM state) {
+        SetItemState(int(index), int(state));
+        return LRESULT(0);
+    });
+    MapMessage(UM_DOWNLOAD_QUEUE_ENDED, [this](WPARAM, LPARAM) {
+        Refresh();
+        UpdatePauseButton();
+        return LRESULT(0);
+    });
+    QObject::connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { OnOpen(); });
+}
+
+CDlgDM::~CDlgDM()
+{
+    theDownloadManager.SetWindow(nullptr);
+    delete m_pHttpDlg;
+}
+
+BOOL CDlgDM::Create(QWidget* parent)
+{
+    return CDialog::Create(parent);
+}
+
+BOOL CDlgDM::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("folder-download"),
+                                   QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    QObject::connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     [this] { OnItemChanged(); });
+    InitList();
+    m_strFolder = g_Settings.DownloadsFolder.isEmpty() || IsDesktopFolder(g_Settings.DownloadsFolder)
+        ? kDesktopWord : g_Settings.DownloadsFolder;
+    m_bUseSpeedLimit = g_Settings.UseSpeedLimit != 0;
+    m_strSpeed = g_Settings.SpeedLimit;
+    UpdateData(false);
+    OnSpeedLimitCheck();
+    if (!theDownloadManager.IsRunning() && m_list->GetItemCount() > 0) {
+        SetDlgItemText(IDC_PAUSE_STOP, QStringLiteral("Download"));
+        GetDlgItem(IDC_PAUSE_STOP)->setEnabled(true);
+    } else {
+        UpdatePauseButton();
+    }
+    OnItemChanged();
+    theDownloadManager.SetWindow(this);
+    return TRUE;
+}
+
+void CDlgDM::InitList()
+{
+    const int width = qMax(1, m_list->viewport()->width()) / 3;
+    m_list->InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, width);
+    m_list->InsertColumn(1, QStringLiteral("Url Path"), LVCFMT_LEFT, width);
+    m_list->InsertColumn(2, QStringLiteral("Status"), LVCFMT_LEFT, width);
+    for (int i = 0; i < theDownloadManager.GetCount(); ++i) {
+        if (CUrlPtr item = theDownloadManager.GetItem(i))
+            AddItem(*item);
+    }
+}
+
+void CDlgDM::UpdateData(bool save)
+{
+    auto* check = qobject_cast<QCheckBox*>(GetDlgItem(IDC_SPEED_LIMIT));
+    auto* speed = qobject_cast<QLineEdit*>(GetDlgItem(IDC_SPEED));
+    auto* folder = qobject_cast<QLineEdit*>(GetDlgItem(IDC_FOLDER));
+    if (save) {
+        m_bUseSpeedLimit = check->isChecked();
+        m_strSpeed = speed->text();
+        m_strFolder = folder->text();
+    } else {
+        check->setChecked(m_bUseSpeedLimit);
+        speed->setText(m_strSpeed);
+        folder->setText(m_strFolder);
+    }
+}
+
+void CDlgDM::Show(bool show)
+{
+    if (!show) {
+        hide();
+        return;
+    }
+    m_strFolder = g_Settings.DownloadsFolder.isEmpty() || IsDesktopFolder(g_Settings.DownloadsFolder)
+        ? kDesktopWord : g_Settings.DownloadsFolder;
+    UpdateData(false);
+    this->show();
+    raise();
+    activateWindow();
+}
+
+void CDlgDM::UpdatePauseButton()
+{
+    bool pending = false;
+    for (int i = 0; i < theDownloadManager.GetCount(); ++i) {
+        if (theDownloadManager.GetState(i) != DOWNLOAD_COMPLETED) {
+            pending = true;
+            break;
+        }
+    }
+    GetDlgItem(IDC_PAUSE_STOP)->setEnabled(pending);
+    SetDlgItemText(IDC_PAUSE_STOP, theDownloadManager.IsRunning() ? QStringLiteral("Pause/Stop")
+                                                                  : QStringLiteral("Download"));
+}
+
+void CDlgDM::AddItem(const CUrl& record)
+{
+    m_list->setUpdatesEnabled(false);
+    const int row = m_list->InsertItem(m_list->GetItemCount(), record.m_strName);
+    m_list->SetItemText(row, 1, record.m_strUrl);
+    m_list->SetItemText(row, kStatusColumn, DownloadStateName(record.m_nState.load()));
+    m_list->setUpdatesEnabled(true);
+}
+
+void CDlgDM::ClearFigures()
+{
+    SetDlgItemText(IDC_NAME, QString());
+    SetDlgItemText(IDC_DONE, QString());
+    SetDlgItemText(IDC_RATE, QString());
+}
+
+void CDlgDM::Refresh()
+{
+    ClearFigures();
+    if (m_bProgressShown) {
+        for (int row = 0; row < m_list->GetItemCount(); ++row) {
+            const ListCellData* cell = m_list->GetCellData(row, kStatusColumn);
+            if (cell && cell->bProgressBar)
+                m_list->DeleteProgress(row, kStatusColumn);
+        }
+        m_bProgressShown = false;
+    }
+    for (int row = 0; row < m_list->GetItemCount(); ++row) {
+        m_list->SetBold(row, 0, FALSE);
+        m_list->SetBold(row, 1, FALSE);
+    }
+}
+
+void CDlgDM::SetItemState(int index, int state)
+{
+    if (index < 0 || index >= m_list->GetItemCount())
+        return;
+    if (state == DOWNLOAD_COMPLETED) {
+        m_list->SetBold(index, 0, FALSE);
+        m_list->SetBold(index, 1, FALSE);
+        if (m_bProgressShown) {
+            m_list->DeleteProgress(index, kStatusColumn);
+            m_bProgressShown = false;
+        }
+    }
+    m_list->SetItemText(index, kStatusColumn, DownloadStateName(state));
+    theDownloadManager.SetState(index, state);
+}
+
+void CDlgDM::OnPauseStop()
+{
+    const int current = theDownloadManager.GetCurrentIndex();
+    const bool currentPending = current >= 0 && current < theDownloadManager.GetCount()
+        && theDownloadManager.GetState(current) != DOWNLOAD_COMPLETED;
+    if (theDownloadManager.IsRunning()) {
+        theDownloadManager.Stop();
+        if (currentPending)
+            SetItemState(current, DOWNLOAD_PAUSED);
+    } else {
+        if (m_list->GetItemCount() == 0)
+            return;
+        if (currentPending)
+            theDownloadManager.SetState(current, DOWNLOAD_IN_PROGRESS);
+        theDownloadManager.StartQueue(0);
+    }
+    Refresh();
+    UpdatePauseButton();
+}
+
+void CDlgDM::OnRemove()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : rows) {
+        const bool current = theDownloadManager.IsRunning() && row == theDownloadManager.GetCurrentIndex();
+        if (current || theDownloadManager.GetState(row) == DOWNLOAD_IN_PROGRESS) {
+            theDownloadManager.Stop();
+            Refresh();
+            UpdatePauseButton();
+        }
+        m_list->DeleteItem(row);
+        theDownloadManager.RemoveAt(row);
+    }
+    UpdatePauseButton();
+}
+
+void CDlgDM::OnRemoveAll()
+{
+    theDownloadManager.SetWindow(nullptr);
+    if (m_list->GetItemCount() > 0
+        && ::MessageBox(this, QStringLiteral("Are you sure?"), QStringLiteral("Orvella"), MB_YESNO) == IDYES) {
+        theDownloadManager.Stop();
+        m_list->DeleteAllItems();
+        theDownloadManager.RemoveAll();
+    }
+    Refresh();
+    UpdatePauseButton();
+    theDownloadManager.SetWindow(this);
+}
+
+void CDlgDM::OnOpen()
+{
+    UpdateData(true);
+    int chosen = -1;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
+        if (theDownloadManager.GetState(index.row()) == DOWNLOAD_COMPLETED)
+            chosen = qMax(chosen, index.row());
+    }
+    if (chosen < 0)
+        return;
+    if (CUrlPtr item = theDownloadManager.GetItem(chosen))
+        OpenDownloadedFile(item->m_strFolder + u'/' + item->m_strName);
+}
+
+void CDlgDM::OnItemChanged()
+{
+    GetDlgItem(IDC_OPEN)->setEnabled(false);
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    GetDlgItem(IDC_REMOVE)->setEnabled(!selected.isEmpty());
+    for (const QModelIndex& index : selected) {
+        if (theDownloadManager.GetState(index.row()) == DOWNLOAD_COMPLETED) {
+            GetDlgItem(IDC_OPEN)->setEnabled(true);
+            break;
+        }
+    }
+}
+
+void CDlgDM::OnCleanUpFolder()
+{
+    UpdateData(true);
+    const QString question = QStringLiteral("This operation will delete all files downloaded using the\n"
+                                            "Download Manager to the folder shown below.\n\n")
+        + m_strFolder + QStringLiteral("\n\nDo you wish to proceed?");
+    if (::MessageBox(this, question, QStringLiteral("Orvella"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    theDownloadManager.SetWindow(nullptr);
+    theDownloadManager.Stop();
+    Refresh();
+    UpdatePauseButton();
+    if (!CleanUpFolder(m_strFolder))
+        ::MessageBox(this, QStringLiteral("Some downloaded files in %1 could not be deleted.").arg(m_strFolder),
+                   QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+    theDownloadManager.SetWindow(this);
+}
+
+void CDlgDM::OnOpenFolder()
+{
+    UpdateData(true);
+    const QString folder = m_strFolder == kDesktopWord ? GetDesktopFolder() : m_strFolder;
+    orv::os::openDocument(QUrl::fromLocalFile(folder));
+}
+
+void CDlgDM::OnSpeedLimitCheck()
+{
+    UpdateData(true);
+    for (int id : {IDC_SPEED, IDC_SPEED_UNIT, IDC_SET_SPEED})
+        GetDlgItem(id)->setEnabled(m_bUseSpeedLimit);
+    g_Settings.UseSpeedLimit = m_bUseSpeedLimit ? 1 : 0;
+    g_Settings.SpeedLimit = m_strSpeed;
+    theDownloadManager.SetSpeedLimit(SpeedLimitValue(m_strSpeed));
+}
+
+void CDlgDM::OnSetSpeedLimit()
+{
+    UpdateData(true);
+    theDownloadManager.SetSpeedLimit(SpeedLimitValue(m_strSpeed));
+}
+
+void CDlgDM::OnOK()
+{
+    UpdateData(true);
+    g_Settings.UseSpeedLimit = m_bUseSpeedLimit ? 1 : 0;
+    g_Settings.SpeedLimit = m_strSpeed;
+    Show(false);
+}
+
+void CDlgDM::OnCancel()
+{
+    // Esc and the close box hide the window; it lives as long as the frame.
+    Show(false);
+}
+
+void CDlgDM::OnItemStarted(int index)
+{
+    if (m_bProgressShown || index < 0 || index >= m_list->GetItemCount())
+        return;
+    m_list->SetProgress(index, kStatusColumn);
+    if (CUrlPtr item = theDownloadManager.GetItem(index))
+        SetDlgItemText(IDC_NAME, item->m_strName);
+    GetDlgItem(IDC_PAUSE_STOP)->setEnabled(true);
+    for (int row = 0; row < m_list->GetItemCount(); ++row) {
+        m_list->SetBold(row, 0, row == index);
+        m_list->SetBold(row, 1, row == index);
+    }
+    m_bProgressShown = true;
+}
+
+void CDlgDM::OnDownloadProgress()
+{
+    const DownloadProgress progress = theDownloadManager.GetProgress();
+    SetDlgItemText(IDC_DONE, FormatDoneOfTotal(progress.bytesDone, progress.bytesTotal));
+    if (progress.secondsLeft != -1) {
+        SetDlgItemText(IDC_RATE, QStringLiteral("Transfer rate: %1, Estimated time left: %2")
+                                     .arg(FormatTransferRate(progress.rate),
+                                          FormatTimeLeft(quint64(progress.secondsLeft))));
+    }
+    if (m_bProgressShown && progress.bytesTotal > 0) {
+        const int percent = int(qMin<ULONGLONG>(100, progress.bytesDone * 100 / progress.bytesTotal));
+        m_list->UpdateProgress(theDownloadManager.GetCurrentIndex(), kStatusColumn, percent);
+    }
+}
+
+void CDlgDM::DownloadAndOpen(const QString& url, const QString& name)
+{
+    if (m_pHttpDlg) {
+        if (!m_pHttpDlg->IsFinished()) {
+            ::MessageBox(this, QStringLiteral("Downloading process is running..."), QString(), MB_OK);
+            return;
+        }
+        delete m_pHttpDlg;
+        m_pHttpDlg = nullptr;
+    }
+    // A private folder of its own per download (mode 0700), so the file keeps the name the user
+    // saw.
+    const QString temp = orv::os::privateTempFolder();
+    if (temp.isEmpty())
+        return;
+    const QString safeName = SafeDownloadName(name.isEmpty() ? NameFromUrl(url) : name);
+    if (safeName.isEmpty())
+        return;
+    QTemporaryDir folder(temp + QStringLiteral("open-XXXXXX"));
+    if (!folder.isValid())
+        return;
+    folder.setAutoRemove(false);
+    m_pHttpDlg = new CHttpDownloadDlg;
+    m_pHttpDlg->m_strUrl = url;
+    m_pHttpDlg->m_strLocalFile = folder.filePath(safeName);
+    m_pHttpDlg->m_cookieSource = theDownloadManager.CHttpDownloader::m_cookieSource;
+    m_pHttpDlg->m_strUserAgent = theDownloadManager.CHttpDownloader::m_strUserAgent;
+    m_pHttpDlg->DoModal();
+    delete m_pHttpDlg;
+    m_pHttpDlg = nullptr;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DownloadWindow.h"
+
+#include "platform/framework/Dialog.h"
+
+#include <QPointer>
+#include <QString>
+
+class CHttpDownloadDlg;
+class CXListCtrl;
+
+// The "Download Manager" window: modeless, made once hidden by the main frame. It lists the
+// queue with each item's state, starts, pauses, removes and opens downloads, shows the figures
+// of the download in progress, keeps the download folder and the speed limit, and is the window
+// the download engine reports to.
+class CDlgDM : public CDialog, public IDownloadWindow
+{
+public:
+    enum { IDD = 49148 };
+
+    CDlgDM();
+    ~CDlgDM() override;
+
+    // Modeless creation: initialised and registered with the engine, not shown.
+    BOOL Create(QWidget* parent = nullptr) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // IDownloadWindow
+    QWidget* DownloadWindow() override { return this; }
+    void Show(bool show) override;
+    void AddItem(const CUrl& record) override;
+    void ClearFigures() override;
+
+    void UpdatePauseButton();
+    // Downloads the address in the File Download dialog into a private temporary file named
+    // after name, and opens it there.
+    void DownloadAndOpen(const QString& url, const QString& name);
+
+    CXListCtrl& List() const { return *m_list; }
+
+    QString m_strFolder;
+    QString m_strSpeed;
+    bool m_bProgressShown = false;
+
+private:
+    void InitList();
+    void Refresh();
+    void SetItemState(int index, int state);
+    void UpdateData(bool save);
+
+    void OnPauseStop();
+    void OnRemove();
+    void OnRemoveAll();
+    void OnOpen();
+    void OnItemChanged();
+    void OnCleanUpFolder();
+    void OnOpenFolder();
+    void OnSpeedLimitCheck();
+    void OnSetSpeedLimit();
+    void OnItemStarted(int index);
+    void OnDownloadProgress();
+
+    CXListCtrl* m_list = nullptr;
+    bool m_bUseSpeedLimit = false;
+    CHttpDownloadDlg* m_pHttpDlg = nullptr;
+};

@@ -1,0 +1,280 @@
+#include "HttpDownloadDlg.h"
+
+#include "TransferFigures.h"
+#include "TransferText.h"
+
+#include "platform/framework/StringTable.h"
+
+#include "ui_124.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int IDC_ANIMATION = 1000;
+constexpr int IDC_STATUS = 1068;
+constexpr int IDC_FILE_FROM = 733;
+constexpr int IDC_PROGRESS = 50074;
+constexpr int IDC_TIME_LEFT = 1004;
+constexpr int IDC_RATE = 1005;
+constexpr UINT IDS_PERCENT_COMPLETED = 49112;
+constexpr UINT IDS_TIME_COPIED = 49123;
+constexpr UINT IDS_REPLACE = 49126;
+constexpr UINT IDS_FILE_FROM = 49130;
+
+QString withInserts(UINT id, const QString& first, const QString& second = {})
+{
+    QString text = ResString(id);
+    text.replace(QLatin1String("%1"), first);
+    text.replace(QLatin1String("%2"), second);
+    return text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+}
+
+// The user name and password of a login; the password is never shown.
+bool askLogin(QWidget* owner, QString& user, QString& password)
+{
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Login"));
+    auto* form = new QFormLayout(&dialog);
+    auto* userEdit = new QLineEdit(user, &dialog);
+    auto* passwordEdit = new QLineEdit(&dialog);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("&User name:"), userEdit);
+    form->addRow(QStringLiteral("&Password:"), passwordEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    user = userEdit->text();
+    password = passwordEdit->text();
+    return true;
+}
+
+} // namespace
+
+CHttpDownloadDlg::CHttpDownloadDlg() : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog124>, nullptr)
+{
+    m_loginPrompt = [this](QString& user, QString& password) { return askLogin(this, user, password); };
+}
+
+CHttpDownloadDlg::~CHttpDownloadDlg()
+{
+    if (m_thread.joinable()) {
+        Abort();
+        m_thread.join();
+    }
+}
+
+bool CHttpDownloadDlg::Prepare()
+{
+    m_strError.clear();
+    m_nLastPercent = -1;
+    m_nLastDone = 0;
+    if (QFileInfo::exists(m_strLocalFile) && m_nResumeOffset == 0 && m_bPromptOverwrite) {
+        if (::MessageBox(nullptr, withInserts(IDS_REPLACE, m_strLocalFile), QString(), MB_YESNO) != IDYES)
+            return false;
+    }
+    QUrl url(m_strUrl, QUrl::StrictMode);
+    if (url.host().isEmpty()) {
+        url = QUrl(QStringLiteral("http://") + m_strUrl, QUrl::StrictMode);
+        if (url.host().isEmpty())
+            return false;
+    }
+    const QString object = url.path(QUrl::FullyEncoded);
+    if (object.size() > 1) {
+        qsizetype at = object.lastIndexOf(u'/');
+        if (at < 0)
+            at = object.lastIndexOf(u'\\');
+        m_strFileName = QUrl::fromPercentEncoding(object.mid(at + 1).toUtf8());
+    } else {
+        m_strFileName = object;
+    }
+    SetDlgItemText(IDC_FILE_FROM, withInserts(IDS_FILE_FROM, m_strFileName, url.host()));
+    return true;
+}
+
+INT_PTR CHttpDownloadDlg::DoModal()
+{
+    if (!Prepare())
+        return IDCANCEL;
+    m_bPrepared = true;
+    return CDialog::DoModal();
+}
+
+BOOL CHttpDownloadDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (auto* animation = qobject_cast<QLabel*>(GetDlgItem(IDC_ANIMATION)))
+        animation->setPixmap(QIcon::fromTheme(QStringLiteral("folder-download"),
+                                              QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton))
+                                 .pixmap(32, 32));
+    if (!m_bPrepared)
+        return TRUE;
+    m_clock.start();
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        QTimer::singleShot(0, this, [this] { EndDialog(IDCANCEL); });
+    }
+    return TRUE;
+}
+
+void CHttpDownloadDlg::Run()
+{
+    Download();
+    Report([this] { OnTransferDone(); });
+}
+
+void CHttpDownloadDlg::Report(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+void CHttpDownloadDlg::OnTransferDone()
+{
+    m_bFinished = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (IsAborted()) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (!m_strError.isEmpty()) {
+        ::MessageBox(this, m_strError, QString(), MB_OK | MB_ICONEXCLAMATION);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    const QString tail = m_strLocalFile.right(4);
+    if (tail == QLatin1String(".exe") || tail == QLatin1String(".zip") || tail == QLatin1String(".rar")
+        || tail == QLatin1String(".arj"))
+        OpenDownloadedFile(m_strLocalFile);
+    EndDialog(IDOK);
+}
+
+void CHttpDownloadDlg::OnCancel()
+{
+    if (m_bFinished || !m_thread.joinable()) {
+        CDialog::OnCancel();
+        return;
+    }
+    // The dialog stays until the worker has ended.
+    Abort();
+    if (QWidget* cancel = GetDlgItem(IDCANCEL))
+        cancel->setEnabled(false);
+    SetDlgItemText(IDC_STATUS, ResString(IDS_ABORTING));
+}
+
+void CHttpDownloadDlg::closeEvent(QCloseEvent* event)
+{
+    if (!m_bFinished && m_thread.joinable()) {
+        event->ignore();
+        OnCancel();
+        return;
+    }
+    CDialog::closeEvent(event);
+}
+
+void CHttpDownloadDlg::OnWinInetError(UINT nID, DWORD dwError)
+{
+    CHttpDownloader::OnWinInetError(nID, dwError);
+    const QString text = m_strLastError;
+    Report([this, text] { m_strError = text; });
+}
+
+void CHttpDownloadDlg::OnHttpError(UINT nID, DWORD dwCode)
+{
+    CHttpDownloader::OnHttpError(nID, dwCode);
+    const QString text = m_strLastError;
+    Report([this, text] { m_strError = text; });
+}
+
+bool CHttpDownloadDlg::OnAuthFailure(DWORD& dwError)
+{
+    // The worker waits while the user-interface thread asks.
+    bool accepted = false;
+    QString user = m_strUserName;
+    QString password;
+    QMetaObject::invokeMethod(this, [&] { accepted = m_loginPrompt && m_loginPrompt(user, password); },
+                              Qt::BlockingQueuedConnection);
+    if (!accepted || IsAborted()) {
+        const QString text = ResString(IDS_ABORTING);
+        Report([this, text] { m_strError = text; });
+        dwError = 0;
+        return false;
+    }
+    m_strUserName = user;
+    m_strPassword = password;
+    return true;
+}
+
+void CHttpDownloadDlg::SetStatus(const QString& text)
+{
+    Report([this, text] { SetDlgItemText(IDC_STATUS, text); });
+}
+
+void CHttpDownloadDlg::OnContentLength(ULONGLONG)
+{
+    Report([this] {
+        if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS)))
+            bar->setRange(0, 100);
+    });
+}
+
+void CHttpDownloadDlg::OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total)
+{
+    const qint64 now = m_clock.elapsed();
+    if (m_nLastPercent == -1)
+        m_nStart = m_nLastSample = now;
+    // A known total of 0 is an empty file: it is whole.
+    if (totalKnown) {
+        const int percent = total == 0 ? 100 : int(qMin<ULONGLONG>(100, (m_nResumeOffset + done) * 100 / total));
+        if (percent != m_nLastPercent) {
+            m_nLastPercent = percent;
+            Report([this, percent] { SetPercent(percent); });
+        }
+    } else if (m_nLastPercent == -1) {
+        m_nLastPercent = 0;
+    }
+    if (now - m_nLastSample > 1000) {
+        const double rate = double(done - m_nLastDone) / double(now - m_nLastSample);
+        m_nLastSample = now;
+        m_nLastDone = done;
+        Report([this, rate] { SetRate(rate); });
+        if (totalKnown && done != 0 && total >= m_nResumeOffset + done) {
+            const double perByte = double(now - m_nStart) / double(done);
+            const quint64 seconds = quint64(perByte * double(total - m_nResumeOffset - done) / 1000.0);
+            const ULONGLONG copied = m_nResumeOffset + done;
+            Report([this, seconds, copied, total] { SetTimeLeft(seconds, copied, total); });
+        }
+    }
+}
+
+void CHttpDownloadDlg::SetPercent(int percent)
+{
+    if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS)))
+        bar->setValue(percent);
+    setWindowTitle(withInserts(IDS_PERCENT_COMPLETED, QString::number(percent), m_strFileName));
+}
+
+void CHttpDownloadDlg::SetTimeLeft(quint64 seconds, ULONGLONG done, ULONGLONG total)
+{
+    SetDlgItemText(IDC_TIME_LEFT, withInserts(IDS_TIME_COPIED, FormatTimeLeft(seconds), FormatDoneOfTotal(done, total)));
+}
+
+void CHttpDownloadDlg::SetRate(double rate)
+{
+    SetDlgItemText(IDC_RATE, FormatTransferRate(rate));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "HttpDownloader.h"
+
+#include "platform/framework/Dialog.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <thread>
+
+// "File Download": fetches one address over HTTP or HTTPS into a local file on a worker thread
+// of its own while it shows the transfer, and opens the file when it is an archive or a
+// program (a program's folder is shown; nothing downloaded is ever run).
+class CHttpDownloadDlg : public CDialog, public CHttpDownloader
+{
+public:
+    enum { IDD = 124 };
+
+    CHttpDownloadDlg();
+    ~CHttpDownloadDlg() override;
+
+    // The replace question and the address check come before the window shows; a refusal ends
+    // it with IDCANCEL without any network access.
+    INT_PTR DoModal() override;
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+
+    bool IsFinished() const { return m_bFinished; }
+
+    // Asks for a user name and password on the user-interface thread; false when cancelled.
+    // Tests replace it.
+    using LoginPrompt = std::function<bool(QString& user, QString& password)>;
+    LoginPrompt m_loginPrompt;
+
+    QString m_strFileName;
+    QString m_strError;
+
+protected:
+    virtual void Run();
+    virtual void SetPercent(int percent);
+    virtual void SetTimeLeft(quint64 seconds, ULONGLONG done, ULONGLONG total);
+    virtual void SetRate(double rate);
+
+    void OnWinInetError(UINT nID, DWORD dwError) override;
+    void OnHttpError(UINT nID, DWORD dwCode) override;
+    bool OnAuthFailure(DWORD& dwError) override;
+    void SetStatus(const QString& text) override;
+    void OnContentLength(ULONGLONG length) override;
+    void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override;
+
+private:
+    bool Prepare();
+    void OnTransferDone();
+    void closeEvent(QCloseEvent* event) override;
+    // Runs on the user-interface thread, in order with the other reports.
+    void Report(std::function<void()> step);
+
+    bool m_bFinished = false;
+    bool m_bPrepared = false;
+    std::thread m_thread;
+    ULONGLONG m_nLastDone = 0;
+    int m_nLastPercent = -1;
+    QElapsedTimer m_clock;
+    qint64 m_nLastSample = 0;
+    qint64 m_nStart = 0;
+};
