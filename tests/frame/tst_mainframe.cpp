@@ -9,6 +9,7 @@
 #include "tabs/MisWorkspace.h"
 #include "frame/PT_StatusBar.h"
 #include "tabs/Tabs.h"
+#include "downloads/DlgDM.h"
 
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
