@@ -15,6 +15,7 @@
 #include "view/OrvView.h"
 #include "safety/NewAddons.h"
 #include "downloads/DlgDM.h"
+#include "widgets/XListCtrl.h"
 #include "platform/framework/Dialog.h"
 #include "downloads/DownloadManager.h"
 
@@ -571,11 +572,12 @@ private slots:
         frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/file.bin"), QStringLiteral("file.bin"));
         QCOMPARE(theDownloadManager.GetCount(), queued);
         QCOMPARE(frame.m_pDlgDM->isVisible(), windowShown);
-        // The same file name again is refused and changes nothing.
+        // The same file name again is refused; the window shows the queue that has it.
         frame.m_pDlgDM->hide();
         frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/other/file.bin"), QStringLiteral("file.bin"));
         QCOMPARE(theDownloadManager.GetCount(), queued);
-        QVERIFY(!frame.m_pDlgDM->isVisible());
+        QCOMPARE(frame.m_pDlgDM->isVisible(), windowShown);
+        QCOMPARE(frame.m_pDlgDM->List().GetItemCount(), queued);
         theDownloadManager.ClearQueue();
     }
 
