@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <QFile>
 #include <QUrl>
 
 #include <memory>
@@ -316,6 +317,13 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.connectTimeoutMs > 0)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    if (request.timeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
+    const QByteArray caFile = QFile::encodeName(request.caFile);
+    if (!request.caFile.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    }
 
     if (!request.userName.isEmpty()) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, userName.constData());
@@ -349,10 +357,15 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
         }
         if (!request.referrer.isEmpty())
             curl_easy_setopt(easy, CURLOPT_REFERER, referrer.constData());
-        if (request.verb == "HEAD")
+        if (request.verb == "HEAD") {
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        else if (!request.verb.isEmpty() && request.verb != "GET")
+        } else if (request.verb == "POST") {
+            // A real POST with "Content-Length: 0", not a GET under another name.
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+        } else if (!request.verb.isEmpty() && request.verb != "GET") {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
+        }
         if (headerList)
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
         if (!request.cookies.isEmpty()) {

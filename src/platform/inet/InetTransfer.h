@@ -31,7 +31,7 @@ struct Request
     QString proxyPassword;
     QString userAgent;
     QString referrer;
-    QByteArray verb;           // empty: GET (or RETR for FTP)
+    QByteArray verb;           // empty: GET (or RETR for FTP); "POST" sends an empty body
     QList<QByteArray> headers; // extra request header lines, without line end
     // Cookies in the Netscape cookie-file line form; each is sent only to the hosts and paths it
     // belongs to, redirections included.
@@ -43,6 +43,9 @@ struct Request
     bool ftpAscii = false;
     qsizetype blockSize = 1024;
     int connectTimeoutMs = 0;  // 0: the library's default
+    int timeoutMs = 0;         // above 0: the whole transfer fails after this long
+    QString caFile;            // empty: the system's certificate authorities; else only those in
+                               // this PEM file (a test's own authority)
 };
 
 // Status line and headers of the last response (FTP: the last reply of the server).
