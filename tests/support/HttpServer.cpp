@@ -133,9 +133,17 @@ QByteArray HttpResponse::headerValue(QByteArrayView name) const
 }
 
 HttpServer::HttpServer(QObject* parent)
+    : HttpServer(QString(), QString(), parent)
+{
+}
+
+HttpServer::HttpServer(const QString& certificateFile, const QString& keyFile, QObject* parent)
     : QObject(parent)
     , m_state(std::make_shared<HttpServerState>())
+    , m_tls(!certificateFile.isEmpty())
 {
+    m_state->certificateFile = certificateFile;
+    m_state->keyFile = keyFile;
     m_thread.setObjectName(QStringLiteral("orvtest-http"));
     m_worker = new HttpServerWorker(m_state);
     m_worker->moveToThread(&m_thread);
@@ -175,7 +183,7 @@ QUrl HttpServer::url(const QString& pathAndQuery) const
     QString tail = pathAndQuery;
     if (!tail.startsWith(QLatin1Char('/')))
         tail.prepend(QLatin1Char('/'));
-    return QUrl(QStringLiteral("http://") + authority() + tail);
+    return QUrl((m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + authority() + tail);
 }
 
 void HttpServer::route(const QString& path, const HttpResponse& response)

@@ -93,6 +93,8 @@ class HttpServer : public QObject
     Q_OBJECT
 public:
     explicit HttpServer(QObject* parent = nullptr);
+    // HTTPS with the identity (see TlsIdentity.h); url() then gives "https:" addresses.
+    HttpServer(const QString& certificateFile, const QString& keyFile, QObject* parent = nullptr);
     ~HttpServer() override;
 
     bool isListening() const { return m_port != 0; }
@@ -139,6 +141,7 @@ private:
     QThread m_thread;
     HttpServerWorker* m_worker = nullptr;
     quint16 m_port = 0;
+    bool m_tls = false;
 };
 
 } // namespace orvtest

@@ -1,5 +1,11 @@
 #include "HttpServerWorker.h"
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+
 #include "GeneratedContent.h"
 
 #include <QHostAddress>
@@ -382,10 +388,30 @@ HttpServerWorker::HttpServerWorker(std::shared_ptr<HttpServerState> state)
 
 quint16 HttpServerWorker::listen()
 {
-    m_server = new QTcpServer(this);
+    if (!m_state->certificateFile.isEmpty()) {
+        QFile certificateFile(m_state->certificateFile);
+        QFile keyFile(m_state->keyFile);
+        if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+            return 0;
+        const QSslCertificate certificate(&certificateFile, QSsl::Pem);
+        const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+        if (certificate.isNull() || key.isNull())
+            return 0;
+        auto* server = new QSslServer(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(certificate);
+        configuration.setPrivateKey(key);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(configuration);
+        // A connection becomes pending once its handshake is done.
+        connect(server, &QTcpServer::pendingConnectionAvailable, this, &HttpServerWorker::onNewConnection);
+        m_server = server;
+    } else {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, &HttpServerWorker::onNewConnection);
+    }
     m_server->setListenBacklogSize(512);
     m_server->setMaxPendingConnections(512);
-    connect(m_server, &QTcpServer::newConnection, this, &HttpServerWorker::onNewConnection);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         return 0;
     return m_server->serverPort();

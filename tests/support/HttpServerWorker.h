@@ -17,6 +17,8 @@ struct HttpServerState
     QHash<QString, HttpHandler> routes;
     HttpHandler fallback;
     QList<HttpRequest> log;
+    QString certificateFile; // both set: the server speaks HTTPS with this identity
+    QString keyFile;
 
     HttpHandler handlerFor(const QString& path) const;
 };
