@@ -1,15 +1,43 @@
 #include "PhishingCache.h"
 
 #include "PreferencesPaths.h"
+#include "XmlTag.h"
 
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "platform/os/TextFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+const QString kPhishingCacheRoot = QStringLiteral("\t<phishingcache>\n");
+const QString kPhishingCacheRootClose = QStringLiteral("\t</phishingcache>\n");
+
+namespace {
+
+const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n");
+
+// Removes every occurrence of the element; true when there was one.
+bool removeElement(QString& text, const QString& element)
+{
+    if (element.isEmpty() || !text.contains(element))
+        return false;
+    text.remove(element);
+    return true;
+}
+
+// Puts the entry just after the first root line; false when there is none.
+bool insertAtTop(QString& text, const QString& entry)
+{
+    const qsizetype root = text.indexOf(kPhishingCacheRoot);
+    if (root < 0)
+        return false;
+    text.insert(root + kPhishingCacheRoot.size(), entry);
+    return true;
+}
+
+} // namespace
 
 QString PhishingCachePath()
 {
@@ -27,15 +55,11 @@ QString LoadPhishingCache()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Read in 1024-byte chunks, as the cache has always been read.
-    QByteArray text;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(1024);
-        if (chunk.isEmpty())
-            break;
-        text.append(chunk);
-    }
-    return QString::fromUtf8(text);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {};
+    // Read as text: a file written on Windows has CR LF, which the entries' LF must match.
+    return orv::os::normalizeLineEnds(orv::os::decodeText(bytes));
 }
 
 bool SavePhishingCache(const QString& text)
@@ -47,9 +71,139 @@ bool SavePhishingCache(const QString& text)
         return false;
     QString error;
     if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
-        || !orv::os::writeFileAtomically(path, text.toUtf8(), &error)) {
+        || !orv::os::writeFileAtomically(path, orv::os::encodeTextCrLf(text), &error)) {
         qWarning("Phishing cache: %s not saved (%s)", qPrintable(path), qPrintable(error));
         return false;
     }
     return true;
+}
+
+QString WithoutCredentialsAndFragment(const QString& address)
+{
+    QString result = address;
+    const qsizetype fragment = result.indexOf(QLatin1Char('#'));
+    if (fragment >= 0)
+        result.truncate(fragment);
+    const qsizetype scheme = result.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return result;
+    const qsizetype hostStart = scheme + 3;
+    qsizetype hostEnd = hostStart;
+    while (hostEnd < result.size() && result[hostEnd] != QLatin1Char('/') && result[hostEnd] != QLatin1Char('?')
+           && result[hostEnd] != QLatin1Char('\\'))
+        ++hostEnd;
+    const qsizetype at = result.lastIndexOf(QLatin1Char('@'), hostEnd - 1);
+    if (at >= hostStart)
+        result.remove(hostStart, at + 1 - hostStart);
+    return result;
+}
+
+QString EscapeCacheKey(const QString& address)
+{
+    QString key;
+    key.reserve(address.size());
+    for (const QChar c : address) {
+        const char16_t u = c.unicode();
+        if (u == '&')
+            key += QStringLiteral("&amp;");
+        else if (u == '<')
+            key += QStringLiteral("&lt;");
+        else if (u == '>')
+            key += QStringLiteral("&gt;");
+        else if (u < 0x20 || u == 0x7f)
+            key += QStringLiteral("&#%1;").arg(int(u));
+        else
+            key += c;
+    }
+    return key;
+}
+
+QString PhishingCacheKey(const QString& address)
+{
+    return EscapeCacheKey(WithoutCredentialsAndFragment(address));
+}
+
+QString FormatCacheDate(const QDateTime& time)
+{
+    return time.date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString FormatPhishingCacheEntry(const QString& key, int verdict, const QDateTime& now)
+{
+    const int digit = verdict >= 1 && verdict <= 3 ? verdict : 0;
+    return QStringLiteral("\t\t<%1>\n\t\t\t<date>%2</date>\n\t\t\t<verified>%3</verified>\n\t\t</%1>\n")
+        .arg(key, FormatCacheDate(now), QString::number(digit));
+}
+
+QString BuildPhishingCacheElement(const QString& key, const QString& inner)
+{
+    if (key.isEmpty() || inner.isEmpty())
+        return {};
+    return QStringLiteral("\t\t<") + key + QLatin1Char('>') + inner + QStringLiteral("</") + key
+           + QStringLiteral(">\n");
+}
+
+QString TrimPhishingCache(const QString& text, int maxSize)
+{
+    if (maxSize <= 0)
+        return text;
+    int position = 0;
+    int count = 0;
+    while (!ExtractXmlTag(text, QStringLiteral("verified"), position).isEmpty()) {
+        if (++count != maxSize)
+            continue;
+        const qsizetype end = text.indexOf(QStringLiteral(">\n"), position);
+        if (end < 0)
+            return text;
+        return text.left(end + 1) + QLatin1Char('\n') + kPhishingCacheRootClose;
+    }
+    return text;
+}
+
+QString InsertPhishingCacheEntry(const QString& text, const QString& key, int verdict, const QDateTime& now,
+                                 int maxSize)
+{
+    const QString entry = FormatPhishingCacheEntry(key, verdict, now);
+    if (text.isEmpty())
+        return kDeclaration + kPhishingCacheRoot + entry + kPhishingCacheRootClose;
+    QString result = text;
+    int position = 0;
+    const QString inner = ExtractXmlTag(result, key, position);
+    if (!inner.isEmpty()) {
+        if (removeElement(result, BuildPhishingCacheElement(key, inner)))
+            insertAtTop(result, entry);
+        return result;
+    }
+    insertAtTop(result, entry);
+    return TrimPhishingCache(result, maxSize);
+}
+
+bool IsCacheEntryCurrent(const QString& inner, const QDateTime& now, int updateDays)
+{
+    int position = 0;
+    const QString date = ExtractXmlTag(inner, QStringLiteral("date"), position);
+    if (date.size() < 8)
+        return false;
+    bool yearOk = false, monthOk = false, dayOk = false;
+    const int year = date.left(4).toInt(&yearOk);
+    const int month = date.mid(5, 2).toInt(&monthOk);
+    const int day = date.right(2).toInt(&dayOk);
+    const QDate entryDate(year, month, day);
+    if (!yearOk || !monthOk || !dayOk || !entryDate.isValid())
+        return false;
+    // Whole calendar days, so that a change to or from summer time does not shift the age.
+    return entryDate.daysTo(now.date()) <= updateDays;
+}
+
+int ParseCacheEntryVerdict(const QString& inner)
+{
+    int position = 0;
+    const QString verified = ExtractXmlTag(inner, QStringLiteral("verified"), position);
+    if (verified == QLatin1String("1"))
+        return 1;
+    if (verified == QLatin1String("2"))
+        return 2;
+    if (verified == QLatin1String("3"))
+        return 3;
+    return 0;
 }
