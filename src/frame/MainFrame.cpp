@@ -36,6 +36,8 @@
 #include "platform/webcontrol/HostWindow.h"
 #include "safety/Addons.h"
 #include "safety/PhishingCache.h"
+#include "safety/PhishingLookup.h"
+#include "safety/SafetyFilterCommands.h"
 #include "view/LoadingIconAnimation.h"
 
 #include <QApplication>
@@ -144,11 +146,18 @@ CMainFrame::CMainFrame()
     MapUpdateCommands();
     MapFilterCommands();
     MapPageCommands();
+    MapSafetyCommands();
     MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }
 
 CMainFrame::~CMainFrame()
 {
+    if (&PhishingCacheText() == &m_strPhishingCache)
+        SetPhishingCacheText(nullptr);
+    delete m_pSafetyCommands;
+    m_pSafetyCommands = nullptr;
+    delete m_pSafetyHost;
+    m_pSafetyHost = nullptr;
     if (m_bUserStyleSheet) {
         CInetTools::SetUserStyleSheet(FALSE, FALSE);
         m_bUserStyleSheet = FALSE;
@@ -255,6 +264,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // Start-up flag; phishing cache.
     m_bStartup = TRUE;
     m_strPhishingCache = LoadPhishingCache();
+    SetPhishingCacheText(&m_strPhishingCache);
     // Command-bar options.
     SetCommandBarOptions();
     // Cloaking.

@@ -29,6 +29,12 @@ void CTabViewHost::AddAddressHistory(const QString& address, const QString& titl
     ::AddAddressHistory(address, title, icon, iconFile);
 }
 
+void CTabViewHost::RemoveAddressHistory(const QString& address)
+{
+    if (CComboBoxURL* box = GetAddressCombo())
+        box->RemoveHistoryUrl(address);
+}
+
 void CTabViewHost::ReloadTypedAddresses()
 {
     if (CComboBoxURL* box = GetAddressCombo())

@@ -36,6 +36,8 @@ public:
     // A loaded page goes into the last-visited stores of both address boxes.
     virtual void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
                                    const QString& iconFile) = 0;
+    // A site found reported leaves the main address box's last-visited list.
+    virtual void RemoveAddressHistory(const QString& address) = 0;
     // A failed navigation: the address box lists the typed addresses again.
     virtual void ReloadTypedAddresses() = 0;
     // The Video View address box redraws its edit field (the page icon changed).

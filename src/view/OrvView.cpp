@@ -13,6 +13,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
+#include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -21,6 +22,7 @@
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "safety/PhishingLookup.h"
+#include "safety/SafetyDialogs.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "FlashHiding.h"
 #include "settings/FrameSettings.h"
@@ -959,18 +961,66 @@ void COrvView::RememberClick(const QPoint& pos, bool left)
 void COrvView::CheckReportedSite(const QString& url)
 {
     m_nPhishingState = LookupPhishingCache(url);
-    if (m_nPhishingState == 0)
-        m_nPhishingState = CheckUrlOnline(url);
+    if (m_nPhishingState == 0) {
+        // The lookup runs on a worker; the navigation goes on and the verdict is acted on when it
+        // arrives, as long as the tab still shows that address and no newer check replaced it.
+        QPointer<COrvView> self(this);
+        m_nPhishingState = StartUrlCheckOnline(url, this, [self, url](int verdict) {
+            if (!self || self->m_nPhishingState != 0)
+                return;
+            COrvDoc* doc = self->GetOrvDoc();
+            if (!doc || doc->GetUrl().trimmed().compare(url.trimmed(), Qt::CaseInsensitive) != 0)
+                return;
+            self->m_nPhishingState = verdict;
+            if (CBrowserViewHost* host = BrowserViewHost())
+                host->RefreshStatusPanes();
+            if (verdict == 2)
+                self->ActOnReportedSite(url);
+        });
+    }
     if (m_nPhishingState != 2)
         return;
+    // Called from the engine's navigation events: the warning is modal, so it runs after them.
+    QPointer<COrvView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, url] {
+            if (self && self->m_nPhishingState == 2)
+                self->ActOnReportedSite(url);
+        },
+        Qt::QueuedConnection);
+}
+
+void COrvView::ActOnReportedSite(const QString& url)
+{
+    CBrowserViewHost* host = BrowserViewHost();
     switch (g_Settings.m_bPrefferedActions) {
     case 2:
         m_nPhishingState = 1;
+        if (host)
+            host->RemoveAddressHistory(url);
         GoHome();
         break;
-    case 3:
-        m_strSecurityLabel = QStringLiteral("Phishing Website  ");
+    case 3: {
+        m_strSecurityLabel = ResString(57068) + QStringLiteral("  ");
+        if (host) {
+            host->RefreshLayout();
+            host->RedrawNavigateBar();
+            host->RepaintAddressBox();
+            host->RefreshStatusPanes();
+        }
+        PumpPendingMessages();
+        CPT_PhishingFound warning(window());
+        warning.m_strUrl = url;
+        warning.m_nChoice = 0;
+        if (warning.DoModal() == IDOK && warning.m_nChoice == 0) {
+            m_nPhishingState = 1;
+            if (CBrowserViewHost* after = BrowserViewHost())
+                after->RemoveAddressHistory(url);
+            GoHome();
+        }
         break;
+    }
     default:
         break;
     }

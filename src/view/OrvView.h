@@ -81,6 +81,8 @@ public:
 
     // Safety state.
     void CheckReportedSite(const QString& url);
+    // A reported site by the preferred action: leave it for the home page, or warn.
+    void ActOnReportedSite(const QString& url);
     void UpdateCertificate(const QString& location);
     QString CertificateOwner(const QString& url) const;
 
