@@ -9,7 +9,8 @@ packages=(
   libgl-dev libvulkan-dev libxkbcommon-dev
   libcurl4-openssl-dev libsqlite3-dev libgif-dev libssl-dev
   adwaita-icon-theme
-  python3 python3-pyftpdlib curl
+  python3 python3-pyftpdlib curl openssl
+  xdg-utils
   xvfb xauth openbox
 )
 

@@ -16,6 +16,22 @@ if [ -d "$top/resources/support" ]; then
      && find . -type f ! -name .keep -exec cp -n {} "$appdata/{}" \;)
 fi
 
+# The desktop file under which the desktop knows Orvella, e.g. as its default web browser.
+applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+mkdir -p "$applications"
+desktop_file="$applications/orvella.desktop"
+desktop_text="[Desktop Entry]
+Type=Application
+Name=Orvella
+GenericName=Web Browser
+Exec=\"$build/bin/Ondrell\" %u
+Terminal=false
+Categories=Network;WebBrowser;
+MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;"
+if [ ! -f "$desktop_file" ] || [ "$(cat "$desktop_file")" != "$desktop_text" ]; then
+  printf '%s\n' "$desktop_text" > "$desktop_file.tmp" && mv "$desktop_file.tmp" "$desktop_file"
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found. Start Orvella under a virtual display: xvfb-run scripts/run.sh $*" >&2
   exit 1

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QtGlobal>
 #include <unistd.h>
 
@@ -38,6 +39,19 @@ TestEnvironment::TestEnvironment()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             "--disable-gpu --disable-background-networking --disable-component-update --no-first-run");
+    // The test desktop reports Orvella as the default browser and takes it as such, so that no
+    // start asks the default-browser question and no test changes the machine's desktop.
+    // Tests of that question point the program at their own stand-in.
+    const QString bin = root() + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    QFile desktopSettings(bin + QStringLiteral("/xdg-settings"));
+    if (desktopSettings.open(QIODevice::WriteOnly)) {
+        desktopSettings.write("#!/bin/sh\ncase \"$1\" in check) echo yes ;; esac\nexit 0\n");
+        desktopSettings.close();
+        desktopSettings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + (path.isEmpty() ? QByteArray() : ":" + path));
     // Proxies of the machine must not sit between the tests and their local servers.
     for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy",
                              "HTTP_PROXY", "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY"})

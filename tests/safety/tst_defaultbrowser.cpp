@@ -1,0 +1,242 @@
+#include "safety/DefaultBrowser.h"
+#include "settings/FrameSettings.h"
+
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A stand-in for the desktop's xdg-settings: logs its arguments, answers "check" with the text
+// of a file and the exit code of another, and "set" with a third.
+class FakeDesktopSettings
+{
+public:
+    FakeDesktopSettings()
+    {
+        const QString script = m_dir.filePath("xdg-settings");
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("#!/bin/sh\n"
+                                      "echo \"$*\" >> '%1/log'\n"
+                                      "case \"$1\" in\n"
+                                      "  check) cat '%1/answer'; exit $(cat '%1/checkcode') ;;\n"
+                                      "  set) exit $(cat '%1/setcode') ;;\n"
+                                      "esac\n"
+                                      "exit 2\n")
+                           .arg(m_dir.path())
+                           .toUtf8());
+            file.close();
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        put("answer", "no\n");
+        put("checkcode", "0");
+        put("setcode", "0");
+        SetDesktopSettingsProgramForTests(script);
+    }
+    ~FakeDesktopSettings() { SetDesktopSettingsProgramForTests(QString()); }
+
+    void put(const QString& name, const QByteArray& text)
+    {
+        QFile file(m_dir.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+    QStringList calls() const
+    {
+        QFile file(m_dir.filePath("log"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void setHttpCommand(const QString& command)
+{
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes\\http\\shell\\open\\command"), 0,
+                            QString(), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+             ERROR_SUCCESS);
+    orv::registry::values::writeString(key, QString(), command);
+    RegCloseKey(key);
+}
+
+QString defaultValue(const QString& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    QString value;
+    orv::registry::values::readString(key, QString(), &value);
+    RegCloseKey(key);
+    return value;
+}
+
+const QString kCheck = QStringLiteral("check default-web-browser orvella.desktop");
+const QString kSet = QStringLiteral("set default-web-browser orvella.desktop");
+
+} // namespace
+
+class TestDefaultBrowser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        g_bIsDefaultBrowser = 0;
+        RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software\\Classes"));
+    }
+
+    void startupFlows_data()
+    {
+        QTest::addColumn<int>("testSetting");
+        QTest::addColumn<QByteArray>("desktopAnswer"); // empty: no desktop program
+        QTest::addColumn<QString>("registryCommand");
+        QTest::addColumn<int>("button");      // 0: no question expected
+        QTest::addColumn<bool>("boxChecked"); // as the user leaves it
+        QTest::addColumn<QByteArray>("setCode");
+        QTest::addColumn<bool>("boxStartsChecked");
+        QTest::addColumn<BOOL>("result");
+        QTest::addColumn<int>("testSettingAfter");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("warnings");
+
+        QTest::newRow("check switched off") << 0 << QByteArray("no") << QString() << 0 << false << QByteArray("0")
+                                            << false << FALSE << 0 << QStringList() << 0;
+        QTest::newRow("already the default") << 1 << QByteArray("yes") << QString() << 0 << false << QByteArray("0")
+                                             << false << FALSE << 1 << QStringList{kCheck} << 0;
+        QTest::newRow("no with the box unchecked") << 1 << QByteArray("no") << QString() << int(IDCANCEL) << false
+                                                   << QByteArray("0") << true << FALSE << 0 << QStringList{kCheck}
+                                                   << 0;
+        QTest::newRow("yes with the box left checked") << 1 << QByteArray("no") << QString() << int(IDOK) << true
+                                                       << QByteArray("0") << true << TRUE << 1
+                                                       << QStringList{kCheck, kSet} << 0;
+        QTest::newRow("yes but the desktop refuses") << 1 << QByteArray("no") << QString() << int(IDOK) << true
+                                                     << QByteArray("3") << true << FALSE << 1
+                                                     << QStringList{kCheck, kSet} << 1;
+        QTest::newRow("setting 2 starts unchecked") << 2 << QByteArray("no") << QString() << int(IDCANCEL) << true
+                                                    << QByteArray("0") << false << FALSE << 1
+                                                    << QStringList{kCheck} << 0;
+        QTest::newRow("no desktop answer, another browser in the store")
+            << 1 << QByteArray() << "\"/usr/bin/firefox\" \"%1\"" << int(IDCANCEL) << true << QByteArray("0") << true
+            << FALSE << 1 << QStringList() << 0;
+        QTest::newRow("no desktop answer, the store names us")
+            << 1 << QByteArray() << "\"/opt/orvella/Ondrell\" \"%1\"" << 0 << false << QByteArray("0") << false
+            << FALSE << 1 << QStringList() << 0;
+        QTest::newRow("no desktop answer, the name in other case")
+            << 1 << QByteArray() << "\"/opt/orvella/ondrell\" \"%1\"" << int(IDCANCEL) << true << QByteArray("0")
+            << true << FALSE << 1 << QStringList() << 0;
+    }
+    void startupFlows()
+    {
+        QFETCH(int, testSetting);
+        QFETCH(QByteArray, desktopAnswer);
+        QFETCH(QString, registryCommand);
+        QFETCH(int, button);
+        QFETCH(bool, boxChecked);
+        QFETCH(QByteArray, setCode);
+        QFETCH(bool, boxStartsChecked);
+        QFETCH(BOOL, result);
+        QFETCH(int, testSettingAfter);
+        QFETCH(QStringList, calls);
+        QFETCH(int, warnings);
+
+        FakeDesktopSettings desktop;
+        if (desktopAnswer.isEmpty())
+            SetDesktopSettingsProgramForTests(QStringLiteral("/nonexistent/xdg-settings"));
+        desktop.put("answer", desktopAnswer + "\n");
+        desktop.put("setcode", setCode);
+        if (!registryCommand.isEmpty())
+            setHttpCommand(registryCommand);
+        g_Settings.TestDefaultWebBrowser = testSetting;
+
+        CDialogResponder dialogs;
+        bool startedChecked = false;
+        QString iconShown;
+        dialogs.setAnswerFunction([&](CDialog& dialog) {
+            auto* box = qobject_cast<QCheckBox*>(dialog.GetDlgItem(CDefaultBrowser::IDC_CHECK_AGAIN));
+            if (!box)
+                return -1;
+            startedChecked = box->isChecked();
+            box->setChecked(boxChecked);
+            auto* icon = qobject_cast<QLabel*>(dialog.GetDlgItem(CDefaultBrowser::IDC_QUESTION_ICON));
+            iconShown = icon && !icon->pixmap().isNull() ? QStringLiteral("icon") : QString();
+            return button;
+        });
+        CMessageBoxResponder boxes;
+
+        QCOMPARE(CheckDefaultBrowser(), result);
+        QCOMPARE(dialogs.templates(), button ? QList<UINT>{35015} : QList<UINT>());
+        if (button) {
+            QCOMPARE(startedChecked, boxStartsChecked);
+            QCOMPARE(iconShown, QStringLiteral("icon"));
+        }
+        QCOMPARE(g_Settings.TestDefaultWebBrowser, testSettingAfter);
+        QCOMPARE(desktop.calls(), calls);
+        QCOMPARE(boxes.count(), warnings);
+        if (button == IDOK) {
+            const QString exe = orv::os::modulePath();
+            QCOMPARE(defaultValue("Software\\Classes\\http\\shell\\open\\command"), "\"" + exe + "\" \"%1\"");
+            QCOMPARE(defaultValue("Software\\Classes\\https\\shell\\open\\command"), "\"" + exe + "\" \"%1\"");
+            QCOMPARE(defaultValue("Software\\Classes\\http\\DefaultIcon"), "\"" + exe + "\",0");
+            QCOMPARE(g_bIsDefaultBrowser, result ? 1 : 0);
+        }
+        if (registryCommand.contains(QLatin1String("Ondrell")))
+            QCOMPARE(g_bIsDefaultBrowser, 1);
+    }
+
+    // Menu updates ask often: the desktop is asked once, and again only after a change.
+    void answerIsKept()
+    {
+        FakeDesktopSettings desktop;
+        QCOMPARE(IsDefaultBrowser(), FALSE);
+        desktop.put("answer", "yes\n");
+        QCOMPARE(IsDefaultBrowser(), FALSE);
+        QCOMPARE(desktop.calls(), QStringList{kCheck});
+        QCOMPARE(MakeDefaultBrowser(), TRUE);
+        QCOMPARE(IsDefaultBrowser(), TRUE);
+        QCOMPARE(desktop.calls(), (QStringList{kCheck, kSet}));
+        ForgetDefaultBrowserAnswer();
+        desktop.put("answer", "no\n");
+        QCOMPARE(IsDefaultBrowser(), FALSE);
+        QCOMPARE(desktop.calls(), (QStringList{kCheck, kSet, kCheck}));
+    }
+
+    void unclearDesktopAnswersFallBackToTheStore_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("failure exit") << QByteArray("yes\n") << QByteArray("1");
+        QTest::newRow("other text") << QByteArray("maybe\n") << QByteArray("0");
+    }
+    void unclearDesktopAnswersFallBackToTheStore()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, code);
+        FakeDesktopSettings desktop;
+        desktop.put("answer", answer);
+        desktop.put("checkcode", code);
+        QCOMPARE(IsDefaultBrowser(), FALSE);
+        ForgetDefaultBrowserAnswer();
+        setHttpCommand(QStringLiteral("\"/x/Ondrell\" \"%1\""));
+        QCOMPARE(IsDefaultBrowser(), TRUE);
+        QCOMPARE(g_bIsDefaultBrowser, 1);
+    }
+};
+
+ORV_TEST_MAIN(TestDefaultBrowser)
+#include "tst_defaultbrowser.moc"
