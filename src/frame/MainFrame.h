@@ -28,6 +28,8 @@ class CFilterContent;
 
 class CAddressBoxHost;
 class CDlgDM;
+class CSafetyFilterCommands;
+class CSafetyFilterHost;
 class CAppProfile;
 class CHandOverListener;
 class CCmdUI;
@@ -281,6 +283,12 @@ public:
     // TRUE once every step of the creation has run.
     BOOL IsCreated() const { return m_bCreated; }
 
+    // The Safety Filter menu's commands (MainFrameSafety.cpp).
+    CSafetyFilterCommands* GetSafetyCommands() const { return m_pSafetyCommands; }
+    // The Options dialog on a start page. Until the Options dialog exists only the Safety
+    // Filter page (index 9) is shown, alone, and the frame settings are saved after OK.
+    void ShowOptionsDialog(int startPage);
+
     // Bars, by the frame's own pointers.
     orv::toolkit::CommandBar* m_pMenuBar = nullptr;
     orv::toolkit::CommandBar* m_pStandardBar = nullptr;
@@ -360,6 +368,7 @@ private:
     void OnCompatViewSettings();
     void OnWorkOffline();
     void OnUserStyleSheet();
+    void MapSafetyCommands();
     BOOL CreateStatusBar();
     BOOL CreateCommandBars();
     BOOL CreateBars();
@@ -400,6 +409,8 @@ private:
     Qt::WindowStates m_fullScreenSavedState;
     QString m_strFullScreenAddress;
     bool m_bStatusBarHiddenBeforeFullScreen = false;
+    CSafetyFilterHost* m_pSafetyHost = nullptr;
+    CSafetyFilterCommands* m_pSafetyCommands = nullptr;
     // Visibility of the add-on toolbars at creation, from the last bar to the first.
     QList<bool> m_arrAddonBarVisible;
 };

@@ -15,6 +15,7 @@
 #include "platform/toolkit/ComboBoxControl.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "safety/SafetyDialogs.h"
 #include "view/OrvView.h"
 
 #include <QComboBox>
@@ -91,10 +92,11 @@ void CMainFrameAddressBox::ShowSecurityInformation()
     m_frame->SendMessage(WM_COMMAND, ID_SHOW_SECURITY_INFO);
 }
 
-bool CMainFrameAddressBox::AskStopUsingPhishingSite(const QPoint&)
+bool CMainFrameAddressBox::AskStopUsingPhishingSite(const QPoint& anchor)
 {
-    // The Safety Filter popup is not there yet: the page stays.
-    return false;
+    CPT_FishingFoundPopup popup(m_frame);
+    popup.m_ptAnchor = anchor;
+    return popup.DoModal() == IDOK;
 }
 
 void CMainFrameAddressBox::StopUsingPhishingSite()
