@@ -960,13 +960,22 @@ void COrvView::RememberClick(const QPoint& pos, bool left)
 
 void COrvView::CheckReportedSite(const QString& url)
 {
+    // The completion's check of an address whose online answer is still on the way waits for it.
+    if (!m_strPendingSafetyUrl.isEmpty() && m_strPendingSafetyUrl == url) {
+        m_nPhishingState = 0;
+        return;
+    }
+    m_strPendingSafetyUrl.clear();
     m_nPhishingState = LookupPhishingCache(url);
     if (m_nPhishingState == 0) {
         // The lookup runs on a worker; the navigation goes on and the verdict is acted on when it
-        // arrives, as long as the tab still shows that address and no newer check replaced it.
+        // arrives, as long as the tab still shows that address and nothing reset its state.
         QPointer<COrvView> self(this);
         m_nPhishingState = StartUrlCheckOnline(url, this, [self, url](int verdict) {
-            if (!self || self->m_nPhishingState != 0)
+            if (!self || self->m_strPendingSafetyUrl != url)
+                return;
+            self->m_strPendingSafetyUrl.clear();
+            if (self->m_nPhishingState != 0)
                 return;
             COrvDoc* doc = self->GetOrvDoc();
             if (!doc || doc->GetUrl().trimmed().compare(url.trimmed(), Qt::CaseInsensitive) != 0)
@@ -977,6 +986,8 @@ void COrvView::CheckReportedSite(const QString& url)
             if (verdict == 2)
                 self->ActOnReportedSite(url);
         });
+        if (m_nPhishingState == 0)
+            m_strPendingSafetyUrl = url;
     }
     if (m_nPhishingState != 2)
         return;

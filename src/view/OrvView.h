@@ -118,6 +118,8 @@ public:
     QIcon m_hSiteIcon;
     QString m_strIconFile;
     int m_nPhishingState = 1;
+    // The address whose online phishing lookup is on the way, else empty.
+    QString m_strPendingSafetyUrl;
     QString m_strSecurityLabel;
     QString m_strSecurityText;
     QString m_strCertCache;
