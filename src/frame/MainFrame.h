@@ -285,9 +285,6 @@ public:
 
     // The Safety Filter menu's commands (MainFrameSafety.cpp).
     CSafetyFilterCommands* GetSafetyCommands() const { return m_pSafetyCommands; }
-    // The Options dialog on a start page. Until the Options dialog exists only the Safety
-    // Filter page (index 9) is shown, alone, and the frame settings are saved after OK.
-    void ShowOptionsDialog(int startPage);
 
     // Bars, by the frame's own pointers.
     orv::toolkit::CommandBar* m_pMenuBar = nullptr;

@@ -3,7 +3,6 @@
 #include "MainFrame.h"
 #include "PT_StatusBar.h"
 
-#include "safety/PhishingSettingsPage.h"
 #include "safety/SafetyFilterCommands.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
@@ -16,10 +15,7 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -83,41 +79,6 @@ private:
     CMainFrame* m_frame;
 };
 
-// Until the Options dialog exists its Safety Filter page stands alone, with OK and Cancel.
-class SafetyOptionsDialog : public CDialog
-{
-public:
-    explicit SafetyOptionsDialog(QWidget* parent)
-        : CDialog(0, &Setup, parent)
-    {
-    }
-    CPT_PhishingSettings* Page() const { return findChild<CPT_PhishingSettings*>(); }
-    void OnOK() override
-    {
-        if (Page()->OnApply())
-            CDialog::OnOK();
-    }
-
-private:
-    static void Setup(QDialog* dialog)
-    {
-        dialog->setWindowTitle(QStringLiteral("Options"));
-        auto* layout = new QVBoxLayout(dialog);
-        auto* page = new CPT_PhishingSettings(dialog);
-        page->setMinimumSize(page->size());
-        layout->addWidget(page);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        for (const auto& [id, text] : {std::pair{IDOK, "OK"}, std::pair{IDCANCEL, "Cancel"}}) {
-            auto* button = new QPushButton(QString::fromLatin1(text), dialog);
-            button->setProperty(kControlIdProperty, id);
-            button->setDefault(id == IDOK);
-            buttons->addWidget(button);
-        }
-        layout->addLayout(buttons);
-    }
-};
-
 } // namespace
 
 void CMainFrame::MapSafetyCommands()
@@ -132,21 +93,4 @@ void CMainFrame::MapSafetyCommands()
         ui->SetText(CSafetyFilterCommands::OnOffCaption());
         ui->SetCheck(g_Settings.m_bEnableSafetyFilter ? 1 : 0);
     });
-}
-
-void CMainFrame::ShowOptionsDialog(int startPage)
-{
-    if (startPage != CPT_PhishingSettings::kOptionsPageIndex)
-        return;
-    SafetyOptionsDialog dialog(this);
-    CPT_PhishingSettings* page = dialog.Page();
-    page->LoadFrom(g_Settings);
-    page->Create(&dialog);
-    page->show();
-    if (dialog.DoModal() != IDOK)
-        return;
-    page->StoreTo(g_Settings);
-    SaveFrameSettings();
-    if (m_wndStatusBar)
-        m_wndStatusBar->RefreshPanes();
 }

@@ -2,8 +2,6 @@
 
 #include "SafetyDialogs.h"
 
-#include "settings/FrameSettings.h"
-
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/MessageBox.h"
 
@@ -69,32 +67,6 @@ void CPT_PhishingSettings::AttachSpin(int spinId, int editId)
         }
     });
     QObject::connect(spin, &QSpinBox::valueChanged, edit, [edit](int value) { edit->setText(QString::number(value)); });
-}
-
-void CPT_PhishingSettings::LoadFrom(const FrameSettings& settings)
-{
-    m_bEnableSafetyFilter = settings.m_bEnableSafetyFilter;
-    m_bCheckWebSites = settings.m_bCheckWebSites;
-    m_bCheckDocLoaded = settings.m_bCheckDocLoaded;
-    m_bWarnUser = settings.m_bWarnUser;
-    m_bEnableCaching = settings.m_bEnableCaching;
-    m_iUpdateDays = settings.m_iUpdateDays;
-    m_iMaxSize = settings.m_iMaxSize;
-    m_bShowWelcome = settings.m_bShowWelcome;
-    m_bPrefferedActions = settings.m_bPrefferedActions;
-}
-
-void CPT_PhishingSettings::StoreTo(FrameSettings& settings) const
-{
-    settings.m_bEnableSafetyFilter = m_bEnableSafetyFilter;
-    settings.m_bCheckWebSites = m_bCheckWebSites;
-    settings.m_bCheckDocLoaded = m_bCheckDocLoaded;
-    settings.m_bWarnUser = m_bWarnUser;
-    settings.m_bEnableCaching = m_bEnableCaching;
-    settings.m_iUpdateDays = m_iUpdateDays;
-    settings.m_iMaxSize = m_iMaxSize;
-    settings.m_bShowWelcome = m_bShowWelcome;
-    settings.m_bPrefferedActions = m_bPrefferedActions;
 }
 
 BOOL CPT_PhishingSettings::OnInitDialog()

@@ -1,13 +1,12 @@
 #pragma once
 
 // The Safety Filter page of the Options dialog (template 50106, page index 9). The dialog
-// copies the nine phishing settings into the page (LoadFrom), shows it as a child page, calls
-// OnOK when the user confirms (false: a field did not validate and the dialog stays open) and
-// then copies them back (StoreTo); OnCancel leaves the settings alone.
+// copies the nine phishing settings into the page (LoadFrom, from the settings or the Options
+// dialog's copy of them), shows it as a child page, calls OnApply when the user confirms
+// (false: a field did not validate and the dialog stays open) and then copies them back
+// (StoreTo); on Cancel nothing is copied back.
 
 #include "platform/framework/Dialog.h"
-
-struct FrameSettings;
 
 class CPT_PhishingSettings : public CDialog
 {
@@ -31,8 +30,33 @@ public:
 
     explicit CPT_PhishingSettings(QWidget* parent = nullptr);
 
-    void LoadFrom(const FrameSettings& settings);
-    void StoreTo(FrameSettings& settings) const;
+    // Any record with the nine settings' members (FrameSettings, COptionsValues).
+    template <class Settings>
+    void LoadFrom(const Settings& settings)
+    {
+        m_bEnableSafetyFilter = settings.m_bEnableSafetyFilter;
+        m_bCheckWebSites = settings.m_bCheckWebSites;
+        m_bCheckDocLoaded = settings.m_bCheckDocLoaded;
+        m_bWarnUser = settings.m_bWarnUser;
+        m_bEnableCaching = settings.m_bEnableCaching;
+        m_iUpdateDays = settings.m_iUpdateDays;
+        m_iMaxSize = settings.m_iMaxSize;
+        m_bShowWelcome = settings.m_bShowWelcome;
+        m_bPrefferedActions = settings.m_bPrefferedActions;
+    }
+    template <class Settings>
+    void StoreTo(Settings& settings) const
+    {
+        settings.m_bEnableSafetyFilter = m_bEnableSafetyFilter;
+        settings.m_bCheckWebSites = m_bCheckWebSites;
+        settings.m_bCheckDocLoaded = m_bCheckDocLoaded;
+        settings.m_bWarnUser = m_bWarnUser;
+        settings.m_bEnableCaching = m_bEnableCaching;
+        settings.m_iUpdateDays = m_iUpdateDays;
+        settings.m_iMaxSize = m_iMaxSize;
+        settings.m_bShowWelcome = m_bShowWelcome;
+        settings.m_bPrefferedActions = m_bPrefferedActions;
+    }
 
     // Load: the controls from the copies.
     BOOL OnInitDialog() override;
