@@ -244,16 +244,18 @@ int StartUrlCheckOnline(const QString& url, QObject* context, std::function<void
     const QString requestUrl = BuildLookupRequestUrl(url);
     if (requestUrl.isEmpty())
         return 1;
-    g_bPhishingLookupBusy = true;
+    // Checks on workers run side by side: a tab's check is not lost because another tab's answer
+    // is still on the way. Each answer is recorded on this thread, one at a time.
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([url, requestUrl, guard, done = std::move(done)] {
         const int decided = DecideLookupVerdict(FetchLookupResponse(requestUrl));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [url, decided, guard, done] {
-                const int verdict = finishLookup(url, decided);
+                if (decided != 0)
+                    recordVerdict(url, decided);
                 if (guard && done)
-                    done(verdict);
+                    done(decided != 0 ? decided : 1);
             },
             Qt::QueuedConnection);
     });

@@ -21,7 +21,8 @@ QString& PhishingCacheText();
 
 // Whether the network was up at start; a lookup without it fails at once.
 void SetPhishingLookupConnected(bool connected);
-// Set while an online lookup runs; a check started meanwhile answers 1 and records nothing.
+// Set while CheckUrlOnline waits for its answer; a check started meanwhile (through a message
+// pumped by another window) answers 1 and records nothing.
 extern bool g_bPhishingLookupBusy;
 
 // The verdict of the cache for the address, 0 when it has no current one. A hit is re-dated and
@@ -31,10 +32,11 @@ int LookupPhishingCache(const QString& url);
 // it obtained in the cache. Blocks the calling thread: the user-interface uses
 // StartUrlCheckOnline.
 int CheckUrlOnline(const QString& url);
-// The same check with the network exchange on a worker thread. Returns 0 when the check was
-// started: `done` then runs on the user-interface thread with the verdict, after it was
-// recorded, unless `context` is gone by then. Otherwise returns the verdict at once (1: busy or
-// an address that is not checked) and `done` is not called.
+// The same check with the network exchange on a worker thread; such checks run side by side.
+// Returns 0 when the check was started: `done` then runs on the user-interface thread with the
+// verdict, after it was recorded, unless `context` is gone by then. Otherwise returns the
+// verdict at once (1: CheckUrlOnline is waiting, or an address that is not checked or too long)
+// and `done` is not called.
 int StartUrlCheckOnline(const QString& url, QObject* context, std::function<void(int verdict)> done);
 
 // Pieces of the lookup, for tests.

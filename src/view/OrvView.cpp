@@ -960,6 +960,14 @@ void COrvView::RememberClick(const QPoint& pos, bool left)
 
 void COrvView::CheckReportedSite(const QString& url)
 {
+    // The page the user has just been sent away from may still complete: it is not warned of again.
+    if (!m_strLeftReportedUrl.isEmpty()) {
+        if (m_strLeftReportedUrl == url) {
+            m_nPhishingState = 1;
+            return;
+        }
+        m_strLeftReportedUrl.clear();
+    }
     // The completion's check of an address whose online answer is still on the way waits for it.
     if (!m_strPendingSafetyUrl.isEmpty() && m_strPendingSafetyUrl == url) {
         m_nPhishingState = 0;
@@ -1011,6 +1019,7 @@ void COrvView::ActOnReportedSite(const QString& url)
         if (host)
             host->RemoveAddressHistory(url);
         GoHome();
+        m_strLeftReportedUrl = url;
         break;
     case 3: {
         m_strSecurityLabel = ResString(57068) + QStringLiteral("  ");
@@ -1029,6 +1038,7 @@ void COrvView::ActOnReportedSite(const QString& url)
             if (CBrowserViewHost* after = BrowserViewHost())
                 after->RemoveAddressHistory(url);
             GoHome();
+            m_strLeftReportedUrl = url;
         }
         break;
     }

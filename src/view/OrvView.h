@@ -120,6 +120,8 @@ public:
     int m_nPhishingState = 1;
     // The address whose online phishing lookup is on the way, else empty.
     QString m_strPendingSafetyUrl;
+    // The reported address the tab was just sent home from, until a check of another address.
+    QString m_strLeftReportedUrl;
     QString m_strSecurityLabel;
     QString m_strSecurityText;
     QString m_strCertCache;

@@ -230,35 +230,64 @@ private slots:
         QVERIFY(cached(longest));
     }
 
-    // While one lookup waits for its answer a second check answers 1 at once and records
-    // nothing; the answer then arrives on this thread and is recorded.
+    // While the blocking lookup waits (a check reaching it through a pumped message), a nested
+    // check answers 1 at once, asks nothing and records nothing.
     void busyLookupKeepsANestedCheckOut()
     {
-        QSignalSpy stalled(m_https.get(), &orvtest::HttpServer::bodyStalled);
-        answer(orvtest::HttpResponse::ok("<in_database>true</in_database><verified>true</verified>"
-                                         "<phish_id>5</phish_id>")
-                   .stallingAfter(10));
+        answer(orvtest::HttpResponse::ok("<in_database>false</in_database>"));
+        const QString url = QStringLiteral("http://nested.example/");
+        g_bPhishingLookupBusy = true;
+        bool called = false;
         QObject context;
-        QList<int> verdicts;
-        const QString first = QStringLiteral("http://first.example/");
-        QCOMPARE(StartUrlCheckOnline(first, &context, [&](int v) { verdicts << v; }), 0);
-        QVERIFY(g_bPhishingLookupBusy);
-        QVERIFY(stalled.wait(15000));
-
-        const QString second = QStringLiteral("http://second.example/");
-        QCOMPARE(CheckUrlOnline(second), 1);
-        QCOMPARE(StartUrlCheckOnline(second, &context, [&](int v) { verdicts << -v; }), 1);
+        const int blocking = CheckUrlOnline(url);
+        const int started = StartUrlCheckOnline(url, &context, [&](int) { called = true; });
+        g_bPhishingLookupBusy = false;
+        QCOMPARE(blocking, 1);
+        QCOMPARE(started, 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!called);
+        QCOMPARE(m_https->requestCount(), 0);
+        QVERIFY(!cached(url));
+        // Once it is over the same address is asked.
+        QCOMPARE(CheckUrlOnline(url), 1);
         QCOMPARE(m_https->requestCount(), 1);
-        QVERIFY(!cached(second));
-        QVERIFY(verdicts.isEmpty());
+        QVERIFY(cached(url));
+    }
+
+    // Checks on workers do not keep each other out: while one answer is held back another
+    // check is asked and answered, and the held answer is recorded when it comes.
+    void workerChecksRunSideBySide()
+    {
+        QSignalSpy stalled(m_https.get(), &orvtest::HttpServer::bodyStalled);
+        const QByteArray reported = "<in_database>true</in_database><verified>true</verified><phish_id>5</phish_id>";
+        m_https->route(QStringLiteral("/checkurl/*"), [reported](const orvtest::HttpRequest& request) {
+            const QByteArray address = QByteArray::fromBase64(QByteArray::fromPercentEncoding(request.target.mid(10)));
+            if (address.contains("slow"))
+                return orvtest::HttpResponse::ok(reported).stallingAfter(10);
+            return orvtest::HttpResponse::ok("<in_database>false</in_database>");
+        });
+        QObject context;
+        QList<QPair<QString, int>> verdicts;
+        const QString slow = QStringLiteral("http://slow.example/");
+        const QString quick = QStringLiteral("http://quick.example/");
+        QCOMPARE(StartUrlCheckOnline(slow, &context, [&](int v) { verdicts.append({slow, v}); }), 0);
+        QVERIFY(stalled.wait(15000));
+        QVERIFY(!g_bPhishingLookupBusy);
+        QCOMPARE(StartUrlCheckOnline(quick, &context, [&](int v) { verdicts.append({quick, v}); }), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), 1, 15000);
+        QCOMPARE(verdicts.first(), qMakePair(quick, 1));
+        QVERIFY(cached(quick));
+        QVERIFY(!cached(slow));
 
         m_https->releaseStalled();
-        QTRY_COMPARE_WITH_TIMEOUT(verdicts, QList<int>{2}, 15000);
-        QVERIFY(!g_bPhishingLookupBusy);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), 2, 15000);
+        QCOMPARE(verdicts.last(), qMakePair(slow, 2));
         int stored = 0;
-        QVERIFY(cached(first, &stored));
+        QVERIFY(cached(slow, &stored));
         QCOMPARE(stored, 2);
-        QVERIFY(!cached(second));
+        // The newest answer is at the top.
+        QVERIFY(PhishingCacheText().indexOf(PhishingCacheKey(slow)) < PhishingCacheText().indexOf(PhishingCacheKey(quick)));
+        answer(orvtest::HttpResponse::ok("<in_database>false</in_database>"));
     }
 
     void answerForAGoneContextIsStillRecorded()
@@ -269,9 +298,8 @@ private slots:
         const QString url = QStringLiteral("http://gone.example/");
         QCOMPARE(StartUrlCheckOnline(url, context.get(), [&](int) { called = true; }), 0);
         context.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!g_bPhishingLookupBusy, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(cached(url), 15000);
         QVERIFY(!called);
-        QVERIFY(cached(url));
     }
 };
 
