@@ -22,7 +22,6 @@
 #include "platform/registry/RegistryStore.h"
 #include "safety/DefaultBrowser.h"
 #include "safety/NewAddons.h"
-#include "safety/PhishingLookup.h"
 #include "safety/PreferencesPaths.h"
 #include "videoview/VideoSearch.h"
 #include "view/ContentFilter.h"
@@ -197,7 +196,6 @@ BOOL COrvApp::InitInstance()
     // Files dropped on the frame open in tabs; the connection state feeds the status bar.
     frame->DragAcceptFiles();
     g_bInternetConnected = systemReportsConnection() ? TRUE : FALSE;
-    SetPhishingLookupConnected(g_bInternetConnected);
 
     // Just made the default browser: say what that means.
     if (CheckDefaultBrowser())

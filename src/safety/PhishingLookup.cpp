@@ -1,6 +1,7 @@
 #include "PhishingLookup.h"
 
 #include "PhishingCache.h"
+#include "UpdateFlags.h"
 #include "XmlTag.h"
 
 #include "platform/inet/InetTransfer.h"
@@ -25,7 +26,6 @@ constexpr int kLookupTimeoutMs = 10000;
 const char* const kLookupAgent = "ZI999";
 
 QString* g_pCacheText = nullptr;
-std::atomic<bool> g_bConnected{true};
 std::function<QDateTime()> g_clock;
 
 QMutex g_caFileLock;
@@ -91,11 +91,6 @@ QString& PhishingCacheText()
 {
     static QString own;
     return g_pCacheText ? *g_pCacheText : own;
-}
-
-void SetPhishingLookupConnected(bool connected)
-{
-    g_bConnected = connected;
 }
 
 void SetPhishingClockForTests(std::function<QDateTime()> clock)
@@ -173,7 +168,7 @@ QString BuildLookupRequestUrl(const QString& url)
 
 QString FetchLookupResponse(const QString& requestUrl)
 {
-    if (!g_bConnected || requestUrl.isEmpty())
+    if (!g_bInternetConnected.load() || requestUrl.isEmpty())
         return {};
     // Only over a checked secure connection: the answer decides whether a page is trusted.
     const QUrl parsed(requestUrl, QUrl::StrictMode);

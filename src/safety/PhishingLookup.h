@@ -19,8 +19,6 @@
 void SetPhishingCacheText(QString* text);
 QString& PhishingCacheText();
 
-// Whether the network was up at start; a lookup without it fails at once.
-void SetPhishingLookupConnected(bool connected);
 // Set while CheckUrlOnline waits for its answer; a check started meanwhile (through a message
 // pumped by another window) answers 1 and records nothing.
 extern bool g_bPhishingLookupBusy;
@@ -48,6 +46,7 @@ QString PercentEncodeUrl(const QString& text);
 QString BuildLookupRequestUrl(const QString& url);
 // The answer's body (at most its first 1024 bytes), empty on any failure: no network, an
 // address that is not HTTPS, a status other than 200, a failed exchange or the time-out.
+// Without a connection at start (g_bInternetConnected) nothing is asked.
 QString FetchLookupResponse(const QString& requestUrl);
 // The verdict an answer gives, 0 when the answer is empty or holds neither "in_database" nor
 // "verified" (a failed lookup).

@@ -29,19 +29,6 @@ QString decodeText(const QByteArray& bytes)
 
 } // namespace
 
-QString ExtractXmlTag(const QString& text, const QString& tag, int& pos)
-{
-    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
-    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
-    const qsizetype b = text.indexOf(open, pos);
-    const qsizetype c = text.indexOf(close, pos);
-    if (b < 0 || c < b)
-        return {};
-    const qsizetype start = b + open.size();
-    pos = int(c + close.size());
-    return c > start ? text.mid(start, c - start) : QString();
-}
-
 bool ReadReleaseListFile(const QString& path, QString& text)
 {
     text.clear();

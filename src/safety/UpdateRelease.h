@@ -12,10 +12,7 @@
 
 #include <array>
 
-// The text between the first "<tag>" at or after pos and the first "</tag>" at or after pos
-// (both searched case-sensitively from pos); pos then moves just past the closing tag. Empty,
-// with pos unchanged, when either is missing or the closing tag lies before the opening one.
-QString ExtractXmlTag(const QString& text, const QString& tag, int& pos);
+#include "XmlTag.h"
 
 // The release the wizard chose; one record for the process.
 struct UPDATE_RELEASE

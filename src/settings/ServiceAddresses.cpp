@@ -33,7 +33,7 @@ const ServiceRow& rowOf(ServiceAddress service)
 
 QString ServiceAddressKeyPath()
 {
-    return QStringLiteral("Software\\Fennick\\Orvella\\3.2\\Services");
+    return QStringLiteral("Software\\Fennick\\Orvella\\3.2\\Orvella\\Services");
 }
 
 QString ServiceAddressName(ServiceAddress service)

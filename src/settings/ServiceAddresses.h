@@ -2,8 +2,9 @@
 
 // The addresses of the outside services the program talks to, in one table. No such service is
 // operated for this program, so the defaults name a reserved example domain; each can be
-// pointed elsewhere by a text value of the same name under
-// HKEY_CURRENT_USER\Software\Fennick\Orvella\3.2\Services (tests point them at 127.0.0.1).
+// pointed elsewhere by a text value of the same name in the application's "Services" section,
+// HKEY_CURRENT_USER\Software\Fennick\Orvella\3.2\Orvella\Services, where the update service's
+// addresses are kept too (tests point them at 127.0.0.1).
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "safety/PhishingCache.h"
 #include "safety/PhishingLookup.h"
+#include "safety/UpdateFlags.h"
 #include "safety/XmlTag.h"
 #include "settings/FrameSettings.h"
 #include "settings/ServiceAddresses.h"
@@ -64,7 +65,7 @@ private slots:
         PhishingCacheText().clear();
         SetPhishingClockForTests([] { return kNow; });
         SetPhishingLookupCaFileForTests(m_identity.certificateFile);
-        SetPhishingLookupConnected(true);
+        g_bInternetConnected = 1;
         m_https->clearRequests();
     }
 
@@ -207,7 +208,7 @@ private slots:
         if (base == QLatin1String("http"))
             QVERIFY(SetServiceAddress(ServiceAddress::PhishingLookup, plain.url("/checkurl/").toString()));
         SetPhishingLookupCaFileForTests(trustTestAuthority ? m_identity.certificateFile : QString());
-        SetPhishingLookupConnected(connected);
+        g_bInternetConnected = connected ? 1 : 0;
         const QString url = QStringLiteral("http://site.example/");
         QCOMPARE(CheckUrlOnline(url), 1);
         SetServiceAddress(ServiceAddress::PhishingLookup, m_https->url("/checkurl/").toString());

@@ -9,6 +9,7 @@
 #include "safety/PhishingCache.h"
 #include "safety/PhishingLookup.h"
 #include "safety/SafetyDialogs.h"
+#include "safety/UpdateFlags.h"
 #include "settings/FrameSettings.h"
 #include "settings/ServiceAddresses.h"
 
@@ -74,6 +75,7 @@ private slots:
     {
         g_Settings = FrameSettings();
         g_Settings.Startup = 1;
+        g_bInternetConnected = 1;
         g_Settings.m_bEnableSafetyFilter = 1;
         g_Settings.m_bCheckWebSites = 1;
         g_Settings.m_bEnableCaching = 1;
