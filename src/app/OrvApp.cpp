@@ -5,6 +5,7 @@
 #include "BrowserFeatures.h"
 #include "settings/FrameSettings.h"
 #include "frame/MainFrame.h"
+#include "frame/OptionsDialogRun.h"
 #include "view/OrvDoc.h"
 #include "tabs/ChildFrame.h"
 #include "process/SingleInstance.h"
@@ -126,6 +127,7 @@ BOOL COrvApp::InitInstance()
     // Activity stamp; base start-up.
     m_cloaking.Stamp();
     CWinApp::InitInstance();
+    SetOptionsDialogRunner(&RunFrameOptionsDialog);
 
     // The web browser control's feature switches, before the control is first used.
     WriteBrowserFeatureSettings();

@@ -8,6 +8,7 @@
 
 #include "frame/DownloadPrompt.h"
 #include "frame/OptionsCopy.h"
+#include "frame/OptionsDialogRun.h"
 #include "frame/PT_StatusBar.h"
 #include "frame/Themes.h"
 #include "frame/Transparency.h"
@@ -31,6 +32,7 @@
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/TabWorkspace.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QToolBar>
@@ -310,6 +312,48 @@ private slots:
         QCOMPARE(frame.ShowOptionsDialog(0), int(IDCANCEL));
         QCOMPARE(g_Settings.ConfirmExit, before.ConfirmExit);
         QCOMPARE(g_Settings.Startup, before.Startup);
+    }
+
+    void realOptionsDialog_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("ok") << int(IDOK);
+        QTest::newRow("cancel") << int(IDCANCEL);
+    }
+    void realOptionsDialog()
+    {
+        QFETCH(int, answer);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        g_Settings.ConfirmExit = 1;
+        g_Settings.OpenLinks = 1;
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        CDialogResponder responder;
+        QString selectedTitle;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            if (!options)
+                return int(IDCANCEL);
+            selectedTitle = options->Pages().value(options->SelectedPage())->m_strTitle;
+            // Untick "Confirmation on Exit" on the General page, choose "A new window" on Tabs.
+            for (COptionsPage* page : options->Pages()) {
+                if (page->GetTemplateId() == 2002)
+                    qobject_cast<QAbstractButton*>(page->GetDlgItem(1002))->click();
+                if (page->GetTemplateId() == 2004)
+                    qobject_cast<QAbstractButton*>(page->GetDlgItem(1043))->click();
+            }
+            return answer;
+        });
+        // The Search Engines command opens the dialog on that page.
+        frame.SendMessage(WM_COMMAND, 32811);
+        SetOptionsDialogRunner(nullptr);
+        QCOMPARE(selectedTitle, QStringLiteral("Search Engines"));
+        const bool ok = answer == IDOK;
+        QCOMPARE(g_Settings.ConfirmExit, ok ? 0 : 1);
+        QCOMPARE(g_Settings.OpenLinks, ok ? 0 : 1);
+        QCOMPARE(frame.GetTabPosition(), 0);
+        g_Settings.ConfirmExit = 1;
+        g_Settings.OpenLinks = 1;
     }
 
     void progressPane_data()

@@ -1,0 +1,177 @@
+#include "OptionsDialogRun.h"
+
+#include "Transparency.h"
+
+#include "downloads/DownloadLists.h"
+#include "navigation/ComboBoxURL.h"
+#include "options/PageCloaking.h"
+#include "navigation/PageSearch.h"
+#include "safety/PT_UpdaterSettings.h"
+#include "safety/UpdateRelease.h"
+#include "tabs/TabOpening.h"
+
+#include "platform/framework/WinApp.h"
+
+#include <memory>
+
+namespace {
+void removeFromBox(CComboBoxURL* box, const QString& address)
+{
+    if (!box)
+        return;
+    box->RemoveHistoryUrl(address);
+    for (int i = box->count() - 1; i >= 0; --i) {
+        if (box->string(i) == address)
+            box->deleteString(i);
+    }
+}
+
+void deleteAllOfBox(CComboBoxURL* box)
+{
+    if (!box)
+        return;
+    box->resetContent();
+    box->Sites().DeleteAll();
+}
+
+QWidget* mainWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetSafeHwnd() : nullptr;
+}
+} // namespace
+
+bool CFrameOptionsHost::HasAddressBox() const
+{
+    return GetAddressCombo() != nullptr;
+}
+
+QStringList CFrameOptionsHost::AddressHistory() const
+{
+    QStringList addresses;
+    if (CComboBoxURL* box = GetAddressCombo()) {
+        for (int i = 0; i < box->Sites().GetCount(); ++i) {
+            if (VisitedSitePtr site = box->Sites().GetAt(i))
+                addresses.append(site->m_strUrl);
+        }
+    }
+    return addresses;
+}
+
+void CFrameOptionsHost::RemoveAddress(const QString& address)
+{
+    removeFromBox(GetAddressCombo(), address);
+    removeFromBox(GetVideoAddressCombo(), address);
+}
+
+void CFrameOptionsHost::DeleteAllAddresses()
+{
+    deleteAllOfBox(GetAddressCombo());
+    deleteAllOfBox(GetVideoAddressCombo());
+}
+
+void CFrameOptionsHost::SetWindowTransparency(int percent)
+{
+    if (QWidget* window = mainWindow())
+        ::SetWindowTransparency(window, percent);
+}
+
+QString CFrameOptionsHost::GetDesktopFolder() const
+{
+    return ::GetDesktopFolder();
+}
+
+bool CFrameOptionsHost::IsDesktopFolder(const QString& path) const
+{
+    return ::IsDesktopFolder(path);
+}
+
+QString CFrameOptionsHost::BrowseForDownloadFolder(QWidget* owner)
+{
+    return ::BrowseForDownloadFolder(owner);
+}
+
+int RunFrameOptionsDialog(COptionsValues& v, int startPage)
+{
+    CFrameOptionsHost host;
+    CPageGeneral general(&host);
+    general.ConfirmExit = v.ConfirmExit;
+    general.ConfirmCloseAll = v.ConfirmCloseAll;
+    general.OneInstance = v.OneInstance;
+    general.RestoreWindowPos = v.RestoreWindowPos;
+    general.Startup = v.Startup;
+    general.DeleteURLsOnExit = v.DeleteURLsOnExit;
+    general.TypingSearch = v.TypingSearch;
+    general.TestDefaultWebBrowser = v.TestDefaultWebBrowser;
+    general.StartupVideoView = v.StartupVideoView;
+    general.PromptVideoView = v.PromptVideoView;
+    general.PromptVideoView2 = v.PromptVideoView2;
+
+    CPageTabs tabs;
+    tabs.AlwaysSwitch2NewTab = v.AlwaysSwitch2NewTab;
+    tabs.OpenOnlyFirstHomePage = v.OpenOnlyFirstHomePage;
+    tabs.OpenHomePageInstead = v.OpenHomePageInstead;
+    tabs.OpenPopups = v.OpenPopups;
+    tabs.OpenLinks = v.OpenLinks;
+    tabs.TabsAtBottom = v.TabsAtBottom;
+    tabs.ShowWebpageSnapshotTooltip = v.ShowWebpageSnapshotTooltip;
+    tabs.ShowTabAnimation = v.ShowTabAnimation;
+
+    auto* search = new CPageSearch;
+    COptionsPageAdapter searchPage(CPageSearch::IDD, search,
+                                   {[search] { search->OnInitDialog(); }, [search] { search->OnOK(); },
+                                    [search] { search->OnCancel(); }});
+
+    auto* updates = new CPT_UpdaterSettings;
+    updates->m_bAutoCheck = v.UpdateCheckOnStart;
+    updates->m_nWhatToDo = v.UpdateWhatToDo;
+    updates->m_bAlerts = v.DisplayAlerts;
+    updates->m_strVersion = v.ProgramVersion.isEmpty() ? GetProgramVersion() : v.ProgramVersion;
+    COptionsPageAdapter updatesPage(IDD_UPDATER_SETTINGS, updates,
+                                    {[updates] { updates->OnInitDialog(); }, [updates] { updates->OnOK(); },
+                                     [updates] { updates->OnCancel(); }});
+
+    CPageCloaking cloaking(&host);
+    CPageDownloads downloads(&host);
+
+    int result = IDCANCEL;
+    {
+        COptionsDialog dialog(mainWindow());
+        // The frame numbers the pages by the full list of the program; pages not built here
+        // are skipped and a start page among them opens the first page.
+        const QList<std::pair<int, COptionsPage*>> pages{
+            {0, &general}, {1, &tabs}, {4, &searchPage}, {7, &cloaking}, {8, &downloads}, {10, &updatesPage}};
+        int start = 0;
+        for (int i = 0; i < pages.size(); ++i) {
+            dialog.AddPage(pages[i].second);
+            if (pages[i].first == startPage)
+                start = i;
+        }
+        dialog.SetStartPage(start);
+        result = int(dialog.DoModal());
+    }
+
+    v.ConfirmExit = general.ConfirmExit;
+    v.ConfirmCloseAll = general.ConfirmCloseAll;
+    v.OneInstance = general.OneInstance;
+    v.RestoreWindowPos = general.RestoreWindowPos;
+    v.Startup = general.Startup;
+    v.DeleteURLsOnExit = general.DeleteURLsOnExit;
+    v.TypingSearch = general.TypingSearch;
+    v.TestDefaultWebBrowser = general.TestDefaultWebBrowser;
+    v.StartupVideoView = general.StartupVideoView;
+    v.PromptVideoView = general.PromptVideoView;
+    v.PromptVideoView2 = general.PromptVideoView2;
+    v.AlwaysSwitch2NewTab = tabs.AlwaysSwitch2NewTab;
+    v.OpenOnlyFirstHomePage = tabs.OpenOnlyFirstHomePage;
+    v.OpenHomePageInstead = tabs.OpenHomePageInstead;
+    v.OpenPopups = tabs.OpenPopups;
+    v.OpenLinks = tabs.OpenLinks;
+    v.TabsAtBottom = tabs.TabsAtBottom;
+    v.ShowWebpageSnapshotTooltip = tabs.ShowWebpageSnapshotTooltip;
+    v.ShowTabAnimation = tabs.ShowTabAnimation;
+    v.UpdateCheckOnStart = updates->m_bAutoCheck;
+    v.UpdateWhatToDo = updates->m_nWhatToDo;
+    v.DisplayAlerts = updates->m_bAlerts;
+    return result;
+}
