@@ -1,12 +1,88 @@
 #pragma once
 
-// The add-on list of the system browser, as far as the main frame's creation uses it.
-//
-// The scan reads the per-user add-on configuration (AddonConfig.h). The list itself stays empty
-// for now: the add-ons of the system browser's registry keys and their records are not read yet.
+// The add-ons of the system browser, as its registry keys record them. A scan only reads the
+// registry store; it creates no add-on object. Records are then changed by the configuration
+// (AddonConfig.h) and by loading.
 
-// Rebuilds the add-on list; called once by the main frame's creation.
-void ScanAddons();
+#include "platform/Win32Types.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+struct IAddonObjectWithSite; // the created add-on object; declared where add-ons are created
+
+// Kinds of add-on (CAddonItem::m_nType).
+inline constexpr int ADDON_ACTIVEX = 1;
+inline constexpr int ADDON_HELPER_OBJECT = 2;
+inline constexpr int ADDON_EXTENSION = 3;
+inline constexpr int ADDON_TOOLBAR = 4;
+
+struct CAddonItem
+{
+    QString m_strClsid;
+    QString m_strProgId;
+    QString m_strName;
+    QString m_strTitle;
+    QString m_strPublisher;
+    BOOL m_bDisabled = 0;
+    BOOL m_bPreApproved = 1;
+    int m_nType = 0;
+    BOOL m_bDeleted = 0;
+    BOOL m_bNew = 1;
+    QString m_strFile;
+    QString m_strMenuText;
+    QString m_strButtonText;
+    QString m_strCommandClsid;
+    BOOL m_bDefaultVisible = 0;
+    QString m_strHotIcon;
+    QString m_strIcon;
+    QString m_strExec;
+    QString m_strMenuStatusBar;
+    QString m_strMenuCustomize;
+    QString m_strBandClsid;
+    IAddonObjectWithSite* m_pInstance = nullptr;
+    void* m_pSpare = nullptr;
+    int m_nToolbarWidth = 0;
+    int m_nToolbarPos = 0;
+    QWidget* m_pToolbarHost = nullptr;
+    BOOL m_bBlocked = 0;
+};
+
+// The scanned records in the order they were appended; the list owns them.
+extern std::vector<std::unique_ptr<CAddonItem>> g_AddonItems;
+
+// Rebuilds the add-on list from the five registry sources, strips "&" from names and titles and
+// applies the saved choices (LoadAddonConfig). Called once by the main frame's creation.
+BOOL ScanAddons();
+// Empties the add-on list and the saved choices.
+void ClearAddonLists();
+
+void ScanActiveXStats();
+void ScanPreApprovedControls();
+void ScanBrowserExtensions();
+void ScanHelperObjects();
+void ScanToolbars();
+
+// Puts a freshly scanned record into the list: it replaces the first record with the same class
+// id (case-sensitive) whose kind is ActiveX or its own, keeping that record's place and its
+// instance, spare, toolbar width, position, host and blocked flag; else it is appended.
+void MergeAddonItem(std::unique_ptr<CAddonItem> item);
+
+QString GetClassProgId(const QString& clsid);
+QString GetClassTitle(const QString& clsid);
+QString GetClassServerFile(const QString& clsid);
+// The CompanyName of the file's version information. "%SystemRoot%" in the path is replaced in
+// place by the Windows directory first. Shared libraries here carry no version resources, so
+// the result is empty.
+QString GetFileCompanyName(QString& path);
+// What "%SystemRoot%" stands for: the file system's root, so "%SystemRoot%/lib/x.so" is "/lib/x.so".
+QString GetAddonWindowsDirectory();
+
+// The text naming a kind in the dialogs.
+QString AddonTypeText(int type);
 
 // How many add-ons the last scan found.
 int GetAddonCount();
