@@ -157,7 +157,7 @@ void CExtraView::BuildGrid(int clientWidth, int clientHeight)
         m_arrCloseButtons << close;
     }
     m_nContentHeight = quicktabs::ContentHeight(m_grid.rows, clientHeight);
-    resize(qMax(m_grid.contentWidth, 400), m_nContentHeight);
+    resize(qMax(qMax(m_grid.contentWidth, clientWidth), 400), m_nContentHeight);
     update();
 }
 
@@ -225,7 +225,9 @@ CDlgQuickTabs::CDlgQuickTabs(CMainFrame* frame, COrvView* over)
     const QRect screenRect(over->mapToGlobal(QPoint(0, 0)), over->size());
     setGeometry(screenRect);
     m_view = new CExtraView(frame, this);
-    m_view->BuildGrid(viewport()->width(), viewport()->height());
+    // The viewport is not laid out before the first show: the tab's view gives the client size.
+    const int border = 2 * frameWidth();
+    m_view->BuildGrid(screenRect.width() - border - verticalScrollBar()->sizeHint().width(), screenRect.height() - border);
     setWidget(m_view);
     verticalScrollBar()->setSingleStep(1);
     QCursor::setPos(screenRect.center().x(), screenRect.top() + 30);

@@ -154,6 +154,9 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Tab Browser"));
         CExtraView* view = window->view();
         QCOMPARE(view->m_arrButtons.size(), 3);
+        // Laid out for the tab's width before the window's first show.
+        QCOMPARE(view->m_grid.columns, quicktabs::GridFor(red->width() - 40, 3).columns);
+        QVERIFY(view->m_grid.columns >= 3);
         QCOMPARE(view->m_arrCloseButtons.size(), 3);
         QVERIFY(view->m_arrButtons.at(2)->m_bSelected);
         QVERIFY(!view->m_arrButtons.at(0)->m_bSelected);
