@@ -232,9 +232,9 @@ void COrvApp::RunOnceAfterCreation(CMainFrame* frame)
     if (!frame->m_bStartup)
         return;
     frame->m_bStartup = FALSE;
-    // New add-ons found while a configuration exists do not prompt at this start.
-    if (DetectNewAddons() && !IsAddonConfigMissing())
-        bPromptNewAddons = false;
+    // New add-ons are marked here; the start-up prompts ask about them. The user's switch for that
+    // prompt is left as the user set it.
+    DetectNewAddons();
     if (!IsAddonConfigMissing() && bAddonsEnabled)
         LoadAddons(frame);
     else

@@ -1,10 +1,12 @@
 #include "AddonConfig.h"
 
+#include "Addons.h"
 #include "NewAddons.h"
 #include "PreferencesPaths.h"
 
 #include "platform/framework/MessageBox.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
 
@@ -126,6 +128,71 @@ QString configPath()
     return GetUserConfigPath();
 }
 
+QString markerPath()
+{
+    static const QString path = configPath().isEmpty() ? QString() : orv::os::resolvePath(configPath()) + "$$$";
+    return path;
+}
+
+void readConfigFile(QFile& file);
+
+// The first 38 characters of the marker's first line; empty when there is no marker.
+QString readMarkerClsid()
+{
+    QFile marker(markerPath());
+    if (markerPath().isEmpty() || !marker.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = marker.readLine(4045);
+    return QString::fromLatin1(line.left(kClsidLength));
+}
+
+void applyChoices(const QString& markerClsid)
+{
+    for (const auto& item : g_AddonItems) {
+        CAddonConfig* config = FindAddonConfig(item->m_strClsid, item->m_nType);
+        if (config) {
+            item->m_bDisabled = config->m_bDisabled;
+            item->m_bDeleted = config->m_bDeleted;
+            item->m_nToolbarWidth = config->m_nToolbarWidth;
+            item->m_nToolbarPos = config->m_nToolbarPos;
+            item->m_bNew = 0;
+        } else {
+            int last = 0;
+            for (const auto& other : g_AddonItems)
+                last = std::max(last, other->m_nToolbarPos);
+            item->m_bDeleted = 0;
+            item->m_bNew = 1;
+            item->m_nToolbarWidth = kDefaultToolbarWidth;
+            item->m_nToolbarPos = last + 1;
+        }
+        if (!markerClsid.isEmpty() && item->m_strClsid == markerClsid) {
+            // Its creation never returned last time.
+            item->m_bDisabled = 1;
+            if (config)
+                config->m_bDisabled = 1;
+        }
+    }
+}
+
+void applyBlockedList()
+{
+    QFile list(AddonBlockedListPath());
+    if (!list.open(QIODevice::ReadOnly))
+        return;
+    for (int n = 0; n < kMaxAddonLines && !list.atEnd(); ++n) {
+        const QByteArray line = list.readLine(256).trimmed();
+        if (line.size() < kClsidLength)
+            continue;
+        const QString clsid = QString::fromLatin1(line.left(kClsidLength));
+        for (const auto& item : g_AddonItems) {
+            if (item->m_strClsid == clsid) {
+                item->m_bBlocked = 1;
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 AddonConfigRead ParseAddonConfig(const QByteArray& content)
@@ -162,14 +229,29 @@ QByteArray FormatAddonConfig()
     out += flagDigit(bShowAddonsLoading);
     out += flagDigit(bAddonsEnabled);
     out += "/>\r\n<Orvella>\r\n";
-    // No scanned add-on records exist, so every choice is written from its own fields.
-    for (const auto& config : g_AddonConfigs) {
+    const auto line = [&out](const QString& clsid, BOOL disabled, BOOL deleted, int type, int width, int pos) {
         out += '<';
-        out += config->m_strClsid.toLatin1();
-        out += flagDigit(config->m_bDisabled);
-        out += flagDigit(config->m_bDeleted);
-        out += QByteArray::number(config->m_nType) + ' ' + QByteArray::number(config->m_nToolbarWidth) + ' '
-            + QByteArray::number(config->m_nToolbarPos) + " />\r\n";
+        out += clsid.toLatin1();
+        out += flagDigit(disabled);
+        out += flagDigit(deleted);
+        out += QByteArray::number(type) + ' ' + QByteArray::number(width) + ' ' + QByteArray::number(pos) + " />\r\n";
+    };
+    for (const auto& config : g_AddonConfigs) {
+        CAddonItem* item = FindAddonItem(config->m_strClsid, config->m_nType);
+        if (!item) {
+            // No longer installed: the choice survives until the add-on returns.
+            line(config->m_strClsid, config->m_bDisabled, config->m_bDeleted, config->m_nType, config->m_nToolbarWidth,
+                 config->m_nToolbarPos);
+            continue;
+        }
+        if (item->m_nType != ADDON_TOOLBAR) {
+            item->m_nToolbarWidth = 0;
+            config->m_nToolbarWidth = 0;
+        }
+        if (item->m_bNew)
+            continue;
+        line(item->m_strClsid, item->m_bDisabled, item->m_bDeleted, item->m_nType, item->m_nToolbarWidth,
+             item->m_nToolbarPos);
     }
     out += "</Orvella>\r\n";
     return out;
@@ -179,14 +261,32 @@ void LoadAddonConfig()
 {
     g_AddonConfigs.clear();
     const QString path = configPath();
-    if (path.isEmpty())
-        return;
-    QFile file(orv::os::resolvePath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return; // the first run
+    QFile file(path.isEmpty() ? QString() : orv::os::resolvePath(path));
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        // The first run: every add-on found is recorded, enabled and not deleted.
+        for (size_t i = 0; i < g_AddonItems.size(); ++i) {
+            CAddonItem& item = *g_AddonItems[i];
+            if (!item.m_bNew)
+                continue;
+            item.m_nToolbarWidth = 300;
+            item.m_nToolbarPos = int(i);
+            item.RecordConfig();
+        }
+    } else {
+        readConfigFile(file);
+    }
+    applyChoices(readMarkerClsid());
+    applyBlockedList();
+}
+
+namespace {
+
+void readConfigFile(QFile& file)
+{
     const QByteArray content = file.readAll();
     file.close();
-    if (ParseAddonConfig(content) == AddonConfigRead::Incorrect) {
+    const AddonConfigRead result = ParseAddonConfig(content);
+    if (result == AddonConfigRead::Incorrect) {
         MessageBox(nullptr,
                    QStringLiteral("Your Config file is incorrect. \nIt's strongly recommended to delete all '*.config' "
                                   "and '*.ini' files \nfrom the 'Preferences' folder and restart the application."),
@@ -194,6 +294,8 @@ void LoadAddonConfig()
         std::exit(0);
     }
 }
+
+} // namespace
 
 bool SaveAddonConfig()
 {
@@ -216,4 +318,56 @@ CAddonConfig* FindAddonConfig(const QString& clsid, int type)
             return config.get();
     }
     return nullptr;
+}
+
+CAddonItem* FindAddonItem(const QString& clsid, int type)
+{
+    for (const auto& item : g_AddonItems) {
+        if (item->m_strClsid == clsid && item->m_nType == type)
+            return item.get();
+    }
+    return nullptr;
+}
+
+void CAddonItem::RecordConfig()
+{
+    m_bNew = 0;
+    if (FindAddonConfig(m_strClsid, m_nType))
+        return;
+    auto config = std::make_unique<CAddonConfig>();
+    config->m_strClsid = m_strClsid;
+    config->m_nType = m_nType;
+    config->m_nToolbarWidth = m_nToolbarWidth;
+    config->m_nToolbarPos = m_nToolbarPos;
+    g_AddonConfigs.push_back(std::move(config));
+}
+
+QString AddonLoadMarkerPath()
+{
+    return markerPath();
+}
+
+bool WriteAddonLoadMarker(CAddonItem* item)
+{
+    const QString path = markerPath();
+    if (path.isEmpty())
+        return false;
+    if (!item)
+        return QFile::remove(path) || !QFileInfo::exists(path);
+    item->m_strTitle = item->m_strTitle.trimmed();
+    if (item->m_strTitle.isEmpty())
+        item->m_strTitle = item->m_strClsid;
+    QString error;
+    if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
+        || !orv::os::writeFileAtomically(path, (item->m_strClsid + ' ' + item->m_strTitle).toUtf8(), &error)) {
+        qWarning("Add-on loading marker: %s not written (%s)", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+QString AddonBlockedListPath()
+{
+    const QString program = orv::os::modulePath();
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath() + QStringLiteral("/Orvaddonsblocked.config");
 }

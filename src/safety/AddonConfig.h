@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+struct CAddonItem;
+
 // One saved choice about an add-on, identified by class id and kind together.
 struct CAddonConfig
 {
@@ -33,10 +35,16 @@ enum class AddonConfigRead { Read, Missing, Incorrect };
 // that does not hold a braced class id of 38 characters followed by three digits. Incorrect: an
 // add-on line with a negative toolbar width or position.
 AddonConfigRead ParseAddonConfig(const QByteArray& content);
-// The file as SaveAddonConfig writes it, from the switches and g_AddonConfigs.
+// The file as SaveAddonConfig writes it, in the order of g_AddonConfigs: an installed add-on's
+// line from its record (none while it is new; width 0 unless a toolbar), a missing one's from
+// the saved choice.
 QByteArray FormatAddonConfig();
 
-// Reads the file at GetUserConfigPath. No file is the first run. An incorrect file shows the alert
+// Reads the file at GetUserConfigPath and applies it to the scanned records: a record with a saved
+// choice takes its flags, width and position and is not new; one without is new (width 800, the
+// next free position). No file is the first run: every record is recorded enabled, width 300,
+// its index as position. The record named by a surviving loading marker is disabled, with its
+// saved choice; records named in the blocked list are blocked. An incorrect file shows the alert
 // and ends the process.
 void LoadAddonConfig();
 // Rewrites the configuration file whole (through a temporary file); called by the main frame's
@@ -45,3 +53,14 @@ void LoadAddonConfig();
 bool SaveAddonConfig();
 // The first saved choice with exactly this class id (case-sensitive) and kind, or none.
 CAddonConfig* FindAddonConfig(const QString& clsid, int type);
+// The first record with exactly this class id and kind, or none.
+CAddonItem* FindAddonItem(const QString& clsid, int type);
+
+// The loading marker names the add-on being created ("<class id> <title>"), beside the
+// configuration file with "$$$" added. With none the marker is deleted. False when it could not
+// be written or deleted.
+bool WriteAddonLoadMarker(CAddonItem* item);
+QString AddonLoadMarkerPath();
+// The blocked add-ons list, read only: "Orvaddonsblocked.config" beside the executable; each
+// line begins with the class id of an add-on the loading leaves out.
+QString AddonBlockedListPath();

@@ -49,6 +49,9 @@ struct CAddonItem
     int m_nToolbarPos = 0;
     QWidget* m_pToolbarHost = nullptr;
     BOOL m_bBlocked = 0;
+
+    // Marks the record as not new and makes sure a saved choice exists for it (AddonConfig.h).
+    void RecordConfig();
 };
 
 // The scanned records in the order they were appended; the list owns them.

@@ -2,8 +2,8 @@
 
 // New add-on detection and the add-ons menu, as start-up uses them.
 //
-// Stand-in: no add-on is ever found. Still missing: comparing the system browser's add-ons with
-// the saved choices, loading the toolbar add-ons and building the add-ons menu. The switches are
+// Still missing: loading the toolbar add-ons and building the add-ons menu. DetectNewAddons
+// compares the scanned add-ons with the saved choices. The switches are
 // read and written with the per-user configuration file (AddonConfig.h).
 
 class QWidget;

@@ -1,6 +1,7 @@
 // The per-user add-on configuration file: its switches line and saved add-on choices.
 
 #include "safety/AddonConfig.h"
+#include "safety/Addons.h"
 #include "safety/NewAddons.h"
 #include "safety/PreferencesPaths.h"
 
@@ -21,6 +22,20 @@ const QByteArray kFixture = "<CONSTS014011/>\r\n"
                             "</Orvella>\r\n";
 
 const QString kToolbar = QStringLiteral("{0A2B3C4D-1111-2222-3333-444455556666}");
+const QString kGone = QStringLiteral("{FFFFFFFF-AAAA-BBBB-CCCC-DDDDDDDDDDDD}");
+const QString kOther = QStringLiteral("{12345678-9ABC-DEF0-1234-56789ABCDEF0}");
+
+// A scanned record as the scan leaves it.
+CAddonItem* addItem(const QString& clsid, int type, BOOL disabled = FALSE)
+{
+    auto item = std::make_unique<CAddonItem>();
+    item->m_strClsid = clsid;
+    item->m_nType = type;
+    item->m_strName = item->m_strTitle = QStringLiteral("Name of ") + clsid;
+    item->m_bDisabled = disabled;
+    g_AddonItems.push_back(std::move(item));
+    return g_AddonItems.back().get();
+}
 
 void setDefaults()
 {
@@ -61,7 +76,14 @@ private slots:
     {
         setDefaults();
         g_AddonConfigs.clear();
+        g_AddonItems.clear();
         QFile::remove(GetUserConfigPath());
+        QFile::remove(AddonLoadMarkerPath());
+    }
+
+    void cleanup()
+    {
+        QFile::remove(AddonBlockedListPath());
     }
 
     void missingFileKeepsDefaults()
@@ -187,6 +209,99 @@ private slots:
         SaveAddonConfig();
         QVERIFY(QFileInfo(GetUserConfigPath()).isDir());
         QVERIFY(QDir().rmdir(GetUserConfigPath()));
+    }
+
+    void firstRunRecordsEveryAddonEnabled()
+    {
+        CAddonItem* control = addItem(kOther, ADDON_ACTIVEX, TRUE); // disabled by the system's settings
+        CAddonItem* toolbar = addItem(kToolbar, ADDON_TOOLBAR);
+        LoadAddonConfig();
+        QCOMPARE(int(g_AddonConfigs.size()), 2);
+        QCOMPARE(control->m_bNew, 0);
+        QCOMPARE(control->m_bDisabled, 0);
+        QCOMPARE(control->m_nToolbarPos, 0);
+        QCOMPARE(toolbar->m_nToolbarWidth, 300);
+        QCOMPARE(toolbar->m_nToolbarPos, 1);
+        QVERIFY(SaveAddonConfig());
+        QCOMPARE(readFile(GetUserConfigPath()),
+                 "<CONSTS116100/>\r\n<Orvella>\r\n<" + kOther.toLatin1() + "001 0 0 />\r\n<" + kToolbar.toLatin1()
+                     + "004 300 1 />\r\n</Orvella>\r\n");
+    }
+
+    void savedChoicesApplyToRecords()
+    {
+        // Choices: toolbar (disabled, 300, pos 2), kind-1 choice for kToolbar, and an uninstalled add-on.
+        writeFile(GetUserConfigPath(), kFixture);
+        CAddonItem* toolbar = addItem(kToolbar, ADDON_TOOLBAR);
+        CAddonItem* helper = addItem(kToolbar, ADDON_HELPER_OBJECT, TRUE); // no kind-2 choice: new
+        LoadAddonConfig();
+        QCOMPARE(toolbar->m_bNew, 0);
+        QCOMPARE(toolbar->m_bDisabled, 1);
+        QCOMPARE(toolbar->m_nToolbarWidth, 300);
+        QCOMPARE(toolbar->m_nToolbarPos, 2);
+        QCOMPARE(helper->m_bNew, 1);
+        QCOMPARE(helper->m_bDisabled, 1); // keeps the system's flag
+        QCOMPARE(helper->m_nToolbarWidth, 800);
+        QCOMPARE(helper->m_nToolbarPos, 3);
+        QVERIFY(DetectNewAddons());
+
+        // The new add-on gets no line; the missing ones keep theirs unchanged.
+        toolbar->m_bDisabled = 0;
+        toolbar->m_nToolbarPos = 7;
+        QVERIFY(SaveAddonConfig());
+        const QByteArray expected = "<CONSTS014011/>\r\n<Orvella>\r\n<" + kToolbar.toLatin1() + "004 300 7 />\r\n<"
+            + kToolbar.toLatin1() + "011 0 5 />\r\n<" + kGone.toLatin1() + "003 0 0 />\r\n</Orvella>\r\n";
+        QCOMPARE(readFile(GetUserConfigPath()), expected);
+
+        helper->RecordConfig();
+        QVERIFY(!DetectNewAddons()); // takes the new choice's flags: enabled
+        QVERIFY(SaveAddonConfig());
+        QVERIFY(readFile(GetUserConfigPath()).contains("<" + kToolbar.toLatin1() + "002 0 3 />\r\n</Orvella>"));
+    }
+
+    void loadingMarkerDisablesItsAddon()
+    {
+        writeFile(GetUserConfigPath(), kFixture);
+        CAddonItem* crashed = addItem(kGone, ADDON_EXTENSION);
+        crashed->m_strTitle = QStringLiteral("  Crashing bar \t");
+        QVERIFY(WriteAddonLoadMarker(crashed));
+        QCOMPARE(crashed->m_strTitle, QStringLiteral("Crashing bar"));
+        QCOMPARE(readFile(AddonLoadMarkerPath()), kGone.toLatin1() + " Crashing bar");
+        QCOMPARE(QFileInfo(AddonLoadMarkerPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+        CAddonItem* other = addItem(kToolbar, ADDON_TOOLBAR);
+        LoadAddonConfig();
+        QCOMPARE(crashed->m_bDisabled, 1);
+        QCOMPARE(FindAddonConfig(kGone, ADDON_EXTENSION)->m_bDisabled, TRUE);
+        QCOMPARE(other->m_bDisabled, 1); // from its saved choice, not the marker
+        other->m_bDisabled = 0;
+
+        QVERIFY(WriteAddonLoadMarker(nullptr));
+        QVERIFY(!QFileInfo::exists(AddonLoadMarkerPath()));
+        LoadAddonConfig();
+        QCOMPARE(crashed->m_bDisabled, 0);
+    }
+
+    void emptyTitleBecomesClassIdInMarker()
+    {
+        CAddonItem* item = addItem(kOther, ADDON_TOOLBAR);
+        item->m_strTitle = QStringLiteral("   ");
+        QVERIFY(WriteAddonLoadMarker(item));
+        QCOMPARE(item->m_strTitle, kOther);
+        QCOMPARE(readFile(AddonLoadMarkerPath()), (kOther + ' ' + kOther).toLatin1());
+    }
+
+    void blockedListBlocksFirstRecordOnly()
+    {
+        QVERIFY(!AddonBlockedListPath().isEmpty());
+        writeFile(AddonBlockedListPath(), "  " + kToolbar.toLatin1() + " anything after\r\nshort\r\n" + kGone.toLatin1() + "\n");
+        CAddonItem* first = addItem(kToolbar, ADDON_HELPER_OBJECT);
+        CAddonItem* second = addItem(kToolbar, ADDON_TOOLBAR);
+        CAddonItem* other = addItem(kOther, ADDON_TOOLBAR);
+        LoadAddonConfig();
+        QCOMPARE(first->m_bBlocked, 1);
+        QCOMPARE(second->m_bBlocked, 0);
+        QCOMPARE(other->m_bBlocked, 0);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "safety/AddonConfig.h"
 #include "safety/Addons.h"
+#include "safety/PreferencesPaths.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -86,6 +87,7 @@ private slots:
         RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software"));
         RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE"));
         g_AddonItems.clear();
+        QFile::remove(GetUserConfigPath());
     }
 
     void emptyStoreGivesNoRecords()
@@ -274,7 +276,14 @@ private slots:
         put(QStringLiteral("HKLM|%1%2|-|-").arg(kHelpers, A));
         for (const QString& value : settings)
             put(QStringLiteral("HKCU|%1%2|").arg(kSettings, A) + value);
+        // Not the first run, so the add-on is new and keeps the system's flag.
+        QVERIFY(QDir().mkpath(QFileInfo(GetUserConfigPath()).absolutePath()));
+        QFile config(GetUserConfigPath());
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<CONSTS116100/>\r\n<Orvella>\r\n</Orvella>\r\n");
+        config.close();
         ScanAddons();
+        QCOMPARE(g_AddonItems[0]->m_bNew, 1);
         QCOMPARE(g_AddonItems.size(), size_t(1));
         QCOMPARE(g_AddonItems[0]->m_bDisabled, BOOL(disabled));
     }
