@@ -1,0 +1,269 @@
+#include "GeneratedContent.h"
+#include "HttpServer.h"
+#include "TestEnvironment.h"
+#include "downloads/DlgDM.h"
+#include "downloads/DownloadManager.h"
+#include "downloads/HttpDownloadDlg.h"
+#include "settings/FrameSettings.h"
+#include "widgets/XListCtrl.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/os/Launcher.h"
+
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using orvtest::GeneratedContent;
+using orvtest::HttpResponse;
+using orvtest::HttpServer;
+
+namespace {
+
+QPushButton* button(CDialog& dialog, int id)
+{
+    return qobject_cast<QPushButton*>(dialog.GetDlgItem(id));
+}
+
+// Runs the File Download dialog for url into path; the messages it shows are answered and kept.
+struct FileDownloadRun
+{
+    INT_PTR result = -1;
+    QList<MessageBoxRequest> messages;
+    QList<orv::os::LaunchRequest> launches;
+    bool networkTouched = false;
+};
+
+FileDownloadRun runFileDownload(HttpServer& server, const QString& path, const QString& local, int answer = IDYES)
+{
+    FileDownloadRun run;
+    CMessageBoxResponder boxes;
+    boxes.setAnswerFunction([answer](const MessageBoxRequest&) { return answer; });
+    orv::os::LaunchRecorder launcher;
+    server.clearRequests();
+    CHttpDownloadDlg dialog;
+    dialog.m_strUrl = server.url(path).toString();
+    dialog.m_strLocalFile = local;
+    run.result = dialog.DoModal();
+    run.messages = boxes.requests();
+    run.launches = launcher.requests();
+    run.networkTouched = !server.requests().isEmpty();
+    return run;
+}
+
+} // namespace
+
+class TestDownloadWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        g_Settings = FrameSettings();
+        g_Settings.DownloadsAskForFolder = 0;
+        theDownloadManager.ClearQueue();
+    }
+    void cleanup()
+    {
+        theDownloadManager.Stop();
+        theDownloadManager.WaitForWorker();
+        theDownloadManager.ClearQueue();
+    }
+
+    // The window lists the queue, follows the engine's reports to the end of a run and opens,
+    // removes and clears what it lists.
+    void managerWindowFollowsTheEngine()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/a.bin"), HttpResponse::generated(50000));
+        server.route(QStringLiteral("/b.bin"), HttpResponse::generated(3000));
+        QTemporaryDir dir;
+        g_Settings.DownloadsFolder = dir.path();
+        CDlgDM window;
+        QVERIFY(window.Create());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Download Manager"));
+        QVERIFY(!button(window, 57059)->isEnabled());
+
+        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/a.bin")).toString(), QString(),
+                                               dir.path(), DOWNLOAD_READY, false, false));
+        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/b.bin")).toString(), QString(),
+                                               dir.path(), DOWNLOAD_READY, false, false));
+        CXListCtrl& list = window.List();
+        QCOMPARE(list.GetItemCount(), 2);
+        QCOMPARE(list.GetItemText(1, 0), QStringLiteral("b.bin"));
+        QCOMPARE(list.GetItemText(1, 2), DownloadStateName(DOWNLOAD_READY));
+        window.UpdatePauseButton();
+        QVERIFY(button(window, 57059)->isEnabled());
+        QCOMPARE(button(window, 57059)->text(), QStringLiteral("Download"));
+
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && list.GetItemText(1, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
+        }, 30000));
+        theDownloadManager.WaitForWorker();
+        QCoreApplication::processEvents();
+        QCOMPARE(list.GetItemText(0, 2), DownloadStateName(DOWNLOAD_COMPLETED));
+        QCOMPARE(GeneratedContent::checkFile(dir.filePath(QStringLiteral("a.bin")), 50000), QString());
+        QCOMPARE(GeneratedContent::checkFile(dir.filePath(QStringLiteral("b.bin")), 3000), QString());
+        for (int row = 0; row < 2; ++row) {
+            QVERIFY(!list.GetCellData(row, 2)->bProgressBar);
+            QVERIFY(!list.GetCellData(row, 0)->bBoldText);
+        }
+        QVERIFY(!window.m_bProgressShown);
+        QVERIFY(!button(window, 57059)->isEnabled());
+        // The end of the run clears the figures of the last item.
+        QVERIFY(window.GetDlgItemText(1070).isEmpty());
+
+        // Open with both rows selected opens the lower one; a program only shows its folder.
+        list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QVERIFY(button(window, 1030)->isEnabled());
+        QVERIFY(button(window, 1029)->isEnabled());
+        {
+            orv::os::LaunchRecorder launcher;
+            button(window, 1030)->click();
+            QCOMPARE(launcher.requests().size(), 1);
+            QCOMPARE(launcher.requests().first().url, QUrl::fromLocalFile(dir.filePath(QStringLiteral("b.bin"))));
+        }
+
+        // Remove takes the selected rows, the others keep their order; Remove All asks first.
+        list.selectionModel()->clearSelection();
+        list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        button(window, 1029)->click();
+        QCOMPARE(list.GetItemCount(), 1);
+        QCOMPARE(list.GetItemText(0, 0), QStringLiteral("b.bin"));
+        QCOMPARE(theDownloadManager.GetCount(), 1);
+        {
+            CMessageBoxResponder boxes;
+            boxes.queueAnswer(IDNO);
+            button(window, 1031)->click();
+            QCOMPARE(list.GetItemCount(), 1);
+            boxes.queueAnswer(IDYES);
+            button(window, 1031)->click();
+            QCOMPARE(boxes.requests().size(), 2);
+            QCOMPARE(boxes.requests().first().text, QStringLiteral("Are you sure?"));
+            QCOMPARE(list.GetItemCount(), 0);
+            QCOMPARE(theDownloadManager.GetCount(), 0);
+            // An empty list asks nothing.
+            button(window, 1031)->click();
+            QCOMPARE(boxes.requests().size(), 2);
+        }
+    }
+
+    void managerWindowMessages()
+    {
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        QVERIFY(theDownloadManager.AddDownload(QStringLiteral("http://127.0.0.1:1/x.bin"), QString(), dir.path(),
+                                               DOWNLOAD_READY, false, false));
+        CXListCtrl& list = window.List();
+        window.SendMessage(UM_DOWNLOAD_ITEM_STARTED, 0, 0);
+        QVERIFY(window.m_bProgressShown);
+        QVERIFY(list.GetCellData(0, 2)->bProgressBar);
+        QVERIFY(list.GetCellData(0, 0)->bBoldText);
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("x.bin"));
+        window.SendMessage(UM_DOWNLOAD_ITEM_STATE, 0, DOWNLOAD_COMPLETED);
+        QVERIFY(!window.m_bProgressShown);
+        QVERIFY(!list.GetCellData(0, 2)->bProgressBar);
+        QCOMPARE(list.GetItemText(0, 2), DownloadStateName(DOWNLOAD_COMPLETED));
+        QCOMPARE(theDownloadManager.GetState(0), int(DOWNLOAD_COMPLETED));
+        // Esc and OK hide the window, which lives on.
+        window.Show(true);
+        QVERIFY(window.isVisible());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
+    void fileDownloadOpensOnlyWhatIsSafe_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("opened"); // "file", "folder" or ""
+        QTest::newRow("archive goes to the desktop") << "a.zip" << "file";
+        QTest::newRow("program shows its folder") << "setup.exe" << "folder";
+        QTest::newRow("upper-case EXE is not opened") << "SETUP.EXE" << "";
+        QTest::newRow("document stays") << "report.pdf" << "";
+    }
+    void fileDownloadOpensOnlyWhatIsSafe()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, opened);
+        HttpServer server;
+        server.route(QStringLiteral("/f"), HttpResponse::generated(100));
+        QTemporaryDir dir;
+        const QString local = dir.filePath(name);
+        const FileDownloadRun run = runFileDownload(server, QStringLiteral("/f"), local);
+        QCOMPARE(run.result, INT_PTR(IDOK));
+        QVERIFY(run.messages.isEmpty());
+        QCOMPARE(GeneratedContent::checkFile(local, 100), QString());
+        QVERIFY(!(QFile::permissions(local) & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+        if (opened.isEmpty()) {
+            QVERIFY(run.launches.isEmpty());
+        } else {
+            QCOMPARE(run.launches.size(), 1);
+            const QString target = opened == QLatin1String("file") ? local : dir.path();
+            QCOMPARE(QFileInfo(run.launches.first().url.toLocalFile()).canonicalFilePath(),
+                     QFileInfo(target).canonicalFilePath());
+        }
+    }
+
+    void fileDownloadFailures()
+    {
+        HttpServer server;
+        server.addStatus(QStringLiteral("/missing"), 404);
+        server.route(QStringLiteral("/f"), HttpResponse::generated(100));
+        QTemporaryDir dir;
+
+        FileDownloadRun run = runFileDownload(server, QStringLiteral("/missing"), dir.filePath(QStringLiteral("m.bin")));
+        QCOMPARE(run.result, INT_PTR(IDCANCEL));
+        QCOMPARE(run.messages.size(), 1);
+        QVERIFY2(run.messages.first().text.contains(QLatin1String("404")), qPrintable(run.messages.first().text));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("m.bin"))));
+
+        // An existing file: the replace question comes first, and No touches no network.
+        const QString existing = dir.filePath(QStringLiteral("keep.bin"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+        file.close();
+        run = runFileDownload(server, QStringLiteral("/f"), existing, IDNO);
+        QCOMPARE(run.result, INT_PTR(IDCANCEL));
+        QCOMPARE(run.messages.size(), 1);
+        QVERIFY(run.messages.first().text.contains(existing));
+        QVERIFY(!run.networkTouched);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("mine"));
+    }
+
+    void fileDownloadCancel()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/stall"), HttpResponse::generated(100000).stallingAfter(1000));
+        QTemporaryDir dir;
+        CHttpDownloadDlg dialog;
+        dialog.m_strUrl = server.url(QStringLiteral("/stall")).toString();
+        dialog.m_strLocalFile = dir.filePath(QStringLiteral("s.bin"));
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        CDialogResponder responder;
+        QString status;
+        bool cancelEnabled = true;
+        responder.setAnswerFunction([&](CDialog& running) {
+            if (stalled.isEmpty())
+                stalled.wait(10000);
+            qobject_cast<QPushButton*>(running.GetDlgItem(IDCANCEL))->click();
+            status = running.GetDlgItemText(1068);
+            cancelEnabled = running.GetDlgItem(IDCANCEL)->isEnabled();
+            // Cancel again while the worker ends: the dialog still waits for it.
+            return IDCANCEL;
+        });
+        QCOMPARE(dialog.DoModal(), INT_PTR(IDCANCEL));
+        QCOMPARE(status, QStringLiteral("Aborting transfer"));
+        QVERIFY(!cancelEnabled);
+        QVERIFY(dialog.IsFinished());
+        server.releaseStalled();
+    }
+};
+
+ORV_TEST_MAIN(TestDownloadWindows)
+#include "tst_downloadwindows.moc"
