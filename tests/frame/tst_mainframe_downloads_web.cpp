@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -148,6 +149,8 @@ private slots:
             return progress != nullptr;
         }, 30000));
         QVERIFY(suggested.endsWith(QLatin1String("data.bin")));
+        // The question starts in the user's downloads folder, not wherever the program was started.
+        QCOMPARE(QFileInfo(suggested).absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
         QCOMPARE(GeneratedContent::checkFile(path, kFileSize), QString());
         QCOMPARE(theDownloadManager.GetCount(), 0);
         progress->close();

@@ -291,7 +291,14 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
 // No hook took the download: the control asks where to save it and shows its own window.
 void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
 {
-    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    // The engine may offer no folder, or the working folder; the user's downloads folder is the
+    // place a person expects.
+    QString folder = download->downloadDirectory();
+    if (folder.isEmpty() || QDir(folder) == QDir::current())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString suggested = QDir(folder).filePath(download->downloadFileName());
     const QString path = m_savePathChooser
         ? m_savePathChooser(suggested)
         : QFileDialog::getSaveFileName(nullptr, tr("Save As"), suggested);
