@@ -146,6 +146,7 @@ CMainFrame::CMainFrame()
     MapUpdateCommands();
     MapFilterCommands();
     MapPageCommands();
+    MapAddonCommands();
     MapSafetyCommands();
     MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }

@@ -246,6 +246,10 @@ public:
     // Page commands: zoom, pane menus, capture, mail, shortcut, help, sound
     // (MainFramePageCommands.cpp).
     void MapPageCommands();
+    // Add-on commands: Manage Add-ons, Remove All Add-ons (MainFrameAddons.cpp).
+    void MapAddonCommands();
+    void OnManageAddons();
+    void OnRemoveAllAddons();
     int GetZoom();
     void SetZoom(int percent);
     void UpdateZoomIndicator();

@@ -4,6 +4,7 @@
 #include "NewAddons.h"
 
 #include "ui_50003.h"
+#include "ui_50011.h"
 #include "ui_50014.h"
 
 #include <QAbstractButton>
@@ -52,6 +53,11 @@ bool AddonInFilter(const CAddonItem& item, int filter)
 }
 
 CDeleteWarning::CDeleteWarning(QWidget* parent) : CDialog(50014, &SetupDialogTemplate<Ui::Dialog50014>, parent) {}
+
+CDoYouWantToInitAddons::CDoYouWantToInitAddons(QWidget* parent)
+    : CDialog(50011, &SetupDialogTemplate<Ui::Dialog50011>, parent)
+{
+}
 
 CMngAddons::CMngAddons(QWidget* parent) : CDialog(50003, &SetupDialogTemplate<Ui::Dialog50003>, parent) {}
 

@@ -46,3 +46,10 @@ private:
     void OnDelete();
     void UpdateGlobalSwitchText();
 };
+
+// Asked by the Manage Add-ons command while add-ons are off; OK ("Yes") initialises them.
+class CDoYouWantToInitAddons : public CDialog
+{
+public:
+    explicit CDoYouWantToInitAddons(QWidget* parent = nullptr);
+};

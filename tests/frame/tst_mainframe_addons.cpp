@@ -1,0 +1,107 @@
+// The frame's add-on commands on a real frame: Manage Add-ons with add-ons on and off, and
+// Remove All Add-ons.
+
+#include "MainFrameFixture.h"
+#include "TestEnvironment.h"
+
+#include "frame/MainFrame.h"
+#include "safety/Addons.h"
+#include "safety/NewAddons.h"
+#include "safety/PreferencesPaths.h"
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace mainframe_test;
+
+class TestMainFrameAddons : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        g_AddonItems.clear();
+        QFile::remove(GetUserConfigPath());
+    }
+
+    void manageAddons_data()
+    {
+        QTest::addColumn<bool>("enabledBefore");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<UINT>>("dialogs");
+        QTest::addColumn<bool>("enabledAfter");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("on: the manager, then a save") << true << QList<int>{IDCANCEL} << QList<UINT>{50003} << true << true;
+        QTest::newRow("off, not initialised") << false << QList<int>{IDCANCEL} << QList<UINT>{50011} << false << false;
+        QTest::newRow("off, initialised: no helper, the manager")
+            << false << QList<int>{IDOK, IDOK} << QList<UINT>{50011, 50003} << true << true;
+    }
+
+    void manageAddons()
+    {
+        QFETCH(bool, enabledBefore);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<UINT>, dialogs);
+        QFETCH(bool, enabledAfter);
+        QFETCH(bool, saved);
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        bAddonsEnabled = enabledBefore;
+        QFile::remove(GetUserConfigPath());
+
+        CDialogResponder responder;
+        for (int answer : answers)
+            responder.queueAnswer(answer);
+        frame->SendMessage(WM_COMMAND, 42826);
+        QCOMPARE(responder.templates(), dialogs);
+        QCOMPARE(bAddonsEnabled, enabledAfter);
+        QCOMPARE(QFile::exists(GetUserConfigPath()), saved);
+
+        // The status bar's add-ons pane runs the same command.
+        CDialogResponder again;
+        again.queueAnswer(IDCANCEL);
+        frame->SendMessage(WM_COMMAND, 54112);
+        QCOMPARE(again.templates().size(), 1);
+
+        frame->DestroyWindow();
+        delete frame;
+    }
+
+    void removeAllAddons_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("enabledAfter");
+        QTest::newRow("No") << int(IDNO) << 1 << true;
+        QTest::newRow("Yes") << int(IDYES) << 2 << false;
+    }
+
+    void removeAllAddons()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, boxes);
+        QFETCH(bool, enabledAfter);
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        bAddonsEnabled = true;
+        CMessageBoxResponder responder;
+        responder.queueAnswer(answer);
+        responder.queueAnswer(IDOK);
+        frame->SendMessage(WM_COMMAND, 42829);
+        QCOMPARE(responder.count(), boxes);
+        const MessageBoxRequest first = responder.requests().front();
+        QCOMPARE(first.text, QStringLiteral("Are you sure you want to remove (un-initialize) all\nadd-ons from Orvella?"));
+        QCOMPARE(first.type & MB_TYPEMASK, UINT(MB_YESNO));
+        QVERIFY(first.type & MB_DEFBUTTON2);
+        if (boxes == 2)
+            QVERIFY(responder.last().text.startsWith(QStringLiteral("All add-ons have been disabled.")));
+        QCOMPARE(bAddonsEnabled, enabledAfter);
+        frame->DestroyWindow();
+        delete frame;
+    }
+};
+
+ORV_TEST_MAIN(TestMainFrameAddons)
+#include "tst_mainframe_addons.moc"
