@@ -1,4 +1,6 @@
 #include "MainFrame.h"
+
+#include "safety/NewAddonsDlg.h"
 #include "process/SelfRestart.h"
 
 #include "settings/FrameSettings.h"
@@ -43,6 +45,12 @@ void CMainFrame::ShowStartupDialog()
 
 void CMainFrame::PromptNewAddons()
 {
-    // The New Add-ons Detected dialog comes with the add-on support; until then nothing is
-    // asked (and no add-on is ever detected).
+    if (!bAddonsEnabled || !bPromptNewAddons || !DetectNewAddons())
+        return;
+    CNewAddons prompt(this, this);
+    prompt.m_bAlwaysShow = bPromptNewAddons;
+    if (prompt.DoModal() != IDOK)
+        return;
+    bPromptNewAddons = prompt.m_bAlwaysShow;
+    SetControlIcons();
 }

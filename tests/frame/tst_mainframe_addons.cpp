@@ -7,10 +7,12 @@
 #include "frame/MainFrame.h"
 #include "safety/Addons.h"
 #include "safety/NewAddons.h"
+#include "safety/AddonConfig.h"
 #include "safety/PreferencesPaths.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QtTest>
 
@@ -100,6 +102,51 @@ private slots:
         QCOMPARE(bAddonsEnabled, enabledAfter);
         frame->DestroyWindow();
         delete frame;
+    }
+
+    void newAddonsPrompt_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("promptAfter");
+        QTest::newRow("add-ons off: not asked") << false << int(IDOK) << 0 << true;
+        QTest::newRow("Continue with the box cleared") << true << int(IDOK) << 1 << false;
+        QTest::newRow("Cancel") << true << int(IDCANCEL) << 1 << true;
+    }
+
+    void newAddonsPrompt()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, answer);
+        QFETCH(int, asked);
+        QFETCH(bool, promptAfter);
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        g_AddonConfigs.clear();
+        auto item = std::make_unique<CAddonItem>();
+        item->m_strClsid = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+        item->m_nType = ADDON_TOOLBAR;
+        g_AddonItems.push_back(std::move(item));
+        bAddonsEnabled = enabled;
+        bPromptNewAddons = true;
+
+        CDialogResponder responder;
+        responder.setAnswerFunction([answer](CDialog& dialog) {
+            qobject_cast<QAbstractButton*>(dialog.GetDlgItem(41029))->click();
+            return answer;
+        });
+        frame->PromptNewAddons();
+        QCOMPARE(responder.templates().size(), asked);
+        if (asked)
+            QCOMPARE(responder.templates().front(), UINT(40197));
+        QCOMPARE(bPromptNewAddons, promptAfter);
+        QCOMPARE(g_AddonItems.front()->m_bNew, BOOL(answer == IDOK && asked ? 0 : 1));
+
+        frame->DestroyWindow();
+        delete frame;
+        g_AddonItems.clear();
+        g_AddonConfigs.clear();
     }
 };
 
