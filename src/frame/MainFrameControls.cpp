@@ -235,7 +235,7 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
                 combo = makeCombo(id, "CComboBoxSearchVideo", 320, ControlFlag8 | ControlFlag32);
                 combo->setStyle(5);
                 combo->setEditable(true);
-                FillVideoSiteCombo(combo, 0);
+                ::FillVideoSiteCombo(combo, 0);
                 combo->setDropDownWidth(50);
             }
             record.control = combo;

@@ -87,8 +87,8 @@ bool CMainFrameFavorites::ActiveTabVideos(QString* title, int* count, int* curre
     if (!view)
         return false;
     *title = view->m_strTitle;
-    *count = int(view->m_arrVideos.size());
-    *current = view->m_nVideoIndex;
+    *count = int(view->m_arrPageVideos.size());
+    *current = view->m_nVideoSel;
     return true;
 }
 

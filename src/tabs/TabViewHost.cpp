@@ -6,9 +6,16 @@
 #include "TabOpening.h"
 
 #include "options/MouseClicks.h"
+#include "videoview/VideoSearch.h"
+#include "view/OrvView.h"
 
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/WinApp.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/ComboBoxControl.h"
+#include "platform/toolkit/ImageManager.h"
+
+#include <QApplication>
 
 #include <QWidget>
 
@@ -44,6 +51,37 @@ void CTabViewHost::ReloadTypedAddresses()
 void CTabViewHost::RepaintVideoAddressBox()
 {
     CComboBoxURL::RepaintComboEdit(GetVideoAddressCombo());
+}
+
+void CTabViewHost::SetVideoAddressText(const QString& text)
+{
+    CComboBoxURLVideo* box = GetVideoAddressCombo();
+    if (!box)
+        return;
+    box->setEditText(text);
+    constexpr int kPageIconImage = 32777;
+    auto& images = orv::toolkit::ImageManager::shared();
+    images.removeIcons(kPageIconImage);
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    auto* view = child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+    if (view && !view->m_hPageIcon.isNull() && !text.isEmpty()) {
+        COrvView::LoadFavicon(view);
+        images.setIcon(kPageIconImage, view->m_hPageIcon, 16);
+    } else {
+        images.setIcon(kPageIconImage, QApplication::windowIcon(), 16);
+    }
+    CComboBoxURL::RepaintComboEdit(box);
+}
+
+void CTabViewHost::FillVideoSiteCombo(int category)
+{
+    auto* main = dynamic_cast<QObject*>(AfxGetMainWnd());
+    auto* bars = main ? main->findChild<orv::toolkit::CommandBars*>() : nullptr;
+    if (!bars)
+        return;
+    if (auto* box = qobject_cast<orv::toolkit::ComboBoxControl*>(bars->findControl(57578)))
+        ::FillVideoSiteCombo(box, category);
 }
 
 void CTabViewHost::SetMainCaption(const QString& title)

@@ -17,6 +17,8 @@ public:
     void RemoveAddressHistory(const QString& address) override;
     void ReloadTypedAddresses() override;
     void RepaintVideoAddressBox() override;
+    void SetVideoAddressText(const QString& text) override;
+    void FillVideoSiteCombo(int category) override;
     void SetMainCaption(const QString& title) override;
     void AppendClosedTabUrls(const QStringList& urls) override;
     void KeepTabInBackground(CMDIChildWnd* child) override;

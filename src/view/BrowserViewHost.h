@@ -42,6 +42,13 @@ public:
     virtual void ReloadTypedAddresses() = 0;
     // The Video View address box redraws its edit field (the page icon changed).
     virtual void RepaintVideoAddressBox() = 0;
+    // Video View: the Video View address box's text and page icon; the Navigate toolbar's layout
+    // (true: Video View); the Remove Noise control's enabled state; the Video View search box
+    // refilled for a catalogue category.
+    virtual void SetVideoAddressText(const QString& text) { (void)text; }
+    virtual void ApplyVideoViewLayout(bool videoView) { (void)videoView; }
+    virtual void EnableRemoveNoise(bool enable) { (void)enable; }
+    virtual void FillVideoSiteCombo(int category) { (void)category; }
     // The main window's caption for the active tab's title.
     virtual void SetMainCaption(const QString& title) = 0;
     // The addresses of a closing tab join the closed-tab list.

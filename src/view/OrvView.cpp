@@ -391,6 +391,8 @@ void COrvView::MapViewCommands()
         if (!url.isEmpty())
             GoToHistoryUrl(url);
     });
+    MapCommandRange(57550, 57580, [this](UINT id) { OnVideoSelect(id); });
+    MapCommandRange(57590, 57700, [this](UINT id) { OnVideoSiteSelect(id); });
     MapCommand(ID_VIEW_STOP, [this] {
         m_pBrowser->Stop();
         EndStoppedLoad();
@@ -811,8 +813,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
     if (IsActiveTabView())
         setStatusProgress(0);
 
-    // Video View's part of the completion (the page's videos, its address box, the video-site
-    // results page, the start-up pump) comes with Video View, which the view does not hold yet.
+    ExtractPageVideos();
 
     if (IsActiveTabView()) {
         m_strTitle = title;

@@ -94,8 +94,9 @@ public:
     TabHistory m_history;
     bool m_bTopComplete = false;
     QString m_strNavigatingUrl;
-    QStringList m_arrVideos;
-    int m_nVideoIndex = -2;
+    // Video View state: the embed snippets found on the page, the chosen one (-1 all, -2 none).
+    QStringList m_arrPageVideos;
+    int m_nVideoSel = -2;
     int m_nVideoCategory = 0;
     int m_nPendingNavigations = 0;
     BOOL m_bCanGoBack = FALSE;
@@ -126,11 +127,23 @@ public:
     QString m_strSecurityText;
     QString m_strCertCache;
     bool m_bVideoView = false;
-    bool m_bVideoFlag = false;
-    QString m_strVideo;
+    bool m_bVideoWelcome = false;
+    QString m_strVideoTitle;
+    bool m_bNoiseRemoved = false;
     bool m_bVideoPageShown = false;
     // The title the last completion or title change showed.
     QString m_strTitle;
+
+    // Video View: finds the page's video, writes the video page, and the view's commands
+    // 57550-57580 (a video, all videos) and 57590-57700 (a catalogue category).
+    void ExtractPageVideos();
+    QString DownloadPageText(const QString& url);
+    QString BuildVideoTable() const;
+    void ShowVideoPage(const QString& markup, std::function<void()> done = {});
+    void OnVideoSelect(UINT id);
+    void OnVideoSiteSelect(UINT id);
+    // Replaces the page fetch of the second service's clip pages (tests).
+    static void SetPageTextFetcherForTests(std::function<QString(const QString&)> fetch);
 
     // Context search entries of the last context menu, by command id.
     static QList<ContextSearchEntry> s_contextSearch;
