@@ -143,6 +143,7 @@ CMainFrame::CMainFrame()
     MapMenuCommands();
     MapWindowCommands();
     MapDownloadCommands();
+    MapVideoViewCommands();
     MapUpdateCommands();
     MapFilterCommands();
     MapPageCommands();

@@ -361,6 +361,23 @@ private:
     void MapMenuCommands();
     void MapWindowCommands();
     void MapDownloadCommands();
+    void MapVideoViewCommands();
+
+public:
+    // Video View: the commands that switch the active tab between the views, Remove Noise, the
+    // Video Sites page, the start-up dialogs, and the Navigate toolbar's two layouts.
+    void OnVideoViewToggle();
+    void OnVideoView();
+    void OnBrowserView();
+    void OnRemoveNoise();
+    void OnVideoSites();
+    void OnStartupVideoDialogs();
+    void OnVideoWelcomeDialog();
+    void ShowVideoViewWelcome();
+    void ApplyVideoViewLayout(bool videoView) override;
+    void EnableRemoveNoise(bool enable) override;
+
+private:
     // Content filter, pop-up site list, Compatibility View Settings, Work Offline, user style
     // sheet.
     void MapFilterCommands();

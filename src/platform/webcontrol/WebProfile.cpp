@@ -263,6 +263,12 @@ void WebProfile::setAudioMuted(bool muted)
     emit audioMutedChanged(muted);
 }
 
+void WebProfile::clearHttpCache()
+{
+    if (m_profile)
+        m_profile->clearHttpCache();
+}
+
 void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
 {
     // "Save As" of a page comes this way too; it was asked for with its path and goes on.

@@ -95,6 +95,8 @@ public:
 
     // Mute of page audio for every tab, present and future.
     void setAudioMuted(bool muted);
+    // Empties the profile's HTTP cache (the switch between the views does it).
+    void clearHttpCache();
     bool isAudioMuted() const { return m_audioMuted; }
 
 signals:

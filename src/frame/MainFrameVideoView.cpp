@@ -1,0 +1,247 @@
+// The main frame's Video View commands: F7 switches the active tab between Browser View and
+// Video View, F8 is Remove Noise, F9 opens the Video Sites page.
+
+#include "MainFrame.h"
+
+#include "StartupDlgs.h"
+#include "VideoViewCache.h"
+
+#include "platform/framework/MessagePump.h"
+#include "platform/framework/WinApp.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
+#include "settings/FrameSettings.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+#include "view/VideoPage.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool g_bStartupPhase = true;
+bool g_bVideoWelcomeDue = true;
+
+namespace {
+constexpr UINT ID_VIDEO_VIEW_TOGGLE = 57904;
+constexpr UINT ID_VIDEO_VIEW_ENTER = 57545;
+constexpr UINT ID_BROWSER_VIEW = 57546;
+constexpr UINT ID_REMOVE_NOISE = 57901;
+constexpr UINT ID_VIDEO_SITES = 57584;
+constexpr UINT ID_STARTUP_VIDEO_DIALOGS = 57902;
+constexpr UINT ID_VIDEO_WELCOME_DIALOG = 57903;
+constexpr int kVideoSitesPage = 5;
+const QString kWelcomeCaption = QStringLiteral("Welcome to Video View - Orvella");
+
+// Navigate toolbar positions and whether each shows in Video View.
+struct LayoutSlot
+{
+    int index;
+    bool inVideoView;
+};
+const LayoutSlot kLayout[] = {{4, false}, {5, true},  {6, false}, {7, false}, {8, false}, {9, false},
+                              {10, false}, {11, false}, {12, true}, {13, true}, {14, true}};
+
+COrvView* activeOrvView(const CMainFrame* frame)
+{
+    CMDIChildWnd* child = frame->MDIGetActive();
+    return child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+}
+
+// A tab to act on: the active one, else a blank tab opened for it.
+COrvView* ensureTab(CMainFrame* frame)
+{
+    if (!frame->MDIGetActive()) {
+        frame->OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        PumpPendingMessages();
+    }
+    return activeOrvView(frame);
+}
+
+bool isRemoveNoisePage(const QString& address)
+{
+    return address.contains(QLatin1String(kVideoWatchPagePattern))
+        || address.contains(QLatin1String(kSecondVideoHost));
+}
+} // namespace
+
+void DeleteFolderFiles(const QString& folder)
+{
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        // Links are left alone: only files that are really in the folder go.
+        if (entry.isSymLink() || !entry.isFile())
+            continue;
+        QFile::remove(entry.filePath());
+    }
+}
+
+void DeleteCacheSubfolderFiles(const QString& cacheFolder)
+{
+    const QDir dir(cacheFolder);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!entry.isSymLink())
+            DeleteFolderFiles(entry.filePath());
+    }
+}
+
+void DeleteIeCacheFiles()
+{
+    orv::webcontrol::WebProfile::instance().clearHttpCache();
+}
+
+void CMainFrame::MapVideoViewCommands()
+{
+    MapCommand(ID_VIDEO_VIEW_TOGGLE, [this] { OnVideoViewToggle(); });
+    MapCommand(ID_VIDEO_VIEW_ENTER, [this] { OnVideoView(); });
+    MapCommand(ID_BROWSER_VIEW, [this] { OnBrowserView(); });
+    MapCommand(ID_REMOVE_NOISE, [this] { OnRemoveNoise(); });
+    MapCommand(ID_VIDEO_SITES, [this] { OnVideoSites(); });
+    MapCommand(ID_STARTUP_VIDEO_DIALOGS, [this] { OnStartupVideoDialogs(); });
+    MapCommand(ID_VIDEO_WELCOME_DIALOG, [this] { OnVideoWelcomeDialog(); });
+}
+
+void CMainFrame::ApplyVideoViewLayout(bool videoView)
+{
+    if (!m_pNavigateBar)
+        return;
+    for (const LayoutSlot& slot : kLayout) {
+        if (orv::toolkit::Control* control = m_pNavigateBar->controlAt(slot.index))
+            control->setVisible(slot.index == 6 ? false : slot.inVideoView == videoView);
+    }
+}
+
+void CMainFrame::EnableRemoveNoise(bool enable)
+{
+    if (orv::toolkit::Control* control = m_pNavigateBar ? m_pNavigateBar->controlAt(6) : nullptr)
+        control->setEnabled(enable);
+}
+
+void CMainFrame::OnVideoViewToggle()
+{
+    COrvView* view = activeOrvView(this);
+    if (view && view->m_bVideoView)
+        OnBrowserView();
+    else
+        OnVideoView();
+}
+
+void CMainFrame::OnVideoView()
+{
+    COrvView* view = ensureTab(this);
+    if (!view)
+        return;
+    if (view->m_nLoadStage >= 0 && view->m_nLoadStage < 3) {
+        view->StopLoading();
+        PumpPendingMessages();
+    }
+    view->m_bVideoView = true;
+    view->m_bVideoWelcome = true;
+    ApplyVideoViewLayout(true);
+    COrvDoc* doc = view->GetOrvDoc();
+    const QString address = doc ? doc->GetUrl() : QString();
+    SetAddressBarText(address);
+    SetVideoAddressText(address);
+    SetMainCaption(kWelcomeCaption);
+    DeleteIeCacheFiles();
+    if (view->GetBrowserApp())
+        view->GetBrowserApp()->Refresh();
+    if (g_Settings.StartupVideoView && g_bVideoWelcomeDue && g_bStartupPhase)
+        PostMessage(WM_COMMAND, ID_VIDEO_WELCOME_DIALOG, 0);
+    g_bStartupPhase = false;
+}
+
+void CMainFrame::OnBrowserView()
+{
+    COrvView* view = activeOrvView(this);
+    if (!view)
+        return;
+    view->m_bVideoView = false;
+    view->m_bVideoWelcome = false;
+    ApplyVideoViewLayout(false);
+    DeleteIeCacheFiles();
+    if (view->GetBrowserApp())
+        view->GetBrowserApp()->Refresh();
+    view->m_nVideoSel = -2;
+}
+
+void CMainFrame::ShowVideoViewWelcome()
+{
+    COrvView* view = ensureTab(this);
+    if (!view)
+        return;
+    view->m_bVideoView = true;
+    view->m_bVideoWelcome = true;
+    ApplyVideoViewLayout(true);
+    SetMainCaption(kWelcomeCaption);
+    SetVideoAddressText(QString());
+}
+
+void CMainFrame::OnRemoveNoise()
+{
+    COrvView* view = ensureTab(this);
+    if (!view || !view->GetBrowserApp())
+        return;
+    const QString address = view->GetBrowserApp()->LocationURL();
+    if (!isRemoveNoisePage(address)) {
+        CStartupDlgRemoveNoiseForbiddenDlg notice;
+        notice.DoModal();
+        return;
+    }
+    if (view->m_bNoiseRemoved) {
+        view->m_bNoiseRemoved = false;
+        view->m_nVideoSel = -2;
+        DeleteIeCacheFiles();
+        view->GetBrowserApp()->Refresh();
+        return;
+    }
+    view->m_bNoiseRemoved = true;
+    view->m_bVideoView = true;
+    view->m_bVideoWelcome = true;
+    ApplyVideoViewLayout(true);
+    QPointer<COrvView> guard(view);
+    // The frame and filler first; the first found video goes into it once it is written.
+    view->ShowVideoPage(QString(), [this, guard] {
+        if (!guard)
+            return;
+        guard->m_nVideoSel = -2;
+        guard->OnVideoSelect(57550);
+        RefreshLayout();
+    });
+    SetMainCaption(kWelcomeCaption);
+    SetVideoAddressText(QString());
+}
+
+void CMainFrame::OnVideoSites()
+{
+    ShowOptionsDialog(kVideoSitesPage);
+}
+
+void CMainFrame::OnStartupVideoDialogs()
+{
+    RefreshLayout();
+    g_bStartupPhase = false;
+    g_bVideoWelcomeDue = false;
+    PumpPendingMessages();
+    if (g_Settings.PromptVideoView) {
+        CStartupVideoPromptDlg prompt;
+        prompt.m_bAlwaysShow = g_Settings.PromptVideoView;
+        prompt.DoModal();
+        g_Settings.PromptVideoView = prompt.m_bAlwaysShow;
+    }
+    PumpPendingMessages();
+    OnVideoWelcomeDialog();
+}
+
+void CMainFrame::OnVideoWelcomeDialog()
+{
+    g_bVideoWelcomeDue = false;
+    if (!g_Settings.StartupVideoView)
+        return;
+    CStartupVideoDlg welcome;
+    welcome.m_bAlwaysShow = g_Settings.StartupVideoView;
+    welcome.DoModal();
+    g_Settings.StartupVideoView = welcome.m_bAlwaysShow;
+}
