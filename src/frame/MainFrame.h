@@ -250,6 +250,8 @@ public:
     void MapAddonCommands();
     void OnManageAddons();
     void OnRemoveAllAddons();
+    // Runs the command of the add-on at index nID - 43826 of the add-on list.
+    void OnAddonCommand(UINT nID);
     int GetZoom();
     void SetZoom(int percent);
     void UpdateZoomIndicator();

@@ -7,12 +7,15 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
 #include "safety/AddonConfig.h"
+#include "safety/Addons.h"
 #include "safety/MngAddons.h"
 #include "safety/NewAddons.h"
 
 namespace {
 
 constexpr UINT ID_MANAGE_ADDONS = 42826;
+constexpr UINT ID_ADDON_FIRST = 43826;
+constexpr UINT ID_ADDON_LAST = 44826;
 
 } // namespace
 
@@ -20,6 +23,19 @@ void CMainFrame::MapAddonCommands()
 {
     MapCommand(ID_MANAGE_ADDONS, [this] { OnManageAddons(); });
     MapCommand(ID_REMOVE_ALL_ADDONS, [this] { OnRemoveAllAddons(); });
+    MapCommandRange(ID_ADDON_FIRST, ID_ADDON_LAST, [this](UINT id) { OnAddonCommand(id); });
+}
+
+void CMainFrame::OnAddonCommand(UINT nID)
+{
+    const size_t index = nID - ID_ADDON_FIRST;
+    if (index >= g_AddonItems.size())
+        return;
+    CAddonItem& addon = *g_AddonItems[index];
+    if (!addon.Execute())
+        ::MessageBox(nullptr,
+                     QStringLiteral("Requested add-on not found, corrupted or isn't standard add-on - ") + addon.m_strName,
+                     QString(), MB_OK);
 }
 
 void CMainFrame::OnManageAddons()

@@ -4,6 +4,8 @@
 
 #include "system/RegistryKey.h"
 
+#include <QProcess>
+
 std::vector<std::unique_ptr<CAddonItem>> g_AddonItems;
 
 namespace {
@@ -323,4 +325,23 @@ QString AddonTypeText(int type)
 int GetAddonCount()
 {
     return int(g_AddonItems.size());
+}
+
+BOOL CAddonItem::Execute()
+{
+    if (!m_strExec.isEmpty()) {
+        QStringList arguments = QProcess::splitCommand(m_strExec);
+        if (arguments.isEmpty())
+            return FALSE;
+        const QString program = arguments.takeFirst();
+        return QProcess::startDetached(program, arguments) ? TRUE : FALSE;
+    }
+    if (!m_strClsid.isEmpty())
+        return ExecCommandObject(m_strClsid);
+    return TRUE;
+}
+
+BOOL ExecCommandObject(const QString&)
+{
+    return FALSE;
 }

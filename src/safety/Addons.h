@@ -52,7 +52,15 @@ struct CAddonItem
 
     // Marks the record as not new and makes sure a saved choice exists for it (AddonConfig.h).
     void RecordConfig();
+    // Runs a browser extension's command: its "Exec" value, split into a program and its
+    // arguments and started without a shell, else its class's default command. FALSE when the
+    // program or class was not found or could not run.
+    BOOL Execute();
 };
+
+// Creates the class and sends it the default command. No add-on class can be created yet, so
+// this is always FALSE.
+BOOL ExecCommandObject(const QString& clsid);
 
 // The scanned records in the order they were appended; the list owns them.
 extern std::vector<std::unique_ptr<CAddonItem>> g_AddonItems;

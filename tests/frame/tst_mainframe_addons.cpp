@@ -148,6 +148,40 @@ private slots:
         g_AddonItems.clear();
         g_AddonConfigs.clear();
     }
+
+    void addonCommand_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<UINT>("command");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("runs") << QStringLiteral("/bin/true") << UINT(43826) << 0;
+        QTest::newRow("missing program") << QStringLiteral("/nonexistent/orvella-tool") << UINT(43826) << 1;
+        QTest::newRow("index past the list") << QStringLiteral("/nonexistent/orvella-tool") << UINT(43827) << 0;
+    }
+
+    void addonCommand()
+    {
+        QFETCH(QString, exec);
+        QFETCH(UINT, command);
+        QFETCH(int, boxes);
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        auto item = std::make_unique<CAddonItem>();
+        item->m_strClsid = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+        item->m_strName = QStringLiteral("Tool button");
+        item->m_nType = ADDON_EXTENSION;
+        item->m_strExec = exec;
+        g_AddonItems.push_back(std::move(item));
+        CMessageBoxResponder responder;
+        frame->SendMessage(WM_COMMAND, command);
+        QCOMPARE(responder.count(), boxes);
+        if (boxes)
+            QCOMPARE(responder.last().text,
+                     QStringLiteral("Requested add-on not found, corrupted or isn't standard add-on - Tool button"));
+        frame->DestroyWindow();
+        delete frame;
+        g_AddonItems.clear();
+    }
 };
 
 ORV_TEST_MAIN(TestMainFrameAddons)

@@ -344,6 +344,31 @@ private slots:
         QCOMPARE(AddonTypeText(4), QStringLiteral("Toolbar"));
         QCOMPARE(AddonTypeText(0), QStringLiteral("[undefined type]"));
     }
+
+    void executeRunsTheExtensionsCommand_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("clsid");
+        QTest::addColumn<int>("result");
+        QTest::newRow("program") << QStringLiteral("/bin/true") << A << 1;
+        QTest::newRow("program with arguments") << QStringLiteral("/bin/sh -c \"exit 0\"") << QString() << 1;
+        QTest::newRow("missing program") << QStringLiteral("/nonexistent/orvella-tool --x") << A << 0;
+        QTest::newRow("no shell: a command line is not one program") << QStringLiteral("true;/bin/true") << QString() << 0;
+        QTest::newRow("class only: cannot be created") << QString() << A << 0;
+        QTest::newRow("nothing to run") << QString() << QString() << 1;
+    }
+
+    void executeRunsTheExtensionsCommand()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QString, clsid);
+        QFETCH(int, result);
+        CAddonItem item;
+        item.m_nType = ADDON_EXTENSION;
+        item.m_strExec = exec;
+        item.m_strClsid = clsid;
+        QCOMPARE(item.Execute(), BOOL(result));
+    }
 };
 
 ORV_TEST_MAIN(TestAddons)
