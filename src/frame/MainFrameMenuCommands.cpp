@@ -3,6 +3,8 @@
 // tabs, the tab position, the information page and the Options dialog.
 
 #include "MainFrame.h"
+#include "videoview/VideoSearch.h"
+#include "platform/toolkit/ComboBoxControl.h"
 
 #include "CommandIcons.h"
 #include "FrameCommandRules.h"
@@ -219,6 +221,9 @@ int CMainFrame::ShowOptionsDialog(int startPage)
     const int startPosition = GetTabPosition();
     COptionsValues values = CopyOptionsIn(g_Settings, startPosition, QString());
     const int result = RunOptionsDialog(values, startPage);
+    // The Video Sites page may have changed the catalogue, whichever way the dialog closed.
+    if (auto* box = m_pCommandBars ? qobject_cast<orv::toolkit::ComboBoxControl*>(m_pCommandBars->findControl(57578)) : nullptr)
+        ::FillVideoSiteCombo(box, 0);
     // Rows added or removed on the Mouse page take effect at once.
     if (g_Settings.MouseGestures)
         BuildMouseGestures(this, m_MouseGesture);

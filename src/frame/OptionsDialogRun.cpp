@@ -9,6 +9,7 @@
 #include "safety/PT_UpdaterSettings.h"
 #include "safety/UpdateRelease.h"
 #include "tabs/TabOpening.h"
+#include "videoview/VideoSitesPage.h"
 
 #include "platform/framework/WinApp.h"
 
@@ -122,6 +123,11 @@ int RunFrameOptionsDialog(COptionsValues& v, int startPage)
                                    {[search] { search->OnInitDialog(); }, [search] { search->OnOK(); },
                                     [search] { search->OnCancel(); }});
 
+    auto* videoSites = new CVideoSearch;
+    COptionsPageAdapter videoSitesPage(CVideoSearch::IDD, videoSites,
+                                       {[videoSites] { videoSites->OnInitDialog(); }, [videoSites] { videoSites->OnOK(); },
+                                        [videoSites] { videoSites->OnCancel(); }});
+
     auto* updates = new CPT_UpdaterSettings;
     updates->m_bAutoCheck = v.UpdateCheckOnStart;
     updates->m_nWhatToDo = v.UpdateWhatToDo;
@@ -140,7 +146,7 @@ int RunFrameOptionsDialog(COptionsValues& v, int startPage)
         // The frame numbers the pages by the full list of the program; pages not built here
         // are skipped and a start page among them opens the first page.
         const QList<std::pair<int, COptionsPage*>> pages{
-            {0, &general}, {1, &tabs}, {4, &searchPage}, {7, &cloaking}, {8, &downloads}, {10, &updatesPage}};
+            {0, &general}, {1, &tabs}, {4, &searchPage}, {5, &videoSitesPage}, {7, &cloaking}, {8, &downloads}, {10, &updatesPage}};
         int start = 0;
         for (int i = 0; i < pages.size(); ++i) {
             dialog.AddPage(pages[i].second);
