@@ -92,6 +92,56 @@ private slots:
         QCOMPARE(o.value("title").toString(), QString("Page"));
         QCOMPARE(o.value("filler").toBool(), true);
     }
+
+    void videoCommands_data()
+    {
+        QTest::addColumn<int>("videos");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("pageChanged");
+        QTest::newRow("first video") << 2 << 57550 << 0 << true;
+        QTest::newRow("second video") << 2 << 57551 << 1 << true;
+        QTest::newRow("index 10 of two: none") << 2 << 57560 << -2 << false;
+        QTest::newRow("all videos with none found") << 0 << 57580 << -1 << true;
+    }
+    void videoCommands()
+    {
+        QFETCH(int, videos);
+        QFETCH(int, command);
+        QFETCH(int, selected);
+        QFETCH(bool, pageChanged);
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/page.html"))));
+        for (int i = 0; i < videos; ++i)
+            view->m_arrPageVideos << QStringLiteral("<b id=\"v%1\">v</b>").arg(i);
+        view->OnCmdMsg(UINT(command), 0, nullptr, nullptr);
+        QCOMPARE(view->m_nVideoSel, selected);
+        QVERIFY(view->m_bNoiseRemoved);
+        QVERIFY(view->m_bVideoView);
+        QVERIFY(view->m_bVideoWelcome);
+        // The page write is asynchronous: a marker script runs after it in order.
+        const bool changed = !viewtest::call(view, QStringLiteral("return !!document.getElementById('old');")).toBool();
+        QCOMPARE(changed, pageChanged);
+    }
+
+    void categoryCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("category");
+        QTest::newRow("first") << 57590 << 0;
+        QTest::newRow("last usable") << 57689 << 99;
+        QTest::newRow("beyond 99 ignored") << 57700 << 3;
+    }
+    void categoryCommands()
+    {
+        QFETCH(int, command);
+        QFETCH(int, category);
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/page.html"))));
+        view->m_nVideoCategory = 3;
+        view->OnCmdMsg(UINT(command), 0, nullptr, nullptr);
+        QCOMPARE(view->m_nVideoCategory, category);
+    }
 };
 
 ORV_TEST_MAIN(TestVideoPageWeb)
