@@ -90,6 +90,7 @@ private slots:
         QVERIFY(red);
         // The page has painted, as it has when a person looks at it.
         QVERIFY(!pagecapture::GrabLaidOut(red, red->GetBrowserApp()->widget()->size(), 10000).isNull());
+        QVERIFY(!red->GetBrowserApp()->Thumbnail().isNull());
         QVERIFY(openTab(m_server.url(QStringLiteral("/blue.html"))));
         QVERIFY(!red->isVisible());
 

@@ -167,9 +167,12 @@ bool BrowserWidget::event(QEvent* event)
             child->installEventFilter(this);
         }
     }
-    // A hidden view draws nothing any more: what it showed was kept while it was shown.
-    if (event->type() == QEvent::Hide && m_keepFrame)
-        m_keepFrame->stop();
+    // A hidden view is not drawn anew: keep its last frame while it can still be had.
+    if (event->type() == QEvent::Hide) {
+        if (m_keepFrame)
+            m_keepFrame->stop();
+        m_browser.keepLastFrame(true);
+    }
     return QWebEngineView::event(event);
 }
 
@@ -177,16 +180,24 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Paint:
-        // At most a few pictures a second, and none while nothing changes.
-        if (isVisible()) {
+        // At most a few pictures a second, and none while nothing changes; the paints of our
+        // own grabs do not count.
+        if (isVisible() && !m_browser.m_grabbingFrame) {
+            m_browser.m_frameDirty = true;
             if (!m_keepFrame) {
                 m_keepFrame = new QTimer(this);
                 m_keepFrame->setSingleShot(true);
-                m_keepFrame->setInterval(300);
-                connect(m_keepFrame, &QTimer::timeout, this, [this] { m_browser.keepLastFrame(); });
+                connect(m_keepFrame, &QTimer::timeout, this, [this] {
+                    m_lastKeep.start();
+                    m_browser.keepLastFrame();
+                });
             }
-            if (!m_keepFrame->isActive())
-                m_keepFrame->start();
+            // The first paint after a quiet while is kept at once (after the paint), later ones
+            // at most every 300 ms.
+            if (!m_keepFrame->isActive()) {
+                const qint64 since = m_lastKeep.isValid() ? m_lastKeep.elapsed() : 300;
+                m_keepFrame->start(int(qMax<qint64>(0, 300 - since)));
+            }
         }
         break;
     case QEvent::MouseButtonPress:

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWebEnginePage>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -65,6 +66,7 @@ private:
     // Keeps a frame a little after the page was painted, while it is shown: a hidden view
     // draws nothing, so its picture must be taken before it is hidden.
     QTimer* m_keepFrame = nullptr;
+    QElapsedTimer m_lastKeep;
 };
 
 } // namespace orv::webcontrol

@@ -435,14 +435,21 @@ QImage WebBrowser::Thumbnail()
     return m_lastFrame;
 }
 
-void WebBrowser::keepLastFrame()
+void WebBrowser::keepLastFrame(bool hiding)
 {
-    // A hidden widget grabs as an empty page: only a shown one gives its picture.
-    if (!m_widget || !m_widget->isVisible() || m_widget->width() <= 0 || m_widget->height() <= 0)
+    // Being hidden, the frame kept after the last paint is current unless the page painted
+    // since; a window system may already grab the hidden view as blank then.
+    if (hiding && !m_frameDirty && !m_lastFrame.isNull())
         return;
+    if (!m_widget || (!hiding && !m_widget->isVisible()) || m_widget->width() <= 0 || m_widget->height() <= 0)
+        return;
+    m_grabbingFrame = true;
     const QImage frame = m_widget->grab().toImage();
-    if (!frame.isNull())
-        m_lastFrame = frame;
+    m_grabbingFrame = false;
+    if (frame.isNull())
+        return;
+    m_lastFrame = frame;
+    m_frameDirty = false;
 }
 
 // --- Engine callbacks -------------------------------------------------------------------

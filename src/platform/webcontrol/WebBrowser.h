@@ -160,7 +160,8 @@ private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     void onConsoleMessage(int level, const QString& message, int line, const QString& source);
     void onFrameComplete(const QUrl& url);
-    void keepLastFrame();
+    // hiding: the widget is being hidden; a blank grab then keeps the frame there is.
+    void keepLastFrame(bool hiding = false);
     void onContextMenu(const QPoint& clientPos, const QPoint& screenPos);
     bool onInput(QEvent* event);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -197,6 +198,9 @@ private:
     bool m_ownMute = false;
     bool m_closing = false;
     QImage m_lastFrame;
+    // The page painted since the last kept frame; set by the widget, not by our own grabs.
+    bool m_frameDirty = false;
+    bool m_grabbingFrame = false;
 };
 
 } // namespace orv::webcontrol
