@@ -7,6 +7,7 @@
 #include "options/PageCloaking.h"
 #include "navigation/PageSearch.h"
 #include "safety/PT_UpdaterSettings.h"
+#include "safety/PhishingSettingsPage.h"
 #include "safety/UpdateRelease.h"
 #include "tabs/TabOpening.h"
 #include "videoview/VideoSitesPage.h"
@@ -120,12 +121,12 @@ int RunFrameOptionsDialog(COptionsValues& v, int startPage)
 
     auto* search = new CPageSearch;
     COptionsPageAdapter searchPage(CPageSearch::IDD, search,
-                                   {[search] { search->OnInitDialog(); }, [search] { search->OnOK(); },
+                                   {[search] { search->OnInitDialog(); }, {}, [search] { search->OnOK(); },
                                     [search] { search->OnCancel(); }});
 
     auto* videoSites = new CVideoSearch;
     COptionsPageAdapter videoSitesPage(CVideoSearch::IDD, videoSites,
-                                       {[videoSites] { videoSites->OnInitDialog(); }, [videoSites] { videoSites->OnOK(); },
+                                       {[videoSites] { videoSites->OnInitDialog(); }, {}, [videoSites] { videoSites->OnOK(); },
                                         [videoSites] { videoSites->OnCancel(); }});
 
     auto* updates = new CPT_UpdaterSettings;
@@ -134,8 +135,14 @@ int RunFrameOptionsDialog(COptionsValues& v, int startPage)
     updates->m_bAlerts = v.DisplayAlerts;
     updates->m_strVersion = v.ProgramVersion.isEmpty() ? GetProgramVersion() : v.ProgramVersion;
     COptionsPageAdapter updatesPage(IDD_UPDATER_SETTINGS, updates,
-                                    {[updates] { updates->OnInitDialog(); }, [updates] { updates->OnOK(); },
+                                    {[updates] { updates->OnInitDialog(); }, {}, [updates] { updates->OnOK(); },
                                      [updates] { updates->OnCancel(); }});
+
+    auto* safety = new CPT_PhishingSettings;
+    safety->LoadFrom(v);
+    COptionsPageAdapter safetyPage(CPT_PhishingSettings::IDD, safety,
+                                   {[safety] { safety->OnInitDialog(); }, [safety] { return safety->OnApply(); },
+                                    {}, {}});
 
     CPageCloaking cloaking(&host);
     CPageDownloads downloads(&host);
@@ -146,7 +153,8 @@ int RunFrameOptionsDialog(COptionsValues& v, int startPage)
         // The frame numbers the pages by the full list of the program; pages not built here
         // are skipped and a start page among them opens the first page.
         const QList<std::pair<int, COptionsPage*>> pages{
-            {0, &general}, {1, &tabs}, {4, &searchPage}, {5, &videoSitesPage}, {7, &cloaking}, {8, &downloads}, {10, &updatesPage}};
+            {0, &general}, {1, &tabs}, {4, &searchPage}, {5, &videoSitesPage}, {7, &cloaking},
+            {8, &downloads}, {9, &safetyPage}, {10, &updatesPage}};
         int start = 0;
         for (int i = 0; i < pages.size(); ++i) {
             dialog.AddPage(pages[i].second);
@@ -176,6 +184,7 @@ int RunFrameOptionsDialog(COptionsValues& v, int startPage)
     v.TabsAtBottom = tabs.TabsAtBottom;
     v.ShowWebpageSnapshotTooltip = tabs.ShowWebpageSnapshotTooltip;
     v.ShowTabAnimation = tabs.ShowTabAnimation;
+    safety->StoreTo(v);
     v.UpdateCheckOnStart = updates->m_bAutoCheck;
     v.UpdateWhatToDo = updates->m_nWhatToDo;
     v.DisplayAlerts = updates->m_bAlerts;

@@ -102,6 +102,11 @@ BOOL COptionsPageAdapter::OnInitDialog()
     return TRUE;
 }
 
+bool COptionsPageAdapter::DoDataExchange(bool save)
+{
+    return !save || !m_steps.read || m_steps.read();
+}
+
 void COptionsPageAdapter::OnOK()
 {
     if (m_steps.ok)

@@ -50,6 +50,8 @@ public:
     struct Steps
     {
         std::function<void()> init;
+        // Reads the page's controls; false when a value cannot be taken.
+        std::function<bool()> read;
         std::function<void()> ok;
         std::function<void()> cancel;
     };
@@ -57,6 +59,7 @@ public:
 
     QWidget* Page() const { return m_page; }
     BOOL OnInitDialog() override;
+    bool DoDataExchange(bool bSaveAndValidate) override;
     void OnOK() override;
     void OnCancel() override;
 

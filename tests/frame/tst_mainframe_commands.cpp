@@ -328,13 +328,18 @@ private slots:
         g_Settings.ConfirmExit = 1;
         g_Settings.OpenLinks = 1;
         SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        // Pages may report a file they could not write in this test's empty profile.
+        CMessageBoxResponder boxes;
         CDialogResponder responder;
         QString selectedTitle;
+        QStringList titles;
         responder.setAnswerFunction([&](CDialog& running) {
             auto* options = dynamic_cast<COptionsDialog*>(&running);
             if (!options)
                 return int(IDCANCEL);
             selectedTitle = options->Pages().value(options->SelectedPage())->m_strTitle;
+            for (COptionsPage* page : options->Pages())
+                titles.append(page->m_strTitle);
             // Untick "Confirmation on Exit" on the General page, choose "A new window" on Tabs.
             for (COptionsPage* page : options->Pages()) {
                 if (page->GetTemplateId() == 2002)
@@ -348,6 +353,8 @@ private slots:
         frame.SendMessage(WM_COMMAND, 32811);
         SetOptionsDialogRunner(nullptr);
         QCOMPARE(selectedTitle, QStringLiteral("Search Engines"));
+        QCOMPARE(titles, (QStringList{"General", "Tabs", "Search Engines", "Video Sites", "Cloaking Device",
+                                      "Download Manager", "Safety Filter", "Updates"}));
         const bool ok = answer == IDOK;
         QCOMPARE(g_Settings.ConfirmExit, ok ? 0 : 1);
         QCOMPARE(g_Settings.OpenLinks, ok ? 0 : 1);

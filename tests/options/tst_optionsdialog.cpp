@@ -219,6 +219,53 @@ private slots:
         QCOMPARE(log.mid(0, log.indexOf(QStringLiteral("--"))), (QStringList{"read 2002", "read 2004"}));
     }
 
+    void adaptedPageSteps_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("ok") << true << int(IDOK) << QStringList{"init", "read", "ok"} << true;
+        QTest::newRow("cancel") << true << int(IDCANCEL) << QStringList{"init", "cancel"} << true;
+        QTest::newRow("unreadable ok") << false << int(IDOK) << QStringList{"init", "read"} << false;
+    }
+    void adaptedPageSteps()
+    {
+        QFETCH(bool, readable);
+        QFETCH(int, answer);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, ended);
+        QStringList log;
+        auto* widget = new QWidget;
+        COptionsPageAdapter page(55187, widget,
+                                 {[&] { log.append("init"); },
+                                  [&] {
+                                      log.append("read");
+                                      return readable;
+                                  },
+                                  [&] { log.append("ok"); }, [&] { log.append("cancel"); }});
+        QCOMPARE(page.m_strTitle, QStringLiteral("Updates"));
+        COptionsDialog dialog;
+        dialog.AddPage(&page);
+        CDialogResponder responder;
+        bool endedByAnswer = false;
+        responder.setAnswerFunction([&](CDialog& running) {
+            if (answer == IDOK)
+                runningOptions(running)->OnOK();
+            else
+                runningOptions(running)->OnCancel();
+            endedByAnswer = !running.IsRunningModal();
+            return int(IDCANCEL);
+        });
+        dialog.DoModal();
+        QCOMPARE(endedByAnswer, ended);
+        if (ended)
+            QCOMPARE(log, steps);
+        else
+            QCOMPARE(log.mid(0, steps.size()), steps);
+        QVERIFY(widget->isVisibleTo(&page));
+    }
+
     void escapeInPageControlCancels()
     {
         FakeHost host;
