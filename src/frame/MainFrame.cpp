@@ -1,5 +1,7 @@
 #include "MainFrame.h"
 
+#include <QMouseEvent>
+
 #include "navigation/FavoritesPane.h"
 #include "process/SingleInstance.h"
 
@@ -149,6 +151,7 @@ CMainFrame::CMainFrame()
     MapPageCommands();
     MapAddonCommands();
     MapSafetyCommands();
+    MapPaneCommands();
     MapCommand(ID_APP_EXIT_ORV, [this] { SendMessage(WM_CLOSE); });
 }
 
@@ -285,6 +288,24 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         m_pTabClient->SetFlags(TabClientWorkspaceFlags);
         m_pWorkspace->SetWorkspace(workspace);
         m_pWorkspace->setFlags(m_pWorkspace->flags() | WorkspaceControlFlag);
+        workspace->setMouseHandler([this](QMouseEvent* event, int tabIndex) {
+            UINT message = 0;
+            const bool dbl = event->type() == QEvent::MouseButtonDblClick;
+            switch (event->button()) {
+            case Qt::LeftButton:
+                message = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+                break;
+            case Qt::RightButton:
+                message = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+                break;
+            case Qt::MiddleButton:
+                message = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+                break;
+            default:
+                return false;
+            }
+            return OnTabBarMouse(message, event->globalPosition().toPoint(), tabIndex) != 0;
+        });
     }
     // Navigate bar: the Video View controls hidden; Stop or Refresh.
     for (int index : {NavBrowserView, NavVideoSites, NavVideoSearch, NavVideoAddress})
@@ -576,12 +597,6 @@ void CMainFrame::CloseAllPanes()
     for (int id : {IDR_PANE_SOURCE, IDR_PANE_SEARCH, IDR_PANE_HISTORY, IDR_PANE_FOLDERS, IDR_PANE_NOTEPAD,
                    IDR_PANE_FAVORITES, IDR_PANE_RSS})
         m_paneManager->closePane(id);
-}
-
-void CMainFrame::LoadPaneState()
-{
-    // Which panes were open is restored with the side-pane commands; until then they start
-    // closed.
 }
 
 int CMainFrame::OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane)

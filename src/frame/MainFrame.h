@@ -135,6 +135,20 @@ public:
     // Side panes.
     void CloseAllPanes();
     void LoadPaneState();
+    void ApplyPaneState();
+    // Shows a closed pane (with the focus) or closes an open one.
+    void TogglePane(int paneId);
+    // The tab bar's buttons (range 44827-45427) and their update.
+    void OnTabBarButton(UINT nID);
+    void OnUpdateTabBarButton(CCmdUI* pCmdUI);
+    // Opens the clipboard's text, trimmed, in a new tab.
+    void OpenClipboardInTab();
+    // A mouse message on the tab bar with the tab under it (-1 for none); 1 when handled.
+    LRESULT OnTabBarMouse(UINT message, const QPoint& point, int tabIndex);
+    // 1 while the panes button is on.
+    BOOL m_bPanesShown = FALSE;
+    // The pane brought to the front when the frame is first shown (0 none).
+    int m_iFrontPaneOnShow = 0;
     // The docking-pane manager's notification; code 1 makes a pane's content on first show.
     int OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane);
 
@@ -350,6 +364,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // Makes one bar of the bar table (null when it cannot be made) and loads its resource.
     virtual orv::toolkit::CommandBar* CreateToolBar(const QString& title, UINT barId, orv::toolkit::BarPosition position);
     virtual BOOL LoadToolBarResource(orv::toolkit::CommandBar* bar, UINT resourceId);
@@ -389,6 +404,7 @@ private:
     void OnWorkOffline();
     void OnUserStyleSheet();
     void MapSafetyCommands();
+    void MapPaneCommands();
     BOOL CreateStatusBar();
     BOOL CreateCommandBars();
     BOOL CreateBars();

@@ -235,6 +235,7 @@ void CMainFrame::OnClose()
     // Add-on configuration and side panes.
     SaveAddonConfig();
     SavePaneState();
+    m_sidePanes.SaveContents();
 
     // A download window of the web browser control still open: wait for it with the frame
     // hidden; timer 10 closes again once it is gone.

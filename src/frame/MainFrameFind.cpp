@@ -12,11 +12,13 @@
 #include "navigation/SearchEngines.h"
 #include "options/GesturetestDlg.h"
 #include "options/MouseClicks.h"
+#include "platform/framework/WinApp.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Messages.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
+#include "platform/toolkit/DockingPaneManager.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
@@ -266,6 +268,17 @@ int CMainFrame::TrackMenuCommand(orv::toolkit::CommandBar* menu, const QPoint& s
 
 LRESULT CMainFrame::OnControlRButton(orv::toolkit::Control* control)
 {
+    if (control && control->id() == int(ID_TABBAR_CLOSE)) {
+        m_paneManager->lockUpdates(true);
+        if (CWinApp* app = AfxGetApp())
+            app->CloseAllDocuments(FALSE);
+        m_paneManager->lockUpdates(false);
+        return 0;
+    }
+    if (control && control->id() == int(ID_TABBAR_NEW)) {
+        OpenClipboardInTab();
+        return 0;
+    }
     auto* link = qobject_cast<CControlFavoriteLink*>(control);
     if (!link || link->id() != ID_FAVORITE_LINK)
         return 0;

@@ -1,10 +1,26 @@
 #include "settings/FrameSettings.h"
 #include "MainFrame.h"
 
+#include "BarResources.h"
+
+#include "options/MouseClicks.h"
+#include "tabs/ChildFrame.h"
+#include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/WinApp.h"
 #include "platform/registry/AppProfile.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
+#include "platform/toolkit/TabWorkspace.h"
 #include "platform/toolkit/DockingPaneManager.h"
 
+#include <QClipboard>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
 
 namespace {
 
@@ -74,4 +90,263 @@ void CMainFrame::SavePaneState()
     profile.WriteProfileInt(kSection, QStringLiteral("bFloatingPane"), m_bFloatingPane);
     profile.WriteProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme);
     profile.WriteProfileInt(kSection, QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden);
+}
+
+namespace {
+
+constexpr UINT ID_TABBAR_CLIPBOARD = 45280;
+constexpr UINT ID_TABBAR_CLOSE_ALL = 45281;
+constexpr UINT ID_TABBAR_FIRST = 44827;
+constexpr UINT ID_TABBAR_LAST = 45427;
+constexpr UINT ID_NEW_BLANK_TAB = 129;
+constexpr UINT ID_NEW_HOME_TAB = 135;
+constexpr int kNeverSaved = 4095;
+constexpr UINT kTabMenu = 191;
+
+struct PaneCommand
+{
+    UINT command;
+    int paneId;
+};
+constexpr PaneCommand kPaneCommands[] = {
+    {ID_VIEW_SEARCH, IDR_PANE_SEARCH},   {ID_VIEW_HISTORY, IDR_PANE_HISTORY},     {ID_VIEW_FOLDERS, IDR_PANE_FOLDERS},
+    {ID_VIEW_SOURCE, IDR_PANE_SOURCE},   {ID_VIEW_NOTEPAD, IDR_PANE_NOTEPAD},     {ID_VIEW_FAVORITES, IDR_PANE_FAVORITES},
+    {ID_VIEW_RSS, IDR_PANE_RSS},
+};
+
+// The order the saved panes are shown in, the selected one last.
+constexpr PaneBit kShowOrder[] = {
+    {IDR_PANE_FAVORITES, 32}, {IDR_PANE_HISTORY, 1}, {IDR_PANE_SEARCH, 16}, {IDR_PANE_RSS, 64},
+    {IDR_PANE_SOURCE, 2},     {IDR_PANE_FOLDERS, 4}, {IDR_PANE_NOTEPAD, 8},
+};
+
+} // namespace
+
+void CMainFrame::LoadPaneState()
+{
+    const CAppProfile& profile = AppProfile();
+    m_iSelectedPane = int(profile.GetProfileInt(kSection, QStringLiteral("iSelectedPane"), 0));
+    m_bSelectedPane = int(profile.GetProfileInt(kSection, QStringLiteral("bSelectedPane"), 0));
+    m_bFloatingPane = int(profile.GetProfileInt(kSection, QStringLiteral("bFloatingPane"), 0));
+    g_Settings.Theme = int(profile.GetProfileInt(kSection, QStringLiteral("iTheme"), 6));
+    m_bIsPaneHidden = int(profile.GetProfileInt(kSection, QStringLiteral("bIsPaneHidden"), 0));
+    ApplyPaneState();
+}
+
+void CMainFrame::ApplyPaneState()
+{
+    orv::toolkit::DockingPaneManager* manager = GetDockingPaneManager();
+    manager->lockUpdates(true);
+    m_bPanesShown = FALSE;
+    if (m_bSelectedPane && m_iSelectedPane >= 0) {
+        m_bPanesShown = TRUE;
+        if (m_pTabBarButtons[0])
+            m_pTabBarButtons[0]->setChecked(true);
+        const int bars = g_Settings.ExplorerBars;
+        for (const PaneBit& pane : kShowOrder) {
+            if (m_iSelectedPane == 0 || bars == 0 || (bars & pane.bit))
+                manager->showPane(pane.id);
+        }
+        if (m_iSelectedPane > 0) {
+            manager->showPane(m_iSelectedPane);
+            // A hidden frame has no pane tabs yet: bring it to the front again when shown.
+            if (!isVisible())
+                m_iFrontPaneOnShow = m_iSelectedPane;
+        }
+        if (g_Settings.Theme >= 0 && g_Settings.Theme <= 6)
+            SetTheme(g_Settings.Theme);
+        if (m_bIsPaneHidden)
+            manager->setAutoHide(m_iSelectedPane, true);
+    }
+    manager->lockUpdates(false);
+    manager->recalcLayout();
+}
+
+void CMainFrame::TogglePane(int paneId)
+{
+    orv::toolkit::DockingPaneManager* manager = GetDockingPaneManager();
+    if (!manager->findPane(paneId))
+        return;
+    if (manager->isPaneClosed(paneId))
+        manager->showPane(paneId);
+    else
+        manager->closePane(paneId);
+}
+
+void CMainFrame::MapPaneCommands()
+{
+    for (const PaneCommand& row : kPaneCommands) {
+        const int paneId = row.paneId;
+        MapCommand(row.command, [this, paneId] { TogglePane(paneId); });
+        MapUpdateCommandUI(row.command, [this, paneId](CCmdUI* ui) {
+            ui->SetCheck(m_paneManager->findPane(paneId) && !m_paneManager->isPaneClosed(paneId) ? 1 : 0);
+        });
+    }
+    for (UINT id : {ID_TABBAR_PANES, ID_TABBAR_CLOSE, ID_TABBAR_NEW, ID_TABBAR_CLIPBOARD, ID_TABBAR_CLOSE_ALL})
+        MapCommand(id, [this, id] { OnTabBarButton(id); });
+    for (UINT id : {ID_TABBAR_PANES, ID_TABBAR_CLOSE, ID_TABBAR_FREE_WINDOWS})
+        MapUpdateCommandUI(id, [this](CCmdUI* ui) { OnUpdateTabBarButton(ui); });
+    // The rest of the range does nothing.
+    MapCommandRange(ID_TABBAR_FIRST, ID_TABBAR_LAST, [this](UINT id) { OnTabBarButton(id); });
+}
+
+void CMainFrame::OnTabBarButton(UINT nID)
+{
+    switch (nID) {
+    case ID_TABBAR_PANES:
+        m_bPanesShown = !m_bPanesShown;
+        if (m_bPanesShown) {
+            m_bSelectedPane = TRUE;
+            ApplyPaneState();
+            if (g_Settings.ExplorerBars == kNeverSaved) {
+                m_paneManager->showPane(IDR_PANE_SEARCH);
+                m_iSelectedPane = IDR_PANE_SEARCH;
+                m_paneManager->setAutoHide(IDR_PANE_SEARCH, true);
+            }
+        } else {
+            SavePaneState();
+            CloseAllPanes();
+        }
+        break;
+    case ID_TABBAR_CLOSE:
+        if (GetTabCount() > 0) {
+            if (CMDIChildWnd* child = MDIGetActive())
+                child->DestroyWindow();
+        }
+        break;
+    case ID_TABBAR_NEW:
+        SendMessage(WM_COMMAND, g_Settings.OpenHomePageInstead ? ID_NEW_HOME_TAB : ID_NEW_BLANK_TAB);
+        break;
+    case ID_TABBAR_CLIPBOARD:
+        OpenClipboardInTab();
+        break;
+    case ID_TABBAR_CLOSE_ALL:
+        if (CWinApp* app = AfxGetApp())
+            app->CloseAllDocuments(FALSE);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnUpdateTabBarButton(CCmdUI* pCmdUI)
+{
+    switch (pCmdUI->m_nID) {
+    case ID_TABBAR_PANES: {
+        bool anyOpen = false;
+        for (const PaneBit& pane : kPaneBits)
+            anyOpen = anyOpen || (m_paneManager->findPane(pane.id) && !m_paneManager->isPaneClosed(pane.id));
+        pCmdUI->SetCheck(anyOpen ? 1 : 0);
+        pCmdUI->Enable(TRUE);
+        break;
+    }
+    case ID_TABBAR_CLOSE:
+        pCmdUI->SetVisible(GetTabCount() > 0);
+        break;
+    case ID_TABBAR_FREE_WINDOWS:
+        pCmdUI->SetVisible(GetTabCount() > 1);
+        pCmdUI->SetCheck(g_bTabbedWorkspace ? 0 : 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OpenClipboardInTab()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    ::OpenUrlInTab(FALSE, data->text().trimmed(), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+}
+
+LRESULT CMainFrame::OnTabBarMouse(UINT message, const QPoint& point, int tabIndex)
+{
+    orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
+    if (!workspace)
+        return 0;
+    if (tabIndex >= 0) {
+        QWidget* child = workspace->childAt(tabIndex);
+        if (child && child != workspace->activeChild()) {
+            if (auto* frame = dynamic_cast<CMDIChildWnd*>(child))
+                MDIActivate(frame);
+            else
+                workspace->activate(child);
+            RedrawTabBar();
+        }
+        const int command = FindMouseCommand(kMouseAreaTab, message);
+        if (command != -1) {
+            PostMessage(WM_COMMAND, WPARAM(UINT(command) & 0xFFFF), 0);
+            return 1;
+        }
+        switch (message) {
+        case WM_RBUTTONDOWN: {
+            orv::toolkit::CommandBar menu(orv::toolkit::BarKind::Popup, QStringLiteral("Tab"), int(kTabMenu));
+            if (LoadMenuResource(&menu, kTabMenu)) {
+                if (const int chosen = TrackMenuCommand(&menu, point))
+                    SendMessage(WM_COMMAND, WPARAM(UINT(chosen) & 0xFFFF), 0);
+            }
+            RedrawTabBar();
+            return 1;
+        }
+        case WM_LBUTTONDBLCLK:
+            SendMessage(WM_COMMAND, WPARAM(ID_DUPLICATE_TAB), 0);
+            return 1;
+        case WM_MBUTTONDOWN:
+            if (workspace->count() > 0) {
+                if (CMDIChildWnd* active = MDIGetActive())
+                    active->DestroyWindow();
+            }
+            return 1;
+        default:
+            return 0;
+        }
+    }
+
+    // The free stretch: right of the New Tab button, ending 32 pixels before Close Tab.
+    bool inFreeStretch = false;
+    {
+        QWidget* newTab = m_pTabBarButtons[3] ? m_pTabBarButtons[3]->widget() : nullptr;
+        QWidget* closeTab = m_pTabBarButtons[4] ? m_pTabBarButtons[4]->widget() : nullptr;
+        if (newTab && closeTab) {
+            const int left = newTab->mapToGlobal(QPoint(newTab->width(), 0)).x();
+            const int right = closeTab->mapToGlobal(QPoint(0, 0)).x() - 32;
+            inFreeStretch = point.x() > left && point.x() < right;
+        }
+    }
+    if (message == WM_LBUTTONDBLCLK && inFreeStretch) {
+        SendMessage(WM_COMMAND, WPARAM(ID_NEW_TAB), 0);
+        return 1;
+    }
+    const int command = FindMouseCommand(kMouseAreaTabBar, message);
+    if (command != -1) {
+        PostMessage(WM_COMMAND, WPARAM(UINT(command) & 0xFFFF), 0);
+        return 1;
+    }
+    if (message == WM_RBUTTONDOWN) {
+        if (inFreeStretch) {
+            orv::toolkit::CommandBar menu(orv::toolkit::BarKind::Popup, QStringLiteral("Tab Bar"), 0);
+            CBarResources::AddMenuEntries(&menu, QJsonDocument::fromJson(R"([{"text": "Tab Bar", "items": [
+                {"id": 34019, "text": "New &Tab\tCtrl+T"}, {"separator": true},
+                {"id": 150, "text": "&Close All"}, {"separator": true},
+                {"id": 56814, "text": "&Toggle Docking"},
+                {"id": 34014, "text": "Tab &Browser\tCTRL+B"},
+                {"id": 145, "text": "Toggle &Full Screen\tF11"}]}])").array());
+            if (const int chosen = TrackMenuCommand(&menu, point))
+                SendMessage(WM_COMMAND, WPARAM(UINT(chosen) & 0xFFFF), 0);
+        }
+        RedrawTabBar();
+        return 1;
+    }
+    return 0;
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    CMDIFrameWnd::showEvent(event);
+    if (const int pane = m_iFrontPaneOnShow) {
+        m_iFrontPaneOnShow = 0;
+        GetDockingPaneManager()->recalcLayout();
+        GetDockingPaneManager()->showPane(pane);
+    }
 }

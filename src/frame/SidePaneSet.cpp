@@ -3,6 +3,7 @@
 #include "MainFrameIds.h"
 
 #include "navigation/FavoritesPane.h"
+#include "navigation/NotepadCtrl.h"
 
 CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) : QLabel(parent)
 {
@@ -14,7 +15,6 @@ CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) :
 
 CHistoryPaneStandIn::CHistoryPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("History"), parent) {}
 CShellTreeStandIn::CShellTreeStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Folders"), parent) {}
-CNotepadStandIn::CNotepadStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Notepad"), parent) {}
 CSourcePaneStandIn::CSourcePaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Source"), parent) {}
 CSearchPaneStandIn::CSearchPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Search"), parent) {}
 CFeedsPaneStandIn::CFeedsPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("RSS"), parent) {}
@@ -74,9 +74,12 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
         case IDR_PANE_FOLDERS:
             *slot = new CShellTreeStandIn(parent);
             break;
-        case IDR_PANE_NOTEPAD:
-            *slot = new CNotepadStandIn(parent);
+        case IDR_PANE_NOTEPAD: {
+            auto* notepad = new CNotepadCtrl;
+            notepad->Create(parent);
+            *slot = notepad;
             break;
+        }
         case IDR_PANE_SOURCE:
             *slot = new CSourcePaneStandIn(parent);
             break;
@@ -95,4 +98,10 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
         }
     }
     return *slot;
+}
+
+void SidePaneSet::SaveContents()
+{
+    if (auto* notepad = qobject_cast<CNotepadCtrl*>(m_wndNotepad.data()))
+        notepad->Save();
 }

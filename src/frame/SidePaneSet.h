@@ -29,14 +29,6 @@ public:
     explicit CShellTreeStandIn(QWidget* parent = nullptr);
 };
 
-// Notepad pane. Still missing: the notepad editor with its file "notepad" and drag and drop.
-class CNotepadStandIn : public CPaneContentStandIn
-{
-    Q_OBJECT
-public:
-    explicit CNotepadStandIn(QWidget* parent = nullptr);
-};
-
 // Source pane. Still missing: the active page's source, loaded when the pane is shown.
 class CSourcePaneStandIn : public CPaneContentStandIn
 {
@@ -73,6 +65,8 @@ struct SidePaneSet
     // The content of a pane id, made now when it does not exist yet; null for other ids.
     QWidget* ContentFor(int paneId, QWidget* parent);
     QWidget* Existing(int paneId) const;
+    // Writes what the contents keep in files (the notepad); part of the close.
+    void SaveContents();
 
     QPointer<QWidget> m_wndHistory;
     QPointer<QWidget> m_wndShellTree;
