@@ -2,7 +2,11 @@
 
 #include "MainFrameIds.h"
 
+#include "settings/FrameSettings.h"
+#include "tabs/TabOpening.h"
+
 #include "navigation/FavoritesPane.h"
+#include "navigation/HistoryTree.h"
 #include "navigation/NotepadCtrl.h"
 
 CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) : QLabel(parent)
@@ -13,7 +17,6 @@ CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) :
     setText(name);
 }
 
-CHistoryPaneStandIn::CHistoryPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("History"), parent) {}
 CShellTreeStandIn::CShellTreeStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Folders"), parent) {}
 CSourcePaneStandIn::CSourcePaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Source"), parent) {}
 CSearchPaneStandIn::CSearchPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Search"), parent) {}
@@ -31,6 +34,7 @@ SidePaneSet::~SidePaneSet()
     delete m_wndNotepad.data();
     delete m_wndShellTree.data();
     delete m_wndHistory.data();
+    m_history.reset();
 }
 
 QPointer<QWidget>* SidePaneSet::Slot(int paneId)
@@ -69,7 +73,14 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
     if (!*slot) {
         switch (paneId) {
         case IDR_PANE_HISTORY:
-            *slot = new CHistoryPaneStandIn(parent);
+            m_history = std::make_unique<CHistoryTree>();
+            m_history->m_openUrl = [](const QString& url) {
+                ::OpenUrlInTab(FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+            };
+            if (m_history->Create(parent)) {
+                m_history->Refresh();
+                *slot = m_history->GetTreeCtrl();
+            }
             break;
         case IDR_PANE_FOLDERS:
             *slot = new CShellTreeStandIn(parent);

@@ -3,6 +3,10 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <memory>
+
+class CHistoryTree;
+
 // Contents of the seven side panes, each made the first time its pane is shown. The favorites
 // pane is the real one; the others are stand-ins that name their pane.
 
@@ -11,14 +15,6 @@ class CPaneContentStandIn : public QLabel
     Q_OBJECT
 public:
     explicit CPaneContentStandIn(const QString& name, QWidget* parent = nullptr);
-};
-
-// History pane. Still missing: the history tree by date and site, its filling and commands.
-class CHistoryPaneStandIn : public CPaneContentStandIn
-{
-    Q_OBJECT
-public:
-    explicit CHistoryPaneStandIn(QWidget* parent = nullptr);
 };
 
 // Folders pane. Still missing: the toolkit's shell tree of the file system.
@@ -75,6 +71,8 @@ struct SidePaneSet
     QPointer<QWidget> m_wndSearch;
     QPointer<QWidget> m_wndFavorites;
     QPointer<QWidget> m_wndFeeds;
+    // The history pane's tree builder; its tree control is m_wndHistory.
+    std::unique_ptr<CHistoryTree> m_history;
 
 private:
     QPointer<QWidget>* Slot(int paneId);

@@ -1,5 +1,7 @@
 #include "WebBrowser.h"
 
+#include "UrlHistory.h"
+
 #include "BrowserParts.h"
 #include "HtmlDocument.h"
 #include "WebBrowserHost.h"
@@ -578,6 +580,8 @@ void WebBrowser::onTitleChanged(const QString& title)
     // A title of the new document means it has replaced the old one.
     if (m_navigating && m_page && m_page->url() == m_navigatingUrl)
         commitNavigation();
+    if (m_page && !title.isEmpty())
+        UrlHistory::shared().updateTitle(m_page->url().toString(), title);
     emit TitleChange(title);
 }
 
@@ -672,6 +676,8 @@ void WebBrowser::finishNavigation(bool failed)
                           : secureLockIconUnsecure;
     m_secureLock = lock;
     emit SetSecureLockIcon(lock);
+    if (!failed)
+        UrlHistory::shared().record(url.toString(), m_page ? m_page->title() : QString());
     emit ProgressChange(-1, 0);
     emit DownloadComplete();
     if (!*m_alive)

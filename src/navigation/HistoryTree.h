@@ -1,0 +1,64 @@
+#pragma once
+
+// The History side pane: the visited pages of the URL history store as a tree of groups (the
+// days of this week, "Last Week", older weeks), sites and pages. A click on a page opens it in a
+// new tab; a click on a group or site opens or closes it.
+
+#include "platform/Win32Types.h"
+#include "platform/webcontrol/UrlHistory.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <functional>
+
+class CHisTreeCtrl : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit CHisTreeCtrl(QWidget* parent = nullptr);
+
+    // The address of every page node, in the order the nodes were made; a page node's item data
+    // is its position here plus 1.
+    QStringList urls;
+
+    enum Image { ImageGroup = 0, ImageSite = 1, ImagePage = 2 };
+    static constexpr int DataRole = Qt::UserRole;
+    static constexpr int ImageRole = Qt::UserRole + 1;
+};
+
+class CHistoryTree
+{
+public:
+    CHistoryTree();
+    ~CHistoryTree();
+    CHistoryTree(const CHistoryTree&) = delete;
+    CHistoryTree& operator=(const CHistoryTree&) = delete;
+
+    // Makes the tree control under the parent; FALSE when it cannot be made.
+    BOOL Create(QWidget* parent);
+    // Empties and fills the tree from the shared URL history store; 0 (there is no shell
+    // History folder here).
+    BOOL Refresh();
+    // Fills the tree from the entries, grouping by the calendar days around now.
+    void Fill(const QList<orv::webcontrol::UrlHistoryEntry>& entries, const QDateTime& now);
+    // Adds one entry as page n; FALSE (nothing added) for an address that is not http, https,
+    // ftp or file.
+    BOOL AddUrlItem(const orv::webcontrol::UrlHistoryEntry& entry, int n);
+    CHisTreeCtrl* GetTreeCtrl() const { return m_tree; }
+
+    // Opens an address in a new tab; the frame sets it.
+    std::function<void(const QString&)> m_openUrl;
+    BOOL useUrlHistory = FALSE;
+    // 00:00 local time on Monday of the current week, as a calendar day.
+    QDate weekStart;
+    // 1 = Sunday ... 7 = Saturday.
+    int todayWeekday = 1;
+
+    // The click on a node (also the tree's single-click handling).
+    void OnClick(QTreeWidgetItem* item);
+
+private:
+    CHisTreeCtrl* m_tree = nullptr;
+};

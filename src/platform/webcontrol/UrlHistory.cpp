@@ -1,0 +1,153 @@
+#include "UrlHistory.h"
+
+#include "platform/os/AtomicFile.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/os/PrivateFiles.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace orv::webcontrol {
+
+namespace {
+
+bool isKept(const QString& url)
+{
+    const QString scheme = QUrl(url).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")
+        || scheme == QLatin1String("file");
+}
+
+} // namespace
+
+UrlHistory& UrlHistory::shared()
+{
+    static UrlHistory* store = [] {
+        auto* made = new UrlHistory(defaultPath(), QCoreApplication::instance());
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, made, [made] { made->flush(); });
+        return made;
+    }();
+    return *store;
+}
+
+QString UrlHistory::defaultPath()
+{
+    const QString folder = orv::os::appDataFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("Preferences/UrlHistory.json");
+}
+
+UrlHistory::UrlHistory(const QString& path, QObject* parent) : QObject(parent), m_path(path)
+{
+    m_writeTimer.setSingleShot(true);
+    m_writeTimer.setInterval(2000);
+    connect(&m_writeTimer, &QTimer::timeout, this, [this] { flush(); });
+    load();
+}
+
+UrlHistory::~UrlHistory()
+{
+    if (m_dirty)
+        flush();
+}
+
+void UrlHistory::load()
+{
+    if (m_path.isEmpty())
+        return;
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("History: %s cannot be read: %s", qPrintable(m_path), qPrintable(file.errorString()));
+        m_readFailed = true;
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning("History: %s is damaged and is left as it is", qPrintable(m_path));
+        m_readFailed = true;
+        return;
+    }
+    const QJsonArray list = document.object().value(QLatin1String("entries")).toArray();
+    for (const QJsonValue& value : list) {
+        const QJsonObject item = value.toObject();
+        UrlHistoryEntry entry;
+        entry.url = item.value(QLatin1String("url")).toString();
+        entry.title = item.value(QLatin1String("title")).toString();
+        entry.lastVisited = QDateTime::fromMSecsSinceEpoch(qint64(item.value(QLatin1String("visited")).toDouble()));
+        entry.lastUpdated = QDateTime::fromMSecsSinceEpoch(qint64(item.value(QLatin1String("updated")).toDouble()));
+        if (!entry.url.isEmpty() && m_entries.size() < kMaxEntries)
+            m_entries.append(entry);
+    }
+}
+
+void UrlHistory::record(const QString& url, const QString& title, const QDateTime& when)
+{
+    if (!isKept(url))
+        return;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).url == url) {
+            m_entries.removeAt(i);
+            break;
+        }
+    }
+    m_entries.prepend({url, title, when, when});
+    while (m_entries.size() > kMaxEntries)
+        m_entries.removeLast();
+    scheduleWrite();
+}
+
+void UrlHistory::updateTitle(const QString& url, const QString& title)
+{
+    for (UrlHistoryEntry& entry : m_entries) {
+        if (entry.url == url) {
+            if (entry.title != title) {
+                entry.title = title;
+                scheduleWrite();
+            }
+            return;
+        }
+    }
+}
+
+void UrlHistory::clear()
+{
+    m_entries.clear();
+    scheduleWrite();
+}
+
+void UrlHistory::scheduleWrite()
+{
+    m_dirty = true;
+    m_writeTimer.start();
+}
+
+bool UrlHistory::flush()
+{
+    m_writeTimer.stop();
+    if (m_path.isEmpty() || m_readFailed)
+        return false;
+    QJsonArray list;
+    for (const UrlHistoryEntry& entry : std::as_const(m_entries)) {
+        list.append(QJsonObject{{QStringLiteral("url"), entry.url},
+                                {QStringLiteral("title"), entry.title},
+                                {QStringLiteral("visited"), double(entry.lastVisited.toMSecsSinceEpoch())},
+                                {QStringLiteral("updated"), double(entry.lastUpdated.toMSecsSinceEpoch())}});
+    }
+    orv::os::ensurePrivateFolder(QFileInfo(m_path).absolutePath());
+    QString error;
+    if (!orv::os::writeFileAtomically(m_path, QJsonDocument(QJsonObject{{QStringLiteral("entries"), list}}).toJson(QJsonDocument::Compact), &error)) {
+        qWarning("History: %s not saved: %s", qPrintable(m_path), qPrintable(error));
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+} // namespace orv::webcontrol

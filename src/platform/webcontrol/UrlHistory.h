@@ -1,0 +1,64 @@
+#pragma once
+
+// The store of visited pages that stands in for the system's URL history (IUrlHistoryStg2):
+// the web control records the address, title and time of each top-level page it loads, and the
+// History pane enumerates the entries. Kept in "Preferences/UrlHistory.json" of the per-user
+// data folder, written whole (atomically) shortly after a change and when the program quits.
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace orv::webcontrol {
+
+struct UrlHistoryEntry
+{
+    QString url;
+    QString title;
+    QDateTime lastVisited;
+    QDateTime lastUpdated;
+};
+
+class UrlHistory : public QObject
+{
+    Q_OBJECT
+public:
+    // The store of the per-user data folder, loaded at first use.
+    static UrlHistory& shared();
+    // A store on a file of its own (tests).
+    explicit UrlHistory(const QString& path, QObject* parent = nullptr);
+    ~UrlHistory() override;
+
+    static QString defaultPath();
+    QString path() const { return m_path; }
+
+    // Records a visit; only http, https, ftp and file addresses are kept. The same address
+    // visited again moves to the front with the new time and title.
+    void record(const QString& url, const QString& title, const QDateTime& when = QDateTime::currentDateTime());
+    // A title that arrived after the load.
+    void updateTitle(const QString& url, const QString& title);
+    // The entries, the most recent visit first.
+    QList<UrlHistoryEntry> entries() const { return m_entries; }
+    void clear();
+    // Writes the file now; false when it could not be written (the old file stays) or when the
+    // file could not be read at the start (it is then never replaced).
+    bool flush();
+    bool readFailed() const { return m_readFailed; }
+
+    // The most entries kept; older ones are dropped.
+    static constexpr int kMaxEntries = 5000;
+
+private:
+    void load();
+    void scheduleWrite();
+
+    QString m_path;
+    QList<UrlHistoryEntry> m_entries;
+    QTimer m_writeTimer;
+    bool m_dirty = false;
+    bool m_readFailed = false;
+};
+
+} // namespace orv::webcontrol
