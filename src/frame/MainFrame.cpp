@@ -1,5 +1,8 @@
 #include "MainFrame.h"
 
+#include "view/OrvView.h"
+#include "view/SourceCtrl.h"
+
 #include <QMouseEvent>
 
 #include "navigation/FavoritesPane.h"
@@ -607,6 +610,11 @@ int CMainFrame::OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane)
         return 1;
     if (QWidget* content = m_sidePanes.ContentFor(pane->id(), this))
         pane->setContent(content);
+    if (pane->id() == IDR_PANE_SOURCE) {
+        if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView()))
+            if (auto* source = qobject_cast<CSourceCtrl*>(m_sidePanes.Existing(IDR_PANE_SOURCE)))
+                view->ShowSource(source);
+    }
     return 1;
 }
 

@@ -131,6 +131,12 @@ public:
     void ShowActiveLoadingIcon(bool start) override;
     void QueueDownload(const QString& url, const QString& name) override;
     CDlgDM* GetDownloadManagerWindow() const { return m_pDlgDM; }
+    // Feeds in tabs (MainFrameFeeds.cpp): renders a feed file into the target view, a new tab or
+    // the active tab; TRUE when the page went into a tab.
+    BOOL RenderFeedFile(const QString& path, BOOL bNewTab, COrvView* target = nullptr);
+    // Downloads a stored feed again; with bRender, redraws it when the active tab shows it.
+    void UpdateFeedFile(const QString& path, BOOL bRender);
+    void DetectFeedPage(COrvView* view) override;
 
     // Side panes.
     void CloseAllPanes();

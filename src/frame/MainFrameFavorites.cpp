@@ -62,9 +62,12 @@ bool CMainFrameFavorites::ActiveTabHistory(QStringList* urls, int* current) cons
 
 bool CMainFrameFavorites::ActiveTabFeeds(QList<QPair<QString, QString>>* feeds)
 {
-    // Feed discovery in pages does not exist yet: an active tab lists no feed.
     feeds->clear();
-    return activeView() != nullptr;
+    COrvView* view = activeView();
+    if (!view)
+        return false;
+    *feeds = view->m_arrFeeds;
+    return true;
 }
 
 void CMainFrameFavorites::OpenUrlInTab(bool reuseActiveTab, const QString& url)
@@ -72,13 +75,14 @@ void CMainFrameFavorites::OpenUrlInTab(bool reuseActiveTab, const QString& url)
     ::OpenUrlInTab(reuseActiveTab ? TRUE : FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
 }
 
-void CMainFrameFavorites::RenderFeedFile(const QString&, bool)
+void CMainFrameFavorites::RenderFeedFile(const QString& path, bool newTab)
 {
-    // Stored feeds are shown by the feeds pane, which does not exist yet.
+    m_frame->RenderFeedFile(path, newTab ? TRUE : FALSE);
 }
 
-void CMainFrameFavorites::UpdateFeed(const QString&)
+void CMainFrameFavorites::UpdateFeed(const QString& path)
 {
+    m_frame->UpdateFeedFile(path, TRUE);
 }
 
 bool CMainFrameFavorites::ActiveTabVideos(QString* title, int* count, int* current) const

@@ -128,7 +128,8 @@ void CMainFrame::LoadPaneState()
     m_iSelectedPane = int(profile.GetProfileInt(kSection, QStringLiteral("iSelectedPane"), 0));
     m_bSelectedPane = int(profile.GetProfileInt(kSection, QStringLiteral("bSelectedPane"), 0));
     m_bFloatingPane = int(profile.GetProfileInt(kSection, QStringLiteral("bFloatingPane"), 0));
-    g_Settings.Theme = int(profile.GetProfileInt(kSection, QStringLiteral("iTheme"), 6));
+    // Without a stored value the theme read with the frame settings stays.
+    g_Settings.Theme = int(profile.GetProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme));
     m_bIsPaneHidden = int(profile.GetProfileInt(kSection, QStringLiteral("bIsPaneHidden"), 0));
     ApplyPaneState();
 }

@@ -3,6 +3,9 @@
 
 #include "MainFrame.h"
 
+#include "view/SourceCtrl.h"
+#include "platform/toolkit/DockingPaneManager.h"
+
 #include "PT_StatusBar.h"
 #include "StartupDlgs.h"
 
@@ -57,10 +60,12 @@ void CMainFrame::RefreshLayout()
     }
 }
 
-void CMainFrame::RefreshSourcePane(COrvView*)
+void CMainFrame::RefreshSourcePane(COrvView* view)
 {
-    // The Source pane shows no page source yet (its content is a stand-in), so there is nothing
-    // to bring up to date.
+    auto* source = qobject_cast<CSourceCtrl*>(m_sidePanes.Existing(IDR_PANE_SOURCE));
+    if (!source || !view || m_paneManager->isPaneClosed(IDR_PANE_SOURCE) || view != GetActiveTabView())
+        return;
+    view->ShowSource(source);
 }
 
 int CMainFrame::FindEncoding(const QString& charset) const

@@ -6,8 +6,13 @@
 #include "tabs/TabOpening.h"
 
 #include "navigation/FavoritesPane.h"
+#include "navigation/FeedsPane.h"
 #include "navigation/HistoryTree.h"
 #include "navigation/NotepadCtrl.h"
+#include "view/ExplorerBar.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+#include "view/SourceCtrl.h"
 
 CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) : QLabel(parent)
 {
@@ -18,9 +23,6 @@ CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) :
 }
 
 CShellTreeStandIn::CShellTreeStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Folders"), parent) {}
-CSourcePaneStandIn::CSourcePaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Source"), parent) {}
-CSearchPaneStandIn::CSearchPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Search"), parent) {}
-CFeedsPaneStandIn::CFeedsPaneStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("RSS"), parent) {}
 
 SidePaneSet::SidePaneSet() = default;
 
@@ -91,21 +93,38 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
             *slot = notepad;
             break;
         }
-        case IDR_PANE_SOURCE:
-            *slot = new CSourcePaneStandIn(parent);
+        case IDR_PANE_SOURCE: {
+            auto* source = new CSourceCtrl;
+            source->CreateCtrl(parent);
+            *slot = source;
             break;
-        case IDR_PANE_SEARCH:
-            *slot = new CSearchPaneStandIn(parent);
+        }
+        case IDR_PANE_SEARCH: {
+            auto* search = new CExplorerBar(parent);
+            search->m_openResultTab = []() -> orv::webcontrol::WebBrowser* {
+                COrvView* view = ::OpenUrlInTab(FALSE, QString(), FALSE, TRUE, g_Settings.AlwaysSwitch2NewTab);
+                if (!view)
+                    return nullptr;
+                if (COrvDoc* doc = view->GetOrvDoc())
+                    doc->SetUrl(QStringLiteral("Search Result"));
+                return view->GetBrowserApp();
+            };
+            search->CreateBrowser();
+            *slot = search;
             break;
+        }
         case IDR_PANE_FAVORITES: {
             auto* pane = new CFavoritesView(parent);
             pane->Create();
             *slot = pane;
             break;
         }
-        default:
-            *slot = new CFeedsPaneStandIn(parent);
+        default: {
+            auto* feeds = new CFeedsView(parent);
+            feeds->Create();
+            *slot = feeds;
             break;
+        }
         }
     }
     return *slot;

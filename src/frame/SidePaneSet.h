@@ -7,8 +7,8 @@
 
 class CHistoryTree;
 
-// Contents of the seven side panes, each made the first time its pane is shown. The favorites
-// pane is the real one; the others are stand-ins that name their pane.
+// Contents of the seven side panes, each made the first time its pane is shown. The Folders pane
+// is a stand-in that names its pane; the others are the real ones.
 
 class CPaneContentStandIn : public QLabel
 {
@@ -23,30 +23,6 @@ class CShellTreeStandIn : public CPaneContentStandIn
     Q_OBJECT
 public:
     explicit CShellTreeStandIn(QWidget* parent = nullptr);
-};
-
-// Source pane. Still missing: the active page's source, loaded when the pane is shown.
-class CSourcePaneStandIn : public CPaneContentStandIn
-{
-    Q_OBJECT
-public:
-    explicit CSourcePaneStandIn(QWidget* parent = nullptr);
-};
-
-// Search pane. Still missing: the search pane's page and its initialisation.
-class CSearchPaneStandIn : public CPaneContentStandIn
-{
-    Q_OBJECT
-public:
-    explicit CSearchPaneStandIn(QWidget* parent = nullptr);
-};
-
-// RSS pane. Still missing: the toolbar and folder tree of the stored feeds.
-class CFeedsPaneStandIn : public CPaneContentStandIn
-{
-    Q_OBJECT
-public:
-    explicit CFeedsPaneStandIn(QWidget* parent = nullptr);
 };
 
 // The side panes' contents, in their declared order; each lives from its first show until the

@@ -290,6 +290,11 @@ CFileTreeCtrl::~CFileTreeCtrl()
     m_hItemDrag = m_hItemDrop = nullptr;
 }
 
+CFileTreeHost* CFileTreeCtrl::DefaultHost()
+{
+    return g_defaultHost;
+}
+
 CFileTreeHost* CFileTreeCtrl::Host() const
 {
     return m_pHost ? m_pHost : g_defaultHost;

@@ -109,6 +109,7 @@ public:
     void SetHost(CFileTreeHost* host) { m_pHost = host; }
     // The host of trees that were given none (the main frame sets it).
     static void SetDefaultHost(CFileTreeHost* host);
+    static CFileTreeHost* DefaultHost();
 
     bool m_bShowComputer = true;
     bool m_bShowDesktop = true;

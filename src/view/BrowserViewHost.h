@@ -108,6 +108,8 @@ public:
     }
     // A character typed in the page outside a text field: the find bar shows with it.
     virtual void StartTypeToFind(const QString& text) { (void)text; }
+    // A page of the view completed: the host checks whether it shows a raw feed.
+    virtual void DetectFeedPage(COrvView* view) { (void)view; }
 };
 
 // The host set here, else the main window when it implements the interface; null without either.

@@ -1,5 +1,7 @@
 #include "OrvView.h"
 
+#include "SourceCtrl.h"
+
 #include "FindInPage.h"
 
 #include "BrowserViewHost.h"
@@ -773,6 +775,9 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
                     host->RefreshSourcePane(this);
                 AddToHistory();
                 MarkEncoding();
+                DiscoverPageFeeds();
+                if (host)
+                    host->DetectFeedPage(this);
                 m_bOpenedAsPopup = FALSE;
                 m_dwLeftClickTick = 0;
                 m_dwRightClickTick = 0;
@@ -819,6 +824,35 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
         m_strTitle = title;
         setMainCaption(title);
     }
+}
+
+void COrvView::ShowSource(CSourceCtrl* control)
+{
+    if (!control || !m_pBrowser)
+        return;
+    const QPointer<CSourceCtrl> target(control);
+    m_pBrowser->Document().GetBodyOuterHtml([target](const QString& html) {
+        // A page without a body leaves the control as it was.
+        if (target && !html.isEmpty())
+            target->SetSource(html);
+    });
+}
+
+void COrvView::DiscoverPageFeeds()
+{
+    m_arrFeeds.clear();
+    const QPointer<COrvView> alive(this);
+    m_pBrowser->Document().GetLinks([alive](const QList<orv::webcontrol::DocumentLink>& links) {
+        if (!alive)
+            return;
+        alive->m_arrFeeds.clear();
+        for (const orv::webcontrol::DocumentLink& link : links) {
+            // Exactly this type in any case: no parameters, no Atom.
+            if (link.tagName.compare(QLatin1String("LINK"), Qt::CaseInsensitive) == 0
+                && link.type.toUpper() == QLatin1String("APPLICATION/RSS+XML"))
+                alive->m_arrFeeds.append({link.title, link.href});
+        }
+    });
 }
 
 void COrvView::MarkEncoding()

@@ -97,6 +97,12 @@ public:
     // Video View state: the embed snippets found on the page, the chosen one (-1 all, -2 none).
     QStringList m_arrPageVideos;
     int m_nVideoSel = -2;
+    // The feeds the page announces (title, address), found when its document completed.
+    QList<QPair<QString, QString>> m_arrFeeds;
+    // Finds the page's feed links again into m_arrFeeds.
+    void DiscoverPageFeeds();
+    // Fills the source control with the page body's HTML (later, when the page answers).
+    void ShowSource(class CSourceCtrl* control);
     int m_nVideoCategory = 0;
     int m_nPendingNavigations = 0;
     BOOL m_bCanGoBack = FALSE;

@@ -272,6 +272,12 @@ void WebBrowser::SetTextSize(int size)
     applyTextSize();
 }
 
+void WebBrowser::SetHtml(const QString& html)
+{
+    if (m_page)
+        m_page->setHtml(html, QUrl(QStringLiteral("about:blank")));
+}
+
 void WebBrowser::SetCharset(const QString& charset)
 {
     if (m_page)

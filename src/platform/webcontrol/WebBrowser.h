@@ -79,6 +79,8 @@ public:
     // The character set a page is read in when it does not name its own (the engine lets a
     // page's declared character set win).
     void SetCharset(const QString& charset);
+    // Shows a page made by the program (under 2 MB) with an opaque about:blank origin.
+    void SetHtml(const QString& html);
 
     void ExecCommand(EditCommand command);
     bool QueryCommandEnabled(EditCommand command) const;
