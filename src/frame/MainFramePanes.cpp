@@ -96,8 +96,6 @@ namespace {
 
 constexpr UINT ID_TABBAR_CLIPBOARD = 45280;
 constexpr UINT ID_TABBAR_CLOSE_ALL = 45281;
-constexpr UINT ID_TABBAR_FIRST = 44827;
-constexpr UINT ID_TABBAR_LAST = 45427;
 constexpr UINT ID_NEW_BLANK_TAB = 129;
 constexpr UINT ID_NEW_HOME_TAB = 135;
 constexpr int kNeverSaved = 4095;
@@ -187,8 +185,8 @@ void CMainFrame::MapPaneCommands()
         MapCommand(id, [this, id] { OnTabBarButton(id); });
     for (UINT id : {ID_TABBAR_PANES, ID_TABBAR_CLOSE, ID_TABBAR_FREE_WINDOWS})
         MapUpdateCommandUI(id, [this](CCmdUI* ui) { OnUpdateTabBarButton(ui); });
-    // The rest of the range does nothing.
-    MapCommandRange(ID_TABBAR_FIRST, ID_TABBAR_LAST, [this](UINT id) { OnTabBarButton(id); });
+    // The rest of the range (44827-45427) does nothing here; the quick-tabs button has its own
+    // handler.
 }
 
 void CMainFrame::OnTabBarButton(UINT nID)
