@@ -33,13 +33,6 @@ constexpr UINT IDS_TIME_COPIED = 49123;
 constexpr UINT IDS_REPLACE = 49126;
 constexpr UINT IDS_FILE_FROM = 49130;
 
-QString withInserts(UINT id, const QString& first, const QString& second = {})
-{
-    QString text = ResString(id);
-    text.replace(QLatin1String("%1"), first);
-    text.replace(QLatin1String("%2"), second);
-    return text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-}
 
 // The user name and password of a login; the password is never shown.
 bool askLogin(QWidget* owner, QString& user, QString& password)
@@ -84,7 +77,7 @@ bool CHttpDownloadDlg::Prepare()
     m_nLastPercent = -1;
     m_nLastDone = 0;
     if (QFileInfo::exists(m_strLocalFile) && m_nResumeOffset == 0 && m_bPromptOverwrite) {
-        if (::MessageBox(nullptr, withInserts(IDS_REPLACE, m_strLocalFile), QString(), MB_YESNO) != IDYES)
+        if (::MessageBox(nullptr, FormatStringIds(IDS_REPLACE, m_strLocalFile), QString(), MB_YESNO) != IDYES)
             return false;
     }
     QUrl url(m_strUrl, QUrl::StrictMode);
@@ -102,7 +95,7 @@ bool CHttpDownloadDlg::Prepare()
     } else {
         m_strFileName = object;
     }
-    SetDlgItemText(IDC_FILE_FROM, withInserts(IDS_FILE_FROM, m_strFileName, url.host()));
+    SetDlgItemText(IDC_FILE_FROM, FormatStringIds(IDS_FILE_FROM, m_strFileName, url.host()));
     return true;
 }
 
@@ -266,12 +259,12 @@ void CHttpDownloadDlg::SetPercent(int percent)
 {
     if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS)))
         bar->setValue(percent);
-    setWindowTitle(withInserts(IDS_PERCENT_COMPLETED, QString::number(percent), m_strFileName));
+    setWindowTitle(FormatStringIds(IDS_PERCENT_COMPLETED, QString::number(percent), m_strFileName));
 }
 
 void CHttpDownloadDlg::SetTimeLeft(quint64 seconds, ULONGLONG done, ULONGLONG total)
 {
-    SetDlgItemText(IDC_TIME_LEFT, withInserts(IDS_TIME_COPIED, FormatTimeLeft(seconds), FormatDoneOfTotal(done, total)));
+    SetDlgItemText(IDC_TIME_LEFT, FormatStringIds(IDS_TIME_COPIED, FormatTimeLeft(seconds), FormatDoneOfTotal(done, total)));
 }
 
 void CHttpDownloadDlg::SetRate(double rate)

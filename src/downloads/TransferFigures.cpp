@@ -19,7 +19,9 @@ constexpr UINT IDS_MINUTES_SECONDS = 49117;
 constexpr UINT IDS_BYTES_PER_SECOND = 49124;
 constexpr UINT IDS_KB_PER_SECOND = 49125;
 
-QString formatted(UINT id, const QString& first, const QString& second = {})
+} // namespace
+
+QString FormatStringIds(UINT id, const QString& first, const QString& second)
 {
     QString text = ResString(id);
     text.replace(QLatin1String("%1"), first);
@@ -27,31 +29,29 @@ QString formatted(UINT id, const QString& first, const QString& second = {})
     return text;
 }
 
-} // namespace
-
 QString FormatTransferRate(double rate)
 {
     if (rate < 1.0)
-        return formatted(IDS_BYTES_PER_SECOND, QString::asprintf("%0.0f", rate * 1024));
+        return FormatStringIds(IDS_BYTES_PER_SECOND, QString::asprintf("%0.0f", rate * 1024));
     if (rate < 10.0)
-        return formatted(IDS_KB_PER_SECOND, QString::asprintf("%0.2f", rate));
-    return formatted(IDS_KB_PER_SECOND, QString::asprintf("%0.0f", rate));
+        return FormatStringIds(IDS_KB_PER_SECOND, QString::asprintf("%0.2f", rate));
+    return FormatStringIds(IDS_KB_PER_SECOND, QString::asprintf("%0.0f", rate));
 }
 
 QString FormatTimeLeft(quint64 seconds)
 {
     if (seconds < 60)
-        return formatted(IDS_SECONDS, QString::number(seconds));
+        return FormatStringIds(IDS_SECONDS, QString::number(seconds));
     const quint64 minutes = seconds / 60;
     const quint64 rest = seconds % 60;
     if (rest == 0)
-        return formatted(IDS_MINUTES, QString::number(minutes));
-    return formatted(IDS_MINUTES_SECONDS, QString::number(minutes), QString::number(rest));
+        return FormatStringIds(IDS_MINUTES, QString::number(minutes));
+    return FormatStringIds(IDS_MINUTES_SECONDS, QString::number(minutes), QString::number(rest));
 }
 
 QString FormatDoneOfTotal(ULONGLONG done, ULONGLONG total)
 {
-    return formatted(IDS_DONE_OF_TOTAL, FormatSize(done), FormatSize(total));
+    return FormatStringIds(IDS_DONE_OF_TOTAL, FormatSize(done), FormatSize(total));
 }
 
 bool IsExecutableDownload(const QString& path)

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+// The string-table text of id with "%1" and "%2" replaced.
+QString FormatStringIds(UINT id, const QString& first, const QString& second = {});
+
 // The rate line of a transfer, rate in bytes per millisecond (kilobytes per second):
 // "512 Bytes/Sec" below 1, "5.25 KB/Sec" below 10, "125 KB/Sec" from there on.
 QString FormatTransferRate(double rate);
