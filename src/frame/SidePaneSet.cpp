@@ -11,18 +11,9 @@
 #include "navigation/NotepadCtrl.h"
 #include "view/ExplorerBar.h"
 #include "view/OrvDoc.h"
+#include "platform/toolkit/ShellTreeCtrl.h"
 #include "view/OrvView.h"
 #include "view/SourceCtrl.h"
-
-CPaneContentStandIn::CPaneContentStandIn(const QString& name, QWidget* parent) : QLabel(parent)
-{
-    setObjectName(name);
-    setAlignment(Qt::AlignCenter);
-    setWordWrap(true);
-    setText(name);
-}
-
-CShellTreeStandIn::CShellTreeStandIn(QWidget* parent) : CPaneContentStandIn(QStringLiteral("Folders"), parent) {}
 
 SidePaneSet::SidePaneSet() = default;
 
@@ -85,7 +76,7 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
             }
             break;
         case IDR_PANE_FOLDERS:
-            *slot = new CShellTreeStandIn(parent);
+            *slot = new orv::toolkit::ShellTreeCtrl(parent);
             break;
         case IDR_PANE_NOTEPAD: {
             auto* notepad = new CNotepadCtrl;

@@ -1,32 +1,14 @@
 #pragma once
 
-#include <QLabel>
 #include <QPointer>
 
 #include <memory>
 
 class CHistoryTree;
 
-// Contents of the seven side panes, each made the first time its pane is shown. The Folders pane
-// is a stand-in that names its pane; the others are the real ones.
-
-class CPaneContentStandIn : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit CPaneContentStandIn(const QString& name, QWidget* parent = nullptr);
-};
-
-// Folders pane. Still missing: the toolkit's shell tree of the file system.
-class CShellTreeStandIn : public CPaneContentStandIn
-{
-    Q_OBJECT
-public:
-    explicit CShellTreeStandIn(QWidget* parent = nullptr);
-};
-
-// The side panes' contents, in their declared order; each lives from its first show until the
-// frame is destroyed (the pane owns the window, this set keeps track of it).
+// The contents of the seven side panes, in their declared order, each made the first time its
+// pane is shown; each lives until the frame is destroyed (the pane owns the window, this set
+// keeps track of it).
 struct SidePaneSet
 {
     SidePaneSet();
