@@ -1023,6 +1023,11 @@ void COrvView::CheckReportedSite(const QString& url)
             COrvDoc* doc = self->GetOrvDoc();
             if (!doc || doc->GetUrl().trimmed().compare(url.trimmed(), Qt::CaseInsensitive) != 0)
                 return;
+            // A navigation started while the reported page is still on its way can be overtaken
+            // by it; the page's completion acts on the verdict instead (it is in the cache now).
+            if (verdict == 2 && self->m_pBrowser->ReadyState() != READYSTATE_COMPLETE
+                && g_Settings.m_bEnableCaching)
+                return;
             self->m_nPhishingState = verdict;
             if (CBrowserViewHost* host = BrowserViewHost())
                 host->RefreshStatusPanes();
