@@ -132,13 +132,13 @@ QStringList CCreditsThread::BuiltInScript(int rollHeight)
 
 void CCreditsThread::CreateFonts()
 {
-    struct Spec { int height; int weight; bool italic; const char* face; };
-    static constexpr Spec specs[3] = {{16, 400, false, "Arial"}, {22, 700, false, "Arial"}, {14, 500, true, "Times Roman"}};
+    struct FontStyle { int height; int weight; bool italic; const char* face; };
+    static constexpr FontStyle styles[3] = {{16, 400, false, "Arial"}, {22, 700, false, "Arial"}, {14, 500, true, "Times Roman"}};
     for (int i = 0; i < 3; ++i) {
-        QFont font(QString::fromLatin1(specs[i].face));
-        font.setPixelSize(specs[i].height);
-        font.setWeight(QFont::Weight(specs[i].weight));
-        font.setItalic(specs[i].italic);
+        QFont font(QString::fromLatin1(styles[i].face));
+        font.setPixelSize(styles[i].height);
+        font.setWeight(QFont::Weight(styles[i].weight));
+        font.setItalic(styles[i].italic);
         font.setStyleStrategy(QFont::NoAntialias);
         m_fonts[i] = font;
         m_nLineHeight[i] = QFontMetrics(font).height();

@@ -6,6 +6,7 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
@@ -48,15 +49,6 @@ QByteArray page(const QByteArray& title)
            + "</p></body></html>";
 }
 
-COrvView* openTab(const QUrl& url, BOOL activate = TRUE)
-{
-    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, activate);
-    if (!view)
-        return nullptr;
-    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-    return browsertest::waitForTopLevel(done) ? view : nullptr;
-}
-
 QStringList tabAddresses(CMainFrame* frame)
 {
     QStringList addresses;
@@ -93,6 +85,8 @@ void writeShortcut(const QString& path, const QString& url)
 }
 
 } // namespace
+
+using mainframe_test::openTab;
 
 class TestMainFrameCommandsWeb : public QObject
 {

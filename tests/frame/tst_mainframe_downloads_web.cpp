@@ -6,6 +6,7 @@
 #include "GeneratedContent.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
 #include "downloads/DlgDM.h"
@@ -34,16 +35,9 @@ namespace {
 
 constexpr qint64 kFileSize = 200000;
 
-COrvView* openTab(const QUrl& url)
-{
-    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
-    if (!view)
-        return nullptr;
-    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-    return browsertest::waitForTopLevel(done) ? view : nullptr;
-}
-
 } // namespace
+
+using mainframe_test::openTab;
 
 class TestMainFrameDownloadsWeb : public QObject
 {

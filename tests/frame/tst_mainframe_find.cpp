@@ -3,6 +3,7 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
@@ -34,16 +35,9 @@ QByteArray page(const QByteArray& body)
     return "<html><head><link rel=\"icon\" href=\"data:,\"><title>T</title></head><body>" + body + "</body></html>";
 }
 
-COrvView* openTab(const QUrl& url)
-{
-    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
-    if (!view)
-        return nullptr;
-    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-    return browsertest::waitForTopLevel(done) ? view : nullptr;
-}
-
 // Waits for the find box's next answer from the page.
+using mainframe_test::openTab;
+
 class SearchWaiter : public QObject
 {
     Q_OBJECT

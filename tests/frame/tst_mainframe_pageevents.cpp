@@ -7,6 +7,7 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
@@ -44,6 +45,8 @@ QByteArray page(const QByteArray& title, const QByteArray& body = {})
            + "</p>" + body + "</body></html>";
 }
 
+using mainframe_test::openTab;
+
 class FrameRun : public mainframe_test::ShownFrame
 {
 public:
@@ -60,15 +63,6 @@ private:
 };
 
 // Opens the address in a new active tab and waits for its page.
-COrvView* openTab(const QUrl& url)
-{
-    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
-    if (!view)
-        return nullptr;
-    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-    return browsertest::waitForTopLevel(done) ? view : nullptr;
-}
-
 bool navigateAndWait(COrvView* view, const QUrl& url)
 {
     QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);

@@ -5,6 +5,7 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 
@@ -38,18 +39,11 @@ QByteArray page(const QByteArray& title, int height)
            + "px;background:#2050c0\"></div><p>end</p></body></html>";
 }
 
-COrvView* openTab(const QUrl& url)
-{
-    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
-    if (!view)
-        return nullptr;
-    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-    return browsertest::waitForTopLevel(done) ? view : nullptr;
-}
-
 void command(CMainFrame* frame, UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
 
 } // namespace
+
+using mainframe_test::openTab;
 
 class TestPageCommandsWeb : public QObject
 {

@@ -5,6 +5,7 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 
@@ -36,18 +37,11 @@ QByteArray colourPage(const char* colour)
            + " page</title></head><body style=\"margin:0;background:" + colour + "\"><p>x</p></body></html>";
 }
 
-COrvView* openTab(const QUrl& url)
-{
-    COrvView* view = OpenUrlInTab(FALSE, url.toString(), FALSE, FALSE, TRUE);
-    if (!view)
-        return nullptr;
-    QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-    return browsertest::waitForTopLevel(done) ? view : nullptr;
-}
-
 bool reddish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
 } // namespace
+
+using mainframe_test::openTab;
 
 class TestTabCardWeb : public QObject
 {
