@@ -86,11 +86,6 @@ CDlgDM::~CDlgDM()
     delete m_pHttpDlg;
 }
 
-BOOL CDlgDM::Create(QWidget* parent)
-{
-    return CDialog::Create(parent);
-}
-
 BOOL CDlgDM::OnInitDialog()
 {
     CDialog::OnInitDialog();

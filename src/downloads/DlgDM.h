@@ -22,8 +22,7 @@ public:
     CDlgDM();
     ~CDlgDM() override;
 
-    // Modeless creation: initialised and registered with the engine, not shown.
-    BOOL Create(QWidget* parent = nullptr) override;
+    // Create() makes it modeless: initialised and registered with the engine, not shown.
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
