@@ -4,7 +4,9 @@
 
 #include "system/RegistryKey.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 std::vector<std::unique_ptr<CAddonItem>> g_AddonItems;
 
@@ -334,14 +336,15 @@ BOOL CAddonItem::Execute()
         if (arguments.isEmpty())
             return FALSE;
         const QString program = arguments.takeFirst();
-        return QProcess::startDetached(program, arguments) ? TRUE : FALSE;
+        if (QProcess::startDetached(program, arguments))
+            return TRUE;
+        // Only a program that is not there counts as a failure; one that exists but would not
+        // start is not reported.
+        const bool exists = program.contains(QLatin1Char('/')) ? QFileInfo::exists(program)
+                                                               : !QStandardPaths::findExecutable(program).isEmpty();
+        return exists ? TRUE : FALSE;
     }
     if (!m_strClsid.isEmpty())
         return ExecCommandObject(m_strClsid);
     return TRUE;
-}
-
-BOOL ExecCommandObject(const QString&)
-{
-    return FALSE;
 }

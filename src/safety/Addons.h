@@ -54,12 +54,15 @@ struct CAddonItem
     void RecordConfig();
     // Runs a browser extension's command: its "Exec" value, split into a program and its
     // arguments and started without a shell, else its class's default command. FALSE when the
-    // program or class was not found or could not run.
+    // program was not found or the class could not run its command.
     BOOL Execute();
+    // For a browser helper object: creates its class and keeps the instance (AddonInstance.h).
+    // TRUE at once for other kinds.
+    BOOL CreateHelperInstance();
 };
 
-// Creates the class and sends it the default command. No add-on class can be created yet, so
-// this is always FALSE.
+// Creates the class (AddonInstance.h) and sends it the default command (command 0); the object
+// lives only for the call. FALSE when it cannot be created or the command fails.
 BOOL ExecCommandObject(const QString& clsid);
 
 // The scanned records in the order they were appended; the list owns them.

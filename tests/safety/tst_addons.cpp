@@ -353,6 +353,7 @@ private slots:
         QTest::newRow("program") << QStringLiteral("/bin/true") << A << 1;
         QTest::newRow("program with arguments") << QStringLiteral("/bin/sh -c \"exit 0\"") << QString() << 1;
         QTest::newRow("missing program") << QStringLiteral("/nonexistent/orvella-tool --x") << A << 0;
+        QTest::newRow("existing file that does not start") << QStringLiteral("/etc/hostname") << QString() << 1;
         QTest::newRow("no shell: a command line is not one program") << QStringLiteral("true;/bin/true") << QString() << 0;
         QTest::newRow("class only: cannot be created") << QString() << A << 0;
         QTest::newRow("nothing to run") << QString() << QString() << 1;
