@@ -224,16 +224,18 @@ int CMainFrame::ShowOptionsDialog(int startPage)
     // The Video Sites page may have changed the catalogue, whichever way the dialog closed.
     if (auto* box = m_pCommandBars ? qobject_cast<orv::toolkit::ComboBoxControl*>(m_pCommandBars->findControl(57578)) : nullptr)
         ::FillVideoSiteCombo(box, 0);
-    // Rows added or removed on the Mouse page take effect at once.
+    if (result == IDOK) {
+        if (values.TabsAtBottom != (startPosition == 2 ? 1 : 0))
+            OnToggleTabPosition();
+        CopyOptionsBack(values, g_Settings);
+    }
+    // The gesture switch as the dialog left it; rows added or removed on the Mouse page take
+    // effect at once, whichever way the dialog closed.
     if (g_Settings.MouseGestures)
         BuildMouseGestures(this, m_MouseGesture);
     else
         m_MouseGesture.RemoveAllGestures();
-    if (result != IDOK)
-        return result;
-    if (values.TabsAtBottom != (startPosition == 2 ? 1 : 0))
-        OnToggleTabPosition();
-    CopyOptionsBack(values, g_Settings);
-    SaveFrameSettings();
+    if (result == IDOK)
+        SaveFrameSettings();
     return result;
 }

@@ -1,18 +1,27 @@
 #include "OptionsDialogRun.h"
 
+#include "MainFrame.h"
 #include "Transparency.h"
 
 #include "downloads/DownloadLists.h"
 #include "navigation/ComboBoxURL.h"
 #include "options/PageCloaking.h"
+#include "options/PageKeyboard.h"
+#include "options/PageMouse.h"
 #include "navigation/PageSearch.h"
 #include "safety/PT_UpdaterSettings.h"
 #include "safety/PhishingSettingsPage.h"
 #include "safety/UpdateRelease.h"
+#include "settings/ServiceAddresses.h"
+#include "system/FolderHelpers.h"
 #include "tabs/TabOpening.h"
 #include "videoview/VideoSitesPage.h"
 
 #include "platform/framework/WinApp.h"
+#include "platform/os/PathNames.h"
+#include "platform/toolkit/CommandBars.h"
+
+#include <QFileDialog>
 
 #include <memory>
 
@@ -41,7 +50,18 @@ QWidget* mainWindow()
     CWnd* main = AfxGetMainWnd();
     return main ? main->GetSafeHwnd() : nullptr;
 }
+
+CMainFrame* mainFrame()
+{
+    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
 } // namespace
+
+QString SkinListFile()
+{
+    const QString config = GetConfigFolder();
+    return config.isEmpty() ? QString() : orv::os::resolvePath(config + QStringLiteral("themes.ini"));
+}
 
 bool CFrameOptionsHost::HasAddressBox() const
 {
@@ -91,6 +111,46 @@ bool CFrameOptionsHost::IsDesktopFolder(const QString& path) const
 QString CFrameOptionsHost::BrowseForDownloadFolder(QWidget* owner)
 {
     return ::BrowseForDownloadFolder(owner);
+}
+
+void CFrameOptionsHost::SetTheme(int theme)
+{
+    if (CMainFrame* frame = mainFrame())
+        frame->SetTheme(theme);
+}
+
+void CFrameOptionsHost::SetRibbonStyle(int style)
+{
+    ::SetRibbonStyle(style);
+}
+
+bool CFrameOptionsHost::LoadSkin(const QString& path)
+{
+    CMainFrame* frame = mainFrame();
+    return frame && frame->LoadSkin(path);
+}
+
+void CFrameOptionsHost::OpenUrlInNewTab(const QString& address)
+{
+    ::OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab ? TRUE : FALSE);
+}
+
+QString CFrameOptionsHost::ChooseSkinFile(QWidget* owner)
+{
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Skin file (*.cjstyles *.msstyles)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString CFrameOptionsHost::SystemSkinsFolder() const
+{
+    const QString fallback = QStringLiteral("/usr/share/themes/");
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("SystemSkinsFolder"), fallback)
+               : fallback;
 }
 
 int RunFrameOptionsDialog(COptionsValues& v, int startPage)
@@ -144,24 +204,27 @@ int RunFrameOptionsDialog(COptionsValues& v, int startPage)
                                    {[safety] { safety->OnInitDialog(); }, [safety] { return safety->OnApply(); },
                                     {}, {}});
 
+    orv::toolkit::CommandBars* bars = mainFrame() ? mainFrame()->GetCommandBars() : nullptr;
+    const orv::toolkit::CommandBar* menuBar = bars ? bars->menuBar() : nullptr;
+    CPageKeyboard keyboard(bars ? bars->shortcuts() : nullptr, menuBar);
+    CPageMouse mouse(menuBar);
+    mouse.MouseGestures = v.MouseGestures;
+    CPageTheme theme(&host, SkinListFile(), GetServiceAddress(ServiceAddress::SkinSearch));
+
     CPageCloaking cloaking(&host);
     CPageDownloads downloads(&host);
 
     int result = IDCANCEL;
     {
         COptionsDialog dialog(mainWindow());
-        // The frame numbers the pages by the full list of the program; pages not built here
-        // are skipped and a start page among them opens the first page.
-        const QList<std::pair<int, COptionsPage*>> pages{
-            {0, &general}, {1, &tabs}, {4, &searchPage}, {5, &videoSitesPage}, {7, &cloaking},
-            {8, &downloads}, {9, &safetyPage}, {10, &updatesPage}};
-        int start = 0;
-        for (int i = 0; i < pages.size(); ++i) {
-            dialog.AddPage(pages[i].second);
-            if (pages[i].first == startPage)
-                start = i;
-        }
-        dialog.SetStartPage(start);
+        for (COptionsPage* page : {static_cast<COptionsPage*>(&general), static_cast<COptionsPage*>(&tabs),
+                                   static_cast<COptionsPage*>(&keyboard), static_cast<COptionsPage*>(&mouse),
+                                   static_cast<COptionsPage*>(&searchPage), static_cast<COptionsPage*>(&videoSitesPage),
+                                   static_cast<COptionsPage*>(&theme), static_cast<COptionsPage*>(&cloaking),
+                                   static_cast<COptionsPage*>(&downloads), static_cast<COptionsPage*>(&safetyPage),
+                                   static_cast<COptionsPage*>(&updatesPage)})
+            dialog.AddPage(page);
+        dialog.SetStartPage(startPage);
         result = int(dialog.DoModal());
     }
 
@@ -184,6 +247,7 @@ int RunFrameOptionsDialog(COptionsValues& v, int startPage)
     v.TabsAtBottom = tabs.TabsAtBottom;
     v.ShowWebpageSnapshotTooltip = tabs.ShowWebpageSnapshotTooltip;
     v.ShowTabAnimation = tabs.ShowTabAnimation;
+    v.MouseGestures = mouse.MouseGestures;
     safety->StoreTo(v);
     v.UpdateCheckOnStart = updates->m_bAutoCheck;
     v.UpdateWhatToDo = updates->m_nWhatToDo;

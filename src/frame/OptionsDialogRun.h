@@ -6,10 +6,11 @@
 #include "OptionsCopy.h"
 
 #include "options/PageGeneral.h"
+#include "options/PageTheme.h"
 
 // The frame's side of the pages: the address boxes of the main window's bars, its
-// transparency and the download folder helpers.
-class CFrameOptionsHost : public COptionsHost
+// transparency, the download folder helpers and its look.
+class CFrameOptionsHost : public COptionsHost, public CThemeHost
 {
 public:
     bool HasAddressBox() const override;
@@ -20,7 +21,20 @@ public:
     QString GetDesktopFolder() const override;
     bool IsDesktopFolder(const QString& path) const override;
     QString BrowseForDownloadFolder(QWidget* owner) override;
+
+    void SetTheme(int theme) override;
+    void SetRibbonStyle(int style) override;
+    bool LoadSkin(const QString& path) override;
+    void OpenUrlInNewTab(const QString& address) override;
+    QString ChooseSkinFile(QWidget* owner) override;
+    // The text value "SystemSkinsFolder" of the application's "MainFrame" section, else the
+    // desktop's theme folder.
+    QString SystemSkinsFolder() const override;
 };
+
+// The skin list file of the Themes page: "themes.ini" in the Config folder; empty when the
+// folder is unknown.
+QString SkinListFile();
 
 // Builds the dialog with its pages in the frame's order, runs it on the start page and copies
 // the pages' values back into values. The dialog's own answer (IDOK also after Cancel).

@@ -102,8 +102,8 @@ void CControlSkins::beforePopupShown()
     const QString file = orv::os::resolvePath(config + QStringLiteral("themes.ini"));
     int accepted = 0;
     for (int i = 0; kFirst + accepted <= kLast; ++i) {
-        const QString value = GetPrivateProfileString(QStringLiteral("Themes"), QStringLiteral("theme%1").arg(i), QString(), file)
-                                  .left(260);
+        // Read whole: a path longer than the old 260-character limit names the file it names.
+        const QString value = GetPrivateProfileString(QStringLiteral("Themes"), QStringLiteral("theme%1").arg(i), QString(), file);
         if (value.isEmpty())
             break;
         const int slash = qMax(value.lastIndexOf(QLatin1Char('/')), value.lastIndexOf(QLatin1Char('\\')));

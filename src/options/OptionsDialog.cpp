@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -308,5 +309,14 @@ void CheckIndex(const QWidget* dialog, const QList<int>& ids, int index)
             button->setAutoExclusive(exclusive);
         }
     }
+}
+
+int AddSortedItem(QComboBox* box, const QString& text, int data)
+{
+    int at = 0;
+    while (at < box->count() && box->itemText(at).compare(text, Qt::CaseInsensitive) <= 0)
+        ++at;
+    box->insertItem(at, text, data);
+    return at;
 }
 } // namespace optionsui

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QCheckBox;
 class QRadioButton;
 class QBoxLayout;
+class QComboBox;
 
 // The command-name cleaner of the Keyboard and Mouse pages: drops every "&", "." and blank,
 // then cuts the text at its first TAB.
@@ -121,4 +122,7 @@ QAbstractButton* Button(const QWidget* dialog, int id);
 // The index of the checked button among the ids, or -1.
 int CheckedIndex(const QWidget* dialog, const QList<int>& ids);
 void CheckIndex(const QWidget* dialog, const QList<int>& ids, int index);
+// Inserts an item where a sorted drop-down list puts it (letter case ignored, after equal
+// texts); its index.
+int AddSortedItem(QComboBox* box, const QString& text, int data);
 } // namespace optionsui

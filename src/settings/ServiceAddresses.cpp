@@ -18,6 +18,7 @@ const ServiceRow kServices[] = {
      "https://report.example.com/feedback.aspx?result=none&URL=http%3a%2f%2f"},
     {ServiceAddress::PhishingList, "PhishingList", "https://www.example.com/uploads/phishing.xml"},
     {ServiceAddress::PrivacyPage, "PrivacyPage", "https://www.example.com/info/privacy.htm"},
+    {ServiceAddress::SkinSearch, "SkinSearch", "https://search.example.com"},
 };
 
 const ServiceRow& rowOf(ServiceAddress service)

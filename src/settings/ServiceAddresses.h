@@ -13,6 +13,7 @@ enum class ServiceAddress {
     PhishingReport, // the unsafe-site report page; the encoded address is appended
     PhishingList,   // the downloadable phishing list
     PrivacyPage,    // the maker's privacy statement
+    SkinSearch,     // the web search the Themes page's link asks for skins; the query is appended
 };
 
 // The value's name in the registry key above.

@@ -15,6 +15,10 @@
 #include "tabs/Tabs.h"
 #include "view/OrvView.h"
 #include "safety/NewAddons.h"
+#include "options/MouseClicks.h"
+#include "options/MouseGesture.h"
+#include "options/OptionsDialog.h"
+#include "options/PageMouse.h"
 #include "downloads/DlgDM.h"
 #include "widgets/XListCtrl.h"
 #include "platform/framework/Dialog.h"
@@ -30,6 +34,7 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
+#include "platform/toolkit/KeyCaptureEdit.h"
 #include "platform/toolkit/TabWorkspace.h"
 
 #include <QAbstractButton>
@@ -41,6 +46,10 @@
 using namespace mainframe_test;
 
 namespace {
+
+const QStringList kOptionsTitles{"General", "Tabs", "Keyboard", "Mouse", "Search Engines", "Video Sites",
+                                 "Themes and Skins", "Cloaking Device", "Download Manager", "Safety Filter",
+                                 "Updates"};
 
 class Doc : public CDocument
 {
@@ -314,6 +323,89 @@ private slots:
         QCOMPARE(g_Settings.Startup, before.Startup);
     }
 
+    void optionsEveryPageOpens_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int page = 0; page < kOptionsTitles.size(); ++page)
+            QTest::newRow(qPrintable(kOptionsTitles[page])) << page;
+    }
+    void optionsEveryPageOpens()
+    {
+        QFETCH(int, page);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        QString selectedTitle;
+        bool onlyItShown = false;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            if (!options)
+                return int(IDCANCEL);
+            COptionsPage* shown = options->Pages().value(options->SelectedPage());
+            selectedTitle = shown ? shown->m_strTitle : QString();
+            onlyItShown = true;
+            for (COptionsPage* other : options->Pages())
+                onlyItShown = onlyItShown && other->isVisible() == (other == shown);
+            return int(IDCANCEL);
+        });
+        frame.ShowOptionsDialog(page);
+        SetOptionsDialogRunner(nullptr);
+        QCOMPARE(selectedTitle, kOptionsTitles[page]);
+        QVERIFY(onlyItShown);
+    }
+
+    void optionsMousePageGesture_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("ok") << int(IDOK);
+        QTest::newRow("cancel") << int(IDCANCEL);
+    }
+    void optionsMousePageGesture()
+    {
+        QFETCH(int, answer);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        g_Settings.MouseGestures = 0;
+        const QList<MOUSECLICKS> rowsBefore = g_MouseClicks;
+        // The pages find the menu through the application's main window.
+        app().m_pMainWnd = &frame;
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            auto* mouse = options ? dynamic_cast<CPageMouse*>(options->Pages().value(3)) : nullptr;
+            if (!mouse)
+                return int(IDCANCEL);
+            // A gesture (up) with Control held, for the Find command, and the switch ticked.
+            qobject_cast<QAbstractButton*>(mouse->GetDlgItem(CPageMouse::kGestureRadioId))->click();
+            CComboBoxData* gestures = mouse->List(CPageMouse::kGestureListId);
+            gestures->setCurrentIndex(gestures->findData(524));
+            CComboBoxData* commands = mouse->List(CPageMouse::kCommandListId);
+            commands->setCurrentIndex(commands->findData(57636));
+            QTest::keyPress(mouse->KeyEdit(), Qt::Key_Control);
+            qobject_cast<QAbstractButton*>(mouse->GetDlgItem(CPageMouse::kAddId))->click();
+            qobject_cast<QAbstractButton*>(mouse->GetDlgItem(CPageMouse::kGesturesCheckId))->click();
+            return answer;
+        });
+        frame.ShowOptionsDialog(3);
+        SetOptionsDialogRunner(nullptr);
+        app().m_pMainWnd = nullptr;
+        const bool ok = answer == IDOK;
+        // The row stays either way; the switch only on OK, and with it the gesture works at once.
+        QCOMPARE(g_MouseClicks.size(), rowsBefore.size() + 1);
+        QCOMPARE(g_MouseClicks.last().accel.cmd, WORD(57636));
+        QCOMPARE(g_Settings.MouseGestures, ok ? 1 : 0);
+        const UINT id = frame.m_MouseGesture.FindGestureId({kGestureLeftButton, kGestureControl, kGestureUp});
+        QCOMPARE(id != 0, ok);
+        if (ok)
+            QCOMPARE(GestureCommand(id), 57636);
+        g_MouseClicks = rowsBefore;
+        g_Settings.MouseGestures = 0;
+    }
+
     void realOptionsDialog_data()
     {
         QTest::addColumn<int>("answer");
@@ -353,8 +445,7 @@ private slots:
         frame.SendMessage(WM_COMMAND, 32811);
         SetOptionsDialogRunner(nullptr);
         QCOMPARE(selectedTitle, QStringLiteral("Search Engines"));
-        QCOMPARE(titles, (QStringList{"General", "Tabs", "Search Engines", "Video Sites", "Cloaking Device",
-                                      "Download Manager", "Safety Filter", "Updates"}));
+        QCOMPARE(titles, kOptionsTitles);
         const bool ok = answer == IDOK;
         QCOMPARE(g_Settings.ConfirmExit, ok ? 0 : 1);
         QCOMPARE(g_Settings.OpenLinks, ok ? 0 : 1);

@@ -205,6 +205,22 @@ private slots:
         QFile::remove(config + "themes.ini");
     }
 
+    void skinPathReadWhole()
+    {
+        const QString config = GetConfigFolder();
+        QString path = QStringLiteral("/skins");
+        while (path.size() < 300)
+            path += QStringLiteral("/a-long-folder-name-%1").arg(path.size());
+        path += QStringLiteral("/Deep.msstyles");
+        writeFile(config + "themes.ini", "[Themes]\r\ntheme0=" + path.toUtf8() + "\r\n");
+        FakeMenu menu(new CControlSkins);
+        menu.bar.menu()->aboutToShow();
+        QVERIFY(menu.byId(800));
+        QCOMPARE(menu.byId(800)->caption(), QStringLiteral("Deep"));
+        QCOMPARE(menu.byId(800)->parameter(), path);
+        QFile::remove(config + "themes.ini");
+    }
+
     void favoritesFolder_data()
     {
         QTest::addColumn<bool>("root");
