@@ -435,7 +435,8 @@ void CMainFrame::ApplyAppearance()
 {
     // A stored skin that cannot be applied leaves the stored theme in its place.
     const int theme = g_Settings.Theme;
-    if (g_Settings.ThemesSkin && LoadSkin(g_Settings.ThemesLastSkinPath))
+    // Custom skins chosen without a skin ever applied name no file: nothing to try.
+    if (g_Settings.ThemesSkin && !g_Settings.ThemesLastSkinPath.isEmpty() && LoadSkin(g_Settings.ThemesLastSkinPath))
         return;
     g_Settings.ThemesSkin = 0;
     SetTheme(theme);

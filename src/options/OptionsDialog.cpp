@@ -209,6 +209,16 @@ BOOL COptionsDialog::OnInitDialog()
             m_wndPageList->SetItemData(i, UINT_PTR(page));
         }
     }
+    // The page area holds the largest page: each page shows whole whichever is chosen.
+    if (frame) {
+        QSize need = frame->minimumSize();
+        for (COptionsPage* page : std::as_const(m_Pages))
+            need = need.expandedTo(page->sizeHint());
+        frame->setMinimumSize(need);
+        if (layout())
+            layout()->activate();
+        m_rcPage = QRect(frame->mapTo(this, QPoint(0, 0)), frame->size());
+    }
     if (m_wndPageList) {
         if (m_nStartPage >= 0 && m_nStartPage < m_Pages.size())
             m_wndPageList->setCurrentRow(m_nStartPage);

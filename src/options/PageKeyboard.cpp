@@ -111,7 +111,8 @@ CPageKeyboard::CPageKeyboard(orv::toolkit::ShortcutManager* shortcuts, const Com
     MapCommand(kRemoveId, [this] { OnRemove(); });
     MapCommand(kResetAllId, [this] { OnResetAll(); });
     connect(FilterEdit(), &QLineEdit::textChanged, this, [this] { FillCommandList(); });
-    connect(CommandList(), &QListWidget::currentRowChanged, this, [this] { OnSelChangeCommand(); });
+    // The selection, not the current row: a click makes the row current before it selects it.
+    connect(CommandList(), &QListWidget::itemSelectionChanged, this, [this] { OnSelChangeCommand(); });
     connect(KeyEdit(), &KeyCaptureEdit::captureChanged, this, [this] { OnKeyChanged(); });
 }
 
@@ -170,8 +171,8 @@ void CPageKeyboard::FillCommandList()
 
 UINT CPageKeyboard::selectedCommand() const
 {
-    const QListWidgetItem* item = CommandList()->currentItem();
-    return item && item->isSelected() ? item->data(Qt::UserRole).toUInt() : 0;
+    const QList<QListWidgetItem*> selected = CommandList()->selectedItems();
+    return selected.isEmpty() ? 0 : selected.first()->data(Qt::UserRole).toUInt();
 }
 
 void CPageKeyboard::showShortcutsOf(UINT id, int selectIndex)

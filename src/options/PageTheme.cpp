@@ -35,8 +35,9 @@ QPushButton* addButton(QWidget* parent, int id, const QString& text)
 void setupTheme(QDialog* page)
 {
     auto* grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(QStringLiteral("Change the appearance of Orvella with a range of themes and skins."), page),
-                    0, 0, 1, 4);
+    auto* intro = new QLabel(QStringLiteral("Change the appearance of Orvella with a range of themes and skins."), page);
+    intro->setWordWrap(true);
+    grid->addWidget(intro, 0, 0, 1, 4);
     auto* themes = new QRadioButton(QStringLiteral("Themes"), page);
     themes->setProperty(kControlIdProperty, CPageTheme::kThemesRadioId);
     grid->addWidget(themes, 1, 0, 1, 4);

@@ -95,11 +95,16 @@ QStringList comboTexts(const QComboBox* box)
     return texts;
 }
 
+// Clicks the command's row as a user does.
 void selectCommand(CPageKeyboard& page, const QString& name)
 {
-    const QList<QListWidgetItem*> found = page.CommandList()->findItems(name, Qt::MatchExactly);
+    QListWidget* list = page.CommandList();
+    const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
     QVERIFY(!found.isEmpty());
-    page.CommandList()->setCurrentItem(found.first());
+    page.show();
+    list->scrollToItem(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    QVERIFY(found.first()->isSelected());
 }
 
 QList<int> commandsWithKey(const orv::toolkit::ShortcutManager* shortcuts, const QKeySequence& keys)
@@ -257,6 +262,15 @@ private slots:
         selectCommand(page, "File.CloseAll");
         QCOMPARE(comboTexts(page.ShortcutList()), QStringList{});
         QVERIFY(!page.GetDlgItem(CPageKeyboard::kRemoveId)->isEnabled());
+
+        // A list that takes the focus after filtering makes its first row current without
+        // selecting it; clicking that row still shows its keys.
+        QTest::keyClicks(page.FilterEdit(), QStringLiteral("new"));
+        QListWidget* list = page.CommandList();
+        QCOMPARE(list->item(0)->text(), QStringLiteral("File.NewTab"));
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        selectCommand(page, "File.NewTab");
+        QCOMPARE(comboTexts(page.ShortcutList()), (QStringList{"Ctrl+N", "Ctrl+T"}));
     }
 
     void assignTakesKeyFromPreviousOwner()
