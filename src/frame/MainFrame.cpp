@@ -8,6 +8,7 @@
 #include "navigation/FavoritesPane.h"
 #include "process/SingleInstance.h"
 
+#include "AddonBrowserHost.h"
 #include "BarResources.h"
 #include "CommandIcons.h"
 #include "settings/FrameSettings.h"
@@ -236,6 +237,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // The tabs' pages draw into this window: ready for them before its first show, so that the
     // first page does not replace the native window (and its maximised state) under it.
     orv::webcontrol::PrepareHostWindow(this);
+    // Add-ons reach the active tab through the frame.
+    InstallAddonBrowserHost(true);
     // Status bar.
     if (!CreateStatusBar())
         return -1;
@@ -568,6 +571,7 @@ void CMainFrame::ConnectCommandBars()
 
 void CMainFrame::OnDestroy()
 {
+    InstallAddonBrowserHost(false);
     StopHandOverListener();
     ApplyPendingReloadRestore();
     // A frame whose creation failed has nothing to save.
