@@ -249,7 +249,8 @@ CAddToolWnd::CAddToolWnd(QWidget* parent, const QString& name, int width)
     Lock lock(g_AddonHostLock);
     setObjectName(QStringLiteral("CAddToolWnd"));
     setWindowTitle(name);
-    setGeometry(0, 0, width, 22);
+    // Fixed, so that the bar's layout keeps the size the host is given.
+    setFixedSize(width, 22);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pSite = new CAddonSite(this);
     show();
@@ -390,9 +391,11 @@ CAddToolWnd* HostAddonToolbar(orv::toolkit::CommandBar* bar, int index, int widt
         if (progress)
             progress(id);
     };
-    CAddonItem* item = g_AddonItems.at(size_t(index)).get();
+    if (index < 0 || index >= int(g_AddonItems.size()))
+        return nullptr;
+    CAddonItem* item = g_AddonItems[size_t(index)].get();
     IAddonObjectWithSite* instance = item->m_pInstance;
-    if (!instance || !bar->widget())
+    if (!instance || !bar || !bar->widget())
         return nullptr;
     auto* host = new CAddToolWnd(bar->widget(), item->m_strTitle, 300);
     host->m_bSystemColour = item->m_strTitle == QLatin1String("Google");
