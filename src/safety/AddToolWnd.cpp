@@ -260,6 +260,10 @@ CAddToolWnd::~CAddToolWnd()
 {
     Lock lock(g_AddonHostLock);
     m_bClosing = true;
+    // The bar may go first (its controls removed): the record must not keep a dangling host.
+    if (m_nAddonIndex >= 0 && m_nAddonIndex < int(g_AddonItems.size())
+        && g_AddonItems[size_t(m_nAddonIndex)]->m_pToolbarHost == this)
+        g_AddonItems[size_t(m_nAddonIndex)]->m_pToolbarHost = nullptr;
     if (m_hAddonWnd)
         disconnect(m_hAddonWnd, nullptr, this, nullptr);
     visitChildren(this, ChildUse::Close);

@@ -222,7 +222,20 @@ private slots:
             QVERIFY(!band.bar->findControl(42826));
             QCOMPARE(logLines().mid(3), (QStringList{QStringLiteral("band unsited"), QStringLiteral("band destroyed")}));
         }
+        {
+            // The bar emptied first: the record lets go of the host, and the instance is still released.
+            HostedBand band(run.frame);
+            QVERIFY(band.host);
+            QFile::remove(logPath());
+            band.bar->removeAll();
+            QVERIFY(!band.record->m_pToolbarHost);
+            QVERIFY(band.record->m_pInstance);
+            RemoveAddonToolbarHost(band.record);
+            QVERIFY(!band.record->m_pInstance);
+            QCOMPARE(logLines(), (QStringList{QStringLiteral("band unsited"), QStringLiteral("band destroyed")}));
+        }
         // The frame was not asked to close by the add-on window going with its host.
+        QCoreApplication::processEvents();
         QVERIFY(run.frame);
         QVERIFY(run.frame->isVisible());
     }
