@@ -9,6 +9,7 @@
 
 #include "safety/NewAddons.h"
 #include "view/OrvView.h"
+#include "VideoViewCache.h"
 
 #include "platform/framework/MessagePump.h"
 
@@ -22,8 +23,10 @@ const char* const kFirstRunPage = "https://www.example.com/product_firstrun/orve
 void CMainFrame::ShowStartupDialog()
 {
     // A tab in Video View has its own introduction.
-    if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView()); view && view->m_bVideoView)
+    if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView()); view && view->m_bVideoView) {
+        g_bStartupPhase = false;
         return;
+    }
     if (!bShowStartup || g_bRestarted || bAddonsEnabled)
         return;
 
@@ -33,6 +36,8 @@ void CMainFrame::ShowStartupDialog()
     // Modeless: it goes when it ends, or with the frame.
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->ShowWindow(SW_SHOW);
+    // Video View's welcome no longer comes at its first entry.
+    g_bStartupPhase = false;
 
     const QString version = GetFirstRunVersion();
     if (g_Settings.bFirstRun != version) {

@@ -11,7 +11,7 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
-#include "platform/webcontrol/WebProfile.h"
+#include "platform/webcontrol/WebControlTypes.h"
 #include "settings/FrameSettings.h"
 #include "view/OrvDoc.h"
 #include "view/OrvView.h"
@@ -32,7 +32,8 @@ constexpr UINT ID_VIDEO_SITES = 57584;
 constexpr UINT ID_STARTUP_VIDEO_DIALOGS = 57902;
 constexpr UINT ID_VIDEO_WELCOME_DIALOG = 57903;
 constexpr int kVideoSitesPage = 5;
-const QString kWelcomeCaption = QStringLiteral("Welcome to Video View - Orvella");
+// The main caption adds the program name.
+const QString kWelcomeCaption = QStringLiteral("Welcome to Video View");
 
 // Navigate toolbar positions and whether each shows in Video View.
 struct LayoutSlot
@@ -58,13 +59,16 @@ COrvView* ensureTab(CMainFrame* frame)
     }
     return activeOrvView(frame);
 }
-
-bool isRemoveNoisePage(const QString& address)
-{
-    return address.contains(QLatin1String(kVideoWatchPagePattern))
-        || address.contains(QLatin1String(kSecondVideoHost));
-}
 } // namespace
+
+BOOL IsRemoveNoiseForbidden(const QString& address)
+{
+    if (IsRemoveNoiseAddress(address))
+        return FALSE;
+    CStartupDlgRemoveNoiseForbiddenDlg notice;
+    notice.DoModal();
+    return TRUE;
+}
 
 void DeleteFolderFiles(const QString& folder)
 {
@@ -87,9 +91,12 @@ void DeleteCacheSubfolderFiles(const QString& cacheFolder)
     }
 }
 
-void DeleteIeCacheFiles()
+void ReloadWithoutCache(COrvView* view)
 {
-    orv::webcontrol::WebProfile::instance().clearHttpCache();
+    // The engine's whole cache is not emptied: a load that starts while it empties its cache
+    // can stall for good, and it does not tell when it is done. The page is fetched anew instead.
+    if (orv::webcontrol::WebBrowser* browser = view ? view->GetBrowserApp() : nullptr)
+        browser->Refresh2(REFRESH_COMPLETELY);
 }
 
 void CMainFrame::MapVideoViewCommands()
@@ -145,9 +152,7 @@ void CMainFrame::OnVideoView()
     SetAddressBarText(address);
     SetVideoAddressText(address);
     SetMainCaption(kWelcomeCaption);
-    DeleteIeCacheFiles();
-    if (view->GetBrowserApp())
-        view->GetBrowserApp()->Refresh();
+    ReloadWithoutCache(view);
     if (g_Settings.StartupVideoView && g_bVideoWelcomeDue && g_bStartupPhase)
         PostMessage(WM_COMMAND, ID_VIDEO_WELCOME_DIALOG, 0);
     g_bStartupPhase = false;
@@ -161,9 +166,7 @@ void CMainFrame::OnBrowserView()
     view->m_bVideoView = false;
     view->m_bVideoWelcome = false;
     ApplyVideoViewLayout(false);
-    DeleteIeCacheFiles();
-    if (view->GetBrowserApp())
-        view->GetBrowserApp()->Refresh();
+    ReloadWithoutCache(view);
     view->m_nVideoSel = -2;
 }
 
@@ -185,16 +188,12 @@ void CMainFrame::OnRemoveNoise()
     if (!view || !view->GetBrowserApp())
         return;
     const QString address = view->GetBrowserApp()->LocationURL();
-    if (!isRemoveNoisePage(address)) {
-        CStartupDlgRemoveNoiseForbiddenDlg notice;
-        notice.DoModal();
+    if (IsRemoveNoiseForbidden(address))
         return;
-    }
     if (view->m_bNoiseRemoved) {
         view->m_bNoiseRemoved = false;
         view->m_nVideoSel = -2;
-        DeleteIeCacheFiles();
-        view->GetBrowserApp()->Refresh();
+        ReloadWithoutCache(view);
         return;
     }
     view->m_bNoiseRemoved = true;

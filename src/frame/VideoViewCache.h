@@ -1,13 +1,20 @@
 #pragma once
 
+#include "platform/Win32Types.h"
+
 #include <QString>
 
 // Video View's flags of the run: no start-up dialog shown yet; the welcome dialog still due.
 extern bool g_bStartupPhase;
 extern bool g_bVideoWelcomeDue;
 
-// The cache purge of the view switches: the web profile's HTTP cache is emptied.
-void DeleteIeCacheFiles();
+// Remove Noise refuses an address that is no video page of a supported service: the notice
+// shows (modal) and the answer is TRUE. FALSE lets Remove Noise go on.
+BOOL IsRemoveNoiseForbidden(const QString& address);
+
+// The reload of the view switches: the page is fetched anew, past the cache.
+class COrvView;
+void ReloadWithoutCache(COrvView* view);
 // Deletes the plain files directly in a folder; sub-folders, links and files that cannot be
 // deleted stay.
 void DeleteFolderFiles(const QString& folder);

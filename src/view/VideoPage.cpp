@@ -101,6 +101,13 @@ QStringList ExtractVideoSnippets(const QString& tabAddress, const QString& pageA
     return {};
 }
 
+bool IsRemoveNoiseAddress(const QString& address)
+{
+    const QString lower = address.toLower();
+    return lower.contains(QString::fromLatin1(kFirstVideoHost) + QStringLiteral("/watch"))
+        || lower.contains(QString::fromLatin1(kSecondVideoHost));
+}
+
 QString BuildVideoTableMarkup(const QStringList& snippets)
 {
     QString table = QStringLiteral("<table width='100%'>");

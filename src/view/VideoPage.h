@@ -39,6 +39,10 @@ QString VideoContentPage(const QString& markup, const QString& captionTitle);
 // the title to set (or null to leave the title) ; it returns {blank, title}.
 QString VideoPageScript();
 
+// Remove Noise works on this address: it holds, ignoring case, the first service's watch-page
+// path or the second service's host.
+bool IsRemoveNoiseAddress(const QString& address);
+
 // Hosts of the two recognised services.
 extern const char* const kFirstVideoHost;     // "youtube.com"
 extern const char* const kSecondVideoHost;    // with "www."

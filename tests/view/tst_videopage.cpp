@@ -121,6 +121,25 @@ private slots:
         QCOMPARE(BuildVideoTableMarkup(snippets), expected);
     }
 
+    void removeNoiseAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("first service watch page") << "http://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("upper case") << "HTTP://WWW.YOUTUBE.COM/WATCH?V=ABC" << true;
+        QTest::newRow("first service, other page") << "http://www.youtube.com/results?q=watch" << false;
+        QTest::newRow("second service host") << "http://www.clipshare.example/anything" << true;
+        QTest::newRow("second service without www") << "http://clipshare.example/index/a-1" << false;
+        QTest::newRow("ordinary page") << "http://example.com/" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void removeNoiseAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QCOMPARE(IsRemoveNoiseAddress(address), accepted);
+    }
+
     void contentPage()
     {
         const QString hostile = "<img src=x onerror=alert(1)>&\"'";
