@@ -67,6 +67,7 @@ QIcon ResourceIcon(UINT iconId)
         {57154, "video-view"},
         {57157, "video-sites"},
         {57161, "remove-noise"},
+        {57164, "system-search"},
     };
     for (const auto& entry : icons) {
         if (entry.id == iconId)

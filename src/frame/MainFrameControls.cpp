@@ -2,7 +2,7 @@
 
 #include "MainFrame.h"
 
-#include "FrameControlStandIns.h"
+#include "CommandIcons.h"
 
 #include "navigation/ComboBoxFind.h"
 #include "navigation/ComboBoxSearch.h"
@@ -15,6 +15,8 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
+#include "platform/toolkit/ImageManager.h"
+#include "videoview/ComboBoxSearchVideo.h"
 #include "videoview/VideoControls.h"
 
 using orv::toolkit::BarKind;
@@ -35,14 +37,6 @@ Control* makeButton(int id, int style)
 {
     Control* button = orv::toolkit::CommandBars::createStandardControl(ControlType::Button, id, style);
     return button;
-}
-
-CComboStandIn* makeCombo(int id, const char* standsFor, int width, int flags)
-{
-    auto* combo = new CComboStandIn(id, standsFor);
-    combo->setWidth(width);
-    combo->setFlags(flags);
-    return combo;
 }
 
 // A button whose popup bar holds one control.
@@ -230,15 +224,16 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
                 record.type = ControlType::ComboBox;
                 return 1;
             }
-            CComboStandIn* combo = nullptr;
-            {
-                combo = makeCombo(id, "CComboBoxSearchVideo", 320, ControlFlag8 | ControlFlag32);
-                combo->setStyle(5);
-                combo->setEditable(true);
-                ::FillVideoSiteCombo(combo, 0);
-                combo->setDropDownWidth(50);
-            }
-            record.control = combo;
+            // Its face shows this image until a site is chosen.
+            orv::toolkit::ImageManager::shared().setIcon(CComboBoxSearchVideo::kPromptImage,
+                                                         ResourceIcon(CComboBoxSearchVideo::kPromptImage), 16);
+            auto* videoSearch = new CComboBoxSearchVideo;
+            videoSearch->setWidth(320);
+            videoSearch->setFlags(ControlFlag8 | ControlFlag32);
+            videoSearch->setStyle(5);
+            ::FillVideoSiteCombo(videoSearch, 0);
+            videoSearch->setDropDownWidth(50);
+            record.control = videoSearch;
             record.type = ControlType::ComboBox;
             return 1;
         }

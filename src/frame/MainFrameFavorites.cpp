@@ -105,6 +105,19 @@ bool CMainFrameFavorites::ActiveTabVideoCategory(int* category) const
     return true;
 }
 
+void CMainFrameFavorites::SetVideoAddressText(const QString& text)
+{
+    m_frame->SetVideoAddressText(text);
+}
+
+void CMainFrameFavorites::NavigateActiveTab(const QString& address)
+{
+    if (COrvView* view = activeView())
+        view->Navigate2(address);
+    else
+        ::OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+}
+
 bool CMainFrameFavorites::GetActiveTabPage(QString* url, QString* title) const
 {
     COrvView* view = activeView();

@@ -35,6 +35,8 @@ public:
     // CVideoListHost
     bool ActiveTabVideos(QString* title, int* count, int* current) const override;
     bool ActiveTabVideoCategory(int* category) const override;
+    void SetVideoAddressText(const QString& text) override;
+    void NavigateActiveTab(const QString& address) override;
     // CFavoritesHost
     bool GetActiveTabPage(QString* url, QString* title) const override;
     void RefreshFavorites() override;

@@ -16,6 +16,11 @@ void SetVideoListHost(CVideoListHost* host)
     g_videoHost = host;
 }
 
+CVideoListHost* VideoListHost()
+{
+    return g_videoHost;
+}
+
 CControlVideo::CControlVideo(int id) : ListControl(id)
 {
     setVisible(false);

@@ -18,9 +18,14 @@ public:
     virtual bool ActiveTabVideos(QString* title, int* count, int* current) const = 0;
     // The tab's current video-site category; false without an active tab.
     virtual bool ActiveTabVideoCategory(int* category) const = 0;
+    // The Video View address box's text (and its page icon).
+    virtual void SetVideoAddressText(const QString& text) { (void)text; }
+    // The active tab goes to the address (a tab opens for it when there is none).
+    virtual void NavigateActiveTab(const QString& address) { (void)address; }
 };
 
 void SetVideoListHost(CVideoListHost* host);
+CVideoListHost* VideoListHost();
 
 // Video View's list controls of the command bars, made by the main frame's control factory:
 // CControlVideo (ids 57548, 57549) lists the videos found on the page as commands 57550-57577,

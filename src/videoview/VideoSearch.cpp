@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QIcon>
+#include <QUrl>
 
 VIDEO_CATEGORY g_VideoCategories[kVideoCategoryCount];
 int g_nVideoCategories = 0;
@@ -251,6 +252,21 @@ QString LookupVideoKeyword(const QString& word)
     return QString();
 }
 
+bool IsVideoSiteResultsPage(const QString& address)
+{
+    // All 100 entries: sites are only ever in named entries, so the free ones add nothing.
+    for (const VIDEO_CATEGORY& entry : g_VideoCategories) {
+        for (const QString& search : entry.arrSearchStrings) {
+            const qsizetype mark = search.indexOf(QLatin1String("%s"));
+            if (mark < 0)
+                continue;
+            if (address.contains(search.left(mark)) && address.contains(search.mid(mark + 2)))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool AppendVideoCategory(const VIDEO_CATEGORY& category)
 {
     if (g_nVideoCategories < 0 || g_nVideoCategories >= kVideoCategoryCount)
@@ -263,24 +279,40 @@ void SetVideoEngineIcon(int site, int category, orv::toolkit::ComboBoxControl* b
 {
     if (!box)
         return;
-    if (site == -1) {
-        box->setEditIconId(kAllSitesImage);
-        return;
-    }
-    if (category < 0 || category >= kVideoCategoryCount || site < 0)
-        return;
-    const VIDEO_CATEGORY& entry = g_VideoCategories[category];
-    if (site >= entry.GetCount()) {
-        box->setEditIconId(kSiteImageBase + site);
-        return;
-    }
-    const QString& title = entry.arrTitles.at(site);
-    for (int k = 0; k < box->count(); ++k) {
-        if (box->string(k) == title) {
-            box->setEditIconId(kSiteImageBase + k);
+    const bool inUse = category >= 0 && category < CountVideoCategories(g_VideoCategories);
+    const int sites = inUse ? g_VideoCategories[category].GetCount() : 0;
+    if (site == -1 || category < 0) {
+        if (inUse) {
+            box->setEditIconId(kAllSitesImage);
             return;
         }
+    } else if (inUse && site < sites) {
+        const QString& title = g_VideoCategories[category].arrTitles.at(site);
+        for (int row = 0; row < box->count(); ++row) {
+            if (box->string(row).compare(title, Qt::CaseInsensitive) == 0) {
+                box->setEditIconId(kSiteImageBase + row);
+                return;
+            }
+        }
+        return;
     }
+    box->setEditIconId(kSiteImageBase + site);
+}
+
+QString VideoSearchAddress(int category, int site, const QString& text)
+{
+    QString address = GetVideoSiteSearchString(category, qMax(site, 0));
+    QString words = text;
+    const qsizetype blank = text.indexOf(u' ');
+    if (!text.isEmpty() && blank >= 0 && blank < text.size() - 1) {
+        const QString keyed = LookupVideoKeyword(text.left(blank));
+        if (!keyed.isEmpty()) {
+            address = keyed;
+            words = text.mid(blank + 1);
+        }
+    }
+    // The words go in percent-encoded (UTF-8), so they cannot change the address around them.
+    return address.replace(QLatin1String("%s"), QString::fromLatin1(QUrl::toPercentEncoding(words)));
 }
 
 void FillVideoSiteCombo(orv::toolkit::ComboBoxControl* box, int category)

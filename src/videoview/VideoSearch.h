@@ -64,13 +64,21 @@ int FindVideoCategory(const QString& name);
 int CountVideoCategories(const VIDEO_CATEGORY* table);
 QString GetVideoSiteSearchString(int category, int site);
 QString LookupVideoKeyword(const QString& word);
+// The address is a results page of a catalogue site: it holds both the part of the site's search
+// string before "%s" and the part after it.
+bool IsVideoSiteResultsPage(const QString& address);
 // Adds a new empty category at entry g_nVideoCategories; false when the table is full.
 bool AppendVideoCategory(const VIDEO_CATEGORY& category);
 
 // Fills the Video View search box with the enabled sites of a category (0 to 99).
 void FillVideoSiteCombo(orv::toolkit::ComboBoxControl* box, int category);
-// The search box's icon: 150 for all sites (-1), else 50 + the site title's position in the list.
+// The search box's icon: 150 for all sites (-1) of a category in use; for a site of a category in
+// use 50 + the row that lists its title (unchanged when unlisted); else 50 + the site index.
 void SetVideoEngineIcon(int site, int category, orv::toolkit::ComboBoxControl* box);
+// The address a Video View search goes to: the site's search string (site below 0 taken as 0),
+// or, when the text's first word (followed by more) is a site keyword of any category, that
+// site's, with the rest of the text; the words replace every "%s" percent-encoded.
+QString VideoSearchAddress(int category, int site, const QString& text);
 
 // The catalogue's category names, up to the first empty one (at most 100).
 QStringList VideoCategoryNames();

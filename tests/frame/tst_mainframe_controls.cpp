@@ -10,7 +10,7 @@
 #include "navigation/FavoriteControls.h"
 #include "navigation/ListControls.h"
 #include "platform/os/KnownFolders.h"
-#include "frame/FrameControlStandIns.h"
+#include "videoview/ComboBoxSearchVideo.h"
 #include "videoview/VideoControls.h"
 
 #include "platform/toolkit/CommandBars.h"
@@ -48,8 +48,8 @@ QString standsFor(const Control* control)
         return QStringLiteral("CComboBoxSearch");
     if (qobject_cast<const CComboBoxFind*>(control))
         return QStringLiteral("CComboBoxFind");
-    if (auto* combo = qobject_cast<const CComboStandIn*>(control))
-        return combo->StandsFor();
+    if (qobject_cast<const CComboBoxSearchVideo*>(control))
+        return QStringLiteral("CComboBoxSearchVideo");
     if (qobject_cast<const CControlVideo*>(control))
         return QStringLiteral("CControlVideo");
     if (qobject_cast<const CControlVideoNav*>(control))

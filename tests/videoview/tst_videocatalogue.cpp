@@ -236,6 +236,74 @@ private slots:
         QCOMPARE(LookupVideoKeyword(word), expected);
     }
 
+    void engineIcon_data()
+    {
+        QTest::addColumn<int>("site");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("all sites") << -1 << 0 << 150;
+        QTest::newRow("listed, other case") << 0 << 0 << 50;
+        QTest::newRow("row differs from site index") << 2 << 0 << 51;
+        QTest::newRow("disabled site, unlisted: unchanged") << 1 << 0 << 7;
+        QTest::newRow("beyond the sites") << 5 << 0 << 55;
+        QTest::newRow("category not in use") << 3 << 1 << 53;
+        QTest::newRow("all sites of a category not in use") << -1 << 1 << 49;
+    }
+    void engineIcon()
+    {
+        QFETCH(int, site);
+        QFETCH(int, category);
+        QFETCH(int, icon);
+        VIDEO_CATEGORY c("M");
+        c.AddSite("One", "http://one.example/%s", "", true);
+        c.AddSite("Two", "http://two.example/%s", "", false);
+        c.AddSite("Three", "http://three.example/%s", "", true);
+        AppendVideoCategory(c);
+        orv::toolkit::ComboBoxControl box(57578);
+        box.addString("ONE");
+        box.addString("Three");
+        box.setEditIconId(7);
+        SetVideoEngineIcon(site, category, &box);
+        QCOMPARE(box.editIconId(), icon);
+    }
+
+    void searchAddress_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("site");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("keyword in any case, then words")
+            << 0 << 1 << "YT cats dogs" << "http://tube.example/r?q=cats%20dogs";
+        QTest::newRow("single word that is a keyword: current site") << 0 << 1 << "yt" << "http://clips.example/s/yt/x";
+        QTest::newRow("keyword and a last blank: current site") << 0 << 1 << "yt " << "http://clips.example/s/yt%20/x";
+        QTest::newRow("first word no keyword: whole text") << 0 << 0 << "hello world" << "http://tube.example/r?q=hello%20world";
+        QTest::newRow("keyword of another category, every mark")
+            << 0 << 0 << "nw a b" << "http://news.example/?q=a%20b&again=a%20b";
+        QTest::newRow("site below 0 is site 0") << 0 << -1 << "x" << "http://tube.example/r?q=x";
+        QTest::newRow("site beyond: last site") << 0 << 7 << "x" << "http://clips.example/s/x/x";
+        QTest::newRow("words percent-encoded as UTF-8")
+            << 0 << 0 << "a&b=c d\u00e9#/" << "http://tube.example/r?q=a%26b%3Dc%20d%C3%A9%23%2F";
+        QTest::newRow("empty text: empty query") << 0 << 0 << "" << "http://tube.example/r?q=";
+        QTest::newRow("category without sites") << 2 << 0 << "x" << "";
+    }
+    void searchAddress()
+    {
+        QFETCH(int, category);
+        QFETCH(int, site);
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        VIDEO_CATEGORY music("Music");
+        music.AddSite("Tube", "http://tube.example/r?q=%s", "yt", true);
+        music.AddSite("Clips", "http://clips.example/s/%s/x", "cl", false);
+        VIDEO_CATEGORY news("News");
+        news.AddSite("NewsTube", "http://news.example/?q=%s&again=%s", "nw", true);
+        AppendVideoCategory(music);
+        AppendVideoCategory(news);
+        AppendVideoCategory(VIDEO_CATEGORY("Empty"));
+        QCOMPARE(VideoSearchAddress(category, site, text), address);
+    }
+
     void fillCombo_data()
     {
         QTest::addColumn<QList<bool>>("enabled");
