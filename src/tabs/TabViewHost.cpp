@@ -6,6 +6,7 @@
 #include "TabOpening.h"
 
 #include "options/MouseClicks.h"
+#include "videoview/VideoDialogs.h"
 #include "videoview/VideoSearch.h"
 #include "view/OrvView.h"
 
@@ -82,6 +83,17 @@ void CTabViewHost::FillVideoSiteCombo(int category)
         return;
     if (auto* box = qobject_cast<orv::toolkit::ComboBoxControl*>(bars->findControl(57578)))
         ::FillVideoSiteCombo(box, category);
+}
+
+bool CTabViewHost::IsVideoResultsPage(const QString& address) const
+{
+    return IsVideoSiteResultsPage(address);
+}
+
+bool CTabViewHost::ImportVideoCatalogue(const QString& path)
+{
+    CVideoImportCategoryDialog dialog(path, dynamic_cast<QWidget*>(AfxGetMainWnd()));
+    return dialog.DoModal() == IDOK;
 }
 
 void CTabViewHost::SetMainCaption(const QString& title)

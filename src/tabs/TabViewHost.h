@@ -19,6 +19,8 @@ public:
     void RepaintVideoAddressBox() override;
     void SetVideoAddressText(const QString& text) override;
     void FillVideoSiteCombo(int category) override;
+    bool IsVideoResultsPage(const QString& address) const override;
+    bool ImportVideoCatalogue(const QString& path) override;
     void SetMainCaption(const QString& title) override;
     void AppendClosedTabUrls(const QStringList& urls) override;
     void KeepTabInBackground(CMDIChildWnd* child) override;

@@ -49,6 +49,19 @@ public:
     virtual void ApplyVideoViewLayout(bool videoView) { (void)videoView; }
     virtual void EnableRemoveNoise(bool enable) { (void)enable; }
     virtual void FillVideoSiteCombo(int category) { (void)category; }
+    // The address is a results page of a video site of the catalogue.
+    virtual bool IsVideoResultsPage(const QString& address) const
+    {
+        (void)address;
+        return false;
+    }
+    // A video-site catalogue file is offered for import (the import dialog, modal); true when
+    // categories were taken.
+    virtual bool ImportVideoCatalogue(const QString& path)
+    {
+        (void)path;
+        return false;
+    }
     // The main window's caption for the active tab's title.
     virtual void SetMainCaption(const QString& title) = 0;
     // The addresses of a closing tab join the closed-tab list.

@@ -2,6 +2,7 @@
 
 #include "BrowserViewHost.h"
 
+#include "platform/framework/MessageBox.h"
 #include "platform/framework/WinApp.h"
 #include "OrvView.h"
 
@@ -23,10 +24,13 @@ BOOL COrvDoc::OnOpenDocument(const QString& path)
     if (!view)
         return TRUE;
     if (path.right(4).compare(QLatin1String(".seq"), Qt::CaseInsensitive) == 0) {
-        // A video-site catalogue is imported, not shown (the import dialog belongs to Video
-        // View, not built yet); the last session's tabs open after it, whatever Startup says.
+        // A video-site catalogue is imported, not shown; the last session's tabs open after
+        // it, whatever Startup says.
+        CBrowserViewHost* host = BrowserViewHost();
+        if (host && host->ImportVideoCatalogue(path))
+            AfxMessageBox(QStringLiteral("The selected categories have been imported successfully."), MB_OK);
         m_strUrl = path;
-        if (CBrowserViewHost* host = BrowserViewHost())
+        if (host)
             host->RestoreSession();
         return TRUE;
     }

@@ -824,6 +824,16 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
         m_strTitle = title;
         setMainCaption(title);
     }
+
+    // Video View: the boxes and Remove Noise follow the active tab only.
+    if (m_bVideoView && host && IsActiveTabView()) {
+        host->SetVideoAddressText(location);
+        // A video site's results page lists videos elsewhere; any other page is a video page.
+        if (!host->IsVideoResultsPage(location)) {
+            ExtractPageVideos();
+            host->EnableRemoveNoise(!m_arrPageVideos.isEmpty());
+        }
+    }
 }
 
 void COrvView::ShowSource(CSourceCtrl* control)

@@ -1,0 +1,370 @@
+// Video View in a real main frame with real tabs: F7, F8 and F9 through the window's keys, the
+// Navigate toolbar's two layouts, the welcome dialog of the first entry, the Video View search
+// box's Enter, the completion of pages in Video View and a catalogue file opened as a document.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
+#include "TestEnvironment.h"
+
+#include "frame/MainFrame.h"
+#include "frame/OptionsCopy.h"
+#include "frame/OptionsDialogRun.h"
+#include "frame/StartupDlgs.h"
+#include "frame/VideoViewCache.h"
+#include "navigation/ComboBoxURL.h"
+#include "settings/FrameSettings.h"
+#include "videoview/ComboBoxSearchVideo.h"
+#include "videoview/VideoDialogs.h"
+#include "videoview/VideoSearch.h"
+#include "videoview/VideoSitesPage.h"
+#include "view/OrvDoc.h"
+#include "view/OrvView.h"
+
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/webcontrol/WebBrowser.h"
+#include "options/OptionsDialog.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QByteArray page(const QByteArray& title)
+{
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head><body><p id=p>" + title
+           + "</p></body></html>";
+}
+
+// The Navigate toolbar's controls 4 to 14 that show.
+QList<int> shownSlots(CMainFrame* frame)
+{
+    QList<int> shown;
+    for (int i = 4; i <= 14; ++i) {
+        if (frame->m_pNavigateBar->controlAt(i)->isVisible())
+            shown << i;
+    }
+    return shown;
+}
+const QList<int> kBrowserLayout{4, 7, 8, 9, 10, 11};
+const QList<int> kVideoLayout{5, 12, 13, 14};
+
+// A key of the window (its accelerators), as the user presses it.
+bool pressKey(CMainFrame* frame, Qt::Key key)
+{
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame))
+        return false;
+    QTest::keyClick(frame, key);
+    return true;
+}
+
+// The Remove Noise control's enabled state: a hidden action always reads as disabled, so it is
+// read while shown for a moment.
+bool removeNoiseEnabled(CMainFrame* frame)
+{
+    orv::toolkit::Control* control = frame->m_pNavigateBar->controlAt(6);
+    const bool visible = control->isVisible();
+    control->setVisible(true);
+    const bool enabled = control->isEnabled();
+    control->setVisible(visible);
+    return enabled;
+}
+
+QString bodyText(COrvView* view)
+{
+    return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.body.innerHTML;")).toString();
+}
+
+template <typename T>
+T* navigateControl(CMainFrame* frame, int id)
+{
+    return qobject_cast<T*>(frame->GetCommandBars()->findControl(id));
+}
+
+} // namespace
+
+using mainframe_test::openTab;
+
+class TestMainFrameVideoView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        mainframe_test::appWithTabs();
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
+        m_server.addPage(QStringLiteral("/youtube.com/watch"), page("Watch"));
+        m_server.addPage(QStringLiteral("/search"), page("Results"));
+    }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        g_Settings.PromptVideoView2 = 0;
+        g_bStartupPhase = false;
+        g_bVideoWelcomeDue = false;
+        ClearVideoCategories();
+        m_server.clearRequests();
+    }
+    void cleanup()
+    {
+        ClearVideoCategories();
+        SetOptionsDialogRunner(nullptr);
+    }
+
+    void f7WithoutTabOpensABlankTabInVideoView()
+    {
+        mainframe_test::ShownFrame shown;
+        QVERIFY(shown.exposed);
+        QVERIFY(!shown.activeView());
+        QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        COrvView* view = shown.activeView();
+        QVERIFY(view);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), QStringLiteral("about:blank"));
+        QVERIFY(view->m_bVideoView);
+        QVERIFY(view->m_bVideoWelcome);
+        QCOMPARE(shownSlots(shown.frame), kVideoLayout);
+        QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Welcome to Video View - Orvella"));
+    }
+
+    void f7TwiceReloadsAndReturns()
+    {
+        mainframe_test::ShownFrame shown;
+        COrvView* view = openTab(m_server.url("/a.html"));
+        QVERIFY(view);
+        const QString address = m_server.url("/a.html").toString();
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(view->m_bVideoView);
+        QCOMPARE(shownSlots(shown.frame), kVideoLayout);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(m_server.requestsFor("/a.html").size(), 2);
+        // The completion in Video View writes the page into the Video View address box.
+        auto* videoAddress = navigateControl<CComboBoxURLVideo>(shown.frame, 57579);
+        QVERIFY(videoAddress);
+        QCOMPARE(videoAddress->editText(), address);
+
+        done.clear();
+        view->m_nVideoSel = 3;
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(!view->m_bVideoView);
+        QVERIFY(!view->m_bVideoWelcome);
+        QCOMPARE(view->m_nVideoSel, -2);
+        QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(m_server.requestsFor("/a.html").size(), 3);
+    }
+
+    void firstEntryWelcome_data()
+    {
+        QTest::addColumn<bool>("startupVideoView");
+        QTest::addColumn<bool>("startupPhase");
+        QTest::addColumn<int>("firstEntry");
+        QTest::newRow("first entry of the run") << true << true << 1;
+        QTest::newRow("welcome turned off") << false << true << 0;
+        QTest::newRow("after the start-up dialog") << true << false << 0;
+    }
+    void firstEntryWelcome()
+    {
+        QFETCH(bool, startupVideoView);
+        QFETCH(bool, startupPhase);
+        QFETCH(int, firstEntry);
+        g_Settings.StartupVideoView = startupVideoView ? 1 : 0;
+        g_bStartupPhase = startupPhase;
+        g_bVideoWelcomeDue = true;
+        mainframe_test::ShownFrame shown;
+        COrvView* view = openTab(m_server.url("/a.html"));
+        QVERIFY(view);
+        CDialogResponder dialogs;
+        dialogs.queueAnswer(IDOK);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        shown.frame->SendMessage(WM_COMMAND, 57545);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(dialogs.templates().count(2014u), firstEntry);
+        QVERIFY(!g_bStartupPhase);
+        QCOMPARE(g_bVideoWelcomeDue, firstEntry == 0);
+
+        // A later entry posts nothing.
+        shown.frame->SendMessage(WM_COMMAND, 57546);
+        done.clear();
+        shown.frame->SendMessage(WM_COMMAND, 57545);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(dialogs.templates().count(2014u), firstEntry);
+    }
+
+    void f8OnAnotherPageShowsOnlyTheNotice()
+    {
+        mainframe_test::ShownFrame shown;
+        COrvView* view = openTab(m_server.url("/a.html"));
+        QVERIFY(view);
+        const QString before = bodyText(view);
+        CDialogResponder dialogs;
+        QVERIFY(pressKey(shown.frame, Qt::Key_F8));
+        QCOMPARE(dialogs.templates(), QList<UINT>({57910}));
+        QVERIFY(!view->m_bNoiseRemoved);
+        QVERIFY(!view->m_bVideoView);
+        QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
+        QCOMPARE(bodyText(view), before);
+        QCOMPARE(m_server.requestsFor("/a.html").size(), 1);
+    }
+
+    void f8OnAWatchPageShowsTheVideoAndBack()
+    {
+        mainframe_test::ShownFrame shown;
+        COrvView* view = openTab(m_server.url("/youtube.com/watch?v=abc_1&t=10"));
+        QVERIFY(view);
+        QCOMPARE(view->m_arrPageVideos.size(), 1);
+        CDialogResponder dialogs;
+        QVERIFY(pressKey(shown.frame, Qt::Key_F8));
+        QVERIFY(dialogs.templates().isEmpty());
+        QVERIFY(view->m_bNoiseRemoved);
+        QVERIFY(view->m_bVideoView);
+        QCOMPARE(shownSlots(shown.frame), kVideoLayout);
+        // The frame first, then the first video in it: the scripts and their answers keep their
+        // order, so the second read comes after the video was written.
+        QVERIFY(bodyText(view).contains("height:500px"));
+        const QString body = bodyText(view);
+        QVERIFY2(body.contains("youtube.com/v/abc_1&amp;rel=0"), qPrintable(body));
+        QVERIFY(!body.contains("id=\"p\""));
+        QCOMPARE(view->m_nVideoSel, 0);
+        // Remove Noise is enabled (though hidden) with a video found.
+        QVERIFY(removeNoiseEnabled(shown.frame));
+        QVERIFY(!shown.frame->m_pNavigateBar->controlAt(6)->isVisible());
+
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(pressKey(shown.frame, Qt::Key_F8));
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QVERIFY(!view->m_bNoiseRemoved);
+        QVERIFY(bodyText(view).contains("id=\"p\""));
+        QCOMPARE(shownSlots(shown.frame), kVideoLayout);
+    }
+
+    void f9OpensTheVideoSitesPage()
+    {
+        mainframe_test::ShownFrame shown;
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        CMessageBoxResponder boxes;
+        CDialogResponder dialogs;
+        QString selected;
+        dialogs.setAnswerFunction([&](CDialog& running) {
+            if (auto* options = dynamic_cast<COptionsDialog*>(&running))
+                selected = options->Pages().value(options->SelectedPage())->m_strTitle;
+            return int(IDCANCEL);
+        });
+        QVERIFY(pressKey(shown.frame, Qt::Key_F9));
+        QCOMPARE(selected, QStringLiteral("Video Sites"));
+    }
+
+    void searchBoxEnterGoesToTheSitesResults()
+    {
+        VIDEO_CATEGORY local("Local");
+        local.AddSite("Here", m_server.url("/search").toString() + "?q=%s&x=1", "hr", true);
+        AppendVideoCategory(local);
+        VIDEO_CATEGORY other("Other");
+        other.AddSite("Watch", m_server.url("/youtube.com/watch").toString() + "?v=%s", "wt", true);
+        AppendVideoCategory(other);
+        mainframe_test::ShownFrame shown;
+        auto* box = navigateControl<CComboBoxSearchVideo>(shown.frame, 57578);
+        QVERIFY(box);
+        COrvView* view = openTab(m_server.url("/youtube.com/watch?v=first"));
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        shown.frame->SendMessage(WM_COMMAND, 57545);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QVERIFY(box->comboBox()->isVisible());
+        // A watch page in Video View is a video page: Remove Noise follows its video.
+        QVERIFY(removeNoiseEnabled(shown.frame));
+
+        box->lineEdit()->setFocus();
+        box->setEditText(QString::fromUtf8("red fox \xc3\xa9&"));
+        done.clear();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        const QList<orvtest::HttpRequest> searches = m_server.requestsFor("/search");
+        QCOMPARE(searches.size(), 1);
+        QCOMPARE(searches.first().query, QString::fromUtf8("q=red fox \xc3\xa9&&x=1"));
+        // The completion puts the results page into the Video View address box.
+        QCOMPARE(navigateControl<CComboBoxURLVideo>(shown.frame, 57579)->editText(),
+                 view->GetBrowserApp()->LocationURL());
+        // A results page is no video page: Remove Noise keeps its state.
+        QVERIFY(removeNoiseEnabled(shown.frame));
+
+        // A keyword of another category, then an ordinary page: Remove Noise follows it.
+        box->setEditText("wt second");
+        done.clear();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(m_server.requestsFor("/youtube.com/watch").last().query, QStringLiteral("v=second"));
+        done.clear();
+        view->Navigate2(m_server.url("/a.html").toString());
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QVERIFY(!removeNoiseEnabled(shown.frame));
+    }
+
+    void catalogueFileOpensTheImport_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("imported") << int(IDOK) << QStringList({"Music", "News"}) << 1;
+        QTest::newRow("cancelled") << int(IDCANCEL) << QStringList({"Music"}) << 0;
+    }
+    void catalogueFileOpensTheImport()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, names);
+        QFETCH(int, messages);
+        VIDEO_CATEGORY music("Music");
+        music.AddSite("Tube", "http://tube.example/?q=%s", "yt", true);
+        AppendVideoCategory(music);
+        const QString file = orvtest::TestEnvironment::instance()->home() + "/Sites.SEQ";
+        QFile seq(file);
+        QVERIFY(seq.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        seq.write("[VideoSearch]\r\nM0=News\r\nT0=Daily\r\nK0=nw\r\nA0=http://daily.example/?q=%s\r\nC0=1\r\n");
+        seq.close();
+
+        mainframe_test::ShownFrame shown;
+        COrvView* view = openTab(m_server.url("/a.html"));
+        QVERIFY(view);
+        CMessageBoxResponder boxes;
+        CDialogResponder dialogs;
+        QStringList listed;
+        dialogs.setAnswerFunction([&](CDialog& running) {
+            auto* import = dynamic_cast<CVideoImportCategoryDialog*>(&running);
+            if (!import)
+                return int(IDCANCEL);
+            QTreeWidget* list = import->List();
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                listed << list->topLevelItem(r)->text(1);
+                list->topLevelItem(r)->setCheckState(0, Qt::Checked);
+            }
+            return answer;
+        });
+        QVERIFY(view->GetOrvDoc()->OnOpenDocument(file));
+        QCOMPARE(listed, QStringList({"News"}));
+        QCOMPARE(VideoCategoryNames(), names);
+        QCOMPARE(boxes.count(), messages);
+        if (messages)
+            QCOMPARE(boxes.last().text, QStringLiteral("The selected categories have been imported successfully."));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), file);
+    }
+
+private:
+    orvtest::HttpServer m_server;
+};
+
+ORV_TEST_MAIN(TestMainFrameVideoView)
+
+#include "tst_mainframe_videoview.moc"
