@@ -242,7 +242,7 @@ void CPageMouse::OnAdd()
     row.nArea = m_nMode == 1 ? kMouseAreaWebBrowser : areas->currentData().toInt();
     // A row with the Windows key would never match: the lookup sees only Shift, Ctrl and Alt.
     if (!AppendMouseClick(row)) {
-        AfxMessageBox(QStringLiteral("The Windows key cannot be held for a mouse command. Choose Shift, Ctrl or Alt."),
+        AfxMessageBox(QStringLiteral("The Windows (Super) key cannot be held for a mouse command. Choose Shift, Ctrl or Alt."),
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }

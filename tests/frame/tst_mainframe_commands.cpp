@@ -18,6 +18,7 @@
 #include "options/MouseClicks.h"
 #include "options/MouseGesture.h"
 #include "options/OptionsDialog.h"
+#include "options/PageKeyboard.h"
 #include "options/PageMouse.h"
 #include "downloads/DlgDM.h"
 #include "widgets/XListCtrl.h"
@@ -35,9 +36,14 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/KeyCaptureEdit.h"
+#include "platform/toolkit/ShortcutManager.h"
 #include "platform/toolkit/TabWorkspace.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QDir>
 #include <QFile>
 #include <QToolBar>
@@ -404,6 +410,46 @@ private slots:
             QCOMPARE(GestureCommand(id), 57636);
         g_MouseClicks = rowsBefore;
         g_Settings.MouseGestures = 0;
+    }
+
+    void optionsKeyboardPageOnTheMenu()
+    {
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        orv::toolkit::ShortcutManager* shortcuts = frame.GetCommandBars()->shortcuts();
+        const QKeySequence ctrlT(QStringLiteral("Ctrl+T"));
+        const int owner = shortcuts->commandFor(ctrlT);
+        QVERIFY(owner != 0 && owner != 150);
+        app().m_pMainWnd = &frame;
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        QStringList usedBy;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            auto* keyboard = options ? dynamic_cast<CPageKeyboard*>(options->Pages().value(2)) : nullptr;
+            if (!keyboard)
+                return int(IDCANCEL);
+            // "Close All" of the File menu takes Ctrl+T from the command that has it.
+            QTest::keyClicks(keyboard->FilterEdit(), QStringLiteral("file.closeall"));
+            const QList<QListWidgetItem*> found = keyboard->CommandList()->findItems(QStringLiteral("File.CloseAll"), Qt::MatchExactly);
+            if (found.isEmpty())
+                return int(IDCANCEL);
+            found.first()->setSelected(true);
+            QTest::keyClick(keyboard->KeyEdit(), Qt::Key_T, Qt::ControlModifier);
+            for (int i = 0; i < keyboard->UsedByList()->count(); ++i)
+                usedBy.append(keyboard->UsedByList()->itemText(i));
+            qobject_cast<QAbstractButton*>(keyboard->GetDlgItem(CPageKeyboard::kAssignId))->click();
+            return int(IDCANCEL);
+        });
+        frame.ShowOptionsDialog(2);
+        SetOptionsDialogRunner(nullptr);
+        app().m_pMainWnd = nullptr;
+        QCOMPARE(usedBy.size(), 1);
+        QCOMPARE(shortcuts->commandFor(ctrlT), 150);
+        QVERIFY(!shortcuts->keysFor(owner).contains(ctrlT));
+        QVERIFY(shortcuts->actionFor(150) && shortcuts->actionFor(150)->shortcuts().contains(ctrlT));
+        shortcuts->resetAll();
     }
 
     void realOptionsDialog_data()

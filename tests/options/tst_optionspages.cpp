@@ -352,6 +352,30 @@ private slots:
         QCOMPARE(comboTexts(page.ShortcutList()), (QStringList{"Ctrl+N", "Ctrl+T"}));
     }
 
+    void keyCaptureClaimsEveryKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("claimed");
+        // Alt+A would otherwise press "&Assign" of the page, Ctrl+W a shortcut of the window.
+        QTest::newRow("mnemonic") << int(Qt::Key_A) << int(Qt::AltModifier) << true;
+        QTest::newRow("window shortcut") << int(Qt::Key_W) << int(Qt::ControlModifier) << true;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << true;
+        QTest::newRow("plain tab leaves") << int(Qt::Key_Tab) << 0 << false;
+        QTest::newRow("shift+tab leaves") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
+    }
+    void keyCaptureClaimsEveryKey()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, claimed);
+        KeyCaptureEdit edit;
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::KeyboardModifiers(modifiers));
+        override.ignore();
+        QApplication::sendEvent(&edit, &override);
+        QCOMPARE(override.isAccepted(), claimed);
+    }
+
     void keyboardChangesSurviveCancel()
     {
         MenuFixture fixture;

@@ -77,6 +77,16 @@ void KeyCaptureEdit::showText(const QString& text)
 
 bool KeyCaptureEdit::event(QEvent* event)
 {
+    // Every key comes here, before the window's shortcuts and the buttons' mnemonics: Alt+A is
+    // a key to capture, not a press of "&Assign".
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plainTab = (key->key() == Qt::Key_Tab && !(key->modifiers() & kCaptured)) || key->key() == Qt::Key_Backtab;
+        if (!plainTab) {
+            event->accept();
+            return true;
+        }
+    }
     // Ctrl+Tab and the like are keys to capture; a plain Tab or Shift+Tab still leaves.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
