@@ -91,8 +91,10 @@ void setupCloaking(QDialog* page)
     auto* inactivity = new QGroupBox(QStringLiteral("Browser Inactivity"), page);
     auto* inactivityLayout = new QVBoxLayout(inactivity);
     auto* wait = new QHBoxLayout;
-    wait->addWidget(new QLabel(QStringLiteral("&Wait:"), inactivity));
+    auto* waitLabel = new QLabel(QStringLiteral("&Wait:"), inactivity);
+    wait->addWidget(waitLabel);
     QLineEdit* waitEdit = addDigitsEdit(inactivity, wait, CPageCloaking::kWaitEditId, 3);
+    waitLabel->setBuddy(waitEdit);
     addSpin(inactivity, wait, CPageCloaking::kWaitSpinId, 0, 600, true, waitEdit);
     wait->addWidget(new QLabel(QStringLiteral("minutes"), inactivity));
     wait->addStretch();

@@ -47,6 +47,9 @@ QString modifiersText(Qt::KeyboardModifiers modifiers)
 
 KeyCaptureEdit::KeyCaptureEdit(QWidget* parent) : QLineEdit(parent)
 {
+    // Text never comes in by pasting, dropping or an input method: only keys are shown.
+    setReadOnly(true);
+    setAcceptDrops(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
