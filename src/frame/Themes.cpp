@@ -1,6 +1,7 @@
 #include "Themes.h"
 
-#include <QFileInfo>
+#include "options/PageTheme.h"
+
 
 #include <algorithm>
 
@@ -89,14 +90,8 @@ int TransparencyAlpha(int percent)
 
 QString SkinNameOfPath(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    if (name.size() < 9)
-        return QString();
-    const QString extension = name.right(9);
-    if (extension.compare(QLatin1String(".msstyles"), Qt::CaseInsensitive) != 0
-        && extension.compare(QLatin1String(".cjstyles"), Qt::CaseInsensitive) != 0)
-        return QString();
-    return name.left(name.size() - 9);
+    // One rule for the frame, the Skins menu's list file and the Themes page.
+    return SkinNameOf(path);
 }
 
 namespace {
