@@ -139,6 +139,8 @@ CMainFrame::CMainFrame()
     if (g_TabLoadingIcons.isEmpty())
         g_TabLoadingIcons = LoadingIconAnimation::DrawLoadingIcons();
 
+    // Before the tab list's update range, which covers the Customize entry's id.
+    MapBarHandlers();
     MapMessage(UM_STARTUP_PROMPTS, [this](WPARAM wParam, LPARAM lParam) { return OnStartupPrompts(wParam, lParam); });
     MapMessage(handover::UM_OPEN_FORWARDED, [this](WPARAM wParam, LPARAM lParam) { return OnOpenForwarded(wParam, lParam); });
     MapAddressBoxHandlers();
@@ -543,6 +545,7 @@ void CMainFrame::AddTabBarControls()
 
 void CMainFrame::ConnectCommandBars()
 {
+    ConnectBarHandlers();
     // Commands of bars and keys go to the frame's routing; control notifications (execute 100,
     // drop button 1002) are offered to the routing first.
     QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::commandExecuted, this,

@@ -157,6 +157,16 @@ public:
     int m_iFrontPaneOnShow = 0;
     // The docking-pane manager's notification; code 1 makes a pane's content on first show.
     int OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane);
+    // The command bars' layout messages (45001 at the start, 45002 at the end, lParam the bar):
+    // on the tab bar the New Tab button follows the last tab. Answers 0.
+    LRESULT OnTabBarLayout(WPARAM wParam, LPARAM lParam);
+    // The toolkit's toolbar menu before it shows (message 10332; wParam the bar right-clicked,
+    // lParam the popup). Answers 1.
+    LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
+    // The command-bar control the toolkit last reported under the mouse (message 10326), 0 none.
+    int m_nHighlightedControl = 0;
+    // Customize (35001): hides the last control of the bar that shows the entry.
+    void OnUpdateCustomize(CCmdUI* pCmdUI);
 
     // Appearance (MainFrameAppearance.cpp). Applies a skin file; FALSE when it could not be
     // loaded (the skin is then not recorded).
@@ -427,6 +437,8 @@ private:
     // download manager takes the browser's downloads.
     bool OffersDownloadHook() const;
     void ConnectCommandBars();
+    void MapBarHandlers();
+    void ConnectBarHandlers();
     BOOL MakeEncodingPopup(orv::toolkit::ControlCreation& record);
 
     // Cached icons of SetControlIcons.

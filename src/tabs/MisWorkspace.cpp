@@ -26,12 +26,10 @@ void CMisWorkspace::SetRect(const QRect& rect)
         RepositionTabs(rect);
 }
 
-void CMisWorkspace::RepositionTabs(const QRect& rect)
+void CMisWorkspace::RepositionTabs(const QRect&)
 {
-    QTabBar* tabs = m_workspace->tabBar();
-    if (!tabs || rect.width() <= 0)
-        return;
-    // The tab strip takes the width it is given; the bar's layout keeps its place.
-    tabs->setMinimumWidth(rect.width());
-    tabs->updateGeometry();
+    // The tab strip lays its tabs out from the left itself; the control's rectangle ends at
+    // the last tab, so only a repaint is due.
+    if (QTabBar* tabs = m_workspace->tabBar())
+        tabs->update();
 }

@@ -2,6 +2,7 @@
 
 #include "CommandBars.h"
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,8 @@ CommandBar::CommandBar(BarKind kind, const QString& title, int barId, QObject* p
         auto* toolBar = new QToolBar(title);
         // Saved layouts find the bar again by this name.
         toolBar->setObjectName(QStringLiteral("CommandBar %1 %2").arg(barId).arg(title));
+        // Qt's layout has run by the time the bar's own filter sees these.
+        toolBar->installEventFilter(this);
         made = toolBar;
         break;
     }
@@ -209,6 +212,33 @@ QMenu* CommandBar::menu() const
 QMenuBar* CommandBar::menuBar() const
 {
     return m_kind == BarKind::MenuBar ? static_cast<QMenuBar*>(m_widget.data()) : nullptr;
+}
+
+bool CommandBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_widget && m_kind == BarKind::ToolBar) {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::Show:
+            layoutBar();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CommandBar::layoutBar()
+{
+    // What the frame places must not start another pass of the same bar.
+    if (m_inLayout || !m_commandBars || m_kind != BarKind::ToolBar)
+        return;
+    m_inLayout = true;
+    m_commandBars->sendToFrame(MessageBarLayoutStart, 0, LPARAM(this));
+    m_commandBars->sendToFrame(MessageBarLayoutEnd, 0, LPARAM(this));
+    m_inLayout = false;
 }
 
 void CommandBar::setCommandBars(CommandBars* bars)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSize>
 
+class QEvent;
 class QMenu;
 class QMenuBar;
 class QToolBar;
@@ -70,8 +71,16 @@ public:
     QMenu* menu() const;
     QMenuBar* menuBar() const;
 
+    // A toolbar's layout: after Qt has placed its controls (on every relayout and resize) the
+    // frame gets message 45001 at the start and 45002 at the end of the bar's own pass, with
+    // the bar as lParam, and may place controls itself.
+    void layoutBar();
+
 signals:
     void aboutToShow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class CommandBars;
@@ -92,6 +101,7 @@ private:
     Control* m_parentControl = nullptr;
     QPointer<QWidget> m_widget;
     bool m_ownsWidget = false;
+    bool m_inLayout = false;
 };
 
 } // namespace orv::toolkit

@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <memory>
 
 namespace orv::toolkit {
 
@@ -312,11 +313,66 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
     return true;
 }
 
+LRESULT CommandBars::sendToFrame(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return m_frameMessages ? m_frameMessages(message, wParam, lParam) : 0;
+}
+
+namespace {
+// An entry of the toolbar menu: shows whether its bar is shown and switches it.
+class BarSwitch : public Control
+{
+public:
+    explicit BarSwitch(CommandBar* bar)
+        : Control(ControlType::Button, 0)
+        , m_bar(bar)
+    {
+        setCaption(bar->title());
+        setChecked(bar->isVisible());
+    }
+    void execute() override
+    {
+        if (m_bar)
+            m_bar->setVisible(!m_bar->isVisible());
+    }
+
+private:
+    QPointer<CommandBar> m_bar;
+};
+} // namespace
+
+CommandBar* CommandBars::makeToolbarMenu()
+{
+    auto* popup = new CommandBar(BarKind::Popup, QStringLiteral("Toolbars"));
+    popup->setCommandBars(this);
+    for (CommandBar* candidate : std::as_const(m_bars)) {
+        if (candidate->kind() == BarKind::ToolBar)
+            popup->insertControl(new BarSwitch(candidate));
+    }
+    Control* customize = popup->addControl(ControlType::Button, CommandCustomize, QStringLiteral("&Customize..."));
+    customize->setBeginGroup(true);
+    return popup;
+}
+
+void CommandBars::showToolbarMenu(CommandBar* bar, const QPoint& screenPos)
+{
+    std::unique_ptr<CommandBar> popup(makeToolbarMenu());
+    sendToFrame(MessageToolbarMenu, WPARAM(bar), LPARAM(popup.get()));
+    // Command update may hide entries too; it runs again when the menu opens.
+    popup->runBeforePopupShown();
+    const QList<Control*>& entries = popup->controls();
+    if (std::none_of(entries.cbegin(), entries.cend(), [](const Control* entry) { return entry->isVisible(); }))
+        return;
+    popup->menu()->exec(screenPos);
+}
+
 void CommandBars::showContextMenu(CommandBar* bar, const QPoint& pos)
 {
     QWidget* shown = bar->widget();
     if (!shown)
         return;
+    const QPointer<CommandBar> guard(bar);
+    const QPointer<QWidget> shownGuard(shown);
     if (QToolBar* toolBar = bar->toolBar()) {
         if (QAction* hit = toolBar->actionAt(pos)) {
             for (Control* control : bar->controls()) {
@@ -327,18 +383,9 @@ void CommandBars::showContextMenu(CommandBar* bar, const QPoint& pos)
             }
         }
     }
-    QMenu menu;
-    for (CommandBar* candidate : std::as_const(m_bars)) {
-        if (candidate->kind() != BarKind::ToolBar)
-            continue;
-        QAction* entry = menu.addAction(candidate->title());
-        entry->setCheckable(true);
-        entry->setChecked(candidate->isVisible());
-        connect(entry, &QAction::toggled, candidate, &CommandBar::setVisible);
-    }
-    emit barContextMenu(bar, &menu);
-    if (!menu.isEmpty())
-        menu.exec(shown->mapToGlobal(pos));
+    // The right click may have closed the frame's bars (a command that ends the window).
+    if (guard && shownGuard)
+        showToolbarMenu(bar, shown->mapToGlobal(pos));
 }
 
 } // namespace orv::toolkit

@@ -3,6 +3,8 @@
 #include "CommandBar.h"
 #include "Control.h"
 
+#include "platform/Win32Types.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -32,6 +34,17 @@ struct ControlCreation
     int buttonStyle = ButtonAutomatic;
     Control* control = nullptr;
 };
+
+// Messages the command bars send to their frame (through the frame's message handler).
+inline constexpr UINT MessageControlHighlighted = 10326; // wParam the control under the mouse, 0 when it left
+inline constexpr UINT MessageToolbarMenu = 10332;        // wParam the bar right-clicked, lParam the popup
+inline constexpr UINT MessageBarLayoutStart = 45001;     // lParam the bar
+inline constexpr UINT MessageBarLayoutEnd = 45002;       // lParam the bar
+
+// The command of the toolbar menu's last entry, which opens the customisation dialog.
+inline constexpr int CommandCustomize = 35001;
+
+using FrameMessageHandler = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)>;
 
 // Answers true when it handled or adjusted the creation.
 using ControlFactory = std::function<bool(ControlCreation&)>;
@@ -76,6 +89,17 @@ public:
     // id when the handler did not take it. True when handled.
     bool notify(Control* control, int code);
 
+    // Where the bars' messages to the frame go; without one they are answered 0.
+    void setFrameMessageHandler(FrameMessageHandler handler) { m_frameMessages = std::move(handler); }
+    LRESULT sendToFrame(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+
+    // The toolbar menu: a check entry per toolbar, then "Customize..." (command 35001) in a
+    // group of its own. The frame gets message 10332 with it before it shows; a menu left
+    // without a visible entry is not shown. The caller owns the popup.
+    CommandBar* makeToolbarMenu();
+    // Builds the toolbar menu for a right click on the bar and shows it at a screen point.
+    void showToolbarMenu(CommandBar* bar, const QPoint& screenPos);
+
     // Commands shown only in expanded menus; kept as a list.
     void setHiddenCommands(const QList<int>& ids) { m_hiddenCommands = ids; }
     QList<int> hiddenCommands() const { return m_hiddenCommands; }
@@ -108,9 +132,6 @@ signals:
     void popupAboutToShow(orv::toolkit::CommandBar* popup);
     void controlRightClicked(orv::toolkit::Control* control);
     void controlHovered(orv::toolkit::Control* control);
-    // The bars' right-click menu (a check entry per toolbar) before it shows; a receiver may
-    // change or empty it (an empty menu is not shown).
-    void barContextMenu(orv::toolkit::CommandBar* bar, QMenu* menu);
 
 private:
     CommandBar* adopt(CommandBar* bar);
@@ -123,6 +144,7 @@ private:
     QList<CommandBar*> m_bars;
     ControlFactory m_factory;
     NotifyHandler m_notifyHandler;
+    FrameMessageHandler m_frameMessages;
     QList<int> m_hiddenCommands;
     QHash<int, int> m_options;
     QSize m_smallIconSize{16, 16};

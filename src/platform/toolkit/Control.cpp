@@ -4,6 +4,7 @@
 #include "CommandBars.h"
 #include "ImageManager.h"
 
+#include <QEvent>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -180,6 +181,15 @@ void Control::setFlags(int flags)
     m_flags = flags;
     if (m_type == ControlType::ComboBox || m_type == ControlType::Edit)
         applyBoxWidth();
+    else if (m_type == ControlType::Custom)
+        applyStretch();
+}
+
+void Control::applyStretch()
+{
+    // A stretched widget takes the room its bar leaves.
+    if (QWidget* shown = widget(); shown && (m_flags & FlagStretched))
+        shown->setSizePolicy(QSizePolicy::Expanding, shown->sizePolicy().verticalPolicy());
 }
 
 void Control::applyBoxWidth()
@@ -259,6 +269,8 @@ void Control::setControlWidget(QWidget* widget)
         Control* next = m_bar->controlAt(index() + 1);
         barWidget->insertAction(next ? (next->m_separator ? next->m_separator : next->m_action) : nullptr, m_action);
     }
+    if (m_type == ControlType::Custom)
+        applyStretch();
 }
 
 void Control::attach(CommandBar* bar)
@@ -298,8 +310,19 @@ void Control::refreshText()
 
 void Control::onHovered()
 {
-    if (CommandBars* bars = commandBars())
+    if (CommandBars* bars = commandBars()) {
         emit bars->controlHovered(this);
+        bars->sendToFrame(MessageControlHighlighted, WPARAM(this), 0);
+    }
+}
+
+bool Control::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Leave && watched == widget()) {
+        if (CommandBars* bars = commandBars())
+            bars->sendToFrame(MessageControlHighlighted, 0, 0);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Control::onIconChanged(int iconId)
@@ -328,6 +351,8 @@ void Control::applyToolButton()
     auto* button = qobject_cast<QToolButton*>(widget());
     if (!button)
         return;
+    // Leaving the button ends its highlight.
+    button->installEventFilter(this);
     switch (m_style) {
     case ButtonCaption:
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QAction;
+class QEvent;
 class QWidget;
 
 namespace orv::toolkit {
@@ -113,7 +114,7 @@ public:
 
     // What a click or Enter does: notification 100 to the frame, which runs the command id
     // when nobody handles the notification.
-    void execute();
+    virtual void execute();
     // Sends a notification code with this control to the frame; true when it was handled.
     bool notify(int code);
 
@@ -126,6 +127,7 @@ protected:
     void setControlWidget(QWidget* widget);
     // The control was put into a bar.
     virtual void attached() {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class CommandBar;
@@ -138,6 +140,7 @@ private:
     void refreshIcon();
     void applyToolButton();
     void applyBoxWidth();
+    void applyStretch();
     void updateVisibility();
 
     ControlType m_type;

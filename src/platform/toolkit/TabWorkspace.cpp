@@ -2,12 +2,15 @@
 
 #include "ProfileStore.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QStackedWidget>
+
+#include <utility>
 
 namespace orv::toolkit {
 
@@ -221,8 +224,20 @@ bool TabWorkspace::eventFilter(QObject* watched, QEvent* event)
         if (m_mouseHandler
             && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (m_mouseHandler(mouse, m_tabBar->tabAt(mouse->position().toPoint())))
+            if (m_mouseHandler(mouse, m_tabBar->tabAt(mouse->position().toPoint()))) {
+                // The context menu request that follows a handled right press is spent too;
+                // the bar around the tabs would show its own menu otherwise.
+                if (mouse->button() == Qt::RightButton)
+                    m_rightPressHandled = true;
                 return true;
+            }
+            if (mouse->button() == Qt::RightButton)
+                m_rightPressHandled = false;
+        }
+        if (event->type() == QEvent::ContextMenu && std::exchange(m_rightPressHandled, false)
+            && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
+            event->accept();
+            return true;
         }
         return QWidget::eventFilter(watched, event);
     }

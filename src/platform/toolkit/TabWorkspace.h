@@ -102,6 +102,7 @@ private:
     QPointer<QWidget> m_active;
     bool m_tabbed = true;
     bool m_syncing = false;
+    bool m_rightPressHandled = false;
     MouseHandler m_mouseHandler;
     int m_position = 0;
     int m_flags = 0;

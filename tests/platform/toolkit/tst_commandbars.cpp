@@ -16,7 +16,10 @@
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 using namespace orv::toolkit;
 
@@ -88,6 +91,10 @@ private slots:
     void shortcutKeysTriggerCommands();
     void menuKeysFollowTheShortcutTable();
     void enterKeysBelongToTheFocusedBox();
+    void barLayoutTellsTheFrame();
+    void toolbarMenuListsTheBars();
+    void toolbarMenuGoesToTheFrameFirst();
+    void hoveredControlIsReported();
 };
 
 void TestCommandBars::barsKeepOrderNamesAndAreas()
@@ -527,6 +534,166 @@ void TestCommandBars::enterKeysBelongToTheFocusedBox()
     QTest::keyClick(frame.standard->toolBar(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(executed.size(), 1);
     QCOMPARE(executed.at(0).at(0).toInt(), 731);
+}
+
+
+namespace {
+struct FrameMessage
+{
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+} // namespace
+
+void TestCommandBars::barLayoutTellsTheFrame()
+{
+    Frame frame;
+    Control* first = frame.tabs->addControl(ControlType::Button, 45277, "Panes");
+    Control* moved = frame.tabs->addControl(ControlType::Button, 45279, "New Tab");
+    QList<FrameMessage> messages;
+    // The frame places one button itself at the end of every layout of the tab bar.
+    frame.bars->setFrameMessageHandler([&](UINT message, WPARAM wParam, LPARAM lParam) {
+        messages.append({message, wParam, lParam});
+        if (message == MessageBarLayoutEnd && lParam == LPARAM(frame.tabs) && moved->widget())
+            moved->widget()->move(first->widget()->geometry().right() + 40, moved->widget()->y());
+        return LRESULT(0);
+    });
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    settle();
+    QVERIFY(!messages.isEmpty());
+    // Start and end come in pairs, for each bar, with the bar as lParam.
+    for (int i = 0; i < messages.size(); i += 2) {
+        QCOMPARE(messages.at(i).message, MessageBarLayoutStart);
+        QVERIFY(i + 1 < messages.size());
+        QCOMPARE(messages.at(i + 1).message, MessageBarLayoutEnd);
+        QCOMPARE(messages.at(i + 1).lParam, messages.at(i).lParam);
+    }
+    const QList<LPARAM> barsLaidOut = [&] {
+        QList<LPARAM> seen;
+        for (const FrameMessage& entry : std::as_const(messages))
+            seen << entry.lParam;
+        return seen;
+    }();
+    for (CommandBar* bar : {frame.standard, frame.navigate, frame.find, frame.tabs})
+        QVERIFY(barsLaidOut.contains(LPARAM(bar)));
+    QVERIFY(!barsLaidOut.contains(LPARAM(frame.menu)));
+    QCOMPARE(moved->widget()->x(), first->widget()->geometry().right() + 40);
+
+    // A new control and a resize lay the bar out again; the frame's placement holds.
+    messages.clear();
+    frame.tabs->addControl(ControlType::Button, 45278, "Close Tab");
+    settle();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(moved->widget()->x(), first->widget()->geometry().right() + 40);
+    messages.clear();
+    frame.window.resize(600, 500);
+    settle();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(moved->widget()->x(), first->widget()->geometry().right() + 40);
+}
+
+void TestCommandBars::toolbarMenuListsTheBars()
+{
+    Frame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    frame.navigate->setVisible(false);
+    std::unique_ptr<CommandBar> popup(frame.bars->makeToolbarMenu());
+    QStringList captions;
+    for (Control* entry : popup->controls())
+        captions << entry->caption();
+    QCOMPARE(captions, (QStringList{"Standard", "Navigate", "Advanced Find", "Tab Bar", "&Customize..."}));
+    QVERIFY(popup->controlAt(0)->isChecked());
+    QVERIFY(!popup->controlAt(1)->isChecked());
+    Control* customize = popup->controlAt(4);
+    QCOMPARE(customize->id(), CommandCustomize);
+    QVERIFY(customize->beginGroup());
+    // Bar entries carry no command: the command update leaves them alone.
+    QCOMPARE(GetCommandIdOf(popup->controlAt(0)->action()), 0u);
+
+    // Picking an entry shows or hides its bar, and sends no command.
+    QSignalSpy commands(frame.bars, &CommandBars::commandExecuted);
+    popup->controlAt(1)->action()->trigger();
+    QVERIFY(frame.navigate->isVisible());
+    popup->controlAt(0)->action()->trigger();
+    QVERIFY(!frame.standard->isVisible());
+    QCOMPARE(commands.count(), 0);
+    // Customize sends its command.
+    customize->action()->trigger();
+    QCOMPARE(commands.count(), 1);
+    QCOMPARE(commands.at(0).at(0).toInt(), CommandCustomize);
+}
+
+void TestCommandBars::toolbarMenuGoesToTheFrameFirst()
+{
+    Frame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QList<FrameMessage> menus;
+    bool empty = true;
+    frame.bars->setFrameMessageHandler([&](UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != MessageToolbarMenu)
+            return LRESULT(0);
+        menus.append({message, wParam, lParam});
+        auto* popup = reinterpret_cast<CommandBar*>(lParam);
+        if (empty)
+            popup->removeAll();
+        else
+            popup->controlAt(3)->setVisible(false);
+        return LRESULT(1);
+    });
+    // Emptied: nothing shows (exec would not return here).
+    frame.bars->showToolbarMenu(frame.standard, QPoint(10, 10));
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.at(0).wParam, WPARAM(frame.standard));
+
+    // Left with entries: the menu shows without the hidden one.
+    empty = false;
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : open->actions()) {
+                if (action->isVisible() && !action->isSeparator())
+                    shown << action->text();
+            }
+            open->close();
+        }
+    });
+    frame.bars->showToolbarMenu(frame.tabs, QPoint(10, 10));
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.at(1).wParam, WPARAM(frame.tabs));
+    QCOMPARE(shown, (QStringList{"Standard", "Navigate", "Advanced Find", "&Customize..."}));
+}
+
+void TestCommandBars::hoveredControlIsReported()
+{
+    Frame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QList<WPARAM> reported;
+    frame.bars->setFrameMessageHandler([&](UINT message, WPARAM wParam, LPARAM) {
+        if (message == MessageControlHighlighted)
+            reported << wParam;
+        return LRESULT(0);
+    });
+    Control* back = frame.standard->controlAt(0);
+    QWidget* button = back->widget();
+    QVERIFY(button);
+    QTest::mouseMove(button);
+    QTRY_COMPARE(reported.value(0), WPARAM(back));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    QCOMPARE(reported.last(), WPARAM(0));
 }
 
 ORV_TEST_MAIN(TestCommandBars)

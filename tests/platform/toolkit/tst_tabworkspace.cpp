@@ -70,6 +70,8 @@ private slots:
     void mouseHandlerSeesTabsFirst();
     void positionComesFromTheProfile();
     void tabBarGivenToAControlAlreadyInTheBar();
+    void handledRightPressSpendsTheContextMenu_data();
+    void handledRightPressSpendsTheContextMenu();
 };
 
 void TestTabWorkspace::tabsFollowTheChildFrames()
@@ -311,6 +313,47 @@ void TestTabWorkspace::tabBarGivenToAControlAlreadyInTheBar()
     QVERIFY(workspace->tabBar()->isVisible());
     QCOMPARE(tabBar->toolBar()->actions().indexOf(control->action()), 1);
     QCOMPARE(tabBar->toolBar()->widgetForAction(control->action()), workspace->tabBar());
+}
+
+void TestTabWorkspace::handledRightPressSpendsTheContextMenu_data()
+{
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<int>("barMenus");
+    QTest::newRow("handled: the bar shows no menu of its own") << true << 0;
+    QTest::newRow("passed on: the bar's menu") << false << 1;
+}
+
+void TestTabWorkspace::handledRightPressSpendsTheContextMenu()
+{
+    QFETCH(bool, handled);
+    QFETCH(int, barMenus);
+    QMainWindow window;
+    CommandBars bars(&window);
+    auto* workspace = new TabWorkspace;
+    window.setCentralWidget(workspace);
+    workspace->addChild(makeChild("Page"));
+    CommandBar* tabBar = bars.addToolBar("Tab Bar", 191);
+    tabBar->insertControl(new WidgetControl(0, workspace->tabBar()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    workspace->setMouseHandler([&](QMouseEvent*, int) { return handled; });
+    // The bar's own right-click menu would block; count its requests instead.
+    tabBar->toolBar()->disconnect(&bars);
+    QSignalSpy barMenu(tabBar->toolBar(), &QWidget::customContextMenuRequested);
+
+    QTabBar* tabs = workspace->tabBar();
+    const QPoint onTab = workspace->tabRect(0).center();
+    for (int round = 0; round < 2; ++round) {
+        QTest::mousePress(tabs, Qt::RightButton, {}, onTab);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, onTab, tabs->mapToGlobal(onTab));
+        QApplication::sendEvent(tabs, &request);
+        QTest::mouseRelease(tabs, Qt::RightButton, {}, onTab);
+        QCOMPARE(barMenu.count(), barMenus * (round + 1));
+    }
+    // The context key is no mouse press: it always reaches the bar.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, onTab, tabs->mapToGlobal(onTab));
+    QApplication::sendEvent(tabs, &key);
+    QCOMPARE(barMenu.count(), barMenus * 2 + 1);
 }
 
 ORV_TEST_MAIN(TestTabWorkspace)

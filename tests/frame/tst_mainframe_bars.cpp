@@ -1,0 +1,230 @@
+// The command bars' messages to the frame: the tab bar's layout (the New Tab button follows the
+// last tab), the toolbar menu and the control under the mouse.
+
+#include "MainFrameFixture.h"
+#include "TestEnvironment.h"
+
+#include "settings/FrameSettings.h"
+#include "tabs/ChildFrame.h"
+#include "tabs/MisWorkspace.h"
+#include "tabs/Tabs.h"
+
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
+#include "platform/framework/WindowMessages.h"
+#include "platform/registry/AppProfile.h"
+#include "platform/registry/Registry.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/Control.h"
+#include "platform/toolkit/TabWorkspace.h"
+
+#include <QPointer>
+#include <QAction>
+#include <QTabBar>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace mainframe_test;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
+
+namespace {
+
+class Doc : public CDocument
+{
+};
+class View : public CView
+{
+};
+class Child : public CMDIChildWnd
+{
+};
+
+CMultiDocTemplate* g_template = nullptr;
+
+} // namespace
+
+class TestMainFrameBars : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        app();
+        g_template = CMultiDocTemplate::Make<Doc, Child, View>(IDR_MAINFRAME);
+        app().AddDocTemplate(g_template);
+    }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        g_bTabbedWorkspace = TRUE;
+        RegDeleteTree(HKEY_CURRENT_USER, app().GetAppProfile().GetAppKeyPath());
+    }
+
+    void cleanup()
+    {
+        if (m_frame && !m_frame->IsDestroyed()) {
+            app().CloseAllDocuments(FALSE);
+            m_frame->DestroyWindow();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_frame);
+        app().m_pMainWnd = nullptr;
+    }
+
+    void newTabFollowsTheLastTab_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::newRow("no tab: after the panes button") << 0;
+        QTest::newRow("one tab") << 1;
+        QTest::newRow("four tabs") << 4;
+    }
+
+    void newTabFollowsTheLastTab()
+    {
+        QFETCH(int, tabs);
+        makeFrame(tabs);
+        settle();
+        checkNewTabPlace();
+
+        // Tabs added and closed, and the frame made narrower and wider again.
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(g_template->OpenDocumentFile(QString()));
+        settle();
+        checkNewTabPlace();
+        m_frame->SendMessage(WM_COMMAND, 45278);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        QCOMPARE(m_frame->GetTabCount(), tabs + 1);
+        checkNewTabPlace();
+        m_frame->resize(700, 600);
+        settle();
+        checkNewTabPlace();
+        m_frame->resize(1400, 700);
+        settle();
+        checkNewTabPlace();
+    }
+
+    void toolbarMenu_data()
+    {
+        QTest::addColumn<QString>("barTitle");
+        QTest::addColumn<int>("highlighted");
+        QTest::addColumn<bool>("emptied");
+
+        QTest::newRow("tab bar, Close Tab under the mouse") << "Tab Bar" << 45278 << true;
+        QTest::newRow("tab bar, New Tab under the mouse") << "Tab Bar" << 45279 << true;
+        QTest::newRow("tab bar, panes button under the mouse") << "Tab Bar" << 45277 << false;
+        QTest::newRow("tab bar, nothing under the mouse") << "Tab Bar" << 0 << false;
+        QTest::newRow("Favorites bar") << "Favorites" << 0 << true;
+        QTest::newRow("Navigate bar, New Tab last highlighted") << "Navigate" << 45279 << false;
+    }
+
+    void toolbarMenu()
+    {
+        QFETCH(QString, barTitle);
+        QFETCH(int, highlighted);
+        QFETCH(bool, emptied);
+        makeFrame(1);
+        orv::toolkit::CommandBars* bars = m_frame->GetCommandBars();
+        CommandBar* bar = bars->findBar(barTitle);
+        QVERIFY(bar);
+        m_frame->m_nHighlightedControl = highlighted;
+        std::unique_ptr<CommandBar> popup(bars->makeToolbarMenu());
+        const int entries = popup->controlCount();
+        QVERIFY(entries > 4);
+        const QString fourth = popup->controlAt(3)->caption();
+
+        QCOMPARE(m_frame->SendMessage(orv::toolkit::MessageToolbarMenu, WPARAM(bar), LPARAM(popup.get())), LRESULT(1));
+        if (emptied) {
+            QCOMPARE(popup->controlCount(), 0);
+            return;
+        }
+        QCOMPARE(popup->controlCount(), entries);
+        QStringList shown;
+        for (Control* entry : popup->controls()) {
+            if (entry->isVisible())
+                shown << entry->caption();
+        }
+        QVERIFY(!shown.contains(fourth));
+        QCOMPARE(shown.size(), entries - 1);
+
+        // The Customize entry's update hides the last entry of the menu that shows it.
+        UpdateMenuCmdUI(popup->menu(), m_frame);
+        QVERIFY(!popup->controlAt(entries - 1)->isVisible());
+        QCOMPARE(popup->controlAt(entries - 1)->id(), 35001);
+        QVERIFY(popup->controlAt(0)->isVisible());
+    }
+
+    void controlUnderTheMouse()
+    {
+        makeFrame(1);
+        settle();
+        Control* newTab = m_frame->m_pTabBarButtons[3];
+        newTab->action()->hover();
+        QCOMPARE(m_frame->m_nHighlightedControl, 45279);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(newTab->widget(), &leave);
+        QCOMPARE(m_frame->m_nHighlightedControl, 0);
+        m_frame->m_pTabBarButtons[4]->action()->hover();
+        QCOMPARE(m_frame->m_nHighlightedControl, 45278);
+    }
+
+private:
+    QTabBar* tabStrip() const { return m_frame->GetTabClient()->GetWorkspace()->tabBar(); }
+    QWidget* newTabButton() const { return m_frame->m_pTabBarButtons[3]->widget(); }
+
+    void settle()
+    {
+        // Layout requests are posted; a few passes let the bar and the tab strip settle.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Right edge (exclusive) of the last tab in the bar, or of the panes button.
+    int expectedRight() const
+    {
+        QTabBar* tabs = tabStrip();
+        QWidget* bar = m_frame->m_pTabBar->widget();
+        if (tabs->count() > 0) {
+            const QRect tab = tabs->tabRect(tabs->count() - 1);
+            return qMin(tabs->mapTo(bar, tab.topLeft()).x() + tab.width(), tabs->x() + tabs->width());
+        }
+        const QRect panes = m_frame->m_pTabBarButtons[0]->widget()->geometry();
+        return panes.x() + panes.width();
+    }
+
+    void checkNewTabPlace()
+    {
+        const int right = expectedRight();
+        QVERIFY2(right > 0, "the bar has been laid out");
+        QCOMPARE(newTabButton()->x(), right + 3);
+        QCOMPARE(m_frame->GetWorkspaceControl()->GetRect().right() + 1, right);
+    }
+
+    void makeFrame(int tabs)
+    {
+        m_frame = new CMainFrame;
+        QVERIFY(m_frame->LoadFrame(IDR_MAINFRAME));
+        app().m_pMainWnd = m_frame;
+        for (int i = 0; i < tabs; ++i)
+            QVERIFY(g_template->OpenDocumentFile(QString()));
+        QCOMPARE(m_frame->GetTabCount(), tabs);
+        m_frame->resize(1200, 700);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    }
+
+    QPointer<CMainFrame> m_frame;
+};
+
+ORV_TEST_MAIN(TestMainFrameBars)
+#include "tst_mainframe_bars.moc"
