@@ -547,7 +547,7 @@ void CMainFrame::ConnectCommandBars()
 {
     ConnectBarHandlers();
     // Commands of bars and keys go to the frame's routing; control notifications (execute 100,
-    // drop button 1002) are offered to the routing first.
+    // drop button, drag) are offered to the routing first.
     QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::commandExecuted, this,
                      [this](int id, Control*) { SendMessage(WM_COMMAND, WPARAM(UINT(id) & 0xFFFF), 0); });
     QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::controlRightClicked, this,

@@ -123,6 +123,7 @@ public:
     int FindEncoding(const QString& charset) const override;
     QString EncodingName(int index) const override;
     void SetStatusProgress(int percent) override;
+    void RefreshTabThumbnail(COrvView* view) override;
     BOOL IsPrintingPage() const override;
     BOOL ShowRemoveNoiseNotice(BOOL bShowAgain) override;
 
@@ -284,7 +285,9 @@ public:
     void OnAddonCommand(UINT nID);
     int GetZoom();
     void SetZoom(int percent);
-    void UpdateZoomIndicator();
+    void UpdateZoomIndicator() override;
+    // Idle work of the frame and the update handlers of the status bar's panes.
+    void OnIdleUpdateCmdUI() override;
     void OnZoomCommand(UINT id);
     void OnZoomPane();
     void ShowZoomMenu();
@@ -293,6 +296,7 @@ public:
     void OnPrintAsWebPage();
     // Edit as Image (mode 1) and Save as Image (mode 2).
     void OnCaptureImage(int mode);
+    void OnPageByEmail();
     void OnLinkByEmail();
     void OnShortcutToDesktop();
     void OnHelp();

@@ -16,6 +16,7 @@
 #include "tabs/TabOpening.h"
 #include "view/OrvDoc.h"
 #include "view/OrvView.h"
+#include "view/InetTools.h"
 #include "view/PageCapture.h"
 #include "view/ViewSettings.h"
 
@@ -23,6 +24,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
+#include "platform/os/KnownFolders.h"
 #include "platform/os/Launcher.h"
 #include "platform/webcontrol/WebBrowser.h"
 
@@ -47,6 +49,7 @@ constexpr UINT ID_PRINT_AS_WEB_PAGE = 50043;
 constexpr UINT ID_EDIT_AS_IMAGE = 50044;
 constexpr UINT ID_SAVE_AS_IMAGE = 50046;
 constexpr UINT ID_UPDATE_TAB_COMMAND = 49147;
+constexpr UINT ID_PANE_PROGRESS = 56001;
 constexpr UINT ID_PANE_POPUP_BLOCKER = 54111;
 constexpr UINT ID_PANE_ADDONS = 54112;
 constexpr UINT ID_PANE_PRIVACY = 54113;
@@ -60,6 +63,7 @@ constexpr UINT ID_POPUP_BLOCKER_SETTINGS = 54121;
 constexpr UINT ID_POPUP_FILTER_DIALOG = 32800;
 constexpr UINT ID_MANAGE_ADDONS = 42826;
 constexpr UINT ID_PRIVACY_REPORT_MENU = 57055;
+constexpr UINT ID_PAGE_BY_EMAIL = 57051;
 constexpr UINT ID_LINK_BY_EMAIL = 57052;
 constexpr UINT ID_SHORTCUT_TO_DESKTOP = 57053;
 constexpr UINT ID_HELP_FILE = 57043;
@@ -130,6 +134,12 @@ void CMainFrame::MapPageCommands()
 {
     MapCommandRange(ID_ZOOM_IN, ID_ZOOM_CUSTOM, [this](UINT id) { OnZoomCommand(id); });
     MapCommand(ID_PANE_ZOOM, [this] { OnZoomPane(); });
+    // At idle the progress is reset, but not under a page that is still loading or a capture:
+    // their reports come between idle moments and would be hidden again at once.
+    MapUpdateCommandUI(ID_PANE_PROGRESS, [this](CCmdUI*) {
+        if (m_wndStatusBar && !m_wndStatusBar->IsProgressShown())
+            m_wndStatusBar->SetProgress(0);
+    });
     MapCommand(ID_PANE_ZOOM_MENU, [this] { ShowZoomMenu(); });
     MapCommand(ID_PANE_POPUP_BLOCKER, [this] { ShowPopupBlockerMenu(); });
     MapCommand(ID_PANE_SAFETY, [this] { ShowSafetyMenu(); });
@@ -154,6 +164,7 @@ void CMainFrame::MapPageCommands()
     for (UINT id : {ID_PRINT_AS_WEB_PAGE, ID_EDIT_AS_IMAGE, ID_SAVE_AS_IMAGE, ID_UPDATE_TAB_COMMAND})
         MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(GetTabCount() > 0); });
 
+    MapCommand(ID_PAGE_BY_EMAIL, [this] { OnPageByEmail(); });
     MapCommand(ID_LINK_BY_EMAIL, [this] { OnLinkByEmail(); });
     MapCommand(ID_SHORTCUT_TO_DESKTOP, [this] { OnShortcutToDesktop(); });
     // Add to Favorites (57054) is the favorites' own command (MainFrameFavorites.cpp).
@@ -191,6 +202,24 @@ void CMainFrame::SetZoom(int percent)
         view->GetBrowserApp()->SetOpticalZoom(ClampOpticalZoom(percent));
     else
         view->GetBrowserApp()->SetOpticalZoom(StepToPercent(PercentToStep(percent)));
+}
+
+void CMainFrame::OnIdleUpdateCmdUI()
+{
+    CMDIFrameWnd::OnIdleUpdateCmdUI();
+    // The status bar's panes have update handlers too, run while the bar shows.
+    if (!m_wndStatusBar || !m_wndStatusBar->isVisible())
+        return;
+    for (int i = 0; i < m_wndStatusBar->paneCount(); ++i) {
+        const orv::toolkit::StatusBarPane* pane = m_wndStatusBar->paneAt(i);
+        if (!pane || pane->id() <= 0)
+            continue;
+        CCmdUI state;
+        state.m_nID = UINT(pane->id());
+        state.m_nIndex = UINT(i);
+        state.m_pOther = m_wndStatusBar;
+        state.DoUpdate(this, FALSE);
+    }
 }
 
 void CMainFrame::UpdateZoomIndicator()
@@ -391,6 +420,29 @@ void CMainFrame::OnCaptureImage(int mode)
 }
 
 // --- Mail, shortcut, favorites, help, sound ------------------------------------------------
+
+void CMainFrame::OnPageByEmail()
+{
+    COrvView* view = activeView(this);
+    orv::webcontrol::WebBrowser* browser = view ? view->GetBrowserApp() : nullptr;
+    const QString folder = orv::os::privateTempFolder();
+    if (!browser || folder.isEmpty())
+        return;
+    const QString path = folder + QStringLiteral("htmlpage.html");
+    const QString subject = documentTitle(view);
+    QPointer<CMainFrame> self(this);
+    // A failed save sends nothing: the file there may be an earlier page's.
+    browser->SaveAs(path, orv::webcontrol::SaveFormat::HtmlOnly, [self, path, subject](bool saved) {
+        if (!saved || !self)
+            return;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        // The mail program is not started from inside the engine's signal.
+        QTimer::singleShot(0, self, [self, path, subject] {
+            if (self)
+                CInetTools::SendMailWithMapi(subject, QString(), path, self);
+        });
+    });
+}
 
 void CMainFrame::OnLinkByEmail()
 {

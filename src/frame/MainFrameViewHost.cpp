@@ -7,6 +7,7 @@
 #include "platform/toolkit/DockingPaneManager.h"
 
 #include "PT_StatusBar.h"
+#include "QuickTabs.h"
 #include "StartupDlgs.h"
 
 #include "platform/toolkit/CommandBar.h"
@@ -82,6 +83,12 @@ void CMainFrame::SetStatusProgress(int percent)
 {
     if (m_wndStatusBar)
         m_wndStatusBar->SetProgress(percent);
+}
+
+void CMainFrame::RefreshTabThumbnail(COrvView* view)
+{
+    if (auto* quickTabs = dynamic_cast<CDlgQuickTabs*>(m_pQuickTabs))
+        quickTabs->RefreshTabThumbnail(view);
 }
 
 QList<ContextSearchEngine> CMainFrame::ContextSearchEngines() const

@@ -672,7 +672,7 @@ void CComboBoxURL::ClickStar()
     }
     RescanFavorites();
     RepaintEdit();
-    notify(orv::toolkit::NotifyDropButton);
+    notify(orv::toolkit::NotifyDrag);
 }
 
 void CComboBoxURL::ClickLabel()

@@ -67,6 +67,7 @@ private:
 
 CTabs::CTabs(CMDIFrameWnd* frame) : m_frame(frame), m_workspace(new orv::toolkit::TabWorkspace)
 {
+    m_workspace->setDoubleClickAsPress(true);
     // A tab the user picks becomes the frame's active child.
     QObject::connect(m_workspace.data(), &orv::toolkit::TabWorkspace::activated, m_workspace.data(), [this](QWidget* child) {
         if (auto* mdiChild = dynamic_cast<CMDIChildWnd*>(child); mdiChild && m_frame)

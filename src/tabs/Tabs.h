@@ -7,9 +7,8 @@
 namespace orv::toolkit { class TabWorkspace; }
 
 // The main frame's client of the tabbed workspace: the child frames (tabs) shown by the
-// toolkit's workspace, whose tab strip the tab bar hosts.
-//
-// Still missing: its own left-button handling (a double click acting as a single press).
+// toolkit's workspace, whose tab strip the tab bar hosts. A left double click that the frame does
+// not take acts as a single press.
 class CTabs : public CMDIClient
 {
 public:

@@ -123,6 +123,10 @@ public:
     virtual void StartTypeToFind(const QString& text) { (void)text; }
     // A page of the view completed: the host checks whether it shows a raw feed.
     virtual void DetectFeedPage(COrvView* view) { (void)view; }
+    // The view's page picture may have changed: an open quick-tabs window draws its tab again.
+    virtual void RefreshTabThumbnail(COrvView* view) { (void)view; }
+    // A key was released in the active page: the status bar shows the page's zoom again.
+    virtual void UpdateZoomIndicator() {}
 };
 
 // The host set here, else the main window when it implements the interface; null without either.

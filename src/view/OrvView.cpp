@@ -180,6 +180,7 @@ COrvView::COrvView()
             [this](LONG command, bool enable) { OnCommandStateChange(command, enable); });
     connect(m_pBrowser, &WebBrowser::StatusTextChange, this,
             [this](const QString& text) { OnStatusTextChange(text); });
+    connect(m_pBrowser, &WebBrowser::DownloadComplete, this, [this] { OnDownloadComplete(); });
     connect(m_pBrowser, &WebBrowser::NavigateError, this,
             [this](const orv::webcontrol::NavigateErrorInfo& info) { OnNavigateError(info); });
     // Downloads a page starts are let through to the download hook.
@@ -671,6 +672,12 @@ void COrvView::OnTitleChange(const QString& text)
     AddToHistory();
 }
 
+void COrvView::OnDownloadComplete()
+{
+    if (CBrowserViewHost* host = BrowserViewHost())
+        host->RefreshTabThumbnail(this);
+}
+
 void COrvView::OnProgressChange(LONG progress, LONG progressMax)
 {
     if (progressMax == 0) {
@@ -942,6 +949,11 @@ bool COrvView::PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event)
         modifiers = static_cast<QWheelEvent*>(event)->modifiers();
         mouseMessage = 522; // WM_MOUSEWHEEL
         break;
+    case QEvent::KeyRelease:
+        // The page may have zoomed itself with the key.
+        if (CBrowserViewHost* host = BrowserViewHost(); host && m_pBrowser)
+            host->UpdateZoomIndicator();
+        return false;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         // Enter counts as a left click at the previous click position.

@@ -155,7 +155,8 @@ public:
     static QList<ContextSearchEntry> s_contextSearch;
     static QList<ContextSearchEngine> s_contextEngines;
     // Writes a ".url" shortcut of the page, named after its title, into the private temporary
-    // folder and starts dragging it; the file's path (empty when it could not be written).
+    // folder and starts dragging it, only while the left button is held; the file's path (empty
+    // when nothing was dragged).
     virtual QString DragPageShortcut();
     // The shortcut file alone, without the drag.
     QString WritePageShortcut();
@@ -187,6 +188,7 @@ private:
     void DocumentComplete(const QUrl& url, bool topLevel);
     void OnTitleChange(const QString& text);
     void OnProgressChange(LONG progress, LONG progressMax);
+    void OnDownloadComplete();
     void OnCommandStateChange(LONG command, bool enable);
     void OnStatusTextChange(const QString& text);
     void OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info);

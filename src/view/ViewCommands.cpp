@@ -20,6 +20,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
 #include "platform/os/KnownFolders.h"
+#include "platform/toolkit/Control.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -58,6 +59,7 @@ constexpr UINT ID_CUT = 57635;
 constexpr UINT ID_PASTE = 57637;
 constexpr UINT ID_SILENT = 57543;
 constexpr UINT ID_NOTHING = 48829;
+constexpr UINT ID_ADDRESS_BOX = 32776;
 constexpr UINT ID_TEXT_SIZE_NEXT = 32787;
 constexpr UINT ID_TEXT_SIZE_LARGEST = 32789;
 constexpr UINT ID_TEXT_SIZE_SMALLEST = 32793;
@@ -133,6 +135,8 @@ void COrvView::MapPageCommands()
     MapCommand(ID_PROPERTIES, [] {});
     MapCommand(ID_SILENT, [] {});
     MapCommand(ID_NOTHING, [] {});
+    // The address box offers the page for dragging.
+    MapNotify(orv::toolkit::NotifyDrag, ID_ADDRESS_BOX, [this](NMHDR*, LRESULT*) { DragPageShortcut(); });
     MapCommand(ID_SAVE_AS, [this] {
         const QString proposed = TitleAsFileName(m_strTitle.isEmpty() ? m_pBrowser->LocationName() : m_strTitle) + QStringLiteral(".mhtml");
         const QString path = QFileDialog::getSaveFileName(this, QString(), proposed);
@@ -318,6 +322,10 @@ QString COrvView::WritePageShortcut()
 
 QString COrvView::DragPageShortcut()
 {
+    // A drag is carried by the held button; begun without one, it would follow the pointer and
+    // drop the shortcut wherever the next click lands.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        return QString();
     const QString path = WritePageShortcut();
     if (path.isEmpty())
         return QString();

@@ -106,6 +106,8 @@ private slots:
         m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
         m_server.addPage(QStringLiteral("/b.html"), page("Page B"));
         m_server.addPage(QStringLiteral("/c.html"), page("Page C"));
+        m_server.route(QStringLiteral("/held.html"),
+                       orvtest::HttpResponse::ok(page("Held") + QByteArray(200000, ' '), "text/html").stallingAfter(2000));
         m_server.addPage(QStringLiteral("/colon.html"), page("News: today / all"));
         // Cyrillic bytes without a declared character set.
         m_server.addPage(QStringLiteral("/plain.html"), "<html><body><p id=t>\xcf\xf0\xe8</p></body></html>", "text/html");
@@ -192,6 +194,36 @@ private slots:
         QCOMPARE(run.frame->GetTabCount(), 3);
         run.frame->SendMessage(WM_COMMAND, 33101);
         QVERIFY(g_ClosedTabUrls.isEmpty());
+    }
+
+    // The frame sees a double click on a tab first (Duplicate); one it leaves reaches the tabs as
+    // a plain press: the tab is chosen and nothing more happens.
+    void tabDoubleClick()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
+        QVERIFY(openTab(m_server.url(QStringLiteral("/b.html"))));
+        orv::toolkit::TabWorkspace* workspace = run.frame->GetTabClient()->GetWorkspace();
+        QTabBar* bar = workspace->tabBar();
+        QSignalSpy doubles(bar, &QTabBar::tabBarDoubleClicked);
+        QSignalSpy presses(bar, &QTabBar::tabBarClicked);
+
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, workspace->tabRect(0).center());
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, workspace->tabRect(0).center());
+        QTRY_COMPARE(run.frame->GetTabCount(), 3);
+        QCOMPARE(tabAddresses(run.frame).count(m_server.url(QStringLiteral("/a.html")).toString()), 2);
+        QCOMPARE(doubles.count(), 0);
+        QCOMPARE(presses.count(), 0);
+
+        workspace->setMouseHandler([](QMouseEvent*, int) { return false; });
+        QWidget* second = workspace->childAt(1);
+        QTest::mouseDClick(bar, Qt::LeftButton, {}, workspace->tabRect(1).center());
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, workspace->tabRect(1).center());
+        QCOMPARE(doubles.count(), 0);
+        QCOMPARE(presses.count(), 1);
+        QCOMPARE(workspace->activeChild(), second);
+        QCOMPARE(run.frame->GetTabCount(), 3);
     }
 
     void middleClickOpensTheLinkInABackgroundTab_data()
@@ -457,6 +489,69 @@ private slots:
         QVERIFY(bar->IsProgressShown());
         bar->SetProgress(100);
         QVERIFY(!bar->IsProgressShown());
+    }
+
+    // At idle a progress no page reports any more goes back to 0; a loading page's and a
+    // capture's stay; nothing is updated while the status bar is hidden.
+    void progressIsResetAtIdleUnlessAPageLoads()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        CPT_StatusBar* bar = run.frame->GetStatusBar();
+        CWinApp& app = mainframe_test::appWithTabs();
+
+        bar->SetProgress(40); // left over: the page is complete
+        app.OnIdle(0);
+        QCOMPARE(bar->GetProgress(), 0);
+
+        g_bCapturing = TRUE;
+        bar->SetProgress(60);
+        app.OnIdle(0);
+        QCOMPARE(bar->GetProgress(), 60);
+        g_bCapturing = FALSE;
+        app.OnIdle(0);
+        QCOMPARE(bar->GetProgress(), 0);
+
+        bar->SetProgress(100);
+        bar->hide();
+        app.OnIdle(0);
+        QCOMPARE(bar->GetProgress(), 100);
+        bar->show();
+        app.OnIdle(0);
+        QCOMPARE(bar->GetProgress(), 0);
+
+        // A page that is still loading keeps the progress it reported, idle or not.
+        QSignalSpy reports(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::ProgressChange);
+        view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/held.html")));
+        int reported = 0;
+        for (int i = 0; i < 20 && reported == 0; ++i) {
+            if (reports.isEmpty() && !reports.wait(10000))
+                break;
+            const QList<QVariant> report = reports.takeFirst();
+            const LONG progress = report.at(0).value<LONG>();
+            if (report.at(1).value<LONG>() == 100 && progress > 0 && progress < 100)
+                reported = int(progress);
+        }
+        QVERIFY2(reported > 0, "the page reported no progress while loading");
+        QVERIFY(view->m_nLoadStage <= 2);
+        QCOMPARE(bar->GetProgress(), reported);
+        QVERIFY(bar->IsProgressShown());
+        auto* pane = dynamic_cast<orv::toolkit::ProgressPane*>(bar->findPane(56001));
+        QVERIFY(pane);
+        app.OnIdle(0);
+        app.OnIdle(0);
+        QCOMPARE(bar->GetProgress(), reported);
+        QVERIFY(pane->isVisible());
+        QCOMPARE(pane->pos(), reported);
+
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done));
+        app.OnIdle(0);
+        QCOMPARE(bar->GetProgress(), 0);
+        QVERIFY(!pane->isVisible());
     }
 
 private:

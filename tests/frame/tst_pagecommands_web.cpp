@@ -12,6 +12,7 @@
 #include "frame/MainFrame.h"
 #include "frame/PageCommands.h"
 #include "frame/PT_StatusBar.h"
+#include "navigation/ComboBoxURL.h"
 #include "tabs/TabOpening.h"
 #include "view/OrvView.h"
 #include "view/PageCapture.h"
@@ -20,14 +21,23 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WindowMessages.h"
+#include "platform/os/KnownFolders.h"
 #include "platform/os/Launcher.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QComboBox>
+#include <QDrag>
 #include <QImageReader>
+#include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -40,6 +50,41 @@ QByteArray page(const QByteArray& title, int height)
 }
 
 void command(CMainFrame* frame, UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
+
+// A mail hand-over program first on the path that writes its arguments, one a line, beside
+// itself (whole, by a rename); the path is put back when it goes.
+class MailProgram
+{
+public:
+    MailProgram() : m_path(qgetenv("PATH"))
+    {
+        QFile file(m_bin.filePath(QStringLiteral("xdg-email")));
+        m_ok = m_bin.isValid() && file.open(QIODevice::WriteOnly)
+               && file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n") > 0;
+        file.close();
+        m_ok = m_ok && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
+    }
+    ~MailProgram() { qputenv("PATH", m_path); }
+    bool isValid() const { return m_ok; }
+    QString argumentsFile() const { return m_bin.filePath(QStringLiteral("xdg-email.args")); }
+    // The arguments of the last run; empty when it did not run.
+    QStringList arguments() const
+    {
+        QFile file(argumentsFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        if (!lines.isEmpty() && lines.constLast().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+private:
+    QTemporaryDir m_bin;
+    QByteArray m_path;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -59,6 +104,7 @@ private slots:
             QSKIP(qPrintable(orvtest::VirtualDisplay::instance()->missingPrograms()));
         QVERIFY2(orvtest::VirtualDisplay::instance()->isRunning(), qPrintable(orvtest::VirtualDisplay::instance()->errorString()));
         m_server.addPage(QStringLiteral("/long.html"), page("Long page", 1500));
+        m_server.addPage(QStringLiteral("/odd.html"), page("Tom &amp; \"Jerry\"; $(touch x) `id`", 100));
         m_server.route(QStringLiteral("/slow.html"),
                        orvtest::HttpResponse::ok(page("Slow", 100), "text/html").stallingAfter(10));
         mainframe_test::appWithTabs();
@@ -205,6 +251,141 @@ private slots:
         command(run.frame, 54117);
         QCOMPARE(run.frame->GetZoom(), 150);
         g_bBrowserVersion7 = browser7;
+    }
+
+    // A zoom the page took without a command shows in the zoom pane once a key goes up in the
+    // page; a key going down does not write it.
+    void keyReleaseInThePageShowsItsZoom()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/long.html")));
+        QVERIFY(view);
+        const BYTE browser7 = g_bBrowserVersion7;
+        g_bBrowserVersion7 = 1;
+        orv::toolkit::StatusBarPane* pane = run.frame->GetStatusBar()->paneAt(10);
+        QCOMPARE(pane->id(), 54117);
+        command(run.frame, 49040); // 100%
+        QCOMPARE(pane->text(), QStringLiteral("100%"));
+        QWidget* input = view->GetBrowserApp()->widget()->focusProxy();
+        QVERIFY(input);
+
+        view->GetBrowserApp()->SetOpticalZoom(150);
+        QTest::keyPress(input, Qt::Key_Control);
+        QCOMPARE(pane->text(), QStringLiteral("100%"));
+        QTest::keyRelease(input, Qt::Key_Control);
+        QCOMPARE(pane->text(), QStringLiteral("150%"));
+
+        view->GetBrowserApp()->SetOpticalZoom(75);
+        QTest::keyClick(input, Qt::Key_Shift);
+        QCOMPARE(pane->text(), QStringLiteral("75%"));
+        g_bBrowserVersion7 = browser7;
+    }
+
+    void pageByEmailAttachesTheSavedPage()
+    {
+        MailProgram mail;
+        QVERIFY(mail.isValid());
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        // Without a tab nothing is saved and no mail program runs.
+        QCOMPARE(run.frame->GetTabCount(), 0);
+        command(run.frame, 57051);
+        QCoreApplication::processEvents();
+        QVERIFY(!QFile::exists(mail.argumentsFile()));
+
+        const QString attachment = orv::os::privateTempFolder() + QStringLiteral("htmlpage.html");
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        command(run.frame, 57051);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), 20000);
+        QCOMPARE(mail.arguments(),
+                 (QStringList{"--utf8", "--subject", "Long page", "--attach", attachment}));
+        QFile saved(attachment);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray first = saved.readAll();
+        saved.close();
+        QVERIFY2(first.contains("<title>Long page</title>") && first.contains("end"), first.left(300).constData());
+        QCOMPARE(saved.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+
+        // The next page replaces the file; a title with shell characters is one argument.
+        QFile::remove(mail.argumentsFile());
+        QVERIFY(openTab(m_server.url(QStringLiteral("/odd.html"))));
+        command(run.frame, 57051);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), 20000);
+        QCOMPARE(mail.arguments(), (QStringList{"--utf8", "--subject", "Tom & \"Jerry\"; $(touch x) `id`",
+                                                "--attach", attachment}));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray second = saved.readAll();
+        QVERIFY(second.contains("Jerry"));
+        QVERIFY(!second.contains("Long page"));
+        QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("x"))));
+    }
+
+    // Opening the address box's list offers nothing for dragging; the box's drag notification
+    // drags the page's shortcut, while the left button is held and only then.
+    void addressBoxDragsThePageShortcut()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/long.html")));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box && box->comboBox()->isVisible());
+        QVERIFY(box->Sites().GetCount() > 0);
+        const QString shortcut = orv::os::privateTempFolder() + QStringLiteral("Long page.url");
+        QFile::remove(shortcut);
+        QList<int> codes;
+        QObject::connect(run.frame->GetCommandBars(), &orv::toolkit::CommandBars::notified, view,
+                         [&](int id, int code, orv::toolkit::Control*) {
+                             if (id == CComboBoxURL::kCommandId)
+                                 codes << code;
+                         });
+
+        QComboBox* combo = box->comboBox();
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = true;
+        const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        // The list opens on the press (the release would pick the entry under the pointer).
+        QTest::mousePress(combo, Qt::LeftButton, {}, arrow.center());
+        QTRY_VERIFY(box->isDroppedDown());
+        QCOMPARE(codes, QList<int>{orv::toolkit::NotifyDropButton});
+        QVERIFY(!QFile::exists(shortcut));
+        QVERIFY(!view->findChild<QDrag*>());
+        box->showDropDown(false);
+        QTRY_VERIFY(!box->isDroppedDown());
+        QTest::mouseRelease(combo, Qt::LeftButton, {}, arrow.center());
+
+        // No button held: nothing is written or dragged.
+        QVERIFY(box->notify(orv::toolkit::NotifyDrag));
+        QVERIFY(!QFile::exists(shortcut));
+        QVERIFY(!view->findChild<QDrag*>());
+
+        // With the left button held the shortcut goes into a drag, ended here by a cancel.
+        QWidget* statusBar = run.frame->GetStatusBar();
+        const QPoint at = statusBar->mapTo(run.frame, statusBar->rect().center());
+        QTest::mousePress(run.frame->windowHandle(), Qt::LeftButton, {}, at);
+        QVERIFY(QGuiApplication::mouseButtons() & Qt::LeftButton);
+        QList<QUrl> dragged;
+        bool seenDuringNotification = false;
+        bool notifying = true;
+        QTimer::singleShot(0, view, [&] {
+            if (QDrag* drag = view->findChild<QDrag*>(); drag && drag->mimeData())
+                dragged = drag->mimeData()->urls();
+            seenDuringNotification = notifying;
+            QDrag::cancel();
+        });
+        QVERIFY(box->notify(orv::toolkit::NotifyDrag));
+        notifying = false;
+        QTest::mouseRelease(run.frame->windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!dragged.isEmpty());
+        QVERIFY(seenDuringNotification);
+        QCOMPARE(dragged, QList<QUrl>{QUrl::fromLocalFile(shortcut)});
+        QFile file(shortcut);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("URL=" + m_server.url(QStringLiteral("/long.html")).toEncoded()));
+        QFile::remove(shortcut);
     }
 
     void mailLinkAndDesktopShortcut()

@@ -39,6 +39,19 @@ QByteArray colourPage(const char* colour)
 
 bool reddish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
 } // namespace
 
 using mainframe_test::openTab;
@@ -181,6 +194,55 @@ private slots:
         QVERIFY(again && run.frame->m_pQuickTabs);
         run.frame->CloseQuickTabs(0x0100);
         QTRY_VERIFY(!again);
+    }
+
+    // A page that completes while the window is open has its thumbnail drawn again at once, and
+    // only its own; with the window closed a completion reaches nothing.
+    void quickTabsRedrawTheTabWhosePageCompleted()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/red.html"))));
+        COrvView* active = openTab(m_server.url(QStringLiteral("/blue.html")));
+        QVERIFY(active);
+        // Closed: a completion has nothing to draw.
+        {
+            QSignalSpy done(active->GetBrowserApp(), &orv::webcontrol::WebBrowser::DownloadComplete);
+            active->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/red.html")));
+            QVERIFY(done.wait(20000));
+        }
+
+        run.frame->SendMessage(WM_COMMAND, 45283, 0);
+        QPointer<CDlgQuickTabs> window = dynamic_cast<CDlgQuickTabs*>(run.frame->m_pQuickTabs);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        CExtraView* grid = window->view();
+        QCOMPARE(grid->m_arrButtons.size(), 2);
+        QCOMPARE(grid->ViewOfTab(1), active);
+        PaintCounter counter;
+        for (CQTabButton* button : grid->m_arrButtons)
+            button->installEventFilter(&counter);
+
+        // The load's end reports progress just before the completion: what is painted between
+        // the two is painted by the completion.
+        QHash<QObject*, int> before, after;
+        QObject::connect(active->GetBrowserApp(), &orv::webcontrol::WebBrowser::ProgressChange, &counter,
+                         [&](LONG, LONG progressMax) {
+                             if (progressMax == 0)
+                                 before = counter.paints;
+                         });
+        QObject::connect(active->GetBrowserApp(), &orv::webcontrol::WebBrowser::DownloadComplete, &counter,
+                         [&] { after = counter.paints; });
+        QSignalSpy done(active->GetBrowserApp(), &orv::webcontrol::WebBrowser::DownloadComplete);
+        active->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/blue.html")));
+        QVERIFY(done.wait(20000));
+        QVERIFY(window);
+        QObject* completed = grid->m_arrButtons.at(1);
+        QObject* other = grid->m_arrButtons.at(0);
+        QVERIFY2(after.value(completed) > before.value(completed), "the completed tab's thumbnail was not drawn");
+        QCOMPARE(after.value(other), before.value(other));
+        run.frame->CloseQuickTabs(0x0100);
+        QTRY_VERIFY(!window);
     }
 };
 

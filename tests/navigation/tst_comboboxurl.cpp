@@ -42,7 +42,8 @@ public:
     void ShowSecurityInformation() override {}
     bool AskStopUsingPhishingSite(const QPoint&) override { return false; }
     void StopUsingPhishingSite() override {}
-    void AddToFavorites() override {}
+    void AddToFavorites() override { ++favoritesAdded; }
+    int favoritesAdded = 0;
     void EditBookmark(const QString&, const QString&, const QString&, const QPoint&) override {}
     void RunCommand(int) override {}
 };
@@ -254,6 +255,42 @@ private slots:
         QCOMPARE(frame.seen.size(), 2);
         QCOMPARE(frame.seen[1].code, orv::toolkit::NotifyExecute);
         QVERIFY(frame.box->editText().startsWith(QStringLiteral("http://")));
+    }
+
+    // Leaving the edit field (the list opening takes the focus, or a click elsewhere) never
+    // executes the box, even when its text is one of the list's entries.
+    void leavingTheFieldDoesNotExecute()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        frame.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame.window));
+        frame.box->insertString(0, QStringLiteral("http://cats.example/"));
+        frame.box->insertString(1, QStringLiteral("http://dogs.example/"));
+        frame.box->comboBox()->setCurrentIndex(0);
+        frame.box->setEditText(QStringLiteral("http://dogs.example/"));
+        QLineEdit* edit = frame.box->lineEdit();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        frame.video->lineEdit()->setFocus();
+        QTRY_VERIFY(!edit->hasFocus());
+        QCOMPARE(frame.seen.size(), 0);
+        QCOMPARE(frame.box->editText(), QStringLiteral("http://dogs.example/"));
+    }
+
+    // The star offers the page for dragging once its own work is done; opening the list offered
+    // nothing for dragging (dropButton above).
+    void starClickOffersThePageForDragging()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        frame.host.tab.url = QStringLiteral("http://top.example/");
+        frame.box->ClickStar();
+        QCOMPARE(frame.host.favoritesAdded, 1);
+        QCOMPARE(frame.seen.size(), 1);
+        QCOMPARE(frame.seen[0].id, 32776);
+        QCOMPARE(frame.seen[0].code, orv::toolkit::NotifyDrag);
+        QVERIFY(orv::toolkit::NotifyDrag != orv::toolkit::NotifyDropButton);
     }
 
     // Hovering the drop button shows "Show list of sites", anywhere on the button, in both boxes;

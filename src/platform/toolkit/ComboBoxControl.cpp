@@ -36,8 +36,13 @@ public:
 
     void watchLineEdit()
     {
-        if (QLineEdit* edit = lineEdit())
+        if (QLineEdit* edit = lineEdit()) {
             edit->installEventFilter(this);
+            // The box itself would choose the entry that matches the text and report it as
+            // picked whenever the field loses the focus (the list opening takes it): the box
+            // would run without the user asking.
+            QObject::disconnect(edit, SIGNAL(editingFinished()), this, nullptr);
+        }
     }
 
 protected:

@@ -14,7 +14,7 @@ class ControlComboWidget;
 
 // A combo box in a command bar. Enter in its edit field and picking an entry execute it
 // (notification 100); pressing its drop button runs dropButtonPressed(), which by default sends
-// notification 1002 and opens the list. Derived controls change those steps.
+// the drop-button notification and opens the list. Derived controls change those steps.
 class ComboBoxControl : public Control
 {
     Q_OBJECT
@@ -56,7 +56,7 @@ public:
     QLineEdit* lineEdit() const;
 
 protected:
-    // Drop button or F4: notification 1002, then the list opens.
+    // Drop button or F4: the drop-button notification, then the list opens.
     virtual void dropButtonPressed();
     // Every key pressed in the edit field, before the control's own handling; true eats it.
     virtual bool keyPressed(QKeyEvent* event);

@@ -26,7 +26,8 @@ enum class ControlType {
 
 // Codes a control sends to the frame together with its command id.
 inline constexpr int NotifyExecute = 100;     // the control was executed (click, Enter, entry picked)
-inline constexpr int NotifyDropButton = 1002; // the drop button of a combo box was pressed
+inline constexpr int NotifyDropButton = 7;    // the drop button of a combo box was pressed
+inline constexpr int NotifyDrag = 1002;       // a control offers what it shows for dragging
 
 // Control flag: a box that takes the room its bar leaves, its width being the least it gets.
 inline constexpr int FlagStretched = 32;

@@ -3,6 +3,7 @@
 #include "ProfileStore.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -221,6 +222,8 @@ QMdiSubWindow* TabWorkspace::subWindowOf(const QWidget* child) const
 bool TabWorkspace::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_tabBar) {
+        if (m_resending)
+            return false;
         if (m_mouseHandler
             && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -237,6 +240,17 @@ bool TabWorkspace::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::ContextMenu && std::exchange(m_rightPressHandled, false)
             && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
             event->accept();
+            return true;
+        }
+        if (m_doubleClickAsPress && event->type() == QEvent::MouseButtonDblClick
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            QMouseEvent press(QEvent::MouseButtonPress, mouse->position(), mouse->scenePosition(),
+                              mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                              mouse->pointingDevice());
+            m_resending = true;
+            QCoreApplication::sendEvent(m_tabBar, &press);
+            m_resending = false;
             return true;
         }
         return QWidget::eventFilter(watched, event);

@@ -66,6 +66,9 @@ public:
     void setTabbed(bool tabbed);
 
     void setMouseHandler(MouseHandler handler) { m_mouseHandler = std::move(handler); }
+    // A left double click on the tabs that the mouse handler leaves reaches the tab bar as a
+    // plain left press (the handler is not asked again).
+    void setDoubleClickAsPress(bool on) { m_doubleClickAsPress = on; }
 
     // The tab position (section "TabDocking", value "Position", default 0) and the toolkit's
     // flags: kept as values; the tabs stay where the frame put the tab bar.
@@ -104,6 +107,8 @@ private:
     bool m_syncing = false;
     bool m_rightPressHandled = false;
     MouseHandler m_mouseHandler;
+    bool m_doubleClickAsPress = false;
+    bool m_resending = false;
     int m_position = 0;
     int m_flags = 0;
 };

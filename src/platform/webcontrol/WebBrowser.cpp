@@ -7,12 +7,15 @@
 #include "WebBrowserHost.h"
 #include "WebProfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QUuid>
 #include <QPrinter>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
@@ -381,16 +384,47 @@ void WebBrowser::PrintToPdf(const QString& filePath, std::function<void(bool)> d
     m_page->printToPdf(filePath);
 }
 
-void WebBrowser::SaveAs(const QString& filePath, SaveFormat format)
+void WebBrowser::SaveAs(const QString& filePath, SaveFormat format, std::function<void(bool)> done)
 {
-    if (!m_page)
+    if (!m_page) {
+        if (done)
+            done(false);
         return;
+    }
     QWebEngineDownloadRequest::SavePageFormat engineFormat = QWebEngineDownloadRequest::MimeHtmlSaveFormat;
     if (format == SaveFormat::CompleteHtml)
         engineFormat = QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
     else if (format == SaveFormat::HtmlOnly)
         engineFormat = QWebEngineDownloadRequest::SingleHtmlSaveFormat;
+    if (done)
+        m_pendingSaves.append({QFileInfo(filePath).absoluteFilePath(), std::move(done)});
     m_page->save(filePath, engineFormat);
+}
+
+void WebBrowser::onPageSaveStarted(QWebEngineDownloadRequest* download)
+{
+    const QString path = QFileInfo(QDir(download->downloadDirectory()).filePath(download->downloadFileName()))
+                             .absoluteFilePath();
+    for (qsizetype i = 0; i < m_pendingSaves.size(); ++i) {
+        if (m_pendingSaves.at(i).first != path)
+            continue;
+        std::function<void(bool)> done = std::move(m_pendingSaves[i].second);
+        m_pendingSaves.removeAt(i);
+        auto report = [download, done] {
+            if (!download->isFinished())
+                return false;
+            done(download->state() == QWebEngineDownloadRequest::DownloadCompleted);
+            return true;
+        };
+        if (report())
+            return;
+        auto reported = std::make_shared<bool>(false);
+        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [report, reported] {
+            if (!*reported)
+                *reported = report();
+        });
+        return;
+    }
 }
 
 void WebBrowser::ExecScript(const QString& script, std::function<void(const QVariant&)> done)

@@ -21,6 +21,7 @@ class QWidget;
 class QWebEnginePage;
 class QWebEngineNewWindowRequest;
 class QWebEngineLoadingInfo;
+class QWebEngineDownloadRequest;
 class QEvent;
 
 namespace orv::webcontrol {
@@ -97,7 +98,9 @@ public:
     // Printing and saving; the callbacks tell success.
     void Print(QPrinter* printer, std::function<void(bool)> done = {});
     void PrintToPdf(const QString& filePath, std::function<void(bool)> done = {});
-    void SaveAs(const QString& filePath, SaveFormat format = SaveFormat::SingleFile);
+    // Saving runs after the call returns; done, when given, tells whether the file was written.
+    void SaveAs(const QString& filePath, SaveFormat format = SaveFormat::SingleFile,
+                std::function<void(bool saved)> done = {});
 
     // A script in the program's own isolated world of the page; the callback runs on the user
     // interface thread with the script's result, and never after this object is gone.
@@ -156,8 +159,11 @@ private:
     friend class BrowserPage;
     friend class BrowserWidget;
     friend class HtmlDocument;
+    friend class WebProfile;
 
     QWebEnginePage* page() const;
+    // A save of this browser's page started in the engine (accepted by the profile).
+    void onPageSaveStarted(QWebEngineDownloadRequest* download);
     bool onAcceptNavigation(const QUrl& url, int type, bool isMainFrame);
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     void onConsoleMessage(int level, const QString& message, int line, const QString& source);
@@ -200,6 +206,8 @@ private:
     bool m_ownMute = false;
     bool m_closing = false;
     QImage m_lastFrame;
+    // Saves asked for and not yet started by the engine: the target and who waits for it.
+    QList<std::pair<QString, std::function<void(bool)>>> m_pendingSaves;
     // The page painted since the last kept frame; set by the widget, not by our own grabs.
     bool m_frameDirty = false;
     bool m_grabbingFrame = false;

@@ -274,6 +274,8 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
     // "Save As" of a page comes this way too; it was asked for with its path and goes on.
     if (download->isSavePageDownload()) {
         download->accept();
+        if (WebBrowser* origin = WebBrowser::fromPage(download->page()))
+            origin->onPageSaveStarted(download);
         return;
     }
     DownloadInfo info;

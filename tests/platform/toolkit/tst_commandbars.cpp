@@ -319,7 +319,7 @@ void TestCommandBars::comboEnterAndDropButtonNotify()
     QCOMPARE(seen.at(1).code, NotifyExecute);
     seen.removeLast();
 
-    // The drop button: 1002 first, then the list opens.
+    // The drop button: its notification first, then the list opens.
     QComboBox* box = combo->comboBox();
     QStyleOptionComboBox option;
     option.initFrom(box);

@@ -68,6 +68,8 @@ private slots:
     void freeWindowCloseIsLeftToTheFrame();
     void tabsReorder();
     void mouseHandlerSeesTabsFirst();
+    void doubleClickAsPress_data();
+    void doubleClickAsPress();
     void positionComesFromTheProfile();
     void tabBarGivenToAControlAlreadyInTheBar();
     void handledRightPressSpendsTheContextMenu_data();
@@ -265,6 +267,48 @@ void TestTabWorkspace::mouseHandlerSeesTabsFirst()
         QTest::mouseDClick(tabs, Qt::LeftButton, {}, empty);
         QCOMPARE(seen.constLast().second, -1);
     }
+}
+
+void TestTabWorkspace::doubleClickAsPress_data()
+{
+    QTest::addColumn<bool>("asPress");
+    QTest::addColumn<bool>("handlerTakesIt");
+    QTest::addColumn<int>("barPresses");
+    QTest::addColumn<int>("barDoubleClicks");
+    QTest::addColumn<int>("activeAfter");
+    QTest::newRow("as a press") << true << false << 1 << 0 << 1;
+    // Left to itself the bar does not even choose the tab.
+    QTest::newRow("the bar's own double click") << false << false << 1 << 1 << 2;
+    QTest::newRow("taken by the handler") << true << true << 0 << 0 << 2;
+}
+
+void TestTabWorkspace::doubleClickAsPress()
+{
+    QFETCH(bool, asPress);
+    QFETCH(bool, handlerTakesIt);
+    TabFrame frame(3);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(2).data());
+    frame.workspace->setDoubleClickAsPress(asPress);
+    QList<QEvent::Type> asked;
+    frame.workspace->setMouseHandler([&](QMouseEvent* event, int tab) {
+        if (tab == 1)
+            asked << event->type();
+        return handlerTakesIt;
+    });
+    QTabBar* tabs = frame.workspace->tabBar();
+    QSignalSpy presses(tabs, &QTabBar::tabBarClicked);
+    QSignalSpy doubles(tabs, &QTabBar::tabBarDoubleClicked);
+    const QPoint at = frame.workspace->tabRect(1).center();
+    QTest::mouseDClick(tabs, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tabs, Qt::LeftButton, {}, at);
+    // The handler is asked once, about the double click; the press made of it is not offered again.
+    QCOMPARE(asked, QList<QEvent::Type>{QEvent::MouseButtonDblClick});
+    QTEST(int(presses.count()), "barPresses");
+    QTEST(int(doubles.count()), "barDoubleClicks");
+    QFETCH(int, activeAfter);
+    QCOMPARE(frame.workspace->activeChild(), frame.children.at(activeAfter).data());
 }
 
 void TestTabWorkspace::positionComesFromTheProfile()
