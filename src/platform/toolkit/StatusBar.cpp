@@ -106,9 +106,18 @@ void StatusBarPane::refresh()
     QWidget* shown = widget();
     if (!shown)
         return;
-    if (m_width > 0)
-        shown->setFixedWidth(m_width);
-    else {
+    if (m_width > 0) {
+        // Widths are given for another platform's fonts: a pane that shows text besides its
+        // icon grows to hold it whole rather than showing "...".
+        int width = m_width;
+        if (m_width > IconOnlyWidth && !m_text.isEmpty()) {
+            const int needed = m_margins.left() + m_margins.right() + 2 * Spacing
+                               + (icon().isNull() ? 0 : IconSize + Spacing)
+                               + shown->fontMetrics().horizontalAdvance(m_text) + 1;
+            width = qMax(width, needed);
+        }
+        shown->setFixedWidth(width);
+    } else {
         shown->setMinimumWidth(0);
         shown->setMaximumWidth(QWIDGETSIZE_MAX);
     }

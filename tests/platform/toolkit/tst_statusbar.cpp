@@ -64,6 +64,7 @@ private slots:
     void buttonPanesReportClicks();
     void promptsDoNotReplacePaneText();
     void progressPane();
+    void textIsNeverCut();
 };
 
 void TestStatusBar::panesByIndexAndId()
@@ -154,6 +155,30 @@ void TestStatusBar::progressPane()
     QVERIFY(!progress->widget()->isVisible());
     progress->setVisible(true);
     QVERIFY(progress->widget()->isVisible());
+}
+
+// A pane given a width too small for its icon and text in this font grows to hold them; panes
+// whose content fits keep their width, icon-only panes too.
+void TestStatusBar::textIsNeverCut()
+{
+    StatusFrame frame;
+    StatusBarPane* zoom = frame.bar->insertPane(4, 54117);
+    zoom->setWidth(50);
+    zoom->setMargins(QMargins(2, 0, 2, 0));
+    zoom->setIcon(colourIcon(Qt::red));
+    zoom->setText("1000%");
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QWidget* shown = zoom->widget();
+    const auto needed = [shown](const QString& text) {
+        return 2 + 2 + 2 * 4 + 16 + 4 + shown->fontMetrics().horizontalAdvance(text);
+    };
+    QVERIFY(needed("1000%") > 50);
+    QTRY_VERIFY2(shown->width() >= needed("1000%"), qPrintable(QString::number(shown->width())));
+    zoom->setText("5%");
+    QTRY_COMPARE(shown->width(), qMax(50, needed("5%") + 1));
+    QCOMPARE(frame.bar->findPane(54116)->widget()->width(), 126);
+    QCOMPARE(frame.bar->findPane(57516)->widget()->width(), 20);
 }
 
 ORV_TEST_MAIN(TestStatusBar)
