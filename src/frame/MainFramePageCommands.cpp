@@ -189,8 +189,8 @@ int CMainFrame::GetZoom()
     const int zoom = view->GetBrowserApp()->OpticalZoom() & 0xFFFF;
     if (g_bBrowserVersion7)
         return zoom;
-    // The text-size steps stand on the engine's zoom too: the step nearest below names it.
-    return StepToPercent(PercentToStep(zoom));
+    // The text-size steps stand on the engine's zoom too: the step at or below it names it.
+    return StepPercentOfZoom(zoom);
 }
 
 void CMainFrame::SetZoom(int percent)

@@ -49,6 +49,15 @@ int PercentToStep(int percent)
     }
 }
 
+int StepPercentOfZoom(int enginePercent)
+{
+    for (int step = 4; step > 0; --step) {
+        if (enginePercent >= StepToPercent(step))
+            return StepToPercent(step);
+    }
+    return StepToPercent(0);
+}
+
 int NextPaneZoom(int current, bool browser7)
 {
     switch (current) {

@@ -23,6 +23,9 @@ inline constexpr UINT ID_ZOOM_CUSTOM = 49044;
 int StepToPercent(int step);
 // Percent to text-size step: clamped to 50-200; 50, 75, 100, 125/150, 200 give 0-4, others 2.
 int PercentToStep(int percent);
+// The text-size step's percent an engine zoom stands for: the step at or below it (the engine
+// zooms between steps by itself, Ctrl and the wheel).
+int StepPercentOfZoom(int enginePercent);
 // The zoom pane's next zoom.
 int NextPaneZoom(int current, bool browser7);
 // The new zoom of a zoom command (not Custom); the current one for another id.

@@ -11,6 +11,8 @@ class TestPageCommands : public QObject
 private slots:
     void textSizeSteps_data();
     void textSizeSteps();
+    void stepOfAnEngineZoom_data();
+    void stepOfAnEngineZoom();
     void zoomCommands_data();
     void zoomCommands();
     void zoomPaneCycles_data();
@@ -45,6 +47,24 @@ void TestPageCommands::textSizeSteps()
     QCOMPARE(PercentToStep(percent), step);
     QTEST(StepToPercent(step), "shown");
     QCOMPARE(StepToPercent(7), 7);
+}
+
+void TestPageCommands::stepOfAnEngineZoom_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("a step names itself") << 150 << 150;
+    QTest::newRow("between 150 and 200") << 175 << 150;
+    QTest::newRow("just above 100") << 110 << 100;
+    QTest::newRow("just below 100") << 90 << 75;
+    QTest::newRow("below the smallest") << 25 << 50;
+    QTest::newRow("above the largest") << 500 << 200;
+}
+
+void TestPageCommands::stepOfAnEngineZoom()
+{
+    QFETCH(int, engine);
+    QTEST(StepPercentOfZoom(engine), "shown");
 }
 
 void TestPageCommands::zoomCommands_data()

@@ -279,6 +279,12 @@ private slots:
         view->GetBrowserApp()->SetOpticalZoom(75);
         QTest::keyClick(input, Qt::Key_Shift);
         QCOMPARE(pane->text(), QStringLiteral("75%"));
+
+        // With an older browser the page's own zoom between two text sizes shows the lower one.
+        g_bBrowserVersion7 = 0;
+        view->GetBrowserApp()->SetOpticalZoom(175);
+        QTest::keyClick(input, Qt::Key_Shift);
+        QCOMPARE(pane->text(), QStringLiteral("150%"));
         g_bBrowserVersion7 = browser7;
     }
 
