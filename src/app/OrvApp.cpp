@@ -236,9 +236,9 @@ void COrvApp::RunOnceAfterCreation(CMainFrame* frame)
     // prompt is left as the user set it.
     DetectNewAddons();
     if (!IsAddonConfigMissing() && bAddonsEnabled)
-        LoadAddons(frame);
+        frame->LoadAddons();
     else
-        CreateAddonsMenu(frame);
+        frame->CreateAddonsMenu();
     frame->SetTimer(TIMER_BACKGROUND_WORK, 6000);
     frame->SetTimer(TIMER_STARTUP_PROMPTS, 1000);
 }

@@ -12,6 +12,7 @@
 #include "options/MouseGesture.h"
 #include "tabs/TabViewHost.h"
 #include "platform/framework/FrameWnd.h"
+#include "safety/NewAddons.h"
 
 #include <QIcon>
 #include <QList>
@@ -22,6 +23,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CFilterContent;
@@ -61,7 +63,7 @@ extern BOOL g_bSoundOn;
 extern QStringList g_Encodings;
 
 class CMainFrame : public CMDIFrameWnd, public CTabViewHost, public CFindBoxHost,
-                   public IDownloadHandOffHost
+                   public IDownloadHandOffHost, public CAddonLoadingHost
 {
 public:
     CMainFrame();
@@ -209,6 +211,12 @@ public:
     // The add-on controls out of the Tools and Help menus and the Navigate bar, while add-ons
     // are enabled.
     void RemoveAddonButtons();
+    // The loading pass (MainFrameAddonLoading.cpp): the add-ons popup, then, while add-ons are
+    // enabled, the extensions' buttons and entries, the toolbar add-ons and the helper objects.
+    // Always 1.
+    BOOL LoadAddons() override;
+    // The add-ons popup alone, with its icon: start-up while add-ons are off or not configured.
+    void CreateAddonsMenu();
     // Which panes are open and which is in front, in section "MainFrame" (MainFramePanes.cpp).
     void SavePaneState();
     int m_iSelectedPane = 0;
@@ -277,9 +285,14 @@ public:
     // Page commands: zoom, pane menus, capture, mail, shortcut, help, sound
     // (MainFramePageCommands.cpp).
     void MapPageCommands();
-    // Add-on commands: Manage Add-ons, Remove All Add-ons (MainFrameAddons.cpp).
+    // Add-on commands: Manage Add-ons, Find More Add-ons, Remove All Add-ons (MainFrameAddons.cpp).
     void MapAddonCommands();
     void OnManageAddons();
+    // The first initialisation: the helper program tries the add-ons while the progress dialog
+    // runs; an add-on it leaves in the loading marker is disabled and reported. False when the
+    // command ends there (cancelled, or a problem add-on found).
+    bool InitializeAddonsWithHelper();
+    void OnFindMoreAddons();
     void OnRemoveAllAddons();
     // Runs the command of the add-on at index nID - 43826 of the add-on list.
     void OnAddonCommand(UINT nID);
@@ -471,7 +484,16 @@ private:
     CSafetyFilterCommands* m_pSafetyCommands = nullptr;
     // Visibility of the add-on toolbars at creation, from the last bar to the first.
     QList<bool> m_arrAddonBarVisible;
+    // The "Remove All Add-ons..." entry of the add-ons popup; its enabled state follows the switch.
+    QPointer<orv::toolkit::Control> m_pRemoveAllAddonsControl;
+    void BuildAddonsPopup(bool withIcon);
+    void AddExtensionControls();
+    // Steps of the pass that create and site add-on objects; show puts a text on the notice.
+    void LoadAddonInstances(const std::function<void(UINT, const QString&)>& show);
 };
+
+// 1 until the first loading pass of the process ends.
+extern bool g_bFirstAddonLoad;
 
 // Reads whether script errors are shown in a dialog (the system browser's switch).
 void LoadScriptErrorSetting();

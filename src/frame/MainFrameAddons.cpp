@@ -1,27 +1,42 @@
-// The frame's add-on commands: Manage Add-ons and Remove All Add-ons.
+// The frame's add-on commands: Manage Add-ons with the first initialisation of add-ons, Find
+// More Add-ons, Remove All Add-ons and the commands of the add-on buttons and menu entries.
 
 #include "MainFrame.h"
 
 #include "commands/CommandIds.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/os/Launcher.h"
+#include "platform/os/Processes.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
 #include "safety/AddonConfig.h"
+#include "safety/AddonPromptDlgs.h"
 #include "safety/Addons.h"
 #include "safety/MngAddons.h"
 #include "safety/NewAddons.h"
+#include "settings/ServiceAddresses.h"
+#include "tabs/TabOpening.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
 constexpr UINT ID_MANAGE_ADDONS = 42826;
+constexpr UINT ID_FIND_MORE_ADDONS = 42828;
 constexpr UINT ID_ADDON_FIRST = 43826;
 constexpr UINT ID_ADDON_LAST = 44826;
+
+// The helper program that tries the add-ons outside this process, beside the executable.
+const char* const kAddonHelperName = "Orvaddons";
 
 } // namespace
 
 void CMainFrame::MapAddonCommands()
 {
     MapCommand(ID_MANAGE_ADDONS, [this] { OnManageAddons(); });
+    MapCommand(ID_FIND_MORE_ADDONS, [this] { OnFindMoreAddons(); });
     MapCommand(ID_REMOVE_ALL_ADDONS, [this] { OnRemoveAllAddons(); });
     MapCommandRange(ID_ADDON_FIRST, ID_ADDON_LAST, [this](UINT id) { OnAddonCommand(id); });
 }
@@ -45,13 +60,61 @@ void CMainFrame::OnManageAddons()
         if (ask.DoModal() != IDOK)
             return;
         bAddonsEnabled = true;
-        // The helper that tries the add-ons outside the process does not exist here: the
-        // command goes on as when it is not found, with add-ons enabled.
+        if (!InitializeAddonsWithHelper())
+            return;
     }
     CMngAddons manager(this);
     manager.DoModal();
     SaveAddonConfig();
-    LoadAddons(this);
+    LoadAddons();
+}
+
+bool CMainFrame::InitializeAddonsWithHelper()
+{
+    const QString folder = orv::os::programFolder();
+    if (folder.isEmpty())
+        return true;
+    const QString helper = folder + QLatin1String(kAddonHelperName) + QLatin1String(orv::os::kExecutableSuffix);
+    qint64 pid = 0;
+    const bool started = orv::os::startProgram(helper, {}, QString(), &pid);
+    // Not found: the manager opens at once and add-ons stay enabled. Any other failure counts
+    // as started, as the shell's answers do.
+    if (!started && !QFileInfo::exists(helper))
+        return true;
+
+    CTestLoadingProgress progress(this);
+    const bool finished = progress.DoModal() == IDOK;
+    // The helper this command started ends by its own process id; nothing is ended by name.
+    if (started && pid > 0)
+        orv::os::terminateUserProcess(orv::os::ProcessInfo{pid, helper});
+    if (!finished) {
+        bAddonsEnabled = false;
+        return false;
+    }
+
+    QString key;
+    QString name;
+    if (!ReadAddonLoadMarker(&key, &name))
+        return true;
+    for (const auto& addon : g_AddonItems) {
+        if (addon->m_strClsid != key)
+            continue;
+        addon->m_bDisabled = 1;
+        if (CAddonConfig* config = FindAddonConfig(addon->m_strClsid, addon->m_nType))
+            config->m_bDisabled = 1;
+    }
+    SaveAddonConfig();
+    bAddonsEnabled = false;
+    CProblemAddonFound problem(this);
+    problem.m_strAddonName = name;
+    problem.DoModal();
+    WriteAddonLoadMarker(nullptr);
+    return false;
+}
+
+void CMainFrame::OnFindMoreAddons()
+{
+    NavigateInTab(MDIGetActive(), GetServiceAddress(ServiceAddress::AddonGallery));
 }
 
 void CMainFrame::OnRemoveAllAddons()
@@ -66,7 +129,9 @@ void CMainFrame::OnRemoveAllAddons()
                QStringLiteral("All add-ons have been disabled. Please close and re-start Orvella for this change to "
                               "take effect."),
                caption, MB_OK | MB_ICONINFORMATION);
-    // The update handler of the command follows the switch; its controls are disabled now.
+    if (m_pRemoveAllAddonsControl)
+        m_pRemoveAllAddonsControl->setEnabled(false);
+    // The update handler of the command follows the switch; its other controls go off now too.
     if (m_pCommandBars) {
         for (orv::toolkit::Control* control : m_pCommandBars->controls(int(ID_REMOVE_ALL_ADDONS)))
             control->setEnabled(false);

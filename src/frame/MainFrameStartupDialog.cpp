@@ -8,21 +8,15 @@
 #include "tabs/TabOpening.h"
 
 #include "safety/NewAddons.h"
+#include "settings/ServiceAddresses.h"
 #include "view/OrvView.h"
 #include "VideoViewCache.h"
 
 #include "platform/framework/MessagePump.h"
 
-namespace {
-
-// The maker's first-run page; the version and "/" follow.
-const char* const kFirstRunPage = "https://www.example.com/product_firstrun/orvella/";
-
-} // namespace
-
 void CMainFrame::ShowStartupDialog()
 {
-    // A tab in Video View has its own introduction.
+    // A tab in Video View has its own introduction; start-up is over for it.
     if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView()); view && view->m_bVideoView) {
         g_bStartupPhase = false;
         return;
@@ -42,7 +36,7 @@ void CMainFrame::ShowStartupDialog()
     const QString version = GetFirstRunVersion();
     if (g_Settings.bFirstRun != version) {
         PumpPendingMessages();
-        OpenUrlInTab(FALSE, QString::fromLatin1(kFirstRunPage) + version + QLatin1Char('/'), FALSE, FALSE,
+        OpenUrlInTab(FALSE, GetServiceAddress(ServiceAddress::FirstRunPage) + version + QLatin1Char('/'), FALSE, FALSE,
                      g_Settings.AlwaysSwitch2NewTab);
         g_Settings.bFirstRun = version;
     }

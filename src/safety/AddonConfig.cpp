@@ -347,6 +347,21 @@ QString AddonLoadMarkerPath()
     return markerPath();
 }
 
+bool ReadAddonLoadMarker(QString* key, QString* name)
+{
+    const QString path = markerPath();
+    QFile marker(path);
+    if (path.isEmpty() || !marker.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray line = marker.readLine(256);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    const QString text = QString::fromUtf8(line);
+    *key = text.left(kClsidLength);
+    *name = text.mid(kClsidLength);
+    return true;
+}
+
 bool WriteAddonLoadMarker(CAddonItem* item)
 {
     const QString path = markerPath();

@@ -61,6 +61,9 @@ CAddonItem* FindAddonItem(const QString& clsid, int type);
 // be written or deleted.
 bool WriteAddonLoadMarker(CAddonItem* item);
 QString AddonLoadMarkerPath();
+// The marker's first line (at most 255 bytes, line end dropped): its first 38 characters are the
+// key, the rest from the 39th character on the name shown. False when there is no marker.
+bool ReadAddonLoadMarker(QString* key, QString* name);
 // The blocked add-ons list, read only: "Orvaddonsblocked.config" beside the executable; each
 // line begins with the class id of an add-on the loading leaves out.
 QString AddonBlockedListPath();

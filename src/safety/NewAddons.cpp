@@ -1,6 +1,7 @@
 #include "NewAddons.h"
 
 #include "AddonConfig.h"
+#include "AddonPromptDlgs.h"
 #include "Addons.h"
 #include "PreferencesPaths.h"
 
@@ -38,10 +39,28 @@ bool IsAddonConfigMissing()
     return path.isEmpty() || !QFileInfo(orv::os::resolvePath(path)).isFile();
 }
 
-void LoadAddons(QWidget*)
+void LoadAddons(QWidget* frame)
 {
+    if (auto* host = dynamic_cast<CAddonLoadingHost*>(frame))
+        host->LoadAddons();
 }
 
-void CreateAddonsMenu(QWidget*)
+void OfferToDisableAddon(CAddonItem* addon)
 {
+    if (!addon)
+        return;
+    const QString config = GetUserConfigPath();
+    if (config.isEmpty() || !QFileInfo::exists(orv::os::resolvePath(config)) || !bPromptUnstableAddons) {
+        addon->m_bDisabled = 1;
+        return;
+    }
+    CUnecpectedCrash ask;
+    ask.m_strAddonName = !addon->m_strTitle.isEmpty() ? addon->m_strTitle
+                         : !addon->m_strName.isEmpty() ? addon->m_strName
+                                                       : addon->m_strClsid;
+    ask.m_bAlwaysCheck = bPromptUnstableAddons ? TRUE : FALSE;
+    if (ask.DoModal() != IDOK)
+        return;
+    bPromptUnstableAddons = ask.m_bAlwaysCheck != FALSE;
+    addon->m_bDisabled = 1;
 }

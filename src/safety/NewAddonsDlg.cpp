@@ -37,9 +37,9 @@ BOOL CNewAddons::OnInitDialog()
     CDialog::OnInitDialog();
     QTreeWidget* report = Report();
     report->setHeaderLabels({QString(), QString(), QStringLiteral("Name"), QStringLiteral("Type")});
-    report->setColumnWidth(0, 24);
-    report->setColumnWidth(1, 18);
-    report->setColumnWidth(2, 260);
+    const int widths[] = {18, 18, 170, 120};
+    for (int i = 0; i < 4; ++i)
+        report->setColumnWidth(i, widths[i]);
     for (const auto& addon : g_AddonItems) {
         if (!addon->m_bNew)
             continue;

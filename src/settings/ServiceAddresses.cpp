@@ -19,6 +19,8 @@ const ServiceRow kServices[] = {
     {ServiceAddress::PhishingList, "PhishingList", "https://www.example.com/uploads/phishing.xml"},
     {ServiceAddress::PrivacyPage, "PrivacyPage", "https://www.example.com/info/privacy.htm"},
     {ServiceAddress::SkinSearch, "SkinSearch", "https://search.example.com"},
+    {ServiceAddress::AddonGallery, "AddonGallery", "https://www.example.com/addons/default.aspx"},
+    {ServiceAddress::FirstRunPage, "FirstRunPage", "https://www.example.com/product_firstrun/orvella/"},
 };
 
 const ServiceRow& rowOf(ServiceAddress service)

@@ -14,6 +14,8 @@ enum class ServiceAddress {
     PhishingList,   // the downloadable phishing list
     PrivacyPage,    // the maker's privacy statement
     SkinSearch,     // the web search the Themes page's link asks for skins; the query is appended
+    AddonGallery,   // the maker's add-on gallery
+    FirstRunPage,   // the maker's first-run page; the version and "/" are appended
 };
 
 // The value's name in the registry key above.

@@ -11,9 +11,13 @@
 #include "safety/PreferencesPaths.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/os/Launcher.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace mainframe_test;
@@ -69,6 +73,95 @@ private slots:
 
         frame->DestroyWindow();
         delete frame;
+    }
+
+    void initialiseWithHelper_data()
+    {
+        const QByteArray clsid = "{00000000-0000-0000-0000-0000000000B1}";
+        QTest::addColumn<bool>("markerLeft");
+        QTest::addColumn<QByteArray>("marker");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<UINT>>("dialogs");
+        QTest::addColumn<bool>("enabledAfter");
+        QTest::addColumn<bool>("addonDisabled");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no marker: the manager")
+            << false << QByteArray() << QList<int>{IDOK, IDOK, IDCANCEL} << QList<UINT>{50011, 50009, 50003} << true
+            << false << QString() << true;
+        QTest::newRow("progress cancelled: add-ons off again")
+            << true << clsid + " Bad Bar" << QList<int>{IDOK, IDCANCEL} << QList<UINT>{50011, 50009} << false << false
+            << QString() << false;
+        QTest::newRow("marker names an add-on")
+            << true << clsid + " Bad Bar\r\nsecond line" << QList<int>{IDOK, IDOK, IDOK}
+            << QList<UINT>{50011, 50009, 50012} << false << true << QStringLiteral(" Bad Bar") << true;
+        QTest::newRow("title past 100 characters")
+            << true << clsid + " " + QByteArray(300, 'T') << QList<int>{IDOK, IDOK, IDOK}
+            << QList<UINT>{50011, 50009, 50012} << false << true << QStringLiteral(" ") + QString(255 - 39, u'T')
+            << true;
+        QTest::newRow("line shorter than a class id")
+            << true << clsid.left(20) << QList<int>{IDOK, IDOK, IDOK} << QList<UINT>{50011, 50009, 50012} << false
+            << false << QString() << true;
+        QTest::newRow("empty marker") << true << QByteArray() << QList<int>{IDOK, IDOK, IDOK}
+                                      << QList<UINT>{50011, 50009, 50012} << false << false << QString() << true;
+    }
+
+    void initialiseWithHelper()
+    {
+        QFETCH(bool, markerLeft);
+        QFETCH(QByteArray, marker);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<UINT>, dialogs);
+        QFETCH(bool, enabledAfter);
+        QFETCH(bool, addonDisabled);
+        QFETCH(QString, shownName);
+        QFETCH(bool, saved);
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        bAddonsEnabled = false;
+        g_AddonConfigs.clear();
+        auto item = std::make_unique<CAddonItem>();
+        item->m_strClsid = QStringLiteral("{00000000-0000-0000-0000-0000000000B1}");
+        item->m_strName = QStringLiteral("Bad Bar");
+        item->m_nType = ADDON_TOOLBAR;
+        item->RecordConfig();
+        CAddonItem* addon = item.get();
+        g_AddonItems.push_back(std::move(item));
+        QFile::remove(GetUserConfigPath());
+        if (markerLeft) {
+            QVERIFY(QDir().mkpath(QFileInfo(AddonLoadMarkerPath()).absolutePath()));
+            QFile file(AddonLoadMarkerPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(marker);
+        }
+
+        orv::os::LaunchRecorder launches;
+        CDialogResponder responder;
+        QString name;
+        responder.setAnswerFunction([&](CDialog& dialog) {
+            if (dialog.GetTemplateId() == 50012)
+                name = dialog.GetDlgItemText(50075);
+            return answers.isEmpty() ? IDCANCEL : answers.takeFirst();
+        });
+        frame->SendMessage(WM_COMMAND, 42826);
+        QCOMPARE(responder.templates(), dialogs);
+        QCOMPARE(launches.requests().size(), 1);
+        QCOMPARE(launches.requests().front().program, orv::os::programFolder() + QStringLiteral("Orvaddons"));
+        QVERIFY(launches.requests().front().arguments.isEmpty());
+        QCOMPARE(bAddonsEnabled, enabledAfter);
+        QCOMPARE(addon->m_bDisabled, BOOL(addonDisabled));
+        QCOMPARE(FindAddonConfig(addon->m_strClsid, addon->m_nType)->m_bDisabled, BOOL(addonDisabled));
+        QCOMPARE(name, shownName);
+        QCOMPARE(QFile::exists(GetUserConfigPath()), saved);
+        // A marker read after the progress is gone; a cancelled initialisation leaves it.
+        const bool problemShown = dialogs.contains(50012);
+        QCOMPARE(QFile::exists(AddonLoadMarkerPath()), markerLeft && !problemShown);
+
+        QFile::remove(AddonLoadMarkerPath());
+        frame->DestroyWindow();
+        delete frame;
+        g_AddonItems.clear();
+        g_AddonConfigs.clear();
     }
 
     void removeAllAddons_data()

@@ -20,6 +20,7 @@
 #include "platform/webcontrol/WebBrowser.h"
 #include "safety/NewAddons.h"
 #include "view/OrvView.h"
+#include "frame/VideoViewCache.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -127,7 +128,9 @@ private slots:
         COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/start.html")).toString(), FALSE, FALSE, TRUE);
         QVERIFY(view);
         view->m_bVideoView = true;
+        g_bStartupPhase = true;
         m_frame->ShowStartupDialog();
+        QVERIFY(!g_bStartupPhase);
         QVERIFY(!openStartupDialog(*m_frame));
         QCOMPARE(g_Settings.bFirstRun, QStringLiteral("3.1"));
         QCOMPARE(tabCount(), 1);

@@ -125,6 +125,18 @@ CommandBar* CommandBars::adopt(CommandBar* bar)
     return bar;
 }
 
+void CommandBars::removeBar(CommandBar* bar)
+{
+    if (!bar || !m_bars.removeOne(bar))
+        return;
+    if (QToolBar* shown = bar->toolBar()) {
+        if (m_frame)
+            m_frame->removeToolBar(shown);
+        bar->m_ownsWidget = true;
+    }
+    delete bar;
+}
+
 CommandBar* CommandBars::bar(int index) const
 {
     return m_bars.value(index);

@@ -71,6 +71,9 @@ public:
     // A bar of a class of the caller's (made with BarKind::ToolBar); the command bars own it.
     CommandBar* addToolBar(CommandBar* bar, BarPosition position = BarPosition::Top);
 
+    // Takes a toolbar out of the frame and deletes it with its controls.
+    void removeBar(CommandBar* bar);
+
     int count() const { return int(m_bars.size()); }
     CommandBar* bar(int index) const;
     CommandBar* menuBar() const;

@@ -1,0 +1,343 @@
+// The frame's add-on loading pass over add-ons found in a fixture registry store: the add-ons
+// popup of the Tools menu, the extensions' menu entries and buttons with their command ids, the
+// loading marker, and a marker left by a load that never ended.
+
+#include "MainFrameFixture.h"
+#include "TestEnvironment.h"
+
+#include "frame/MainFrame.h"
+#include "safety/AddonConfig.h"
+#include "safety/Addons.h"
+#include "safety/NewAddons.h"
+#include "safety/PreferencesPaths.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/os/PathNames.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
+#include "platform/toolkit/CommandBars.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QtTest>
+
+using namespace mainframe_test;
+using orv::toolkit::CommandBar;
+using orv::toolkit::Control;
+
+namespace {
+
+const QString kClasses = QStringLiteral("Software\\Classes\\CLSID\\");
+const QString kExtensions = QStringLiteral("Software\\Microsoft\\Internet Explorer\\Extensions\\");
+const QString kToolbar = QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar");
+
+void putString(HKEY root, const QString& path, const QString& name, const QString& data)
+{
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyEx(root, path, 0, QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeString(key, name, data), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+QString extensionId(int n)
+{
+    return QStringLiteral("{EEEEEEEE-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// A browser extension registered in the machine's hive; values by name.
+void registerExtension(int n, const QMap<QString, QString>& values)
+{
+    const QString id = extensionId(n);
+    putString(HKEY_LOCAL_MACHINE, kClasses + id, QString(), QStringLiteral("Extension %1").arg(n));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        putString(HKEY_LOCAL_MACHINE, kExtensions + id, it.key(), it.value());
+}
+
+// The menu that holds the command (the Tools menu for 57040, the Help menu for 57049).
+CommandBar* menuHolding(CMainFrame& frame, int id)
+{
+    for (Control* control : frame.GetCommandBars()->controls(id)) {
+        if (control->parentBar() && control->parentBar()->kind() == orv::toolkit::BarKind::Popup)
+            return control->parentBar();
+    }
+    return nullptr;
+}
+
+QList<Control*> controlsWithId(const CommandBar* bar, int id)
+{
+    QList<Control*> out;
+    for (Control* control : bar->controls()) {
+        if (control->id() == id)
+            out << control;
+    }
+    return out;
+}
+
+// Where the control with the id is: "tools", "help", "navigate" or "" (several joined by ",").
+QString placesOf(CMainFrame& frame, int id)
+{
+    QStringList places;
+    for (Control* control : frame.GetCommandBars()->controls(id)) {
+        CommandBar* bar = control->parentBar();
+        if (bar == menuHolding(frame, 57040))
+            places << QStringLiteral("tools");
+        else if (bar == menuHolding(frame, 57049))
+            places << QStringLiteral("help");
+        else if (bar == frame.m_pNavigateBar)
+            places << QStringLiteral("navigate");
+        else
+            places << QStringLiteral("other");
+    }
+    return places.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class TestMainFrameAddonLoading : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CMainFrame> m_frame;
+
+    // A frame made after the fixture is in place: its creation scans the add-ons.
+    void makeFrame()
+    {
+        m_frame = std::make_unique<CMainFrame>();
+        QVERIFY(m_frame->LoadFrame(IDR_MAINFRAME));
+    }
+
+private slots:
+    void init()
+    {
+        RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software"));
+        RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE"));
+        QFile::remove(orv::os::resolvePath(GetUserConfigPath()));
+        QFile::remove(AddonLoadMarkerPath());
+        g_AddonItems.clear();
+        g_AddonConfigs.clear();
+        bAddonsEnabled = true;
+        bShowAddonsLoading = false;
+        bPromptUnstableAddons = true;
+    }
+
+    void cleanup()
+    {
+        if (m_frame)
+            m_frame->DestroyWindow();
+        m_frame.reset();
+        g_AddonItems.clear();
+        g_AddonConfigs.clear();
+    }
+
+    void popupOnceWhateverThePasses_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("passes");
+        QTest::newRow("add-ons off at start-up") << false << 0;
+        QTest::newRow("one pass") << true << 1;
+        QTest::newRow("three passes") << true << 3;
+    }
+
+    void popupOnceWhateverThePasses()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, passes);
+        registerExtension(1, {{QStringLiteral("MenuText"), QStringLiteral("Ext &One")}});
+        makeFrame();
+        bAddonsEnabled = enabled;
+        if (passes == 0)
+            m_frame->CreateAddonsMenu();
+        for (int i = 0; i < passes; ++i)
+            QCOMPARE(m_frame->LoadAddons(), TRUE);
+
+        CommandBar* tools = menuHolding(*m_frame, 57040);
+        QVERIFY(tools);
+        const QList<Control*> popups = controlsWithId(tools, 42826);
+        QCOMPARE(popups.size(), 1);
+        Control* popup = popups.front();
+        QCOMPARE(popup->index(), 1);
+        QVERIFY(popup->isPopupType());
+        QVERIFY(popup->beginGroup());
+        QVERIFY(popup->isTemporary());
+        QCOMPARE(popup->caption(), QStringLiteral("&Manage Add-ons"));
+        // Only the start-up popup carries the add-ons icon.
+        QCOMPARE(!popup->icon().isNull(), passes == 0);
+        CommandBar* entries = popup->popupBar();
+        QCOMPARE(controlIds(entries), (QList<int>{42826, 42828, 42829}));
+        QStringList captions;
+        for (Control* entry : entries->controls()) {
+            captions << entry->caption();
+            QVERIFY(entry->isTemporary());
+        }
+        QCOMPARE(captions, (QStringList{QStringLiteral("Enable or Disable Add-ons…"), QStringLiteral("Find More Add-ons…"),
+                                        QStringLiteral("Remove All Add-ons...")}));
+        QCOMPARE(entries->controlAt(2)->isEnabled(), enabled);
+        // The extension's entry exactly once while add-ons are on, never while they are off.
+        QCOMPARE(m_frame->GetCommandBars()->controls(43826).size(), enabled ? 1 : 0);
+    }
+
+    void removeAllFollowsTheSwitch()
+    {
+        makeFrame();
+        m_frame->LoadAddons();
+        Control* removeAll = menuHolding(*m_frame, 57040)->findControl(42826)->popupBar()->controlAt(2);
+        QVERIFY(removeAll->isEnabled());
+        CMessageBoxResponder responder;
+        responder.queueAnswer(IDYES);
+        responder.queueAnswer(IDOK);
+        m_frame->SendMessage(WM_COMMAND, 42829);
+        QVERIFY(!bAddonsEnabled);
+        QVERIFY(!removeAll->isEnabled());
+    }
+
+    void extensionMenuEntries_data()
+    {
+        QTest::addColumn<QStringList>("customize"); // one extension per entry; "!" leaves the value out
+        QTest::addColumn<QStringList>("places");
+        QTest::addColumn<QList<bool>>("groups");
+        QTest::newRow("no value: Tools, after a separator") << QStringList{QStringLiteral("!")}
+                                                           << QStringList{QStringLiteral("tools")} << QList<bool>{true};
+        QTest::newRow("empty value: Tools, after a separator")
+            << QStringList{QString()} << QStringList{QStringLiteral("tools")} << QList<bool>{true};
+        QTest::newRow("only the first gets the separator")
+            << QStringList{QStringLiteral("!"), QStringLiteral("!")}
+            << QStringList{QStringLiteral("tools"), QStringLiteral("tools")} << QList<bool>{true, false};
+        QTest::newRow("Tools exactly: end of the Tools menu")
+            << QStringList{QStringLiteral("Tools")} << QStringList{QStringLiteral("tools")} << QList<bool>{false};
+        QTest::newRow("tools in other letters: Help")
+            << QStringList{QStringLiteral("tools")} << QStringList{QStringLiteral("help")} << QList<bool>{false};
+        QTest::newRow("anything else: Help") << QStringList{QStringLiteral("Help")} << QStringList{QStringLiteral("help")}
+                                             << QList<bool>{false};
+    }
+
+    void extensionMenuEntries()
+    {
+        QFETCH(QStringList, customize);
+        QFETCH(QStringList, places);
+        QFETCH(QList<bool>, groups);
+        for (int n = 0; n < customize.size(); ++n) {
+            QMap<QString, QString> values{{QStringLiteral("MenuText"), QStringLiteral("Entry %1").arg(n)}};
+            if (customize[n] != QLatin1String("!"))
+                values.insert(QStringLiteral("MenuCustomize"), customize[n]);
+            registerExtension(n, values);
+        }
+        makeFrame();
+        QCOMPARE(int(g_AddonItems.size()), customize.size());
+        m_frame->LoadAddons();
+        for (int i = 0; i < int(g_AddonItems.size()); ++i) {
+            const int id = 43826 + i;
+            const int n = g_AddonItems[size_t(i)]->m_strMenuText.mid(6).toInt();
+            QCOMPARE(placesOf(*m_frame, id), places[n]);
+            Control* entry = m_frame->GetCommandBars()->findControl(id);
+            QCOMPARE(entry->caption(), QStringLiteral("Entry %1").arg(n));
+            QVERIFY(entry->isTemporary());
+            QCOMPARE(entry->beginGroup(), groups[i]);
+        }
+        // Tools entries of an empty value come after the menu's own entries; "Tools" ones too.
+        CommandBar* tools = menuHolding(*m_frame, 57040);
+        if (places.contains(QStringLiteral("tools")))
+            QVERIFY(tools->controlAt(tools->controlCount() - 1)->id() >= 43826);
+    }
+
+    void extensionButtons_data()
+    {
+        QTest::addColumn<QString>("icon");      // "file": a real image file
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<QString>("places");
+        QTest::newRow("button with an icon file") << QStringLiteral("file") << false << QStringLiteral("navigate");
+        QTest::newRow("module resource: no icon, no button") << QStringLiteral("ext.dll,-3") << false << QString();
+        QTest::newRow("disabled: nothing") << QStringLiteral("file") << true << QString();
+    }
+
+    void extensionButtons()
+    {
+        QFETCH(QString, icon);
+        QFETCH(bool, disabled);
+        QFETCH(QString, places);
+        QString iconText = icon;
+        if (icon == QLatin1String("file")) {
+            iconText = QDir::temp().filePath(QStringLiteral("addon-button.png"));
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(iconText));
+        }
+        registerExtension(1, {{QStringLiteral("ButtonText"), QStringLiteral("Tool Button")},
+                              {QStringLiteral("Icon"), iconText}});
+        makeFrame();
+        g_AddonItems.front()->m_bDisabled = disabled;
+        m_frame->LoadAddons();
+        m_frame->LoadAddons();
+        QCOMPARE(placesOf(*m_frame, 43826), places);
+        if (!places.isEmpty()) {
+            Control* button = m_frame->GetCommandBars()->findControl(43826);
+            QVERIFY(button->caption().isEmpty());
+            QCOMPARE(button->tooltip(), QStringLiteral("Tool Button"));
+            QVERIFY(!button->icon().isNull());
+            QVERIFY(button->isTemporary());
+        }
+    }
+
+    void extensionCommandRunsItsProgram()
+    {
+        registerExtension(1, {{QStringLiteral("MenuText"), QStringLiteral("Missing Tool")},
+                              {QStringLiteral("Exec"), QStringLiteral("/nonexistent/orvella-tool")}});
+        makeFrame();
+        m_frame->LoadAddons();
+        Control* entry = m_frame->GetCommandBars()->findControl(43826);
+        QVERIFY(entry);
+        CMessageBoxResponder responder;
+        entry->execute();
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(responder.last().text,
+                 QStringLiteral("Requested add-on not found, corrupted or isn't standard add-on - Extension 1"));
+    }
+
+    void markerGoneAfterThePass()
+    {
+        registerExtension(1, {{QStringLiteral("MenuText"), QStringLiteral("Entry")}});
+        makeFrame();
+        QVERIFY(WriteAddonLoadMarker(g_AddonItems.front().get()));
+        QVERIFY(QFile::exists(AddonLoadMarkerPath()));
+        m_frame->LoadAddons();
+        QVERIFY(!QFile::exists(AddonLoadMarkerPath()));
+    }
+
+    void markerOfAnUnfinishedLoadDisablesAtNextStart()
+    {
+        const QString bar = QStringLiteral("{BBBBBBBB-0000-0000-0000-0000000000B1}");
+        putString(HKEY_LOCAL_MACHINE, kClasses + bar, QString(), QStringLiteral("Crashing Bar"));
+        putString(HKEY_LOCAL_MACHINE, kToolbar, bar, QStringLiteral("x"));
+        registerExtension(1, {{QStringLiteral("MenuText"), QStringLiteral("Entry")}});
+        // The first start records every add-on enabled.
+        makeFrame();
+        QCOMPARE(int(g_AddonItems.size()), 2);
+        m_frame->LoadAddons();
+        QVERIFY(SaveAddonConfig());
+        // The process ends while the bar loads: the marker names it.
+        CAddonItem* crashing = FindAddonItem(bar, ADDON_TOOLBAR);
+        QVERIFY(crashing);
+        QVERIFY(WriteAddonLoadMarker(crashing));
+        m_frame->DestroyWindow();
+        m_frame.reset();
+
+        makeFrame();
+        crashing = FindAddonItem(bar, ADDON_TOOLBAR);
+        QVERIFY(crashing);
+        QCOMPARE(crashing->m_bDisabled, 1);
+        QCOMPARE(FindAddonConfig(bar, ADDON_TOOLBAR)->m_bDisabled, 1);
+        QCOMPARE(FindAddonItem(extensionId(1), ADDON_EXTENSION)->m_bDisabled, 0);
+        m_frame->LoadAddons();
+        QVERIFY(!QFile::exists(AddonLoadMarkerPath()));
+        // Saved disabled, so later starts keep it off.
+        QVERIFY(SaveAddonConfig());
+        m_frame->DestroyWindow();
+        m_frame.reset();
+        makeFrame();
+        QCOMPARE(FindAddonItem(bar, ADDON_TOOLBAR)->m_bDisabled, 1);
+    }
+};
+
+ORV_TEST_MAIN(TestMainFrameAddonLoading)
+#include "tst_mainframe_addonloading.moc"
