@@ -45,6 +45,7 @@ class CView;
 class CFrameUpdateHost;
 struct AlertInfo;
 
+class CAddToolWnd;
 namespace orv::toolkit {
 class CommandBar;
 class CommandBars;
@@ -486,6 +487,8 @@ private:
     QList<bool> m_arrAddonBarVisible;
     // The "Remove All Add-ons..." entry of the add-ons popup; its enabled state follows the switch.
     QPointer<orv::toolkit::Control> m_pRemoveAllAddonsControl;
+    // The hidden host whose browser part is the site of every browser helper object.
+    QPointer<CAddToolWnd> m_pHelperObjectHost;
     void BuildAddonsPopup(bool withIcon);
     void AddExtensionControls();
     // Steps of the pass that create and site add-on objects; show puts a text on the notice.

@@ -6,7 +6,10 @@
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
+#include "safety/AddToolWnd.h"
 #include "safety/AddonConfig.h"
+#include "safety/AddonInstance.h"
+#include "safety/AddonPromptDlgs.h"
 #include "safety/Addons.h"
 #include "safety/NewAddons.h"
 #include "safety/PreferencesPaths.h"
@@ -15,11 +18,16 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 #include "platform/toolkit/CommandBars.h"
+#include "platform/framework/Dialog.h"
+
+#include "TestAddonFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QImage>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace mainframe_test;
@@ -92,6 +100,155 @@ QString placesOf(CMainFrame& frame, int id)
     return places.join(QLatin1Char(','));
 }
 
+const QString kHelpersKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\");
+const QString kProbe = QStringLiteral("{50BE0000-0000-4000-8000-000000000001}");
+
+// What the loading notice showed, or "(none)" when there is no notice.
+QString noticeText()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* notice = dynamic_cast<CShowProgress*>(widget))
+            return notice->isVisible() ? notice->GetDlgItemText(50076) : QStringLiteral("(hidden)");
+    }
+    return QStringLiteral("(none)");
+}
+
+QString markerText()
+{
+    QFile marker(AddonLoadMarkerPath());
+    if (!marker.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no marker)");
+    return QString::fromUtf8(marker.readAll());
+}
+
+// An in-process helper object that notes, at its creation and its siting, the loading marker and
+// the notice's text.
+struct ProbeLog
+{
+    int created = 0;
+    int sited = 0;
+    QStringList events;
+};
+ProbeLog g_probe;
+
+class ProbeObject final : public IAddonObjectWithSite
+{
+public:
+    AddonResult QueryInterface(const char* iid, void** object) override
+    {
+        if (qstrcmp(iid, IID_IAddonUnknown) != 0 && qstrcmp(iid, IID_IAddonObjectWithSite) != 0) {
+            *object = nullptr;
+            return ADDON_E_NOINTERFACE;
+        }
+        *object = static_cast<IAddonObjectWithSite*>(this);
+        ++m_refs;
+        return ADDON_S_OK;
+    }
+    std::uint32_t AddRef() override { return ++m_refs; }
+    std::uint32_t Release() override
+    {
+        if (--m_refs)
+            return m_refs;
+        delete this;
+        return 0;
+    }
+    AddonResult SetSite(IAddonUnknown* site) override
+    {
+        if (!site)
+            return ADDON_S_OK;
+        ++g_probe.sited;
+        void* browser = nullptr;
+        const bool hasBrowser = site->QueryInterface(IID_IAddonWebBrowser, &browser) == ADDON_S_OK;
+        if (hasBrowser)
+            static_cast<IAddonUnknown*>(browser)->Release();
+        g_probe.events << QStringLiteral("sited%1: %2 | %3")
+                              .arg(hasBrowser ? QStringLiteral(" with browser") : QString(), markerText(), noticeText());
+        return ADDON_S_OK;
+    }
+    AddonResult GetSite(const char*, void** site) override
+    {
+        *site = nullptr;
+        return ADDON_E_FAIL;
+    }
+
+private:
+    ~ProbeObject() = default;
+    std::uint32_t m_refs = 1;
+};
+
+class ProbeFactory final : public IAddonClassFactory
+{
+public:
+    AddonResult QueryInterface(const char* iid, void** object) override
+    {
+        *object = this;
+        return qstrcmp(iid, IID_IAddonClassFactory) == 0 ? ADDON_S_OK : ADDON_E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return 2; }
+    std::uint32_t Release() override { return 1; }
+    AddonResult CreateInstance(IAddonUnknown*, const char* iid, void** object) override
+    {
+        ++g_probe.created;
+        g_probe.events << QStringLiteral("created: %1 | %2").arg(markerText(), noticeText());
+        auto* made = new ProbeObject;
+        const AddonResult result = made->QueryInterface(iid, object);
+        made->Release();
+        return result;
+    }
+    AddonResult LockServer(bool) override { return ADDON_S_OK; }
+};
+
+AddonResult probeResolver(std::int32_t, const char* clsid, const char* iid, void** object)
+{
+    static ProbeFactory factory;
+    if (QString::fromLatin1(clsid) != kProbe) {
+        *object = nullptr;
+        return ADDON_E_CLASSNOTAVAILABLE;
+    }
+    return factory.QueryInterface(iid, object);
+}
+
+// A browser helper object registered in the machine's hive.
+void registerHelper(const QString& clsid, const QString& name)
+{
+    putString(HKEY_LOCAL_MACHINE, kClasses + clsid, QString(), name);
+    putString(HKEY_LOCAL_MACHINE, kHelpersKey + clsid, QStringLiteral("x"), QStringLiteral("x"));
+}
+
+// A toolbar add-on registered in the machine's hive (its class's library registered apart).
+void registerToolbar(const QString& clsid, const QString& name)
+{
+    putString(HKEY_LOCAL_MACHINE, kClasses + clsid, QString(), name);
+    putString(HKEY_LOCAL_MACHINE, kToolbar, clsid, QStringLiteral("x"));
+}
+
+void writeConfigFile()
+{
+    const QString path = orv::os::resolvePath(GetUserConfigPath());
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QList<CAddToolWnd*> helperHosts(CMainFrame& frame)
+{
+    QList<CAddToolWnd*> out;
+    for (CAddToolWnd* host : frame.findChildren<CAddToolWnd*>(Qt::FindDirectChildrenOnly)) {
+        if (host->windowTitle().isEmpty())
+            out << host;
+    }
+    return out;
+}
+
+CommandBar* barWithId(CMainFrame& frame, int id)
+{
+    for (int i = 0; i < frame.GetCommandBars()->count(); ++i) {
+        if (frame.GetCommandBars()->bar(i)->barId() == id)
+            return frame.GetCommandBars()->bar(i);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestMainFrameAddonLoading : public QObject
@@ -124,6 +281,11 @@ private slots:
 
     void cleanup()
     {
+        SetAddonClassResolver(nullptr);
+        for (const auto& item : g_AddonItems) {
+            RemoveAddonToolbarHost(item.get());
+            ReleaseAddonInstance(item.get());
+        }
         if (m_frame)
             m_frame->DestroyWindow();
         m_frame.reset();
@@ -336,6 +498,172 @@ private slots:
         m_frame.reset();
         makeFrame();
         QCOMPARE(FindAddonItem(bar, ADDON_TOOLBAR)->m_bDisabled, 1);
+    }
+
+    void helperObjectMarkerAndNotice_data()
+    {
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("notice off") << false;
+        QTest::newRow("notice on") << true;
+    }
+
+    void helperObjectMarkerAndNotice()
+    {
+        QFETCH(bool, notice);
+        registerHelper(kProbe, QStringLiteral("Probe Helper"));
+        SetAddonClassResolver(&probeResolver);
+        g_probe = ProbeLog();
+        bShowAddonsLoading = notice;
+        makeFrame();
+        m_frame->LoadAddons();
+        const QString marker = kProbe + QStringLiteral(" Probe Helper");
+        if (notice) {
+            QCOMPARE(g_probe.events,
+                     (QStringList{QStringLiteral("created: %1 | Loading BHO: Probe Helper").arg(marker),
+                                  QStringLiteral("sited with browser: %1 | Attaching BHOProbe Helper").arg(marker)}));
+        } else {
+            QCOMPARE(g_probe.events, (QStringList{QStringLiteral("created: %1 | (none)").arg(marker),
+                                                  QStringLiteral("sited with browser: %1 | (none)").arg(marker)}));
+        }
+        QCOMPARE(markerText(), QStringLiteral("(no marker)"));
+        QCOMPARE(noticeText(), QStringLiteral("(none)"));
+        QVERIFY(!g_bFirstAddonLoad);
+    }
+
+    void laterPassesKeepHelperObjects()
+    {
+        registerHelper(kProbe, QStringLiteral("Probe Helper"));
+        SetAddonClassResolver(&probeResolver);
+        g_probe = ProbeLog();
+        makeFrame();
+        for (int pass = 0; pass < 3; ++pass)
+            m_frame->LoadAddons();
+        QCOMPARE(g_probe.created, 1);
+        QCOMPARE(g_probe.sited, 1);
+        QCOMPARE(helperHosts(*m_frame).size(), 1);
+        QVERIFY(!helperHosts(*m_frame).front()->isVisible());
+    }
+
+    void failingHelperIsDisabledSilently()
+    {
+        // Registered, but no library serves the class.
+        registerHelper(QStringLiteral(ORV_TEST_ADDON_BROKEN), QStringLiteral("Broken Helper"));
+        writeConfigFile();
+        makeFrame();
+        CDialogResponder responder;
+        m_frame->LoadAddons();
+        QVERIFY(responder.templates().isEmpty());
+        CAddonItem* helper = FindAddonItem(QStringLiteral(ORV_TEST_ADDON_BROKEN), ADDON_HELPER_OBJECT);
+        QVERIFY(helper);
+        QCOMPARE(helper->m_bDisabled, 1);
+        QVERIFY(!helper->m_pInstance);
+        QCOMPARE(markerText(), QStringLiteral("(no marker)"));
+    }
+
+    void failingToolbarIsOffered_data()
+    {
+        QTest::addColumn<bool>("configFile");
+        QTest::addColumn<bool>("promptSwitch");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("disabled");
+        QTest::newRow("Yes: disabled") << true << true << int(IDOK) << true << true;
+        QTest::newRow("No: stays enabled") << true << true << int(IDCANCEL) << true << false;
+        QTest::newRow("switch off: disabled without a question") << true << false << int(IDOK) << false << true;
+        QTest::newRow("no configuration file: disabled without a question") << false << true << int(IDOK) << false << true;
+    }
+
+    void failingToolbarIsOffered()
+    {
+        QFETCH(bool, configFile);
+        QFETCH(bool, promptSwitch);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, disabled);
+        const QString broken = QStringLiteral("{BADBA000-0000-4000-8000-000000000001}");
+        registerToolbar(broken, QStringLiteral("Broken Bar"));
+        if (configFile)
+            writeConfigFile();
+        makeFrame();
+        bPromptUnstableAddons = promptSwitch;
+        bShowAddonsLoading = true;
+        CDialogResponder responder;
+        QString shownName;
+        QString markerMeanwhile;
+        QString noticeMeanwhile;
+        responder.setAnswerFunction([&](CDialog& dialog) {
+            shownName = dialog.GetDlgItemText(48833);
+            markerMeanwhile = markerText();
+            noticeMeanwhile = noticeText();
+            return answer;
+        });
+        const int barsBefore = m_frame->GetCommandBars()->count();
+        m_frame->LoadAddons();
+        QCOMPARE(responder.templates(), asked ? QList<UINT>{50007} : QList<UINT>{});
+        if (asked) {
+            QCOMPARE(shownName, QStringLiteral("Broken Bar"));
+            QCOMPARE(markerMeanwhile, broken + QStringLiteral(" Broken Bar"));
+            QCOMPARE(noticeMeanwhile, QStringLiteral("Loading: Broken Bar"));
+        }
+        CAddonItem* bar = FindAddonItem(broken, ADDON_TOOLBAR);
+        QCOMPARE(bar->m_bDisabled, BOOL(disabled));
+        // No bar is made for an add-on without an instance.
+        QCOMPARE(m_frame->GetCommandBars()->count(), barsBefore);
+        QCOMPARE(markerText(), QStringLiteral("(no marker)"));
+    }
+
+    void toolbarAddonInItsOwnBar_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("systemColour");
+        QTest::newRow("a title") << QStringLiteral("Test Band") << false;
+        QTest::newRow("Google exactly: the system colour") << QStringLiteral("Google") << true;
+        QTest::newRow("google in other letters") << QStringLiteral("GOOGLE") << false;
+    }
+
+    void toolbarAddonInItsOwnBar()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, systemColour);
+        const QString folder = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/addons/lib");
+        QVERIFY(!orvtest::installTestAddon(folder).isEmpty());
+        const QString band = QStringLiteral(ORV_TEST_ADDON_BAND);
+        registerToolbar(band, title);
+        makeFrame();
+        CAddonItem* addon = FindAddonItem(band, ADDON_TOOLBAR);
+        QVERIFY(addon);
+        addon->m_nToolbarPos = 7;
+        m_frame->LoadAddons();
+        QVERIFY(addon->m_pInstance);
+        CommandBar* bar = barWithId(*m_frame, 43826 + 7);
+        QVERIFY(bar);
+        QCOMPARE(bar->title(), title);
+        QCOMPARE(bar->controlCount(), 1);
+        Control* control = bar->controlAt(0);
+        QCOMPARE(control->id(), 42826);
+        QCOMPARE(control->caption(), title);
+        QVERIFY(control->isTemporary());
+        auto* host = qobject_cast<CAddToolWnd*>(addon->m_pToolbarHost);
+        QVERIFY(host);
+        QCOMPARE(host->m_bSystemColour, systemColour);
+        QCOMPARE(host->m_nAddonIndex, 0);
+        QVERIFY(host->m_hAddonWnd);
+        QCOMPARE(host->m_hAddonWnd->parentWidget(), host);
+        QVERIFY(bar->toolBar()->isAreaAllowed(Qt::TopToolBarArea));
+        QVERIFY(!bar->toolBar()->isAreaAllowed(Qt::LeftToolBarArea));
+
+        // Another pass leaves the bar as it is.
+        m_frame->LoadAddons();
+        QCOMPARE(barWithId(*m_frame, 43826 + 7), bar);
+        QCOMPARE(bar->controlCount(), 1);
+        QCOMPARE(addon->m_pToolbarHost, host);
+
+        // Disabled: the bar goes and the instance is released.
+        addon->m_bDisabled = 1;
+        m_frame->LoadAddons();
+        QVERIFY(!barWithId(*m_frame, 43826 + 7));
+        QVERIFY(!addon->m_pInstance);
+        QVERIFY(!addon->m_pToolbarHost);
     }
 };
 
