@@ -10,7 +10,9 @@
 #include "platform/os/Processes.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
+#include "safety/AddToolWnd.h"
 #include "safety/AddonConfig.h"
+#include "safety/AddonInstance.h"
 #include "safety/AddonPromptDlgs.h"
 #include "safety/Addons.h"
 #include "safety/MngAddons.h"
@@ -20,6 +22,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace {
 
@@ -47,10 +51,40 @@ void CMainFrame::OnAddonCommand(UINT nID)
     if (index >= g_AddonItems.size())
         return;
     CAddonItem& addon = *g_AddonItems[index];
-    if (!addon.Execute())
-        ::MessageBox(nullptr,
-                     QStringLiteral("Requested add-on not found, corrupted or isn't standard add-on - ") + addon.m_strName,
-                     QString(), MB_OK);
+    IAddonObjectWithSite* sited = nullptr;
+    std::unique_ptr<CAddToolWnd> siteHost;
+    try {
+        // The extension's class, when it has one, is sited on the active tab's browser while its
+        // command runs.
+        IAddonClassFactory* factory = nullptr;
+        if (!ResolveAddonClassId(addon.m_strClsid).isEmpty()
+            && GetAddonClassObject(addon.m_strClsid, &factory) == ADDON_S_OK && factory) {
+            void* object = nullptr;
+            if (factory->CreateInstance(nullptr, IID_IAddonObjectWithSite, &object) == ADDON_S_OK && object) {
+                sited = static_cast<IAddonObjectWithSite*>(object);
+                if (MDIGetActive()) {
+                    siteHost = std::make_unique<CAddToolWnd>(this, QString(), 1);
+                    siteHost->hide();
+                    if (IAddonUnknown* site = siteHost->GetSite()) {
+                        sited->SetSite(site);
+                        site->Release();
+                    }
+                }
+            }
+            factory->Release();
+        }
+        if (!addon.Execute())
+            ::MessageBox(nullptr,
+                         QStringLiteral("Requested add-on not found, corrupted or isn't standard add-on - ")
+                             + addon.m_strName,
+                         QString(), MB_OK);
+        if (sited) {
+            sited->SetSite(nullptr);
+            sited->Release();
+        }
+    } catch (...) {
+        // An add-on's failure ends the command without a word.
+    }
 }
 
 void CMainFrame::OnManageAddons()

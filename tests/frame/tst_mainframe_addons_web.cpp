@@ -1,5 +1,6 @@
-// Find More Add-ons on real tabs: the gallery page opens in the active tab, or in a new tab when
-// there is none.
+// Add-on commands on real tabs: Find More Add-ons opens the gallery page in the active tab, or in
+// a new tab when there is none; an extension's class is sited on the active tab's browser while
+// its command runs.
 
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
@@ -7,6 +8,11 @@
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
+#include "safety/AddonInstance.h"
+#include "safety/Addons.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
 #include "settings/ServiceAddresses.h"
 #include "view/OrvDoc.h"
 #include "view/OrvView.h"
@@ -17,6 +23,105 @@
 #include <QtTest>
 
 using namespace mainframe_test;
+
+namespace {
+
+const QString kProbe = QStringLiteral("{50BE0000-0000-4000-8000-0000000000E1}");
+
+// What the in-process extension class saw: its sitings, with the address its site gave.
+QStringList g_events;
+
+class ProbeObject final : public IAddonObjectWithSite
+{
+public:
+    AddonResult QueryInterface(const char* iid, void** object) override
+    {
+        if (qstrcmp(iid, IID_IAddonUnknown) != 0 && qstrcmp(iid, IID_IAddonObjectWithSite) != 0) {
+            *object = nullptr;
+            return ADDON_E_NOINTERFACE;
+        }
+        *object = static_cast<IAddonObjectWithSite*>(this);
+        ++m_refs;
+        return ADDON_S_OK;
+    }
+    std::uint32_t AddRef() override { return ++m_refs; }
+    std::uint32_t Release() override
+    {
+        if (--m_refs)
+            return m_refs;
+        delete this;
+        return 0;
+    }
+    AddonResult SetSite(IAddonUnknown* site) override
+    {
+        if (!site) {
+            g_events << QStringLiteral("unsited");
+            return ADDON_S_OK;
+        }
+        void* object = nullptr;
+        QString address = QStringLiteral("(no browser)");
+        if (site->QueryInterface(IID_IAddonWebBrowser, &object) == ADDON_S_OK) {
+            auto* browser = static_cast<IAddonWebBrowser*>(object);
+            char buffer[512] = {};
+            std::uint32_t length = 0;
+            address = browser->GetLocationURL(buffer, sizeof buffer, &length) == ADDON_S_OK ? QString::fromUtf8(buffer)
+                                                                                          : QStringLiteral("(none)");
+            browser->Release();
+        }
+        g_events << QStringLiteral("sited at ") + address;
+        return ADDON_S_OK;
+    }
+    AddonResult GetSite(const char*, void** site) override
+    {
+        *site = nullptr;
+        return ADDON_E_FAIL;
+    }
+
+private:
+    ~ProbeObject() = default;
+    std::uint32_t m_refs = 1;
+};
+
+class ProbeFactory final : public IAddonClassFactory
+{
+public:
+    AddonResult QueryInterface(const char* iid, void** object) override
+    {
+        *object = this;
+        return qstrcmp(iid, IID_IAddonClassFactory) == 0 ? ADDON_S_OK : ADDON_E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return 2; }
+    std::uint32_t Release() override { return 1; }
+    AddonResult CreateInstance(IAddonUnknown*, const char* iid, void** object) override
+    {
+        auto* made = new ProbeObject;
+        const AddonResult result = made->QueryInterface(iid, object);
+        made->Release();
+        return result;
+    }
+    AddonResult LockServer(bool) override { return ADDON_S_OK; }
+};
+
+AddonResult probeResolver(std::int32_t, const char* clsid, const char* iid, void** object)
+{
+    static ProbeFactory factory;
+    if (QString::fromLatin1(clsid) != kProbe) {
+        *object = nullptr;
+        return ADDON_E_CLASSNOTAVAILABLE;
+    }
+    return factory.QueryInterface(iid, object);
+}
+
+void putString(const QString& path, const QString& name, const QString& data)
+{
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+             ERROR_SUCCESS);
+    QCOMPARE(orv::registry::values::writeString(key, name, data), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+} // namespace
 
 class TestMainFrameAddonsWeb : public QObject
 {
@@ -64,6 +169,44 @@ private slots:
             QVERIFY(browsertest::waitForTopLevel(done, QUrl(gallery)));
         }
         QCOMPARE(view->GetOrvDoc()->GetUrl(), gallery);
+    }
+
+    void extensionSitedWhileItsCommandRuns_data()
+    {
+        QTest::addColumn<bool>("tab");
+        QTest::newRow("a tab: sited on its browser") << true;
+        QTest::newRow("no tab: never given a site") << false;
+    }
+
+    void extensionSitedWhileItsCommandRuns()
+    {
+        QFETCH(bool, tab);
+        const QString extension = QStringLiteral("{E0000000-0000-4000-8000-0000000000E1}");
+        putString(QStringLiteral("Software\\Classes\\CLSID\\") + kProbe, QString(), QStringLiteral("Probe Extension"));
+        putString(QStringLiteral("Software\\Microsoft\\Internet Explorer\\Extensions\\") + extension,
+                  QStringLiteral("ClsidExtension"), kProbe);
+        putString(QStringLiteral("Software\\Microsoft\\Internet Explorer\\Extensions\\") + extension,
+                  QStringLiteral("MenuText"), QStringLiteral("Probe"));
+        SetAddonClassResolver(&probeResolver);
+        g_events.clear();
+        ShownFrame shown;
+        QVERIFY(shown.created);
+        QCOMPARE(int(g_AddonItems.size()), 1);
+        const QUrl start = m_server.url(QStringLiteral("/start.html"));
+        if (tab)
+            QVERIFY(openTab(start));
+
+        CMessageBoxResponder responder;
+        shown.frame->SendMessage(WM_COMMAND, 43826);
+        // The class has no default command to run: the command reports it.
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(responder.last().text,
+                 QStringLiteral("Requested add-on not found, corrupted or isn't standard add-on - Probe Extension"));
+        const QStringList expected = tab ? QStringList{QStringLiteral("sited at ") + start.toString(), QStringLiteral("unsited")}
+                                         : QStringList{QStringLiteral("unsited")};
+        QCOMPARE(g_events, expected);
+        SetAddonClassResolver(nullptr);
+        g_AddonItems.clear();
     }
 };
 
