@@ -14,6 +14,7 @@
 #include "safety/NewAddons.h"
 #include "safety/PreferencesPaths.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/os/Launcher.h"
 #include "platform/os/PathNames.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -28,6 +29,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QToolBar>
+#include <QPointer>
+#include <QMenu>
 #include <QtTest>
 
 using namespace mainframe_test;
@@ -326,6 +329,10 @@ private slots:
         QCOMPARE(popup->caption(), QStringLiteral("&Manage Add-ons"));
         // Only the start-up popup carries the add-ons icon.
         QCOMPARE(!popup->icon().isNull(), passes == 0);
+        // The menu shows a separator between Download Manager and the popup.
+        const QList<QAction*> shown = tools->menu()->actions();
+        QCOMPARE(shown.indexOf(popup->action()), 2);
+        QVERIFY(shown.at(1)->isSeparator() && shown.at(1)->isVisible());
         CommandBar* entries = popup->popupBar();
         QCOMPARE(controlIds(entries), (QList<int>{42826, 42828, 42829}));
         QStringList captions;
@@ -338,6 +345,39 @@ private slots:
         QCOMPARE(entries->controlAt(2)->isEnabled(), enabled);
         // The extension's entry exactly once while add-ons are on, never while they are off.
         QCOMPARE(m_frame->GetCommandBars()->controls(43826).size(), enabled ? 1 : 0);
+    }
+
+    void manageFromItsOwnPopupRebuildsThePopup()
+    {
+        makeFrame();
+        bAddonsEnabled = false;
+        m_frame->CreateAddonsMenu();
+        CommandBar* tools = menuHolding(*m_frame, 57040);
+        QPointer<Control> popup = tools->findControl(42826);
+        QVERIFY(popup);
+        QMenu* entries = popup->popupBar()->menu();
+        entries->popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(entries));
+        QAction* manage = popup->popupBar()->controlAt(0)->action();
+
+        // Initialised without the helper program: the manager, then a pass that rebuilds the
+        // popup whose entry is being clicked.
+        orv::os::LaunchRecorder launches;
+        launches.setResult(false);
+        CDialogResponder responder;
+        responder.queueAnswer(IDOK);
+        responder.queueAnswer(IDOK);
+        QTest::mouseClick(entries, Qt::LeftButton, {}, entries->actionGeometry(manage).center());
+        QCOMPARE(responder.templates(), (QList<UINT>{50011, 50003}));
+        QVERIFY(bAddonsEnabled);
+        // The clicked popup was taken out, and lives until its menu is done with the click.
+        QVERIFY(popup);
+        QVERIFY(!popup->parentBar());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!popup);
+        tools = menuHolding(*m_frame, 57040);
+        QCOMPARE(controlsWithId(tools, 42826).size(), 1);
+        QVERIFY(tools->findControl(42826)->popupBar()->controlAt(2)->isEnabled());
     }
 
     void removeAllFollowsTheSwitch()

@@ -180,6 +180,14 @@ void CommandBar::removeControl(Control* control)
         return;
     m_controls.removeAll(control);
     control->detach();
+    // A popup can be taken out by a command of one of its own entries while its menu is still
+    // handling that click: it goes once the click is over.
+    if (control->isPopupType()) {
+        if (QMenu* shown = control->popupBar() ? control->popupBar()->menu() : nullptr)
+            shown->hide();
+        control->deleteLater();
+        return;
+    }
     delete control;
 }
 
