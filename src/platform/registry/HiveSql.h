@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace orv::registry::sql {
 
 inline constexpr const char* SchemaSql =
@@ -26,7 +28,38 @@ inline constexpr const char* SchemaSql =
     " UNIQUE(key, fold));"
     "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, 0, '', '');";
 
-// One prepared statement, finalized with its scope.
+// The prepared statements of one connection, kept for the next use: preparing costs more than
+// most single reads. Keyed by the address of the statement's text, a string literal. Cleared
+// before the connection closes, while none of its statements is in use.
+class StatementCache
+{
+public:
+    StatementCache() = default;
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    void clear()
+    {
+        for (const Entry& entry : m_entries)
+            sqlite3_finalize(entry.stmt);
+        m_entries.clear();
+    }
+
+private:
+    friend class Statement;
+    struct Entry
+    {
+        sqlite3* db;
+        const char* sql;
+        sqlite3_stmt* stmt;
+        bool inUse;
+    };
+    std::vector<Entry> m_entries;
+};
+
+// One prepared statement for the length of its scope: finalized with it, or, when it came from
+// a cache, reset (which ends its read) and handed back.
 class Statement
 {
 public:
@@ -34,7 +67,35 @@ public:
     {
         m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(StatementCache& cache, sqlite3* db, const char* sql)
+    {
+        for (size_t i = 0; i < cache.m_entries.size(); ++i) {
+            StatementCache::Entry& entry = cache.m_entries[i];
+            if (entry.sql == sql && entry.db == db && !entry.inUse) {
+                entry.inUse = true;
+                m_stmt = entry.stmt;
+                m_cache = &cache;
+                m_entry = i;
+                return;
+            }
+        }
+        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+        if (m_rc == SQLITE_OK) {
+            m_cache = &cache;
+            m_entry = cache.m_entries.size();
+            cache.m_entries.push_back({db, sql, m_stmt, true});
+        }
+    }
+    ~Statement()
+    {
+        if (!m_cache) {
+            sqlite3_finalize(m_stmt);
+            return;
+        }
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_cache->m_entries[m_entry].inUse = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -73,6 +134,8 @@ public:
 private:
     sqlite3_stmt* m_stmt = nullptr;
     int m_rc = SQLITE_OK;
+    StatementCache* m_cache = nullptr;
+    size_t m_entry = 0;
 };
 
 // A write transaction that takes the file's write lock at once, so two processes that change

@@ -45,6 +45,7 @@ RegistryHive::~RegistryHive()
 
 void RegistryHive::close()
 {
+    m_statements.clear();
     if (m_db)
         sqlite3_close(m_db);
     m_db = nullptr;
@@ -165,6 +166,7 @@ RegistryHive::Opened RegistryHive::openFile()
         // lies on disk when even that cannot be, rather than not at all.
         const QByteArray uri = QByteArray("file:") + QUrl::toPercentEncoding(QFile::decodeName(path), "/");
         for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+            m_statements.clear();
             sqlite3_close(m_db);
             m_db = nullptr;
             if (openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri + query)) {
@@ -335,7 +337,7 @@ bool RegistryHive::setAside(QString* asidePath, int* recovered, QString* error)
 
 bool RegistryHive::schemaExists()
 {
-    Statement check(m_db, "SELECT 1 FROM sqlite_master WHERE name='vals'");
+    Statement check(m_statements, m_db, "SELECT 1 FROM sqlite_master WHERE name='vals'");
     const int rc = check.step();
     if (!isReadResult(rc))
         m_holdAll = true; // nothing read, nothing may be written over
@@ -425,7 +427,7 @@ bool RegistryHive::holdsTree(KeyId key)
         return true;
     if (m_heldKeys.isEmpty() && m_heldChildren.isEmpty() && m_heldValues.isEmpty())
         return false;
-    Statement tree(m_db,
+    Statement tree(m_statements, m_db,
                    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
                    "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) SELECT id FROM tree");
     tree.bind(1, key);
@@ -466,7 +468,7 @@ LONG RegistryHive::refuse(KeyId key, const QString& name)
 LONG RegistryHive::findChild(KeyId parent, const QString& name, KeyId* child)
 {
     const QString folded = fold(name);
-    Statement select(m_db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2");
+    Statement select(m_statements, m_db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2");
     select.bind(1, parent);
     select.bind(2, folded);
     const int rc = select.step();
@@ -487,7 +489,7 @@ bool RegistryHive::keyExists(KeyId key)
         return true;
     if (!open() || !m_hasSchema)
         return false;
-    Statement select(m_db, "SELECT 1 FROM keys WHERE id=?1");
+    Statement select(m_statements, m_db, "SELECT 1 FROM keys WHERE id=?1");
     select.bind(1, key);
     return select.step() == SQLITE_ROW;
 }
@@ -529,7 +531,7 @@ LONG RegistryHive::createKey(KeyId parent, const QStringList& path, KeyId* key, 
         if (result == ERROR_FILE_NOT_FOUND) {
             if (m_holdAll)
                 return refuse(current, QString());
-            Statement insert(m_db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+            Statement insert(m_statements, m_db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
             insert.bind(1, current);
             insert.bind(2, name);
             insert.bind(3, fold(name));
@@ -563,7 +565,7 @@ LONG RegistryHive::deleteKey(KeyId parent, const QStringList& path)
     Transaction transaction(m_db);
     if (transaction.beginResult() != SQLITE_OK)
         return reportWrite(resultOf(transaction.beginResult()));
-    Statement children(m_db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
+    Statement children(m_statements, m_db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
     children.bind(1, key);
     const int rc = children.step();
     if (rc == SQLITE_ROW)
@@ -572,9 +574,9 @@ LONG RegistryHive::deleteKey(KeyId parent, const QStringList& path)
         return reportWrite(resultOf(rc));
     if (holdsTree(key))
         return refuse(key, QString());
-    Statement deleteValues(m_db, "DELETE FROM vals WHERE key=?1");
+    Statement deleteValues(m_statements, m_db, "DELETE FROM vals WHERE key=?1");
     deleteValues.bind(1, key);
-    Statement deleteSelf(m_db, "DELETE FROM keys WHERE id=?1");
+    Statement deleteSelf(m_statements, m_db, "DELETE FROM keys WHERE id=?1");
     deleteSelf.bind(1, key);
     if (deleteValues.step() != SQLITE_DONE || deleteSelf.step() != SQLITE_DONE)
         return reportWrite(ERROR_REGISTRY_IO_FAILED);
@@ -596,12 +598,12 @@ LONG RegistryHive::deleteTree(KeyId key, bool keepKey)
         return ERROR_KEY_DELETED;
     if (holdsTree(key))
         return refuse(key, QString());
-    Statement deleteValues(m_db,
+    Statement deleteValues(m_statements, m_db,
                            "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
                            "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
                            "DELETE FROM vals WHERE key IN tree");
     deleteValues.bind(1, key);
-    Statement deleteKeys(m_db,
+    Statement deleteKeys(m_statements, m_db,
                          "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
                          "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
                          "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
@@ -616,7 +618,7 @@ LONG RegistryHive::subKeyAt(KeyId key, DWORD index, QString* name)
 {
     if (!open() || !m_hasSchema)
         return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_NO_MORE_ITEMS;
-    Statement select(m_db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2");
+    Statement select(m_statements, m_db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2");
     select.bind(1, key);
     select.bind(2, qint64(index));
     const int rc = select.step();
@@ -635,7 +637,7 @@ LONG RegistryHive::subKeyNames(KeyId key, QStringList* names)
     names->clear();
     if (!open() || !m_hasSchema)
         return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
-    Statement select(m_db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold");
+    Statement select(m_statements, m_db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold");
     select.bind(1, key);
     int rc;
     while ((rc = select.step()) == SQLITE_ROW)
@@ -651,7 +653,7 @@ LONG RegistryHive::value(KeyId key, const QString& name, RegistryValue* value)
     if (!open() || !m_hasSchema)
         return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_FILE_NOT_FOUND;
     const QString folded = fold(name);
-    Statement select(m_db, "SELECT name, type, data FROM vals WHERE key=?1 AND fold=?2");
+    Statement select(m_statements, m_db, "SELECT name, type, data FROM vals WHERE key=?1 AND fold=?2");
     select.bind(1, key);
     select.bind(2, folded);
     const int rc = select.step();
@@ -671,7 +673,7 @@ LONG RegistryHive::valueAt(KeyId key, DWORD index, RegistryValue* value)
 {
     if (!open() || !m_hasSchema)
         return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_NO_MORE_ITEMS;
-    Statement select(m_db, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2");
+    Statement select(m_statements, m_db, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2");
     select.bind(1, key);
     select.bind(2, qint64(index));
     const int rc = select.step();
@@ -690,7 +692,7 @@ LONG RegistryHive::values(KeyId key, QList<RegistryValue>* values)
     values->clear();
     if (!open() || !m_hasSchema)
         return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
-    Statement select(m_db, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id");
+    Statement select(m_statements, m_db, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id");
     select.bind(1, key);
     int rc;
     while ((rc = select.step()) == SQLITE_ROW)
@@ -716,7 +718,7 @@ LONG RegistryHive::setValue(KeyId key, const QString& name, DWORD type, const QB
     if (!keyExists(key))
         return ERROR_KEY_DELETED;
     // An existing value keeps its name's case and its place in the enumeration.
-    Statement update(m_db, "UPDATE vals SET type=?1, data=?2 WHERE key=?3 AND fold=?4");
+    Statement update(m_statements, m_db, "UPDATE vals SET type=?1, data=?2 WHERE key=?3 AND fold=?4");
     update.bind(1, qint64(type));
     update.bindBlob(2, data);
     update.bind(3, key);
@@ -724,7 +726,7 @@ LONG RegistryHive::setValue(KeyId key, const QString& name, DWORD type, const QB
     if (const int rc = update.step(); rc != SQLITE_DONE)
         return reportWrite(resultOf(rc));
     if (sqlite3_changes(m_db) == 0) {
-        Statement insert(m_db, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+        Statement insert(m_statements, m_db, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
         insert.bind(1, key);
         insert.bind(2, name);
         insert.bind(3, folded);
@@ -746,7 +748,7 @@ LONG RegistryHive::deleteValue(KeyId key, const QString& name)
     Transaction transaction(m_db);
     if (transaction.beginResult() != SQLITE_OK)
         return reportWrite(resultOf(transaction.beginResult()));
-    Statement remove(m_db, "DELETE FROM vals WHERE key=?1 AND fold=?2");
+    Statement remove(m_statements, m_db, "DELETE FROM vals WHERE key=?1 AND fold=?2");
     remove.bind(1, key);
     remove.bind(2, folded);
     if (const int rc = remove.step(); rc != SQLITE_DONE)

@@ -8,6 +8,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 
+#include "HiveSql.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -17,7 +19,6 @@
 
 #include <sys/types.h>
 
-struct sqlite3;
 
 struct RegistryValue
 {
@@ -113,6 +114,7 @@ private:
     ReadOnlyCheck m_readOnly;
     QString m_filePath;
     sqlite3* m_db = nullptr;
+    orv::registry::sql::StatementCache m_statements; // of m_db
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_fileReadOnly = false;

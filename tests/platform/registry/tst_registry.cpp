@@ -103,6 +103,7 @@ private slots:
     void readOnlyMachineHiveDeniesWrites();
     void classesRootMergesUserAndMachine();
     void anotherProcessSeesWritesAtItsNextRead();
+    void readsMadeBeforeAnotherProcessChangesDoNotLinger();
     void processesWritingAtOnceLoseNothing();
 
 private:
@@ -677,6 +678,37 @@ void TestRegistry::anotherProcessSeesWritesAtItsNextRead()
     peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, QStringLiteral("FromPeer")});
     QVERIFY(peer.waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(peer.readAllStandardOutput()), QStringLiteral("changed"));
+}
+
+void TestRegistry::readsMadeBeforeAnotherProcessChangesDoNotLinger()
+{
+    const QString path = TestRoot + QStringLiteral("\\Fixture");
+    QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("Shared"), QStringLiteral("first")), ERROR_SUCCESS);
+    RegCloseKey(createKey(m_key, QStringLiteral("Before")));
+    // Each read twice: the second one repeats exactly what the first did.
+    for (int round = 0; round < 2; ++round) {
+        QString text;
+        QVERIFY(orv::registry::values::readString(m_key, QStringLiteral("Shared"), &text));
+        QCOMPARE(text, QStringLiteral("first"));
+        QCOMPARE(valueNames(m_key), QStringList{QStringLiteral("Shared")});
+        QCOMPARE(subKeyNames(m_key), QStringList{QStringLiteral("Before")});
+    }
+
+    QProcess peer;
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("set"), path, QStringLiteral("Shared"), QStringLiteral("second")},
+          QStringList{QStringLiteral("set"), path, QStringLiteral("Added"), QStringLiteral("new")},
+          QStringList{QStringLiteral("set"), path + QStringLiteral("\\After"), QStringLiteral("x"), QStringLiteral("y")}}) {
+        peer.start(QStringLiteral(REGISTRY_PEER), arguments);
+        QVERIFY(peer.waitForFinished(30000));
+        QCOMPARE(peer.exitCode(), 0);
+    }
+
+    QString text;
+    QVERIFY(orv::registry::values::readString(m_key, QStringLiteral("Shared"), &text));
+    QCOMPARE(text, QStringLiteral("second"));
+    QCOMPARE(valueNames(m_key), (QStringList{QStringLiteral("Shared"), QStringLiteral("Added")}));
+    QCOMPARE(subKeyNames(m_key), (QStringList{QStringLiteral("After"), QStringLiteral("Before")}));
 }
 
 void TestRegistry::processesWritingAtOnceLoseNothing()
