@@ -148,6 +148,10 @@ void CMainFrame::RestoreSession()
     }
     activateTabAt(*this, session.active);
     if (activeInVideoView) {
+        // The tab shown may differ from the one counted as active when catalogue files were
+        // skipped: only a tab that is in Video View takes the frame there.
+        if (auto* active = dynamic_cast<COrvView*>(GetActiveTabView()); active && active->m_bVideoView)
+            ShowVideoViewWelcome();
         PumpPendingMessages();
         PostMessage(WM_COMMAND, ID_VIDEO_VIEW, 0);
     }
@@ -184,8 +188,10 @@ void CMainFrame::OpenStartPages()
         }
     }
     activateTabAt(*this, session.active);
-    if (videoView)
+    if (videoView) {
+        ShowVideoViewWelcome();
         showVideoViewStartDialogs();
+    }
 }
 
 void CMainFrame::LoadWindowPlacement(int nCmdShow, BOOL bRestore)

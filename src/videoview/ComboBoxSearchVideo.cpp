@@ -31,6 +31,8 @@ CComboBoxSearchVideo::CComboBoxSearchVideo(int id)
     if (QComboBox* combo = comboBox()) {
         combo->setCompleter(nullptr);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // The box takes the focus for its edit field (its focus proxy).
+        combo->installEventFilter(this);
         // A refill leaves no row chosen: the face is settled once the refill is done.
         connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
             if (index < 0)

@@ -37,11 +37,6 @@ struct TextSink : orv::inet::TransferSink
         return body.size() < 4 * 1024 * 1024;
     }
 };
-
-QString mainCaption(const QString& title)
-{
-    return title + QStringLiteral(" - Orvella");
-}
 } // namespace
 
 void COrvView::SetPageTextFetcherForTests(std::function<QString(const QString&)> fetch)
@@ -113,7 +108,8 @@ void COrvView::ShowVideoPage(const QString& markup, std::function<void()> done)
                     host->RefreshLayout();
             }
         } else if (host && self->IsActiveTabView()) {
-            host->SetMainCaption(mainCaption(self->m_strVideoTitle));
+            // The host adds the program name.
+            host->SetMainCaption(self->m_strVideoTitle);
         }
         self->m_bVideoView = true;
         self->m_bVideoPageShown = true;

@@ -239,6 +239,7 @@ private slots:
         QVERIFY2(body.contains("youtube.com/v/abc_1&amp;rel=0"), qPrintable(body));
         QVERIFY(!body.contains("id=\"p\""));
         QCOMPARE(view->m_nVideoSel, 0);
+        QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Watch - Orvella"));
         // Remove Noise is enabled (though hidden) with a video found.
         QVERIFY(removeNoiseEnabled(shown.frame));
         QVERIFY(!shown.frame->m_pNavigateBar->controlAt(6)->isVisible());

@@ -18,6 +18,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
+#include "platform/toolkit/CommandBar.h"
 #include "view/OrvView.h"
 
 #include <QGuiApplication>
@@ -343,6 +344,8 @@ void TestSession::restoreStoredList()
     QCOMPARE(marksOf(opened), tabMarks);
     if (activeTab >= 0)
         QCOMPARE(activePosition(run.frame()), activeTab);
+    // An active tab in Video View puts the Navigate toolbar into Video View (its search box shows).
+    QCOMPARE(run.frame()->m_pNavigateBar->controlAt(13)->isVisible(), activeTab >= 0 && tabMarks.value(activeTab));
 }
 
 void TestSession::catalogueFileReopensSession()
@@ -357,7 +360,11 @@ void TestSession::catalogueFileReopensSession()
 
     Run run;
     QVERIFY(run.started);
+    // The import dialog comes first; the session opens whatever it answers.
+    CDialogResponder dialogs;
+    dialogs.queueAnswer(IDCANCEL);
     QVERIFY(run.app.OpenDocumentFile(catalogue));
+    QCOMPARE(dialogs.templates(), QList<UINT>({57159}));
     const QList<Tab> tabs = tabsOf(run.frame());
     QCOMPARE(urlsOf(tabs), (QStringList{catalogue, host + QStringLiteral("/a"), host + QStringLiteral("/b")}));
     QCOMPARE(marksOf(tabs), (QList<bool>{false, false, true}));
@@ -449,6 +456,7 @@ void TestSession::videoViewStartDialogs()
     });
     run.frame()->OpenStartPages();
     QCOMPARE(responder.templates(), dialogs);
+    QCOMPARE(run.frame()->m_pNavigateBar->controlAt(13)->isVisible(), marks.startsWith(QLatin1Char('1')));
     QCOMPARE(tabsOf(run.frame()).size(), 1);
     const int after = untick ? 0 : 1;
     QCOMPARE(g_Settings.PromptVideoView, dialogs.contains(57162) ? after : prompt);

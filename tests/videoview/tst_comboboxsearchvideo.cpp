@@ -8,7 +8,6 @@
 #include "TestEnvironment.h"
 
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -54,10 +53,16 @@ void fillCatalogue()
     AppendVideoCategory(news);
 }
 
-void focusIn(QWidget* widget)
+// The box gets the keyboard focus as a click gives it.
+bool focusIn(CComboBoxSearchVideo& box)
 {
-    QFocusEvent event(QEvent::FocusIn, Qt::OtherFocusReason);
-    QApplication::sendEvent(widget, &event);
+    QComboBox* combo = box.comboBox();
+    combo->show();
+    combo->activateWindow();
+    if (!QTest::qWaitForWindowActive(combo))
+        return false;
+    combo->setFocus(Qt::MouseFocusReason);
+    return combo->hasFocus();
 }
 
 } // namespace
@@ -119,7 +124,7 @@ private slots:
         QCOMPARE(box.editIconId(), CComboBoxSearchVideo::kPromptImage);
 
         // The first focus takes the prompt away for the rest of the run.
-        focusIn(box.lineEdit());
+        QVERIFY(focusIn(box));
         QCOMPARE(box.editText(), QString());
         QCOMPARE(g_VideoSearchPromptDone, BYTE(1));
         QVERIFY(box.editIconId() != CComboBoxSearchVideo::kPromptImage);
@@ -137,7 +142,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(box.editText(), CComboBoxSearchVideo::kPromptText);
         QCOMPARE(box.editIconId(), CComboBoxSearchVideo::kPromptImage);
-        focusIn(box.lineEdit());
+        QVERIFY(focusIn(box));
         QCOMPARE(box.editText(), QString());
         // The site icon the refill set comes back.
         QCOMPARE(box.editIconId(), 50);
