@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QLibrary>
 #include <QUuid>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,27 +59,27 @@ bool keepsOwnerRules(const struct stat& info)
     return (info.st_uid == 0 || info.st_uid == ::getuid()) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The loaded libraries by canonical path; never unloaded.
-QHash<QString, QLibrary*>& libraries()
+// The loaded libraries by canonical path; never unloaded. dlopen takes the exact path given,
+// never a name with another prefix or suffix that was not checked.
+QHash<QString, void*>& libraries()
 {
-    static QHash<QString, QLibrary*> loaded;
+    static QHash<QString, void*> loaded;
     return loaded;
 }
 
 OrvAddonGetClassObjectFn libraryFactory(const QString& path, QString* reason)
 {
-    QLibrary*& library = libraries()[path];
-    if (!library) {
-        auto* candidate = new QLibrary(path);
-        if (!candidate->load()) {
-            *reason = QStringLiteral("%1 could not be loaded (%2)").arg(path, candidate->errorString());
-            delete candidate;
+    void*& handle = libraries()[path];
+    if (!handle) {
+        handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* error = ::dlerror();
+            *reason = QStringLiteral("%1 could not be loaded (%2)").arg(path, QString::fromLocal8Bit(error ? error : ""));
             libraries().remove(path);
             return nullptr;
         }
-        library = candidate;
     }
-    auto factory = reinterpret_cast<OrvAddonGetClassObjectFn>(library->resolve(ORV_ADDON_FACTORY_SYMBOL));
+    auto factory = reinterpret_cast<OrvAddonGetClassObjectFn>(::dlsym(handle, ORV_ADDON_FACTORY_SYMBOL));
     if (!factory)
         *reason = QStringLiteral("%1 exports no %2").arg(path, QLatin1String(ORV_ADDON_FACTORY_SYMBOL));
     return factory;

@@ -165,6 +165,8 @@ private slots:
                                                            << QStringLiteral("writable by group or others");
         QTest::newRow("library of another user") << kBand << QStringLiteral("other owner") << false
                                                  << QStringLiteral("owned by another user");
+        QTest::newRow("not a library") << kOther << QStringLiteral("not a library") << false
+                                       << QStringLiteral("could not be loaded");
         QTest::newRow("no factory") << kOther << QStringLiteral("no factory") << false << QStringLiteral("exports no");
         QTest::newRow("class the library does not serve") << kOther << QStringLiteral("own library") << false
                                                            << QStringLiteral("gave no class object");
@@ -216,6 +218,14 @@ private slots:
                                                               QStringLiteral(ORV_TEST_ADDON_NOFACTORY_FILE),
                                                               QStringLiteral("libnofactory.so"));
             QVERIFY(!path.isEmpty());
+            QVERIFY(orvtest::registerAddonClass(kOther, path));
+        } else if (setup == QLatin1String("not a library")) {
+            const QString path = folder(QStringLiteral("lib")) + QStringLiteral("/text.so");
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a library\n");
+            text.close();
+            QVERIFY(chmodPath(path, 0644));
             QVERIFY(orvtest::registerAddonClass(kOther, path));
         } else if (setup == QLatin1String("own library")) {
             QVERIFY(orvtest::registerAddonClass(kOther, lib));
