@@ -171,6 +171,8 @@ BOOL CVideoImportCategoryDialog::OnInitDialog()
     }
     if (m_bImport)
         m_pList->expandAll();
+    // The check boxes (after the tree's indentation in import mode) must stay in view.
+    m_pList->resizeColumnToContents(0);
     return TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -106,6 +107,9 @@ private slots:
             auto* list = static_cast<CVideoImportCategoryDialog&>(d).List();
             for (int r = 0; r < list->topLevelItemCount(); ++r)
                 listed << list->topLevelItem(r)->text(1) + QString("/%1").arg(list->topLevelItem(r)->childCount());
+            // The check box stays in view after the tree's indentation.
+            listed << QString::number(list->columnWidth(0) >= list->indentation()
+                                      + list->style()->pixelMetric(QStyle::PM_IndicatorWidth));
             check(list, {"Music", "NEWS"});
             return IDOK;
         });
@@ -114,7 +118,7 @@ private slots:
             CVideoImportCategoryDialog dialog(file, nullptr);
             QCOMPARE(dialog.DoModal(), INT_PTR(IDOK));
         }
-        QCOMPARE(listed.mid(0, 3), QStringList({"Music/2", "NEWS/1", "Other/1"}));
+        QCOMPARE(listed.mid(0, 4), QStringList({"Music/2", "NEWS/1", "Other/1", "1"}));
         QCOMPARE(VideoCategoryNames(), QStringList({"music", "News", "Music (copy)", "NEWS (copy)", "Music (copy 2)",
                                                     "NEWS (copy 2)"}));
         QCOMPARE(g_VideoCategories[2].arrTitles, QStringList({"A", "B"}));
