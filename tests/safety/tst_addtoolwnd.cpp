@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <stdexcept>
+
 namespace {
 
 QString logPath()
@@ -47,6 +49,103 @@ public:
         return true;
     }
 };
+
+// An in-process band whose window cannot be had: GetWindow fails or throws.
+enum class WindowAnswer { Fails, Throws };
+WindowAnswer g_windowAnswer = WindowAnswer::Fails;
+
+class WindowlessBand final : public IAddonObjectWithSite, public IAddonDockingWindow
+{
+public:
+    AddonResult QueryInterface(const char* iid, void** object) override
+    {
+        if (qstrcmp(iid, IID_IAddonUnknown) == 0 || qstrcmp(iid, IID_IAddonObjectWithSite) == 0)
+            *object = static_cast<IAddonObjectWithSite*>(this);
+        else if (qstrcmp(iid, IID_IAddonDockingWindow) == 0 || qstrcmp(iid, IID_IAddonOleWindow) == 0)
+            *object = static_cast<IAddonDockingWindow*>(this);
+        else {
+            *object = nullptr;
+            return ADDON_E_NOINTERFACE;
+        }
+        ++m_refs;
+        return ADDON_S_OK;
+    }
+    std::uint32_t AddRef() override { return ++m_refs; }
+    std::uint32_t Release() override
+    {
+        if (--m_refs)
+            return m_refs;
+        delete this;
+        return 0;
+    }
+    AddonResult SetSite(IAddonUnknown* site) override
+    {
+        if (m_site)
+            m_site->Release();
+        m_site = site;
+        if (site)
+            site->AddRef();
+        return ADDON_S_OK;
+    }
+    AddonResult GetSite(const char*, void** site) override
+    {
+        *site = nullptr;
+        return ADDON_E_FAIL;
+    }
+    AddonResult GetWindow(void** window) override
+    {
+        *window = nullptr;
+        if (g_windowAnswer == WindowAnswer::Throws)
+            throw std::runtime_error("no window");
+        return ADDON_E_FAIL;
+    }
+    AddonResult ContextSensitiveHelp(bool) override { return ADDON_S_OK; }
+    AddonResult ShowDW(bool) override { return ADDON_S_OK; }
+    AddonResult CloseDW(std::uint32_t) override { return ADDON_S_OK; }
+
+private:
+    ~WindowlessBand()
+    {
+        if (m_site)
+            m_site->Release();
+    }
+    IAddonUnknown* m_site = nullptr;
+    std::uint32_t m_refs = 1;
+};
+
+const char* const kWindowless = "{57A71C00-0000-4000-8000-00000000000B}";
+
+AddonResult windowlessResolver(std::int32_t, const char* clsid, const char* iid, void** object);
+
+class WindowlessFactory final : public IAddonClassFactory
+{
+public:
+    AddonResult QueryInterface(const char*, void** object) override
+    {
+        *object = this;
+        return ADDON_S_OK;
+    }
+    std::uint32_t AddRef() override { return 2; }
+    std::uint32_t Release() override { return 1; }
+    AddonResult CreateInstance(IAddonUnknown*, const char* iid, void** object) override
+    {
+        auto* made = static_cast<IAddonObjectWithSite*>(new WindowlessBand);
+        const AddonResult result = made->QueryInterface(iid, object);
+        made->Release();
+        return result;
+    }
+    AddonResult LockServer(bool) override { return ADDON_S_OK; }
+};
+
+AddonResult windowlessResolver(std::int32_t, const char* clsid, const char* iid, void** object)
+{
+    static WindowlessFactory factory;
+    if (qstrcmp(clsid, kWindowless) != 0) {
+        *object = nullptr;
+        return ADDON_E_CLASSNOTAVAILABLE;
+    }
+    return factory.QueryInterface(iid, object);
+}
 
 } // namespace
 
@@ -204,6 +303,65 @@ private slots:
         // The release records the width either way.
         QCOMPARE(g_AddonItems.front()->m_nToolbarWidth, width);
         g_AddonItems.clear();
+    }
+
+    void hostingInABar_data()
+    {
+        QTest::addColumn<QString>("clsid");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("hosted");
+        QTest::addColumn<bool>("systemColour");
+        QTest::newRow("band") << QStringLiteral(ORV_TEST_ADDON_BAND) << QStringLiteral("Band") << true << false;
+        QTest::newRow("titled Google: system colour") << QStringLiteral(ORV_TEST_ADDON_BAND) << QStringLiteral("Google")
+                                                      << true << true;
+        QTest::newRow("titled google: bar colour") << QStringLiteral(ORV_TEST_ADDON_BAND) << QStringLiteral("google")
+                                                   << true << false;
+        QTest::newRow("window fails") << QString::fromLatin1(kWindowless) << QStringLiteral("Band") << false << false;
+        QTest::newRow("window throws") << QString::fromLatin1(kWindowless) + QStringLiteral("throws")
+                                       << QStringLiteral("Band") << false << false;
+    }
+
+    void hostingInABar()
+    {
+        QFETCH(QString, clsid);
+        QFETCH(QString, title);
+        QFETCH(bool, hosted);
+        QFETCH(bool, systemColour);
+        g_windowAnswer = clsid.endsWith(QLatin1String("throws")) ? WindowAnswer::Throws : WindowAnswer::Fails;
+        clsid.remove(QStringLiteral("throws"));
+        SetAddonClassResolver(&windowlessResolver);
+        auto item = std::make_unique<CAddonItem>();
+        item->m_nType = ADDON_TOOLBAR;
+        item->m_strClsid = clsid;
+        item->m_strTitle = title;
+        g_AddonItems.push_back(std::move(item));
+        CAddonItem* record = g_AddonItems.front().get();
+        QCOMPARE(CreateAddonInstance(record), TRUE);
+
+        QMainWindow window;
+        orv::toolkit::CommandBars bars(&window);
+        orv::toolkit::CommandBar* bar = bars.addToolBar(title, 43827);
+        bar->setFlags(0x2C | 0x1);
+        QList<unsigned> shown;
+        CAddToolWnd* host = HostAddonToolbar(bar, 0, 300, [&shown](unsigned id) { shown << id; });
+        QCOMPARE(host != nullptr, hosted);
+        QCOMPARE(shown.mid(0, 2), (QList<unsigned>{57078, 57079}));
+        if (hosted) {
+            QCOMPARE(shown, (QList<unsigned>{57078, 57079, 57080}));
+            QCOMPARE(host->m_bSystemColour, systemColour);
+            QCOMPARE(bar->flags(), 0x100001);
+            QCOMPARE(bar->controlCount(), 1);
+            QCOMPARE(record->m_pToolbarHost, host);
+        } else {
+            QCOMPARE(bar->controlCount(), 0);
+            QVERIFY(!record->m_pToolbarHost);
+            QVERIFY(record->m_pInstance); // the caller decides what becomes of it
+        }
+        RemoveAddonToolbarHost(record);
+        QVERIFY(!record->m_pInstance);
+        QCOMPARE(bar->controlCount(), 0);
+        g_AddonItems.clear();
+        SetAddonClassResolver(nullptr);
     }
 
     void addonWindowGoingAwayClosesTheFrame()
