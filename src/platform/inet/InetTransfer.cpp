@@ -8,6 +8,70 @@
 #include <QUrl>
 
 #include <memory>
+#include <type_traits>
+
+#include <dlfcn.h>
+
+namespace {
+
+// libcurl and the libraries below it are loaded at the first transfer rather than with the
+// program: most starts run none, and loading them costs every start a few milliseconds.
+struct LibCurl
+{
+    bool loaded = false;
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+};
+
+const LibCurl& libcurl()
+{
+    static const LibCurl library = [] {
+        LibCurl lib;
+        void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return lib;
+        bool all = true;
+        const auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            all = all && function;
+        };
+        resolve(lib.global_init, "curl_global_init");
+        resolve(lib.easy_init, "curl_easy_init");
+        resolve(lib.easy_cleanup, "curl_easy_cleanup");
+        resolve(lib.easy_setopt, "curl_easy_setopt");
+        resolve(lib.easy_getinfo, "curl_easy_getinfo");
+        resolve(lib.easy_strerror, "curl_easy_strerror");
+        resolve(lib.slist_append, "curl_slist_append");
+        resolve(lib.slist_free_all, "curl_slist_free_all");
+        resolve(lib.multi_init, "curl_multi_init");
+        resolve(lib.multi_cleanup, "curl_multi_cleanup");
+        resolve(lib.multi_add_handle, "curl_multi_add_handle");
+        resolve(lib.multi_remove_handle, "curl_multi_remove_handle");
+        resolve(lib.multi_perform, "curl_multi_perform");
+        resolve(lib.multi_info_read, "curl_multi_info_read");
+        resolve(lib.multi_poll, "curl_multi_poll");
+        resolve(lib.multi_wakeup, "curl_multi_wakeup");
+        lib.loaded = all;
+        return lib;
+    }();
+    return library;
+}
+
+} // namespace
 
 namespace orv::inet {
 
@@ -89,7 +153,10 @@ QByteArray Utf8(const QString& text)
 
 void ensureInitialised()
 {
-    std::call_once(g_initOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(g_initOnce, [] {
+        if (libcurl().loaded)
+            libcurl().global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 QByteArray Response::header(const QByteArray& name) const
@@ -168,12 +235,12 @@ struct TransferCallbacks
             return true;
         responseDelivered = true;
         Response& response = transfer.m_response;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+        libcurl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
         curl_off_t length = -1;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        if (libcurl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
             response.contentLength = length;
         char* effective = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        if (libcurl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
             response.effectiveUrl = QString::fromUtf8(effective);
         if (!sink.onResponse(response)) {
             stoppedBySink = true;
@@ -249,7 +316,7 @@ void Transfer::abort()
     m_abort.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(m_wakeLock);
     if (m_multi)
-        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+        libcurl().multi_wakeup(static_cast<CURLM*>(m_multi));
 }
 
 void Transfer::clearAbort()
@@ -273,8 +340,13 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
         return false;
     }
 
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easyHolder(curl_easy_init(), &curl_easy_cleanup);
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multiHolder(curl_multi_init(), &curl_multi_cleanup);
+    if (!libcurl().loaded) {
+        m_error = {Error::Setup, ERROR_INTERNET_INTERNAL_ERROR,
+                   QStringLiteral("The transfer library (libcurl) could not be loaded.")};
+        return false;
+    }
+    std::unique_ptr<CURL, decltype(libcurl().easy_cleanup)> easyHolder(libcurl().easy_init(), libcurl().easy_cleanup);
+    std::unique_ptr<CURLM, decltype(libcurl().multi_cleanup)> multiHolder(libcurl().multi_init(), libcurl().multi_cleanup);
     if (!easyHolder || !multiHolder) {
         m_error = {Error::Setup, ERROR_NOT_ENOUGH_MEMORY, errorText(ERROR_NOT_ENOUGH_MEMORY)};
         return false;
@@ -286,8 +358,8 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headerList = nullptr;
     for (const QByteArray& header : request.headers)
-        headerList = curl_slist_append(headerList, header.constData());
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerHolder(headerList, &curl_slist_free_all);
+        headerList = libcurl().slist_append(headerList, header.constData());
+    std::unique_ptr<curl_slist, decltype(libcurl().slist_free_all)> headerHolder(headerList, libcurl().slist_free_all);
 
     const QByteArray url = Utf8(request.url);
     const QByteArray userName = Utf8(request.userName);
@@ -299,86 +371,86 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     const QByteArray referrer = Utf8(request.referrer);
     const QByteArray range = QByteArray::number(request.rangeStart) + '-';
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easy_setopt(easy, CURLOPT_URL, url.constData());
+    libcurl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    libcurl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Large socket reads; the sink still gets its small blocks.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.ftp ? "ftp" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferCallbacks::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &callbacks);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferCallbacks::onWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &callbacks);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &callbacks);
+    libcurl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    libcurl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.ftp ? "ftp" : "http,https");
+    libcurl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferCallbacks::onHeader);
+    libcurl().easy_setopt(easy, CURLOPT_HEADERDATA, &callbacks);
+    libcurl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferCallbacks::onWrite);
+    libcurl().easy_setopt(easy, CURLOPT_WRITEDATA, &callbacks);
+    libcurl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    libcurl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::onProgress);
+    libcurl().easy_setopt(easy, CURLOPT_XFERINFODATA, &callbacks);
     // Certificate host and dates are verified (the library's defaults, stated for the reader).
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    libcurl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    libcurl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.connectTimeoutMs > 0)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+        libcurl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     if (request.timeoutMs > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
+        libcurl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
     const QByteArray caFile = QFile::encodeName(request.caFile);
     if (!request.caFile.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
-        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        libcurl().easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+        libcurl().easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     }
 
     if (!request.userName.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, userName.constData());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+        libcurl().easy_setopt(easy, CURLOPT_USERNAME, userName.constData());
+        libcurl().easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
     }
     switch (request.proxyMode) {
     case ProxyMode::FromEnvironment: break;
-    case ProxyMode::Direct: curl_easy_setopt(easy, CURLOPT_PROXY, ""); break;
-    case ProxyMode::Named: curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData()); break;
+    case ProxyMode::Direct: libcurl().easy_setopt(easy, CURLOPT_PROXY, ""); break;
+    case ProxyMode::Named: libcurl().easy_setopt(easy, CURLOPT_PROXY, proxy.constData()); break;
     }
     if (!request.proxyUserName.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUserName.constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+        libcurl().easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUserName.constData());
+        libcurl().easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        libcurl().easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
     }
     if (!request.userAgent.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
+        libcurl().easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
 
     if (request.ftp) {
-        curl_easy_setopt(easy, CURLOPT_FTPPORT, request.ftpPassive ? nullptr : "-");
-        curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, request.ftpAscii ? 1L : 0L);
+        libcurl().easy_setopt(easy, CURLOPT_FTPPORT, request.ftpPassive ? nullptr : "-");
+        libcurl().easy_setopt(easy, CURLOPT_TRANSFERTEXT, request.ftpAscii ? 1L : 0L);
     } else {
         if (!request.userName.isEmpty())
-            curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+            libcurl().easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
         // Credentials go only to the host they were given for.
-        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        libcurl().easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
         if (request.maxRedirects > 0) {
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(request.maxRedirects));
-            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+            libcurl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+            libcurl().easy_setopt(easy, CURLOPT_MAXREDIRS, long(request.maxRedirects));
+            libcurl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         }
         if (!request.referrer.isEmpty())
-            curl_easy_setopt(easy, CURLOPT_REFERER, referrer.constData());
+            libcurl().easy_setopt(easy, CURLOPT_REFERER, referrer.constData());
         if (request.verb == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            libcurl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
         } else if (request.verb == "POST") {
             // A real POST with "Content-Length: 0", not a GET under another name.
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+            libcurl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L);
+            libcurl().easy_setopt(easy, CURLOPT_POSTFIELDS, "");
         } else if (!request.verb.isEmpty() && request.verb != "GET") {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
+            libcurl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
         }
         if (headerList)
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+            libcurl().easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
         if (!request.cookies.isEmpty()) {
             // The library's own cookie engine matches each cookie against every request.
-            curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+            libcurl().easy_setopt(easy, CURLOPT_COOKIEFILE, "");
             for (const QByteArray& line : request.cookies)
-                curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.constData());
+                libcurl().easy_setopt(easy, CURLOPT_COOKIELIST, line.constData());
         }
     }
     if (request.rangeStart > 0)
-        curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
+        libcurl().easy_setopt(easy, CURLOPT_RANGE, range.constData());
 
-    curl_multi_add_handle(multi, easy);
+    libcurl().multi_add_handle(multi, easy);
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
         m_multi = multi;
@@ -389,14 +461,14 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     bool abortedInLoop = false;
     for (;;) {
         int running = 0;
-        const CURLMcode mc = curl_multi_perform(multi, &running);
+        const CURLMcode mc = libcurl().multi_perform(multi, &running);
         if (mc != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
             finished = true;
             break;
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = libcurl().multi_info_read(multi, &queued)) {
             if (message->msg == CURLMSG_DONE) {
                 result = message->data.result;
                 finished = true;
@@ -409,14 +481,14 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
             break;
         }
         // abort() wakes this wait; the time-out bounds it in any case.
-        curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        libcurl().multi_poll(multi, nullptr, 0, 100, nullptr);
     }
 
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
         m_multi = nullptr;
     }
-    curl_multi_remove_handle(multi, easy);
+    libcurl().multi_remove_handle(multi, easy);
 
     if (abortedInLoop || callbacks.abortedHere || (!finished && isAborted())) {
         m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, errorText(ERROR_INTERNET_OPERATION_CANCELLED)};
@@ -437,13 +509,13 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
 
     // A failure: keep what is known of the response.
     if (!callbacks.responseDelivered) {
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &m_response.status);
+        libcurl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &m_response.status);
     }
     const DWORD code = CodeFor(result);
     QString text = code == ERROR_INTERNET_EXTENDED_ERROR ? QString::fromUtf8(m_response.lastServerLine)
                                                          : errorText(code);
     if (text.isEmpty())
-        text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+        text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : libcurl().easy_strerror(result));
     m_error = {KindFor(result, callbacks.bodyStarted), code, text};
     return false;
 }
