@@ -38,6 +38,17 @@ inline Program orvella(const QStringList& arguments)
             arguments, programEnvironment()};
 }
 
+// Orvella, and a second Orvella build given by ORV_BENCH_BASELINE (the path of its executable),
+// so that a change is measured against the build before it in the same alternated runs.
+inline QList<Program> orvellaBuilds(const QStringList& arguments)
+{
+    QList<Program> builds{orvella(arguments)};
+    const QString baseline = qEnvironmentVariable("ORV_BENCH_BASELINE");
+    if (!baseline.isEmpty())
+        builds.append({QStringLiteral("Orvella baseline"), baseline, arguments, programEnvironment()});
+    return builds;
+}
+
 inline Program bareBrowser(const QStringList& arguments)
 {
     return {QStringLiteral("bare Qt WebEngine"),

@@ -31,7 +31,9 @@ int main(int argc, char** argv)
     }
     const CAppProfile profile = bench::orvellaProfile();
     profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 2);
-    const QList<bench::Program> programs{bench::orvella({}), bench::bareBrowser(addresses)};
+    // The bare program first, Orvella's builds after it.
+    QList<bench::Program> programs{bench::bareBrowser(addresses)};
+    programs += bench::orvellaBuilds({});
     const auto restoreSession = [&] {
         profile.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), session);
         profile.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), marks);
@@ -58,11 +60,13 @@ int main(int argc, char** argv)
             main[i].append(own);
         }
     }
+    const double bare = bench::median(total.at(0));
     std::printf("Memory of %d tabs of one page (PSS), median of %d runs:\n", tabs, runs);
-    std::printf("  Orvella:            %7.1f MiB, main process %7.1f MiB\n", bench::median(total.at(0)),
-                bench::median(main.at(0)));
-    std::printf("  bare Qt WebEngine:  %7.1f MiB, main process %7.1f MiB\n", bench::median(total.at(1)),
-                bench::median(main.at(1)));
-    std::printf("  ratio:              %7.2f\n", bench::median(total.at(0)) / bench::median(total.at(1)));
+    std::printf("  %-19s %7.1f MiB, main process %7.1f MiB\n", "bare Qt WebEngine:", bare, bench::median(main.at(0)));
+    for (qsizetype i = 1; i < programs.size(); ++i) {
+        const double orv = bench::median(total.at(i));
+        std::printf("  %-19s %7.1f MiB, main process %7.1f MiB, ratio %.2f\n",
+                    qPrintable(programs.at(i).name + QLatin1Char(':')), orv, bench::median(main.at(i)), orv / bare);
+    }
     return 0;
 }

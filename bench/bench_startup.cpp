@@ -21,8 +21,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The first start of Orvella failed.\n");
         return 1;
     }
-    const QList<bench::Program> programs{bench::orvella({reporter.pageUrl(0)}),
-                                         bench::bareBrowser({reporter.pageUrl(0)})};
+    // The bare program first, Orvella's builds after it.
+    QList<bench::Program> programs{bench::bareBrowser({reporter.pageUrl(0)})};
+    programs += bench::orvellaBuilds({reporter.pageUrl(0)});
     // One start of each before measuring, so both find the same warm caches.
     for (const bench::Program& program : programs)
         bench::runUntilLoaded(program, reporter, 1, [](pid_t) {});
@@ -38,12 +39,14 @@ int main(int argc, char** argv)
             times[i].append(ms);
         }
     }
-    const double orv = bench::median(times.at(0));
-    const double bare = bench::median(times.at(1));
+    const double bare = bench::median(times.at(0));
     std::printf("Start to first page loaded, platform %s, median of %d runs:\n",
                 qPrintable(bench::programEnvironment().value(QStringLiteral("QT_QPA_PLATFORM"))), runs);
-    std::printf("  Orvella:            %7.1f ms\n", orv);
-    std::printf("  bare Qt WebEngine:  %7.1f ms\n", bare);
-    std::printf("  ratio:              %7.2f\n", orv / bare);
+    std::printf("  %-19s %7.1f ms\n", "bare Qt WebEngine:", bare);
+    for (qsizetype i = 1; i < programs.size(); ++i) {
+        const double orv = bench::median(times.at(i));
+        std::printf("  %-19s %7.1f ms, ratio %.2f\n", qPrintable(programs.at(i).name + QLatin1Char(':')), orv,
+                    orv / bare);
+    }
     return 0;
 }
