@@ -7,12 +7,16 @@
 #include "Themes.h"
 
 #include "commands/CommandIds.h"
+#include "navigation/ComboBoxFind.h"
+#include "navigation/ComboBoxSearch.h"
+#include "videoview/ComboBoxSearchVideo.h"
 #include "tabs/MisWorkspace.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/StringTable.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
+#include "platform/toolkit/CustomizeDialog.h"
 #include "platform/toolkit/TabWorkspace.h"
 
 #include <QAction>
@@ -21,9 +25,29 @@
 
 using orv::toolkit::CommandBar;
 using orv::toolkit::Control;
+using orv::toolkit::ControlType;
+
+namespace {
+// The menu whose popups become the customisation's command categories.
+constexpr UINT kCustomizeCategoriesMenu = 190;
+
+// The program's own boxes, so that a saved bar layout re-creates those the user added.
+void RegisterSerialisableControls()
+{
+    Control::registerClass(QString::fromLatin1(CComboBoxSearch::staticMetaObject.className()),
+                           [](ControlType, int id) { return new CComboBoxSearch(id); });
+    Control::registerClass(QString::fromLatin1(CComboBoxFind::staticMetaObject.className()),
+                           [](ControlType, int id) { return new CComboBoxFind(id); });
+    Control::registerClass(QString::fromLatin1(CComboBoxFindVideo::staticMetaObject.className()),
+                           [](ControlType, int id) { return new CComboBoxFindVideo(id); });
+    Control::registerClass(QString::fromLatin1(CComboBoxSearchVideo::staticMetaObject.className()),
+                           [](ControlType, int id) { return new CComboBoxSearchVideo(id); });
+}
+} // namespace
 
 void CMainFrame::MapBarHandlers()
 {
+    RegisterSerialisableControls();
     for (UINT message : {orv::toolkit::MessageBarLayoutStart, orv::toolkit::MessageBarLayoutEnd})
         MapMessage(message, [this](WPARAM wParam, LPARAM lParam) { return OnTabBarLayout(wParam, lParam); });
     MapMessage(orv::toolkit::MessageToolbarMenu,
@@ -33,6 +57,7 @@ void CMainFrame::MapBarHandlers()
         m_nHighlightedControl = control ? control->id() : 0;
         return LRESULT(0);
     });
+    MapCommand(ID_CUSTOMIZE, [this] { OnCustomize(); });
     MapUpdateCommandUI(ID_CUSTOMIZE, [this](CCmdUI* pCmdUI) { OnUpdateCustomize(pCmdUI); });
 }
 
@@ -42,8 +67,10 @@ void CMainFrame::ConnectBarHandlers()
         [this](UINT message, WPARAM wParam, LPARAM lParam) { return SendMessage(message, wParam, lParam); });
     // Popups the toolkit makes by itself (the toolbar menu) bring their entries up to date too;
     // the menus below controls have their own update.
+    // So do the menus the user's customisation copied into the bars.
     QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::popupAboutToShow, this, [this](CommandBar* popup) {
-        if (popup && !popup->parentControl() && popup->menu())
+        const Control* opener = popup ? popup->parentControl() : nullptr;
+        if (popup && popup->menu() && (!opener || opener->isUserAdded()))
             UpdateMenuCmdUI(popup->menu(), this);
     });
 }
@@ -110,4 +137,17 @@ void CMainFrame::OnUpdateCustomize(CCmdUI* pCmdUI)
     CommandBar* bar = shown ? shown->parentBar() : nullptr;
     if (Control* lastControl = bar ? bar->controlAt(bar->controlCount() - 1) : nullptr)
         lastControl->setVisible(false);
+}
+
+void CMainFrame::OnCustomize()
+{
+    orv::toolkit::CustomizeDialog dialog(m_pCommandBars, this);
+    CommandBar categories(orv::toolkit::BarKind::Popup, QString(), int(kCustomizeCategoriesMenu));
+    if (LoadMenuResource(&categories, kCustomizeCategoriesMenu))
+        dialog.addCategories(&categories);
+    dialog.insertAllCommandsCategory();
+    dialog.insertBuiltInMenus();
+    dialog.insertNewMenuCategory();
+    dialog.addPage(dialog.makeOptionsPage(), QObject::tr("&Options"));
+    dialog.exec();
 }

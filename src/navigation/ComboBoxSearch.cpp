@@ -161,3 +161,10 @@ void CComboBoxSearch::dropButtonPressed()
     FillSearchCombo(this);
     ComboBoxControl::dropButtonPressed();
 }
+
+orv::toolkit::Control* CComboBoxSearch::copy() const
+{
+    auto* made = new CComboBoxSearch(id());
+    made->copyFrom(*this);
+    return made;
+}

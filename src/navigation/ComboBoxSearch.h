@@ -27,6 +27,9 @@ public:
     void BeginRefill() { ++m_refilling; }
     void EndRefill();
 
+    // Customisation's copy: a new search box with this one's toolkit state.
+    orv::toolkit::Control* copy() const override;
+
     // Index of the current row: an engine below the number of engines, a separator or
     // category row from there on, -1 while the list is empty.
     int currentEngine = -1;

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "settings/FrameSettings.h"
+#include "navigation/ComboBoxSearch.h"
 #include "tabs/ChildFrame.h"
 #include "tabs/MisWorkspace.h"
 #include "tabs/Tabs.h"
@@ -16,13 +17,21 @@
 #include "platform/framework/WindowMessages.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
+#include "platform/toolkit/AppProfileStore.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
+#include "platform/toolkit/CustomizeDialog.h"
 #include "platform/toolkit/TabWorkspace.h"
 
 #include <QPointer>
 #include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTabBar>
 #include <QToolBar>
 #include <QtTest>
@@ -174,6 +183,62 @@ private slots:
         QCOMPARE(m_frame->m_nHighlightedControl, 0);
         m_frame->m_pTabBarButtons[4]->action()->hover();
         QCOMPARE(m_frame->m_nHighlightedControl, 45278);
+    }
+
+    void customizeAddsASearchBoxThatIsKept()
+    {
+        makeFrame(0);
+        CommandBar* standard = m_frame->GetCommandBars()->findBar(QStringLiteral("Standard"));
+        QVERIFY(standard);
+        const int before = standard->controlCount();
+        auto* original = qobject_cast<CComboBoxSearch*>(m_frame->GetCommandBars()->findControl(32775));
+        QVERIFY(original);
+        const QString searchBoxName = orv::toolkit::CustomizeDialog::shownName(original);
+        QStringList pages;
+        QStringList categories;
+        bool added = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<orv::toolkit::CustomizeDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (int i = 0; i < dialog->pages()->count(); ++i)
+                pages << dialog->pages()->tabText(i);
+            for (int i = 0; i < dialog->categoryList()->count(); ++i)
+                categories << dialog->categoryList()->item(i)->text();
+            dialog->categoryList()->setCurrentRow(0);
+            const auto found = dialog->commandList()->findItems(searchBoxName, Qt::MatchExactly);
+            if (!found.isEmpty()) {
+                dialog->commandList()->setCurrentItem(found.first());
+                dialog->targetBarBox()->setCurrentIndex(dialog->targetBarBox()->findText(QStringLiteral("Standard")));
+                dialog->addButton()->click();
+                added = true;
+            }
+            dialog->reject();
+        });
+        m_frame->SendMessage(WM_COMMAND, 35001);
+        QCOMPARE(pages, (QStringList{"&Toolbars", "&Commands", "&Options"}));
+        QCOMPARE(categories, (QStringList{"All Commands", "Built-in Menus", "New Menu"}));
+        QVERIFY(added);
+        QCOMPARE(standard->controlCount(), before + 1);
+        auto* box = qobject_cast<CComboBoxSearch*>(standard->controlAt(before));
+        QVERIFY(box);
+        QVERIFY(box != original);
+        QVERIFY(box->isUserAdded());
+        QCOMPARE(box->count(), original->count());
+        QCOMPARE(box->curSel(), original->curSel());
+
+        // The layout saved as the close saves it brings the box back in the next frame.
+        orv::toolkit::AppProfileStore store(app().GetAppProfile());
+        QVERIFY(m_frame->GetCommandBars()->saveState(store, QStringLiteral("CommandBarsv2")));
+        app().CloseAllDocuments(FALSE);
+        m_frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_frame);
+        makeFrame(0);
+        standard = m_frame->GetCommandBars()->findBar(QStringLiteral("Standard"));
+        QCOMPARE(standard->controlCount(), before + 1);
+        QVERIFY(qobject_cast<CComboBoxSearch*>(standard->controlAt(before)));
+        QVERIFY(standard->controlAt(before)->isUserAdded());
     }
 
 private:

@@ -294,4 +294,24 @@ void ComboBoxControl::selectionChanged(int)
 {
 }
 
+void ComboBoxControl::copyFrom(const Control& other)
+{
+    Control::copyFrom(other);
+    const auto* box = qobject_cast<const ComboBoxControl*>(&other);
+    if (!box)
+        return;
+    setEditable(box->isEditable());
+    resetContent();
+    for (int i = 0; i < box->count(); ++i)
+        addString(box->string(i), box->itemData(i));
+    setDropDownItemCount(box->dropDownItemCount());
+    m_combo->view()->setMinimumWidth(box->m_combo->view()->minimumWidth());
+    // Quietly: the copy is no user's choice.
+    m_combo->setCurrentIndex(box->curSel());
+    setHint(box->hint());
+    if (isEditable())
+        setEditText(box->editText());
+    setEditIconId(box->editIconId());
+}
+
 } // namespace orv::toolkit

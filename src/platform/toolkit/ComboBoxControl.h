@@ -55,6 +55,9 @@ public:
     QComboBox* comboBox() const;
     QLineEdit* lineEdit() const;
 
+    // Also the style, the list with its data, the selection, the texts and the edit icon.
+    void copyFrom(const Control& other) override;
+
 protected:
     // Drop button or F4: the drop-button notification, then the list opens.
     virtual void dropButtonPressed();

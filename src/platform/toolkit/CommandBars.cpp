@@ -7,6 +7,7 @@
 #include "ShortcutManager.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QIODevice>
 #include <QMainWindow>
 #include <QMenu>
@@ -14,13 +15,17 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <tuple>
 #include <memory>
 
 namespace orv::toolkit {
 
 namespace {
 constexpr quint32 LayoutMagic = 0x4f424152; // "OBAR"
-constexpr qint32 LayoutVersion = 1;
+// 1: bars and the frame's dock layout; 2: and the user's customisation.
+constexpr qint32 LayoutVersion = 2;
+// Popups nest no deeper than this in a saved layout.
+constexpr int MaxSavedDepth = 8;
 constexpr int FrameStateVersion = 2;
 const QString LayoutEntry = QStringLiteral("Layout");
 const QString ShortcutsEntry = QStringLiteral("Shortcuts");
@@ -37,6 +42,71 @@ Qt::ToolBarArea toolBarArea(BarPosition position)
     default:
         return Qt::TopToolBarArea;
     }
+}
+
+// A control the user added, with what its popup holds.
+void writeControl(QDataStream& out, const Control* control)
+{
+    out << control->className() << qint32(control->type()) << qint32(control->id()) << control->caption()
+        << control->tooltip() << control->description() << control->parameter() << qint32(control->style())
+        << qint32(control->flags()) << qint32(control->width()) << qint32(control->iconId()) << control->beginGroup()
+        << control->isUserChanged() << bool(control->hideFlags() & HideCustomize);
+    QList<const Control*> entries;
+    if (const CommandBar* popup = control->popupBar()) {
+        for (const Control* entry : popup->controls()) {
+            if (!entry->isTemporary())
+                entries.append(entry);
+        }
+    }
+    out << qint32(entries.size());
+    for (const Control* entry : std::as_const(entries))
+        writeControl(out, entry);
+}
+
+// Null (with the stream read past it) for a class no longer known; fails the stream on damage.
+Control* readControl(QDataStream& in, int depth)
+{
+    QString className, caption, tooltip, description, parameter;
+    qint32 type = 0, id = 0, style = 0, flags = 0, width = 0, iconId = 0, count = 0;
+    bool beginGroup = false, changed = false, hidden = false;
+    in >> className >> type >> id >> caption >> tooltip >> description >> parameter >> style >> flags >> width
+        >> iconId >> beginGroup >> changed >> hidden >> count;
+    if (in.status() != QDataStream::Ok || type < 0 || type > qint32(ControlType::Custom) || count < 0
+        || count > 10000 || depth > MaxSavedDepth) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return nullptr;
+    }
+    Control* control = Control::createByClass(className, ControlType(type), id);
+    if (control && control->type() != ControlType(type)) {
+        delete control;
+        control = nullptr;
+    }
+    if (control) {
+        control->setCaption(caption);
+        control->setTooltip(tooltip);
+        control->setDescription(description);
+        control->setParameter(parameter);
+        control->setStyle(style);
+        control->setFlags(flags);
+        control->setWidth(width);
+        control->setIconId(iconId);
+        control->setBeginGroup(beginGroup);
+        if (changed)
+            control->setUserHidden(hidden);
+    }
+    for (qint32 i = 0; i < count; ++i) {
+        Control* entry = readControl(in, depth + 1);
+        if (in.status() != QDataStream::Ok) {
+            delete entry;
+            delete control;
+            return nullptr;
+        }
+        if (entry && control && control->popupBar())
+            control->popupBar()->insertControl(entry);
+        else
+            delete entry;
+    }
+    return control;
 }
 } // namespace
 
@@ -271,6 +341,32 @@ bool CommandBars::saveState(ProfileStore& store, const QString& name) const
     for (CommandBar* bar : std::as_const(toolBars))
         out << qint32(bar->barId()) << bar->title() << bar->isVisible();
     out << (m_frame ? m_frame->saveState(FrameStateVersion) : QByteArray());
+    // The customisation: per bar the program's controls the user hid or showed (by id and
+    // occurrence of the id) and the controls the user added (by position).
+    for (CommandBar* bar : std::as_const(toolBars)) {
+        QList<std::tuple<qint32, qint32, bool>> changed;
+        QList<std::pair<qint32, const Control*>> added;
+        QHash<int, int> seen;
+        for (int i = 0; i < bar->controlCount(); ++i) {
+            const Control* control = bar->controlAt(i);
+            if (control->isUserAdded()) {
+                added.append({qint32(i), control});
+                continue;
+            }
+            const int occurrence = seen[control->id()]++;
+            if (control->isUserChanged())
+                changed.append({qint32(control->id()), qint32(occurrence), bool(control->hideFlags() & HideCustomize)});
+        }
+        out << qint32(changed.size());
+        for (const auto& [id, occurrence, hidden] : std::as_const(changed))
+            out << id << occurrence << hidden;
+        out << qint32(added.size());
+        for (const auto& [position, control] : std::as_const(added)) {
+            out << position;
+            writeControl(out, control);
+        }
+    }
+    out << m_screenTips << m_largeIcons;
     const bool layoutSaved = store.writeBinary(name, LayoutEntry, layout);
     const bool shortcutsSaved = store.writeBinary(name, ShortcutsEntry, m_shortcuts->toBinary());
     return layoutSaved && shortcutsSaved;
@@ -289,7 +385,8 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
     qint32 version = 0;
     qint32 count = 0;
     in >> magic >> version >> count;
-    if (in.status() != QDataStream::Ok || magic != LayoutMagic || version != LayoutVersion || count < 0)
+    if (in.status() != QDataStream::Ok || magic != LayoutMagic || version < 1 || version > LayoutVersion || count < 0
+        || count > 1000)
         return shortcutsLoaded;
     struct SavedBar
     {
@@ -307,6 +404,53 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
     in >> frameState;
     if (in.status() != QDataStream::Ok)
         return shortcutsLoaded;
+    struct SavedChange
+    {
+        qint32 id;
+        qint32 occurrence;
+        bool hidden;
+    };
+    struct SavedCustomisation
+    {
+        QList<SavedChange> changed;
+        QList<std::pair<qint32, Control*>> added;
+    };
+    QList<SavedCustomisation> customisations;
+    bool screenTips = m_screenTips;
+    bool largeIcons = m_largeIcons;
+    const auto dropAdded = [&customisations] {
+        for (SavedCustomisation& bar : customisations) {
+            for (auto& entry : bar.added)
+                delete entry.second;
+        }
+    };
+    if (version >= 2) {
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            SavedCustomisation bar;
+            qint32 changedCount = 0;
+            in >> changedCount;
+            for (qint32 c = 0; c < changedCount && c < 100000 && in.status() == QDataStream::Ok; ++c) {
+                SavedChange change{};
+                in >> change.id >> change.occurrence >> change.hidden;
+                bar.changed.append(change);
+            }
+            qint32 addedCount = 0;
+            in >> addedCount;
+            for (qint32 a = 0; a < addedCount && a < 10000 && in.status() == QDataStream::Ok; ++a) {
+                qint32 position = 0;
+                in >> position;
+                Control* control = readControl(in, 0);
+                if (control)
+                    bar.added.append({position, control});
+            }
+            customisations.append(bar);
+        }
+        in >> screenTips >> largeIcons;
+        if (in.status() != QDataStream::Ok) {
+            dropAdded();
+            return shortcutsLoaded;
+        }
+    }
 
     if (m_frame && !frameState.isEmpty())
         m_frame->restoreState(frameState, FrameStateVersion);
@@ -322,7 +466,63 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
         if (bar)
             bar->setVisible(entry.visible);
     }
+    for (int i = 0; i < saved.size(); ++i) {
+        CommandBar* bar = nullptr;
+        for (CommandBar* candidate : std::as_const(m_bars)) {
+            if (candidate->kind() != BarKind::Popup && candidate->barId() == saved.at(i).barId
+                && candidate->title() == saved.at(i).title) {
+                bar = candidate;
+                break;
+            }
+        }
+        if (i >= customisations.size())
+            break;
+        SavedCustomisation& customisation = customisations[i];
+        if (!bar) {
+            for (auto& entry : customisation.added)
+                delete entry.second;
+            continue;
+        }
+        for (const SavedChange& change : std::as_const(customisation.changed)) {
+            int occurrence = 0;
+            for (Control* control : bar->controls()) {
+                if (control->isUserAdded() || control->id() != change.id)
+                    continue;
+                if (occurrence++ == change.occurrence) {
+                    control->setUserHidden(change.hidden);
+                    break;
+                }
+            }
+        }
+        for (auto& [position, control] : customisation.added) {
+            control->setUserAdded(true);
+            bar->insertControl(control, position);
+        }
+    }
+    m_screenTips = screenTips;
+    setLargeIcons(largeIcons);
     return true;
+}
+
+void CommandBars::setLargeIcons(bool large)
+{
+    if (large == m_largeIcons)
+        return;
+    m_largeIcons = large;
+    for (CommandBar* bar : std::as_const(m_bars)) {
+        QToolBar* toolBar = bar->toolBar();
+        if (!toolBar)
+            continue;
+        if (large) {
+            // Each bar gets its own size back when the option goes off.
+            m_ownIconSizes.insert(bar, toolBar->iconSize());
+            toolBar->setIconSize(m_largeIconSize);
+        } else {
+            toolBar->setIconSize(m_ownIconSizes.value(bar, bar->buttonSize().isValid() ? bar->buttonSize() : toolBar->iconSize()));
+        }
+    }
+    if (!large)
+        m_ownIconSizes.clear();
 }
 
 LRESULT CommandBars::sendToFrame(UINT message, WPARAM wParam, LPARAM lParam) const

@@ -111,12 +111,19 @@ public:
     void setOption(int option, int value) { m_options.insert(option, value); }
     int option(int option, int defaultValue = 0) const { return m_options.value(option, defaultValue); }
     void setIconSizes(const QSize& small, const QSize& large);
+    // The customisation's options: tooltips over the bars' buttons (on by default), and every
+    // toolbar with the large icon size instead of its own. Saved with the layout.
+    bool showsScreenTips() const { return m_screenTips; }
+    void setShowScreenTips(bool show) { m_screenTips = show; }
+    bool largeIcons() const { return m_largeIcons; }
+    void setLargeIcons(bool large);
     QSize smallIconSize() const { return m_smallIconSize; }
     QSize largeIconSize() const { return m_largeIconSize; }
 
-    // The layout (bar positions and visibility, the frame's dock layout) and the shortcut table,
-    // as binary values of the profile section `name`. Load answers false, changing nothing,
-    // when nothing usable is stored.
+    // The layout (bar positions and visibility, the frame's dock layout, what the user's
+    // customisation changed: controls hidden or shown, controls added with their class, the
+    // options) and the shortcut table, as binary values of the profile section `name`. Load
+    // answers false, changing nothing, when nothing usable is stored.
     bool saveState(ProfileStore& store, const QString& name) const;
     bool loadState(ProfileStore& store, const QString& name);
 
@@ -152,6 +159,9 @@ private:
     QHash<int, int> m_options;
     QSize m_smallIconSize{16, 16};
     QSize m_largeIconSize{24, 24};
+    bool m_screenTips = true;
+    bool m_largeIcons = false;
+    QHash<const CommandBar*, QSize> m_ownIconSizes;
 };
 
 } // namespace orv::toolkit

@@ -2,15 +2,96 @@
 
 #include "CommandBar.h"
 #include "CommandBars.h"
+#include "ComboBoxControl.h"
+#include "EditControl.h"
 #include "ImageManager.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
 
 namespace orv::toolkit {
+
+namespace {
+QHash<QString, ControlMaker>& controlClasses()
+{
+    static QHash<QString, ControlMaker> classes{
+        {QString::fromLatin1(Control::staticMetaObject.className()),
+         [](ControlType type, int id) { return new Control(type, id); }},
+        {QString::fromLatin1(ComboBoxControl::staticMetaObject.className()),
+         [](ControlType, int id) { return new ComboBoxControl(id); }},
+        {QString::fromLatin1(EditControl::staticMetaObject.className()),
+         [](ControlType, int id) { return new EditControl(id); }},
+    };
+    return classes;
+}
+} // namespace
+
+void Control::registerClass(const QString& className, ControlMaker maker)
+{
+    controlClasses().insert(className, std::move(maker));
+}
+
+Control* Control::createByClass(const QString& className, ControlType type, int id)
+{
+    const auto found = controlClasses().constFind(className);
+    return found == controlClasses().constEnd() ? nullptr : (*found)(type, id);
+}
+
+QString Control::className() const
+{
+    return QString::fromLatin1(metaObject()->className());
+}
+
+Control* Control::copy() const
+{
+    Control* made = createByClass(className(), m_type, m_id);
+    if (!made || made->type() != m_type) {
+        delete made;
+        made = CommandBars::createStandardControl(m_type, m_id, m_style);
+    }
+    made->copyFrom(*this);
+    return made;
+}
+
+void Control::copyFrom(const Control& other)
+{
+    setCaption(other.m_caption);
+    setTooltip(other.m_tooltip);
+    setDescription(other.m_description);
+    m_parameter = other.m_parameter;
+    setStyle(other.m_style);
+    setFlags(other.m_flags);
+    setWidth(other.m_width);
+    setIconId(other.m_iconId);
+    setIcon(other.m_ownIcon);
+    setBeginGroup(other.m_beginGroup);
+    if (m_popup && other.m_popup) {
+        m_popup->removeAll();
+        for (const Control* entry : other.m_popup->controls()) {
+            if (!entry->isTemporary())
+                m_popup->insertControl(entry->copy());
+        }
+    }
+}
+
+void Control::setUserAdded(bool added)
+{
+    m_userAdded = added;
+    if (m_popup) {
+        for (Control* entry : m_popup->controls())
+            entry->setUserAdded(added);
+    }
+}
+
+void Control::setUserHidden(bool hidden)
+{
+    m_userChanged = true;
+    setHideFlag(HideCustomize, hidden);
+}
 
 Control::Control(ControlType type, int id, QObject* parent)
     : QObject(parent)
@@ -321,6 +402,10 @@ bool Control::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Leave && watched == widget()) {
         if (CommandBars* bars = commandBars())
             bars->sendToFrame(MessageControlHighlighted, 0, 0);
+    }
+    if (event->type() == QEvent::ToolTip && watched == widget()) {
+        if (CommandBars* bars = commandBars(); bars && !bars->showsScreenTips())
+            return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 #include <QObject>
+
+#include <functional>
 #include <QPointer>
 #include <QString>
 
@@ -42,12 +44,39 @@ inline constexpr int ButtonCaption = 1;
 inline constexpr int ButtonIcon = 2;
 inline constexpr int ButtonIconAndCaption = 3;
 
+class Control;
+
+// Makes a control of one class, for saved layouts that hold the class's name.
+using ControlMaker = std::function<Control*(ControlType type, int id)>;
+
 // One control of a command bar: a menu entry or toolbar item carrying a numeric command id.
 // Several controls can carry the same id (a menu entry and its toolbar button).
 class Control : public QObject
 {
     Q_OBJECT
 public:
+    // Serialisable classes, by the name of their meta-object (the toolkit's own are known):
+    // a saved layout re-creates the controls the user added by that name.
+    static void registerClass(const QString& className, ControlMaker maker);
+    // Null when no class of the name is registered.
+    static Control* createByClass(const QString& className, ControlType type, int id);
+    QString className() const;
+
+    // The copy customisation puts into a bar: a control of the same class carrying this one's
+    // state, the entries of its popup copied too (run-time entries are not).
+    virtual Control* copy() const;
+    // Takes over another control's state (caption, texts, style, flags, width, icon, group,
+    // popup entries); derived controls add their own.
+    virtual void copyFrom(const Control& other);
+
+    // Put into its bar by the user's customisation (saved with the layout), with what it holds.
+    bool isUserAdded() const { return m_userAdded; }
+    void setUserAdded(bool added);
+    // Shown or hidden by the user's customisation (the customize hide flag, saved with the
+    // layout).
+    bool isUserChanged() const { return m_userChanged; }
+    void setUserHidden(bool hidden);
+
     Control(ControlType type, int id, QObject* parent = nullptr);
     ~Control() override;
 
@@ -155,6 +184,8 @@ private:
     int m_hideFlags = 0;
     bool m_beginGroup = false;
     bool m_temporary = false;
+    bool m_userAdded = false;
+    bool m_userChanged = false;
     int m_width = 0;
     int m_iconId = 0;
     QIcon m_ownIcon;

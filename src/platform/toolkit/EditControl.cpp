@@ -96,4 +96,13 @@ void EditControl::focusLost()
 {
 }
 
+void EditControl::copyFrom(const Control& other)
+{
+    Control::copyFrom(other);
+    if (const auto* edit = qobject_cast<const EditControl*>(&other)) {
+        setHint(edit->hint());
+        setEditText(edit->editText());
+    }
+}
+
 } // namespace orv::toolkit

@@ -22,6 +22,9 @@ public:
     void setHint(const QString& hint);
     QLineEdit* lineEdit() const;
 
+    // Also the text and the hint.
+    void copyFrom(const Control& other) override;
+
 protected:
     // Every key pressed in the field, before the control's own handling; true eats it.
     virtual bool keyPressed(QKeyEvent* event);

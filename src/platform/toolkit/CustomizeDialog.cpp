@@ -1,0 +1,281 @@
+#include "CustomizeDialog.h"
+
+#include "CommandBar.h"
+#include "CommandBars.h"
+#include "Control.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QSet>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orv::toolkit {
+
+namespace {
+constexpr int ControlRole = Qt::UserRole;
+
+// Entries the lists offer: commands and menus, not separators, run-time entries or placed
+// widgets.
+bool isOffered(const Control* control)
+{
+    return !control->isTemporary() && control->type() != ControlType::Custom
+        && (control->id() != 0 || control->isPopupType());
+}
+} // namespace
+
+CustomizeDialog::CustomizeDialog(CommandBars* bars, QWidget* parent)
+    : QDialog(parent)
+    , m_bars(bars)
+    , m_pages(new QTabWidget)
+    , m_barList(new QListWidget)
+    , m_controlList(new QListWidget)
+    , m_categoryList(new QListWidget)
+    , m_commandList(new QListWidget)
+    , m_targetBar(new QComboBox)
+    , m_addButton(new QPushButton(tr("&Add")))
+{
+    setWindowTitle(tr("Customize"));
+
+    auto* toolbarsPage = new QWidget;
+    auto* toolbarsLayout = new QHBoxLayout(toolbarsPage);
+    auto* barsColumn = new QVBoxLayout;
+    const auto label = [](const QString& text, QWidget* buddy) {
+        auto* made = new QLabel(text);
+        made->setBuddy(buddy);
+        return made;
+    };
+    barsColumn->addWidget(label(tr("Toolb&ars:"), m_barList));
+    barsColumn->addWidget(m_barList);
+    auto* controlsColumn = new QVBoxLayout;
+    controlsColumn->addWidget(label(tr("&Buttons of the toolbar:"), m_controlList));
+    controlsColumn->addWidget(m_controlList);
+    toolbarsLayout->addLayout(barsColumn);
+    toolbarsLayout->addLayout(controlsColumn);
+    m_pages->addTab(toolbarsPage, tr("&Toolbars"));
+
+    auto* commandsPage = new QWidget;
+    auto* commandsLayout = new QVBoxLayout(commandsPage);
+    auto* lists = new QHBoxLayout;
+    auto* categoriesColumn = new QVBoxLayout;
+    categoriesColumn->addWidget(label(tr("Cate&gories:"), m_categoryList));
+    categoriesColumn->addWidget(m_categoryList);
+    auto* commandsColumn = new QVBoxLayout;
+    commandsColumn->addWidget(label(tr("Comman&ds:"), m_commandList));
+    commandsColumn->addWidget(m_commandList);
+    lists->addLayout(categoriesColumn);
+    lists->addLayout(commandsColumn);
+    commandsLayout->addLayout(lists);
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(label(tr("To the &end of:"), m_targetBar));
+    addRow->addWidget(m_targetBar, 1);
+    addRow->addWidget(m_addButton);
+    commandsLayout->addLayout(addRow);
+    m_pages->addTab(commandsPage, tr("&Commands"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    layout->addWidget(buttons);
+
+    connect(m_barList, &QListWidget::currentRowChanged, this, [this] { fillControls(); });
+    connect(m_barList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (m_filling)
+            return;
+        if (CommandBar* bar = toolBars().value(m_barList->row(item)))
+            bar->setVisible(item->checkState() == Qt::Checked);
+    });
+    connect(m_controlList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (m_filling)
+            return;
+        if (auto* control = qobject_cast<Control*>(item->data(ControlRole).value<QObject*>()))
+            control->setUserHidden(item->checkState() != Qt::Checked);
+    });
+    connect(m_categoryList, &QListWidget::currentRowChanged, this, [this] { fillCommands(); });
+    connect(m_commandList, &QListWidget::currentRowChanged, this,
+            [this](int row) { m_addButton->setEnabled(row >= 0 && m_targetBar->count() > 0); });
+    connect(m_addButton, &QPushButton::clicked, this, [this] { addChosenCommand(); });
+    m_addButton->setEnabled(false);
+    fillBars();
+}
+
+CustomizeDialog::~CustomizeDialog() = default;
+
+void CustomizeDialog::addPage(QWidget* page, const QString& title)
+{
+    m_pages->addTab(page, title);
+}
+
+QWidget* CustomizeDialog::makeOptionsPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* tips = new QCheckBox(tr("Show Screen&Tips on toolbars"));
+    tips->setChecked(m_bars->showsScreenTips());
+    connect(tips, &QCheckBox::toggled, this, [this](bool on) { m_bars->setShowScreenTips(on); });
+    auto* large = new QCheckBox(tr("&Large icons"));
+    large->setChecked(m_bars->largeIcons());
+    connect(large, &QCheckBox::toggled, this, [this](bool on) { m_bars->setLargeIcons(on); });
+    layout->addWidget(tips);
+    layout->addWidget(large);
+    layout->addStretch();
+    return page;
+}
+
+QString CustomizeDialog::shownName(const Control* control)
+{
+    QString name = control->caption().section(u'\t', 0, 0);
+    if (name.isEmpty())
+        name = control->tooltip().section(u'\n', 0, 0);
+    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    name.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return name.isEmpty() ? QString::number(control->id()) : name.trimmed();
+}
+
+void CustomizeDialog::addCategories(const CommandBar* menu)
+{
+    if (!menu)
+        return;
+    for (const Control* popup : menu->controls()) {
+        if (!popup->popupBar())
+            continue;
+        Category category{shownName(popup), {}};
+        for (const Control* entry : popup->popupBar()->controls()) {
+            if (isOffered(entry))
+                category.commands.append(entry);
+        }
+        m_categories.append(category);
+        m_categoryList->addItem(category.title);
+    }
+}
+
+void CustomizeDialog::insertAllCommandsCategory(const QString& title)
+{
+    Category category{title, {}};
+    QSet<int> seen;
+    for (const Control* control : m_bars->allControls()) {
+        if (!isOffered(control) || control->isPopupType() || seen.contains(control->id()))
+            continue;
+        seen.insert(control->id());
+        category.commands.append(control);
+    }
+    std::stable_sort(category.commands.begin(), category.commands.end(), [](const Control* a, const Control* b) {
+        return shownName(a).compare(shownName(b), Qt::CaseInsensitive) < 0;
+    });
+    m_categories.append(category);
+    m_categoryList->addItem(title);
+}
+
+void CustomizeDialog::insertBuiltInMenus(const QString& title)
+{
+    Category category{title, {}};
+    if (const CommandBar* menuBar = m_bars->menuBar()) {
+        for (const Control* control : menuBar->controls()) {
+            if (control->popupBar() && !control->isTemporary())
+                category.commands.append(control);
+        }
+    }
+    m_categories.append(category);
+    m_categoryList->addItem(title);
+}
+
+void CustomizeDialog::insertNewMenuCategory(const QString& title)
+{
+    if (!m_newMenu) {
+        m_newMenu = std::make_unique<Control>(ControlType::Popup, 0);
+        m_newMenu->setCaption(tr("New Menu"));
+    }
+    m_categories.append(Category{title, {m_newMenu.get()}});
+    m_categoryList->addItem(title);
+}
+
+QList<CommandBar*> CustomizeDialog::toolBars() const
+{
+    QList<CommandBar*> bars;
+    for (int i = 0; i < m_bars->count(); ++i) {
+        if (m_bars->bar(i)->kind() == BarKind::ToolBar)
+            bars.append(m_bars->bar(i));
+    }
+    return bars;
+}
+
+void CustomizeDialog::fillBars()
+{
+    const int current = m_barList->currentRow();
+    const int target = m_targetBar->currentIndex();
+    {
+        // The lists' own signals while they are filled change nothing.
+        const QScopedValueRollback<bool> filling(m_filling, true);
+        m_barList->clear();
+        m_targetBar->clear();
+        for (CommandBar* bar : toolBars()) {
+            auto* item = new QListWidgetItem(bar->title());
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(bar->isVisible() ? Qt::Checked : Qt::Unchecked);
+            m_barList->addItem(item);
+            m_targetBar->addItem(bar->title());
+        }
+    }
+    if (m_barList->count() > 0)
+        m_barList->setCurrentRow(qBound(0, current, m_barList->count() - 1));
+    if (target >= 0 && target < m_targetBar->count())
+        m_targetBar->setCurrentIndex(target);
+}
+
+void CustomizeDialog::fillControls()
+{
+    const QScopedValueRollback<bool> filling(m_filling, true);
+    m_controlList->clear();
+    if (CommandBar* bar = toolBars().value(m_barList->currentRow())) {
+        for (Control* control : bar->controls()) {
+            if (control->type() == ControlType::Custom)
+                continue;
+            auto* item = new QListWidgetItem(shownName(control));
+            item->setData(ControlRole, QVariant::fromValue<QObject*>(control));
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState((control->hideFlags() & HideCustomize) ? Qt::Unchecked : Qt::Checked);
+            m_controlList->addItem(item);
+        }
+    }
+}
+
+void CustomizeDialog::fillCommands()
+{
+    m_commandList->clear();
+    const int row = m_categoryList->currentRow();
+    if (row >= 0 && row < m_categories.size()) {
+        for (const Control* command : std::as_const(m_categories.at(row).commands))
+            m_commandList->addItem(shownName(command));
+    }
+    m_addButton->setEnabled(false);
+}
+
+void CustomizeDialog::addChosenCommand()
+{
+    const int category = m_categoryList->currentRow();
+    const int command = m_commandList->currentRow();
+    CommandBar* bar = toolBars().value(m_targetBar->currentIndex());
+    if (!bar || category < 0 || category >= m_categories.size() || command < 0
+        || command >= m_categories.at(category).commands.size())
+        return;
+    Control* added = m_categories.at(category).commands.at(command)->copy();
+    added->setUserAdded(true);
+    bar->insertControl(added);
+    bar->setVisible(true);
+    // The bar's check and, when it is the one listed, its controls.
+    fillBars();
+    fillControls();
+}
+
+} // namespace orv::toolkit

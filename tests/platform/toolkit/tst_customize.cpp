@@ -1,0 +1,397 @@
+// The bars' customisation: copies of controls, what the saved layout keeps of the user's
+// changes, and the customisation dialog.
+
+#include "platform/toolkit/ComboBoxControl.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/CustomizeDialog.h"
+#include "platform/toolkit/EditControl.h"
+#include "RegistryProfile.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace orv::toolkit;
+
+// A box class of the program's own, known by name.
+class KnownBox : public ComboBoxControl
+{
+    Q_OBJECT
+public:
+    explicit KnownBox(int id) : ComboBoxControl(id) {}
+};
+
+// One nobody registered.
+class UnknownBox : public ComboBoxControl
+{
+    Q_OBJECT
+public:
+    explicit UnknownBox(int id) : ComboBoxControl(id) {}
+};
+
+namespace {
+
+struct Frame
+{
+    QMainWindow window;
+    CommandBars* bars = new CommandBars(&window);
+    CommandBar* menu = nullptr;
+    CommandBar* standard = nullptr;
+    CommandBar* navigate = nullptr;
+
+    Frame()
+    {
+        menu = bars->setMenuBar();
+        Control* file = menu->addControl(ControlType::Popup, 0, "&File");
+        file->popupBar()->addControl(ControlType::Button, 57601, "&New\tCtrl+N");
+        file->popupBar()->addControl(ControlType::Button, 57905, "E&xit")->setBeginGroup(true);
+        Control* view = menu->addControl(ControlType::Popup, 0, "&View");
+        view->popupBar()->addControl(ControlType::Button, 145, "Full &Screen");
+        view->popupBar()->addControl(ControlType::Button, 9000, "Run-time entry", -1, true);
+        standard = bars->addToolBar("Standard", 2);
+        standard->addControl(ControlType::Button, 139, "Back");
+        standard->addControl(ControlType::Button, 57601, "New");
+        standard->addControl(ControlType::Button, 139, "Back again");
+        navigate = bars->addToolBar("Navigate", 185);
+        navigate->addControl(ControlType::Button, 140, "Forward");
+        navigate->addControl(ControlType::ComboBox, 32776);
+        window.resize(800, 600);
+    }
+};
+
+QStringList captions(const CommandBar* bar)
+{
+    QStringList shown;
+    for (const Control* control : bar->controls())
+        shown << control->caption();
+    return shown;
+}
+
+QStringList items(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+} // namespace
+
+class TestCustomize : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Control::registerClass(QString::fromLatin1(KnownBox::staticMetaObject.className()),
+                               [](ControlType, int id) { return new KnownBox(id); });
+    }
+
+    void copyKeepsClassAndState()
+    {
+        KnownBox box(32775);
+        box.setCaption("Search");
+        box.setTooltip("Enter Internet search here");
+        box.setStyle(ButtonCaption);
+        box.setFlags(FlagStretched);
+        box.setWidth(220);
+        box.setBeginGroup(true);
+        box.addString("Google", 7);
+        box.addString("Wikipedia", 8);
+        box.setCurSel(1);
+        box.setHint("Wikipedia");
+        box.setEditText("typed words");
+        box.setEditIconId(578);
+        std::unique_ptr<Control> made(box.copy());
+        auto* copy = qobject_cast<KnownBox*>(made.get());
+        QVERIFY(copy);
+        QVERIFY(copy != &box);
+        QCOMPARE(copy->id(), 32775);
+        QCOMPARE(copy->caption(), QString("Search"));
+        QCOMPARE(copy->tooltip(), QString("Enter Internet search here"));
+        QCOMPARE(copy->style(), ButtonCaption);
+        QCOMPARE(copy->flags(), FlagStretched);
+        QCOMPARE(copy->width(), 220);
+        QVERIFY(copy->beginGroup());
+        QCOMPARE(copy->count(), 2);
+        QCOMPARE(copy->string(1), QString("Wikipedia"));
+        QCOMPARE(copy->itemData(0).toInt(), 7);
+        QCOMPARE(copy->curSel(), 1);
+        QCOMPARE(copy->hint(), QString("Wikipedia"));
+        QCOMPARE(copy->editText(), QString("typed words"));
+        QCOMPARE(copy->editIconId(), 578);
+
+        // A class nobody registered is copied as the toolkit class it derives from.
+        UnknownBox unknown(4);
+        unknown.addString("a");
+        std::unique_ptr<Control> plain(unknown.copy());
+        QVERIFY(!qobject_cast<UnknownBox*>(plain.get()));
+        QVERIFY(qobject_cast<ComboBoxControl*>(plain.get()));
+        QCOMPARE(qobject_cast<ComboBoxControl*>(plain.get())->string(0), QString("a"));
+
+        EditControl edit(49138);
+        edit.setHint("Find");
+        edit.setEditText("fox");
+        std::unique_ptr<Control> editCopy(edit.copy());
+        QCOMPARE(qobject_cast<EditControl*>(editCopy.get())->editText(), QString("fox"));
+        QCOMPARE(qobject_cast<EditControl*>(editCopy.get())->hint(), QString("Find"));
+    }
+
+    void copyOfAMenuTakesItsEntries()
+    {
+        Frame frame;
+        Control* view = frame.menu->controlAt(1);
+        Control* sub = view->popupBar()->addControl(ControlType::Popup, 0, "&Zoom");
+        sub->popupBar()->addControl(ControlType::Button, 49034, "&Bigger");
+        std::unique_ptr<Control> copy(view->copy());
+        QVERIFY(copy->popupBar());
+        // The run-time entry stays behind.
+        QCOMPARE(captions(copy->popupBar()), (QStringList{"Full &Screen", "&Zoom"}));
+        Control* subCopy = copy->popupBar()->controlAt(1);
+        QVERIFY(subCopy != sub);
+        QCOMPARE(captions(subCopy->popupBar()), QStringList{"&Bigger"});
+        // Changing the copy leaves the menu alone.
+        subCopy->popupBar()->removeAll();
+        QCOMPARE(sub->popupBar()->controlCount(), 1);
+    }
+
+    void layoutKeepsTheCustomisation()
+    {
+        RegistryProfile registry;
+        {
+            Frame frame;
+            // The second of two controls with one id hidden; a program-hidden control shown.
+            frame.standard->controlAt(2)->setUserHidden(true);
+            frame.navigate->controlAt(0)->setHideFlag(HideCustomize, true);
+            frame.navigate->controlAt(0)->setUserHidden(false);
+            auto* known = new KnownBox(32775);
+            known->addString("Google");
+            known->setWidth(150);
+            known->setUserAdded(true);
+            frame.navigate->insertControl(known, 1);
+            Control* menuCopy = frame.menu->controlAt(0)->copy();
+            menuCopy->setUserAdded(true);
+            frame.standard->insertControl(menuCopy);
+            auto* unknown = new UnknownBox(5);
+            unknown->setUserAdded(true);
+            frame.standard->insertControl(unknown);
+            frame.bars->setShowScreenTips(false);
+            frame.bars->setLargeIcons(true);
+            QVERIFY(frame.bars->saveState(registry.store, "CommandBarsv2"));
+        }
+        Frame frame;
+        QVERIFY(frame.bars->loadState(registry.store, "CommandBarsv2"));
+        QVERIFY(frame.standard->controlAt(0)->isVisible());
+        QVERIFY(!frame.standard->controlAt(2)->isVisible());
+        QVERIFY(frame.standard->controlAt(2)->isUserChanged());
+        QVERIFY(frame.navigate->controlAt(0)->isVisible());
+
+        auto* known = qobject_cast<KnownBox*>(frame.navigate->controlAt(1));
+        QVERIFY(known);
+        QVERIFY(known->isUserAdded());
+        QCOMPARE(known->id(), 32775);
+        QCOMPARE(known->width(), 150);
+        QCOMPARE(frame.navigate->controlAt(2)->id(), 32776);
+        // The menu copy with its entries; the unknown class is left out.
+        QCOMPARE(frame.standard->controlCount(), 4);
+        Control* menuCopy = frame.standard->controlAt(3);
+        QVERIFY(menuCopy->isUserAdded());
+        QCOMPARE(menuCopy->caption(), QString("&File"));
+        QCOMPARE(captions(menuCopy->popupBar()), (QStringList{"&New\tCtrl+N", "E&xit"}));
+        QVERIFY(menuCopy->popupBar()->controlAt(1)->beginGroup());
+        QVERIFY(!frame.bars->showsScreenTips());
+        QVERIFY(frame.bars->largeIcons());
+        QCOMPARE(frame.standard->toolBar()->iconSize(), frame.bars->largeIconSize());
+
+        // Saved again, the added controls are not added twice.
+        QVERIFY(frame.bars->saveState(registry.store, "CommandBarsv2"));
+        Frame again;
+        QVERIFY(again.bars->loadState(registry.store, "CommandBarsv2"));
+        QCOMPARE(again.standard->controlCount(), 4);
+        QCOMPARE(again.navigate->controlCount(), 3);
+    }
+
+    void damagedCustomisationChangesNothing_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::newRow("cut in the added controls") << 40;
+        QTest::newRow("cut before the options") << 2;
+    }
+
+    void damagedCustomisationChangesNothing()
+    {
+        QFETCH(int, cut);
+        RegistryProfile registry;
+        {
+            Frame frame;
+            frame.navigate->setVisible(false);
+            frame.standard->controlAt(0)->setUserHidden(true);
+            Control* copy = frame.menu->controlAt(0)->copy();
+            copy->setUserAdded(true);
+            frame.standard->insertControl(copy);
+            QVERIFY(frame.bars->saveState(registry.store, "CommandBarsv2"));
+        }
+        QByteArray layout = registry.store.readBinary("CommandBarsv2", "Layout");
+        layout.chop(cut);
+        registry.store.writeBinary("CommandBarsv2", "Layout", layout);
+        Frame frame;
+        frame.bars->loadState(registry.store, "CommandBarsv2");
+        QCOMPARE(frame.standard->controlCount(), 3);
+        QVERIFY(frame.standard->controlAt(0)->isVisible());
+        QVERIFY(!frame.navigate->toolBar()->isHidden());
+    }
+
+    void dialogShowsAndHidesBarsAndControls()
+    {
+        Frame frame;
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        CustomizeDialog dialog(frame.bars);
+        QCOMPARE(items(dialog.barList()), (QStringList{"Standard", "Navigate"}));
+        QCOMPARE(dialog.barList()->currentRow(), 0);
+        // The combo box is a control too; the bars list names controls without & and keys.
+        QCOMPARE(items(dialog.controlList()), (QStringList{"Back", "New", "Back again"}));
+
+        dialog.barList()->item(1)->setCheckState(Qt::Unchecked);
+        QVERIFY(!frame.navigate->isVisible());
+        dialog.barList()->item(1)->setCheckState(Qt::Checked);
+        QVERIFY(frame.navigate->isVisible());
+
+        dialog.controlList()->item(2)->setCheckState(Qt::Unchecked);
+        QVERIFY(!frame.standard->controlAt(2)->isVisible());
+        QVERIFY(frame.standard->controlAt(0)->isVisible());
+        QVERIFY(frame.standard->controlAt(2)->isUserChanged());
+        dialog.controlList()->item(2)->setCheckState(Qt::Checked);
+        QVERIFY(frame.standard->controlAt(2)->isVisible());
+    }
+
+    void dialogCategories()
+    {
+        Frame frame;
+        CustomizeDialog dialog(frame.bars);
+        CommandBar source(BarKind::Popup, "Categories");
+        Control* tools = source.addControl(ControlType::Popup, 0, "&Tools");
+        tools->popupBar()->addControl(ControlType::Button, 146, "&Options...");
+        tools->popupBar()->addControl(ControlType::Button, 0, "separator-like entry");
+        dialog.addCategories(&source);
+        dialog.insertAllCommandsCategory();
+        dialog.insertBuiltInMenus();
+        dialog.insertNewMenuCategory();
+        QCOMPARE(items(dialog.categoryList()), (QStringList{"Tools", "All Commands", "Built-in Menus", "New Menu"}));
+
+        dialog.categoryList()->setCurrentRow(0);
+        QCOMPARE(items(dialog.commandList()), QStringList{"Options..."});
+        // Every command of the bars and menus once, by name; no run-time entries, no menus.
+        dialog.categoryList()->setCurrentRow(1);
+        QCOMPARE(items(dialog.commandList()),
+                 (QStringList{"32776", "Back", "Exit", "Forward", "Full Screen", "New"}));
+        dialog.categoryList()->setCurrentRow(2);
+        QCOMPARE(items(dialog.commandList()), (QStringList{"File", "View"}));
+        dialog.categoryList()->setCurrentRow(3);
+        QCOMPARE(items(dialog.commandList()), QStringList{"New Menu"});
+    }
+
+    void dialogAddsCopies()
+    {
+        Frame frame;
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        frame.navigate->setVisible(false);
+        CustomizeDialog dialog(frame.bars);
+        dialog.insertAllCommandsCategory();
+        dialog.insertBuiltInMenus();
+        dialog.insertNewMenuCategory();
+        QVERIFY(!dialog.addButton()->isEnabled());
+
+        // The combo box of the Navigate bar to the end of the Standard bar.
+        dialog.categoryList()->setCurrentRow(0);
+        dialog.commandList()->setCurrentRow(0);
+        dialog.targetBarBox()->setCurrentIndex(0);
+        QVERIFY(dialog.addButton()->isEnabled());
+        dialog.addButton()->click();
+        QCOMPARE(frame.standard->controlCount(), 4);
+        Control* box = frame.standard->controlAt(3);
+        QVERIFY(qobject_cast<ComboBoxControl*>(box));
+        QVERIFY(box != frame.navigate->controlAt(1));
+        QVERIFY(box->isUserAdded());
+
+        // A built-in menu to the hidden Navigate bar, which is shown then.
+        dialog.categoryList()->setCurrentRow(1);
+        dialog.commandList()->setCurrentRow(1);
+        dialog.targetBarBox()->setCurrentIndex(1);
+        QVERIFY(dialog.addButton()->isEnabled());
+        dialog.addButton()->click();
+        QCOMPARE(frame.navigate->controlCount(), 3);
+        QVERIFY(frame.navigate->isVisible());
+        QCOMPARE(dialog.barList()->item(1)->checkState(), Qt::Checked);
+        Control* view = frame.navigate->controlAt(2);
+        QCOMPARE(view->caption(), QString("&View"));
+        QCOMPARE(captions(view->popupBar()), QStringList{"Full &Screen"});
+        QVERIFY(view->popupBar()->controlAt(0)->isUserAdded());
+        QVERIFY(view->popupBar() != frame.menu->controlAt(1)->popupBar());
+
+        // New Menu: an empty menu.
+        dialog.categoryList()->setCurrentRow(2);
+        dialog.commandList()->setCurrentRow(0);
+        dialog.addButton()->click();
+        Control* newMenu = frame.navigate->controlAt(3);
+        QVERIFY(newMenu->popupBar());
+        QCOMPARE(newMenu->caption(), QString("New Menu"));
+        QCOMPARE(newMenu->popupBar()->controlCount(), 0);
+    }
+
+    void optionsPage()
+    {
+        Frame frame;
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        CustomizeDialog dialog(frame.bars);
+        dialog.addPage(dialog.makeOptionsPage(), "&Options");
+        QCOMPARE(dialog.pages()->count(), 3);
+        QCOMPARE(dialog.pages()->tabText(2), QString("&Options"));
+        const QList<QCheckBox*> boxes = dialog.pages()->widget(2)->findChildren<QCheckBox*>();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(boxes.at(0)->isChecked());
+        QVERIFY(!boxes.at(1)->isChecked());
+
+        QWidget* back = frame.standard->controlAt(0)->widget();
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), back->mapToGlobal(QPoint(2, 2)));
+        // Screen tips off: the button's tooltip request is spent.
+        boxes.at(0)->setChecked(false);
+        QVERIFY(!frame.bars->showsScreenTips());
+        QVERIFY(QApplication::sendEvent(back, &tip));
+        boxes.at(0)->setChecked(true);
+        QVERIFY(frame.bars->showsScreenTips());
+
+        frame.standard->setButtonSize(QSize(16, 16));
+        frame.navigate->toolBar()->setIconSize(QSize(20, 20));
+        boxes.at(1)->setChecked(true);
+        QCOMPARE(frame.standard->toolBar()->iconSize(), frame.bars->largeIconSize());
+        QCOMPARE(frame.navigate->toolBar()->iconSize(), frame.bars->largeIconSize());
+        boxes.at(1)->setChecked(false);
+        QCOMPARE(frame.standard->toolBar()->iconSize(), QSize(16, 16));
+        QCOMPARE(frame.navigate->toolBar()->iconSize(), QSize(20, 20));
+
+        // A layout saved without large icons leaves every bar's size alone.
+        RegistryProfile registry;
+        QVERIFY(frame.bars->saveState(registry.store, "CommandBarsv2"));
+        Frame again;
+        again.navigate->toolBar()->setIconSize(QSize(20, 20));
+        QVERIFY(again.bars->loadState(registry.store, "CommandBarsv2"));
+        QCOMPARE(again.navigate->toolBar()->iconSize(), QSize(20, 20));
+    }
+};
+
+ORV_TEST_MAIN(TestCustomize)
+#include "tst_customize.moc"
