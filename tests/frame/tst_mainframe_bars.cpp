@@ -41,6 +41,7 @@
 using namespace mainframe_test;
 using orv::toolkit::CommandBar;
 using orv::toolkit::Control;
+using orv::toolkit::ControlType;
 
 namespace {
 
@@ -239,6 +240,32 @@ private slots:
         QCOMPARE(standard->controlCount(), before + 1);
         QVERIFY(qobject_cast<CComboBoxSearch*>(standard->controlAt(before)));
         QVERIFY(standard->controlAt(before)->isUserAdded());
+    }
+
+    void boxesAreSerialisable_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("id");
+        QTest::newRow("search box") << "CComboBoxSearch" << int(ControlType::ComboBox) << 32775;
+        QTest::newRow("find box") << "CComboBoxFind" << int(ControlType::Edit) << 49138;
+        QTest::newRow("Video View search box") << "CComboBoxSearchVideo" << int(ControlType::ComboBox) << 57578;
+        QTest::newRow("Video View find box") << "CComboBoxFindVideo" << int(ControlType::Edit) << 49138;
+    }
+
+    void boxesAreSerialisable()
+    {
+        QFETCH(QString, className);
+        QFETCH(int, type);
+        QFETCH(int, id);
+        // The frame registers its boxes when it is made.
+        makeFrame(0);
+        std::unique_ptr<Control> made(Control::createByClass(className, ControlType(type), id));
+        QVERIFY(made);
+        QCOMPARE(made->className(), className);
+        QCOMPARE(made->id(), id);
+        std::unique_ptr<Control> copy(made->copy());
+        QCOMPARE(copy->className(), className);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "ComboBoxControl.h"
 #include "EditControl.h"
 #include "ImageManager.h"
+#include "ListControl.h"
 #include "ProfileStore.h"
 #include "ShortcutManager.h"
 
@@ -296,6 +297,54 @@ void CommandBars::setIconSizes(const QSize& small, const QSize& large)
     m_largeIconSize = large;
 }
 
+namespace {
+// An entry of the toolbar menu: shows whether its bar is shown and switches it.
+class BarSwitch : public Control
+{
+public:
+    explicit BarSwitch(CommandBar* bar)
+        : Control(ControlType::Button, 0)
+        , m_bar(bar)
+    {
+        setCaption(bar->title());
+        setChecked(bar->isVisible());
+    }
+    void execute() override
+    {
+        if (m_bar)
+            m_bar->setVisible(!m_bar->isVisible());
+    }
+
+private:
+    QPointer<CommandBar> m_bar;
+};
+} // namespace
+
+namespace {
+// The toolbar list of a menu: the placeholder hides itself and a switch per toolbar follows it.
+class ToolbarList : public ListControl
+{
+public:
+    explicit ToolbarList(int id)
+        : ListControl(id)
+    {
+    }
+    void beforePopupShown() override
+    {
+        CommandBars* bars = commandBars();
+        if (!isInPopup() || !bars)
+            return;
+        removeFollowing([](int id) { return id == 0; });
+        setVisible(false);
+        int at = positionAfter();
+        for (int i = 0; i < bars->count(); ++i) {
+            if (bars->bar(i)->kind() == BarKind::ToolBar)
+                insertMade(at++, new BarSwitch(bars->bar(i)));
+        }
+    }
+};
+} // namespace
+
 Control* CommandBars::createStandardControl(ControlType type, int id, int buttonStyle)
 {
     Control* control = nullptr;
@@ -305,6 +354,9 @@ Control* CommandBars::createStandardControl(ControlType type, int id, int button
         break;
     case ControlType::Edit:
         control = new EditControl(id);
+        break;
+    case ControlType::Button:
+        control = id == CommandToolbarList ? new ToolbarList(id) : new Control(type, id);
         break;
     default:
         control = new Control(type, id);
@@ -529,29 +581,6 @@ LRESULT CommandBars::sendToFrame(UINT message, WPARAM wParam, LPARAM lParam) con
 {
     return m_frameMessages ? m_frameMessages(message, wParam, lParam) : 0;
 }
-
-namespace {
-// An entry of the toolbar menu: shows whether its bar is shown and switches it.
-class BarSwitch : public Control
-{
-public:
-    explicit BarSwitch(CommandBar* bar)
-        : Control(ControlType::Button, 0)
-        , m_bar(bar)
-    {
-        setCaption(bar->title());
-        setChecked(bar->isVisible());
-    }
-    void execute() override
-    {
-        if (m_bar)
-            m_bar->setVisible(!m_bar->isVisible());
-    }
-
-private:
-    QPointer<CommandBar> m_bar;
-};
-} // namespace
 
 CommandBar* CommandBars::makeToolbarMenu()
 {

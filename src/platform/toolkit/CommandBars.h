@@ -43,6 +43,9 @@ inline constexpr UINT MessageBarLayoutEnd = 45002;       // lParam the bar
 
 // The command of the toolbar menu's last entry, which opens the customisation dialog.
 inline constexpr int CommandCustomize = 35001;
+// A menu entry with this id stands for the list of toolbars, a check entry each, made each time
+// its menu opens.
+inline constexpr int CommandToolbarList = 59392;
 
 using FrameMessageHandler = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)>;
 

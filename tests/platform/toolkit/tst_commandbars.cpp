@@ -95,6 +95,7 @@ private slots:
     void toolbarMenuListsTheBars();
     void toolbarMenuGoesToTheFrameFirst();
     void hoveredControlIsReported();
+    void toolbarListInAMenu();
 };
 
 void TestCommandBars::barsKeepOrderNamesAndAreas()
@@ -694,6 +695,36 @@ void TestCommandBars::hoveredControlIsReported()
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(button, &leave);
     QCOMPARE(reported.last(), WPARAM(0));
+}
+
+void TestCommandBars::toolbarListInAMenu()
+{
+    Frame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    Control* toolbars = frame.menu->addControl(ControlType::Popup, 0, "&Toolbars");
+    CommandBar* popup = toolbars->popupBar();
+    popup->addControl(ControlType::Button, CommandToolbarList, "Toolbars");
+    popup->addControl(ControlType::Button, CommandCustomize, "&Customize...")->setBeginGroup(true);
+    frame.find->setVisible(false);
+
+    const auto shown = [popup] {
+        QStringList entries;
+        for (Control* entry : popup->controls()) {
+            if (entry->isVisible())
+                entries << entry->caption() + (entry->isChecked() ? "*" : "");
+        }
+        return entries;
+    };
+    for (int round = 0; round < 2; ++round) {
+        emit popup->menu()->aboutToShow();
+        QCOMPARE(shown(), (QStringList{"Standard*", "Navigate*", "Advanced Find", "Tab Bar*", "&Customize..."}));
+    }
+    QCOMPARE(popup->controlCount(), 6);
+    popup->controlAt(3)->action()->trigger();
+    QVERIFY(frame.find->isVisible());
+    emit popup->menu()->aboutToShow();
+    QCOMPARE(shown().at(2), QString("Advanced Find*"));
 }
 
 ORV_TEST_MAIN(TestCommandBars)
