@@ -159,6 +159,8 @@ Control* CommandBar::insertControl(Control* control, int before)
     m_controls.insert(index, control);
     placeAction(control, index);
     control->attach(this);
+    if (m_commandBars)
+        m_commandBars->controlInserted(this, control);
     return control;
 }
 

@@ -200,6 +200,8 @@ void CommandBars::removeBar(CommandBar* bar)
 {
     if (!bar || !m_bars.removeOne(bar))
         return;
+    m_pendingChanges.remove(bar);
+    m_ownIconSizes.remove(bar);
     if (QToolBar* shown = bar->toolBar()) {
         if (m_frame)
             m_frame->removeToolBar(shown);
@@ -399,12 +401,17 @@ bool CommandBars::saveState(ProfileStore& store, const QString& name) const
         QList<std::tuple<qint32, qint32, bool>> changed;
         QList<std::pair<qint32, const Control*>> added;
         QHash<int, int> seen;
+        // Positions count the controls the bar is built with, not the ones the program adds
+        // after the layout is loaded.
+        qint32 position = 0;
         for (int i = 0; i < bar->controlCount(); ++i) {
             const Control* control = bar->controlAt(i);
             if (control->isUserAdded()) {
-                added.append({qint32(i), control});
+                added.append({position++, control});
                 continue;
             }
+            if (!control->isTemporary())
+                ++position;
             const int occurrence = seen[control->id()]++;
             if (control->isUserChanged())
                 changed.append({qint32(control->id()), qint32(occurrence), bool(control->hideFlags() & HideCustomize)});
@@ -535,16 +542,24 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
                 delete entry.second;
             continue;
         }
+        // A control the program puts into the bar only later (the tab bar's buttons) takes its
+        // state when it arrives.
+        QList<PendingChange>& pending = m_pendingChanges[bar];
+        pending.clear();
         for (const SavedChange& change : std::as_const(customisation.changed)) {
             int occurrence = 0;
+            bool applied = false;
             for (Control* control : bar->controls()) {
                 if (control->isUserAdded() || control->id() != change.id)
                     continue;
                 if (occurrence++ == change.occurrence) {
                     control->setUserHidden(change.hidden);
+                    applied = true;
                     break;
                 }
             }
+            if (!applied)
+                pending.append({change.id, change.occurrence, change.hidden});
         }
         for (auto& [position, control] : customisation.added) {
             control->setUserAdded(true);
@@ -554,6 +569,28 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
     m_screenTips = screenTips;
     setLargeIcons(largeIcons);
     return true;
+}
+
+void CommandBars::controlInserted(CommandBar* bar, Control* control)
+{
+    const auto found = m_pendingChanges.find(bar);
+    if (found == m_pendingChanges.end() || control->isUserAdded())
+        return;
+    int occurrence = -1;
+    for (const Control* other : bar->controls()) {
+        if (!other->isUserAdded() && other->id() == control->id())
+            ++occurrence;
+        if (other == control)
+            break;
+    }
+    QList<PendingChange>& pending = *found;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        if (pending.at(i).id == control->id() && pending.at(i).occurrence == occurrence) {
+            control->setUserHidden(pending.at(i).hidden);
+            pending.removeAt(i);
+            break;
+        }
+    }
 }
 
 void CommandBars::setLargeIcons(bool large)

@@ -134,6 +134,9 @@ public:
     // shortcut table where the table no longer has the program's own keys for the command.
     QString shownCaption(const Control* control) const;
 
+    // A control was put into a bar: a saved customisation waiting for it applies now.
+    void controlInserted(CommandBar* bar, Control* control);
+
     // Makes a control of the type through the factory (used by CommandBar::addControl).
     Control* createControl(CommandBar* bar, ControlType type, int id);
     static Control* createStandardControl(ControlType type, int id, int buttonStyle);
@@ -165,6 +168,13 @@ private:
     bool m_screenTips = true;
     bool m_largeIcons = false;
     QHash<const CommandBar*, QSize> m_ownIconSizes;
+    struct PendingChange
+    {
+        int id;
+        int occurrence;
+        bool hidden;
+    };
+    QHash<const CommandBar*, QList<PendingChange>> m_pendingChanges;
 };
 
 } // namespace orv::toolkit

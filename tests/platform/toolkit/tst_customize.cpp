@@ -222,6 +222,35 @@ private slots:
         QCOMPARE(again.navigate->controlCount(), 3);
     }
 
+    void controlsTheProgramAddsLaterTakeTheirState()
+    {
+        RegistryProfile registry;
+        {
+            Frame frame;
+            // Run-time controls the program puts in after the layout is loaded, like the tab
+            // bar's buttons, and a user-added control after them.
+            Control* newTab = frame.navigate->addControl(ControlType::Button, 45279, "New Tab", -1, true);
+            frame.navigate->addControl(ControlType::Button, 45278, "Close Tab", -1, true);
+            newTab->setUserHidden(true);
+            Control* copy = frame.menu->controlAt(0)->copy();
+            copy->setUserAdded(true);
+            frame.navigate->insertControl(copy);
+            QVERIFY(frame.bars->saveState(registry.store, "CommandBarsv2"));
+        }
+        Frame frame;
+        QVERIFY(frame.bars->loadState(registry.store, "CommandBarsv2"));
+        // The added menu comes right after the bar's own controls.
+        QCOMPARE(captions(frame.navigate), (QStringList{"Forward", QString(), "&File"}));
+        Control* newTab = frame.navigate->addControl(ControlType::Button, 45279, "New Tab", 0, true);
+        Control* closeTab = frame.navigate->addControl(ControlType::Button, 45278, "Close Tab", -1, true);
+        QVERIFY(!newTab->isVisible());
+        QVERIFY(newTab->isUserChanged());
+        QVERIFY(closeTab->isVisible());
+        // Only once: a second control with the id is another occurrence.
+        Control* another = frame.navigate->addControl(ControlType::Button, 45279, "New Tab", -1, true);
+        QVERIFY(another->isVisible());
+    }
+
     void damagedCustomisationChangesNothing_data()
     {
         QTest::addColumn<int>("cut");
