@@ -147,7 +147,21 @@ QString CommandBars::shownCaption(const Control* control) const
 
 CommandBars::~CommandBars()
 {
+    dropPendingBars();
+    for (auto& added : m_pendingAdded) {
+        for (auto& entry : added)
+            delete entry.second;
+    }
     qDeleteAll(m_bars);
+}
+
+void CommandBars::dropPendingBars()
+{
+    for (PendingBar& later : m_pendingBars) {
+        for (auto& entry : later.added)
+            delete entry.second;
+    }
+    m_pendingBars.clear();
 }
 
 CommandBar* CommandBars::setMenuBar(const QString& title)
@@ -180,6 +194,7 @@ CommandBar* CommandBars::addToolBar(CommandBar* bar, BarPosition position)
         m_frame->addToolBar(area, bar->toolBar());
         bar->m_ownsWidget = false;
     }
+    takePendingState(bar);
     return bar;
 }
 
@@ -196,12 +211,61 @@ CommandBar* CommandBars::adopt(CommandBar* bar)
     return bar;
 }
 
+void CommandBars::takePendingState(CommandBar* bar)
+{
+    for (qsizetype i = 0; i < m_pendingBars.size(); ++i) {
+        PendingBar& later = m_pendingBars[i];
+        if (later.barId != bar->barId() || later.title != bar->title())
+            continue;
+        bar->setVisible(later.visible);
+        m_pendingChanges[bar] = later.changed;
+        QList<std::pair<qint32, Control*>>& added = m_pendingAdded[bar];
+        added = later.added;
+        std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_pendingBars.removeAt(i);
+        placePendingAdded(bar);
+        return;
+    }
+}
+
+void CommandBars::placePendingAdded(CommandBar* bar)
+{
+    const auto found = m_pendingAdded.find(bar);
+    if (found == m_pendingAdded.end())
+        return;
+    // Each added control goes in once the bar holds the controls it followed.
+    while (!found->isEmpty()) {
+        int own = 0;
+        int at = -1;
+        for (int i = 0; i < bar->controlCount(); ++i) {
+            const Control* control = bar->controlAt(i);
+            if (control->isUserAdded() || !control->isTemporary())
+                ++own;
+            if (own == found->constFirst().first) {
+                at = i + 1;
+                break;
+            }
+        }
+        if (found->constFirst().first == 0)
+            at = 0;
+        if (at < 0)
+            return;
+        Control* control = found->takeFirst().second;
+        bar->insertControl(control, at);
+    }
+}
+
 void CommandBars::removeBar(CommandBar* bar)
 {
     if (!bar || !m_bars.removeOne(bar))
         return;
     m_pendingChanges.remove(bar);
     m_ownIconSizes.remove(bar);
+    if (const auto added = m_pendingAdded.find(bar); added != m_pendingAdded.end()) {
+        for (auto& entry : *added)
+            delete entry.second;
+        m_pendingAdded.erase(added);
+    }
     if (QToolBar* shown = bar->toolBar()) {
         if (m_frame)
             m_frame->removeToolBar(shown);
@@ -511,6 +575,7 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
         }
     }
 
+    dropPendingBars();
     if (m_frame && !frameState.isEmpty())
         m_frame->restoreState(frameState, FrameStateVersion);
     for (const SavedBar& entry : std::as_const(saved)) {
@@ -538,8 +603,17 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
             break;
         SavedCustomisation& customisation = customisations[i];
         if (!bar) {
-            for (auto& entry : customisation.added)
-                delete entry.second;
+            // A bar the frame makes after loading the layout (the tab bar) gets its state when
+            // it comes.
+            PendingBar later{saved.at(i).barId, saved.at(i).title, saved.at(i).visible, {}, {}};
+            for (const SavedChange& change : std::as_const(customisation.changed))
+                later.changed.append({change.id, change.occurrence, change.hidden});
+            for (auto& [position, control] : customisation.added) {
+                control->setUserAdded(true);
+                later.added.append({position, control});
+            }
+            customisation.added.clear();
+            m_pendingBars.append(later);
             continue;
         }
         // A control the program puts into the bar only later (the tab bar's buttons) takes its
@@ -573,8 +647,12 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
 
 void CommandBars::controlInserted(CommandBar* bar, Control* control)
 {
+    if (control->isUserAdded())
+        return;
+    if (!control->isTemporary())
+        placePendingAdded(bar);
     const auto found = m_pendingChanges.find(bar);
-    if (found == m_pendingChanges.end() || control->isUserAdded())
+    if (found == m_pendingChanges.end())
         return;
     int occurrence = -1;
     for (const Control* other : bar->controls()) {

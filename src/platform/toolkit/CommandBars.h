@@ -151,6 +151,9 @@ signals:
 
 private:
     CommandBar* adopt(CommandBar* bar);
+    void takePendingState(CommandBar* bar);
+    void placePendingAdded(CommandBar* bar);
+    void dropPendingBars();
     void showContextMenu(CommandBar* bar, const QPoint& pos);
     QList<CommandBar*> allBars() const;
 
@@ -175,6 +178,18 @@ private:
         bool hidden;
     };
     QHash<const CommandBar*, QList<PendingChange>> m_pendingChanges;
+    // Added controls waiting for the bar's own controls they follow (by their count).
+    QHash<const CommandBar*, QList<std::pair<qint32, Control*>>> m_pendingAdded;
+    // The saved state of bars the frame had not made when the layout was loaded.
+    struct PendingBar
+    {
+        int barId;
+        QString title;
+        bool visible;
+        QList<PendingChange> changed;
+        QList<std::pair<qint32, Control*>> added;
+    };
+    QList<PendingBar> m_pendingBars;
 };
 
 } // namespace orv::toolkit

@@ -251,6 +251,46 @@ private slots:
         QVERIFY(another->isVisible());
     }
 
+    void barsMadeAfterTheLayoutTakeTheirState()
+    {
+        RegistryProfile registry;
+        const auto makeTabBar = [](Frame& frame, bool addRunTimeButtons) {
+            CommandBar* tabBar = frame.bars->addToolBar("Tab Bar", 191);
+            tabBar->addControl(ControlType::Button, 45283, "Tab Browser");
+            tabBar->addControl(ControlType::Button, 57041, "Recently Closed");
+            if (addRunTimeButtons) {
+                tabBar->addControl(ControlType::Button, 45277, "Panes", 0, true);
+                tabBar->addControl(ControlType::Button, 45278, "Close Tab", -1, true);
+            }
+            return tabBar;
+        };
+        {
+            Frame frame;
+            CommandBar* tabBar = makeTabBar(frame, true);
+            tabBar->controlAt(1)->setUserHidden(true); // Tab Browser
+            tabBar->controlAt(3)->setUserHidden(true); // Close Tab
+            // Added between the bar's own controls and the last run-time button.
+            Control* copy = frame.menu->controlAt(0)->copy();
+            copy->setUserAdded(true);
+            tabBar->insertControl(copy, 3);
+            tabBar->setVisible(false);
+            QVERIFY(frame.bars->saveState(registry.store, "CommandBarsv2"));
+        }
+        Frame frame;
+        QVERIFY(frame.bars->loadState(registry.store, "CommandBarsv2"));
+        CommandBar* tabBar = makeTabBar(frame, false);
+        QVERIFY(!tabBar->isVisible());
+        QCOMPARE(captions(tabBar), (QStringList{"Tab Browser", "Recently Closed", "&File"}));
+        QVERIFY(!tabBar->controlAt(0)->isVisible());
+        QVERIFY(tabBar->controlAt(1)->isVisible());
+        QVERIFY(tabBar->controlAt(2)->isUserAdded());
+        Control* panes = tabBar->addControl(ControlType::Button, 45277, "Panes", 0, true);
+        Control* closeTab = tabBar->addControl(ControlType::Button, 45278, "Close Tab", -1, true);
+        QVERIFY(panes->isVisible());
+        QVERIFY(!closeTab->isVisible());
+        QCOMPARE(captions(tabBar), (QStringList{"Panes", "Tab Browser", "Recently Closed", "&File", "Close Tab"}));
+    }
+
     void damagedCustomisationChangesNothing_data()
     {
         QTest::addColumn<int>("cut");
