@@ -670,6 +670,9 @@ private slots:
         const QString band = QStringLiteral(ORV_TEST_ADDON_BAND);
         registerToolbar(band, title);
         makeFrame();
+        // On a shown frame, as after Manage Add-ons: the new bar must not be hidden by the pass.
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         CAddonItem* addon = FindAddonItem(band, ADDON_TOOLBAR);
         QVERIFY(addon);
         addon->m_nToolbarPos = 7;
@@ -691,6 +694,8 @@ private slots:
         QCOMPARE(host->m_hAddonWnd->parentWidget(), host);
         QVERIFY(bar->toolBar()->isAreaAllowed(Qt::TopToolBarArea));
         QVERIFY(!bar->toolBar()->isAreaAllowed(Qt::LeftToolBarArea));
+
+        QVERIFY(bar->isVisible());
 
         // Another pass leaves the bar as it is.
         m_frame->LoadAddons();

@@ -192,6 +192,10 @@ CommandBar* CommandBars::addToolBar(CommandBar* bar, BarPosition position)
         if (areaHasBar)
             m_frame->addToolBarBreak(area);
         m_frame->addToolBar(area, bar->toolBar());
+        // Qt shows a bar added to a shown window only from a queued call; show it now so that
+        // its state reads right to whoever looks before the events run.
+        if (!bar->toolBar()->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            bar->toolBar()->show();
         bar->m_ownsWidget = false;
     }
     takePendingState(bar);

@@ -86,6 +86,7 @@ private slots:
     void editEnterNotifies();
     void layoutRestoresHiddenBar();
     void layoutLoadWithNothingStoredChangesNothing();
+    void barAddedToAShownFrameIsVisibleAtOnce();
     void imageManagerIconsFollowChanges();
     void shortcutTableRoundTrip();
     void shortcutKeysTriggerCommands();
@@ -383,6 +384,28 @@ void TestCommandBars::layoutRestoresHiddenBar()
     QVERIFY(frame.standard->isVisible());
     QCOMPARE(frame.standard->position(), BarPosition::Right);
     QCOMPARE(frame.find->position(), BarPosition::Bottom);
+}
+
+void TestCommandBars::barAddedToAShownFrameIsVisibleAtOnce()
+{
+    Frame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    // Callers decide on a new bar's visibility before any event runs (show it, then hide it
+    // again when it was not shown): it must already read as shown.
+    CommandBar* added = frame.bars->addToolBar(QStringLiteral("Added"), 777);
+    QVERIFY(added->isVisible());
+    added->setVisible(false);
+    QCoreApplication::processEvents();
+    QVERIFY(!added->isVisible());
+
+    // A bar added while the frame is hidden shows with the frame.
+    Frame hidden;
+    CommandBar* early = hidden.bars->addToolBar(QStringLiteral("Early"), 778);
+    QVERIFY(early->isVisible());
+    hidden.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hidden.window));
+    QVERIFY(early->toolBar()->isVisible());
 }
 
 void TestCommandBars::layoutLoadWithNothingStoredChangesNothing()
