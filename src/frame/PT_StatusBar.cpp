@@ -33,10 +33,14 @@ constexpr const char* kZoneIconNames[5] = {"computer", "network-wired", "network
 CPT_StatusBar::CPT_StatusBar(QWidget* parent) : orv::toolkit::StatusBar(parent)
 {
     CRegistryKey key;
-    QString version = QStringLiteral("0");
+    QString version;
     if (key.Open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer"), KEY_READ))
-        version = key.ReadString(QStringLiteral("Version"), QStringLiteral("0"));
-    g_bBrowserVersion7 = !version.isEmpty() && version.at(0) > u'6' ? 1 : 0;
+        version = key.ReadString(QStringLiteral("Version"), QString());
+    // No system browser records its version here; the web control itself zooms the whole page,
+    // as the system browser does from version 7 on, so a missing value counts as 7.
+    if (version.isEmpty())
+        version = QStringLiteral("7");
+    g_bBrowserVersion7 = version.at(0) > u'6' ? 1 : 0;
     // A finished name lookup shows its zone at once.
     connect(&CZoneResolver::Instance(), &CZoneResolver::zoneResolved, this, [this] { RefreshPanes(); });
 }

@@ -538,7 +538,7 @@ private slots:
         QTest::newRow("nine counts as seven or later") << "9.11.19041.0" << 1;
         QTest::newRow("seven") << "7.0.6000.16386" << 1;
         QTest::newRow("six") << "6.0.2900.2180" << 0;
-        QTest::newRow("missing") << "" << 0;
+        QTest::newRow("missing: the web control zooms the page, as seven does") << "" << 1;
     }
     void browserVersionFlag()
     {

@@ -219,6 +219,9 @@ private slots:
         mainframe_test::ShownFrame run;
         COrvView* view = openTab(m_server.url(QStringLiteral("/long.html")));
         QVERIFY(view);
+        // No browser version recorded on the machine: Zoom In still zooms the page.
+        command(run.frame, 49034);
+        QCOMPARE(run.frame->GetZoom(), 110);
         const BYTE browser7 = g_bBrowserVersion7;
         g_bBrowserVersion7 = 1;
         command(run.frame, 49036); // 400%
