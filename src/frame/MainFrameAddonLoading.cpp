@@ -309,10 +309,7 @@ void CMainFrame::LoadAddonInstances(const std::function<void(UINT, const QString
             continue;
 
         int width = addon->m_nToolbarWidth;
-        // A bar added now is shown by its frame's layout only later: it counts as visible.
-        bool added = false;
         if (!bar) {
-            added = true;
             width = kNewToolbarWidth;
             bar = m_pCommandBars ? m_pCommandBars->addToolBar(addon->m_strTitle, barId) : nullptr;
             if (!bar) {
@@ -321,7 +318,7 @@ void CMainFrame::LoadAddonInstances(const std::function<void(UINT, const QString
                 continue;
             }
         }
-        const bool wasVisible = added || bar->isVisible();
+        const bool wasVisible = bar->isVisible();
         bar->setBarId(barId);
         if (g_bFirstAddonLoad && !hostBar(*addon))
             bar->removeAll();

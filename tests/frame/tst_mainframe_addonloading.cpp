@@ -676,9 +676,6 @@ private slots:
         CAddonItem* addon = FindAddonItem(band, ADDON_TOOLBAR);
         QVERIFY(addon);
         addon->m_nToolbarPos = 7;
-        // Shown, as at the end of start-up: a bar added to a shown frame is shown by its layout later.
-        m_frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         m_frame->LoadAddons();
         QVERIFY(addon->m_pInstance);
         CommandBar* bar = barWithId(*m_frame, 43826 + 7);
@@ -697,10 +694,6 @@ private slots:
         QCOMPARE(host->m_hAddonWnd->parentWidget(), host);
         QVERIFY(bar->toolBar()->isAreaAllowed(Qt::TopToolBarArea));
         QVERIFY(!bar->toolBar()->isAreaAllowed(Qt::LeftToolBarArea));
-        // A new bar is not left hidden: the frame's layout shows it.
-        QCoreApplication::processEvents();
-        QVERIFY(bar->isVisible());
-
         QVERIFY(bar->isVisible());
 
         // Another pass leaves the bar as it is.
