@@ -2,6 +2,7 @@
 
 #include "AddonHostLock.h"
 #include "AddonInstance.h"
+#include "AddonObject.h"
 
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/WidgetControl.h"
@@ -28,11 +29,6 @@ CAddonBrowserHost*& browserHost()
 {
     static CAddonBrowserHost* host = nullptr;
     return host;
-}
-
-bool is(const char* a, const char* b)
-{
-    return a && b && std::strcmp(a, b) == 0;
 }
 
 AddonResult copyText(const QString& text, char* buffer, std::uint32_t size, std::uint32_t* length)
@@ -87,12 +83,8 @@ int visitChildren(QWidget* window, ChildUse use)
 // The host's site: the browser an add-on sees and the window parts of its frame. Add-ons keep
 // references to it, so it outlives its host; once the host is gone it answers as if no tab
 // were active.
-class CAddonSite final : public IAddonWebBrowser,
-                         public IAddonCommandTarget,
-                         public IAddonServiceProvider,
-                         public IAddonInputObjectSite,
-                         public IAddonDockingWindowFrame,
-                         public IAddonDockingWindowSite
+class CAddonSite final : public CAddonObject<IAddonWebBrowser, IAddonCommandTarget, IAddonServiceProvider,
+                                              IAddonInputObjectSite, IAddonDockingWindowFrame, IAddonDockingWindowSite>
 {
 public:
     explicit CAddonSite(CAddToolWnd* host) : m_host(host) {}
@@ -103,34 +95,22 @@ public:
     {
         if (!object)
             return ADDON_E_INVALIDARG;
-        if (is(iid, IID_IAddonUnknown) || is(iid, IID_IAddonWebBrowser))
-            *object = static_cast<IAddonWebBrowser*>(this);
-        else if (is(iid, IID_IAddonCommandTarget))
-            *object = static_cast<IAddonCommandTarget*>(this);
-        else if (is(iid, IID_IAddonServiceProvider))
-            *object = static_cast<IAddonServiceProvider*>(this);
-        else if (is(iid, IID_IAddonInputObjectSite))
-            *object = static_cast<IAddonInputObjectSite*>(this);
-        else if (is(iid, IID_IAddonDockingWindowFrame))
-            *object = static_cast<IAddonDockingWindowFrame*>(this);
-        else if (is(iid, IID_IAddonDockingWindowSite))
-            *object = static_cast<IAddonDockingWindowSite*>(this);
-        else if (is(iid, IID_IAddonOleWindow))
-            *object = static_cast<IAddonOleWindow*>(static_cast<IAddonDockingWindowSite*>(this));
-        else {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        ++m_refs;
-        return ADDON_S_OK;
-    }
-    std::uint32_t AddRef() override { return ++m_refs; }
-    std::uint32_t Release() override
-    {
-        if (--m_refs)
-            return m_refs;
-        delete this;
-        return 0;
+        void* answer = nullptr;
+        if (AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonWebBrowser}))
+            answer = static_cast<IAddonWebBrowser*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonCommandTarget}))
+            answer = static_cast<IAddonCommandTarget*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonServiceProvider}))
+            answer = static_cast<IAddonServiceProvider*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonInputObjectSite}))
+            answer = static_cast<IAddonInputObjectSite*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonDockingWindowFrame}))
+            answer = static_cast<IAddonDockingWindowFrame*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonDockingWindowSite}))
+            answer = static_cast<IAddonDockingWindowSite*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonOleWindow}))
+            answer = static_cast<IAddonOleWindow*>(static_cast<IAddonDockingWindowSite*>(this));
+        return Answer(object, answer);
     }
 
     // The browser: each call reaches the active tab, or answers S_FALSE.
@@ -229,7 +209,6 @@ private:
     }
 
     QPointer<CAddToolWnd> m_host;
-    std::uint32_t m_refs = 1;
 };
 
 void SetAddonBrowserHost(CAddonBrowserHost* host)

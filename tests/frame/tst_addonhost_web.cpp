@@ -33,19 +33,6 @@ QByteArray page(const QByteArray& title)
            + "</p></body></html>";
 }
 
-QString logPath()
-{
-    return orvtest::TestEnvironment::instance()->root() + QStringLiteral("/addon.log");
-}
-
-QStringList logLines()
-{
-    QFile file(logPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 // A band add-on created, hosted in a bar of the frame of its own.
 struct HostedBand
 {
@@ -80,7 +67,7 @@ struct HostedBand
         if (!button)
             return QStringLiteral("no button");
         button->click();
-        const QStringList lines = logLines();
+        const QStringList lines = orvtest::addonLogLines();
         return lines.isEmpty() ? QString() : lines.constLast();
     }
 
@@ -100,7 +87,7 @@ class TestAddonHostWeb : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("ORV_TEST_ADDON_LOG", QFile::encodeName(logPath()));
+        qputenv("ORV_TEST_ADDON_LOG", QFile::encodeName(orvtest::addonLogPath()));
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
@@ -111,7 +98,7 @@ private slots:
     void init()
     {
         RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("Software"));
-        QFile::remove(logPath());
+        QFile::remove(orvtest::addonLogPath());
         QVERIFY(!orvtest::installTestAddon(orvtest::TestEnvironment::instance()->root() + QStringLiteral("/addons")).isEmpty());
     }
 
@@ -136,7 +123,7 @@ private slots:
         QVERIFY(control->isTemporary());
         QCOMPARE(control->flags(), 40);
         QCOMPARE(control->caption(), QStringLiteral("Test Band"));
-        QCOMPARE(logLines(), (QStringList{QStringLiteral("band created"), QStringLiteral("band sited with browser"),
+        QCOMPARE(orvtest::addonLogLines(), (QStringList{QStringLiteral("band created"), QStringLiteral("band sited with browser"),
                                           QStringLiteral("band shown")}));
     }
 
@@ -198,13 +185,13 @@ private slots:
         IAddonUnknown* unknown = nullptr;
         QCOMPARE(browser->QueryInterface(IID_IAddonUnknown, reinterpret_cast<void**>(&unknown)), ADDON_S_OK);
         QCOMPARE(helper.m_pInstance->SetSite(unknown), ADDON_S_OK);
-        QCOMPARE(logLines().constLast(), QStringLiteral("helper sited at ") + m_server.url(QStringLiteral("/a.html")).toString());
+        QCOMPARE(orvtest::addonLogLines().constLast(), QStringLiteral("helper sited at ") + m_server.url(QStringLiteral("/a.html")).toString());
         unknown->Release();
         browser->Release();
         site->Release();
         ReleaseAddonInstance(&helper);
         delete host;
-        QCOMPARE(logLines().constLast(), QStringLiteral("helper destroyed"));
+        QCOMPARE(orvtest::addonLogLines().constLast(), QStringLiteral("helper destroyed"));
     }
 
     void removingTheHostReleasesTheAddon()
@@ -220,19 +207,19 @@ private slots:
             QVERIFY(!band.record->m_pInstance);
             QVERIFY(!band.record->m_pToolbarHost);
             QVERIFY(!band.bar->findControl(42826));
-            QCOMPARE(logLines().mid(3), (QStringList{QStringLiteral("band unsited"), QStringLiteral("band destroyed")}));
+            QCOMPARE(orvtest::addonLogLines().mid(3), (QStringList{QStringLiteral("band unsited"), QStringLiteral("band destroyed")}));
         }
         {
             // The bar emptied first: the record lets go of the host, and the instance is still released.
             HostedBand band(run.frame);
             QVERIFY(band.host);
-            QFile::remove(logPath());
+            QFile::remove(orvtest::addonLogPath());
             band.bar->removeAll();
             QVERIFY(!band.record->m_pToolbarHost);
             QVERIFY(band.record->m_pInstance);
             RemoveAddonToolbarHost(band.record);
             QVERIFY(!band.record->m_pInstance);
-            QCOMPARE(logLines(), (QStringList{QStringLiteral("band unsited"), QStringLiteral("band destroyed")}));
+            QCOMPARE(orvtest::addonLogLines(), (QStringList{QStringLiteral("band unsited"), QStringLiteral("band destroyed")}));
         }
         // The frame was not asked to close by the add-on window going with its host.
         QCoreApplication::processEvents();

@@ -21,6 +21,7 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/framework/Dialog.h"
 
+#include "InProcessAddon.h"
 #include "TestAddonFixture.h"
 
 #include <QDir>
@@ -134,26 +135,19 @@ struct ProbeLog
 };
 ProbeLog g_probe;
 
-class ProbeObject final : public IAddonObjectWithSite
+class ProbeObject final : public CAddonObject<IAddonObjectWithSite>
 {
 public:
+    ProbeObject()
+    {
+        ++g_probe.created;
+        g_probe.events << QStringLiteral("created: %1 | %2").arg(markerText(), noticeText());
+    }
     AddonResult QueryInterface(const char* iid, void** object) override
     {
-        if (qstrcmp(iid, IID_IAddonUnknown) != 0 && qstrcmp(iid, IID_IAddonObjectWithSite) != 0) {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        *object = static_cast<IAddonObjectWithSite*>(this);
-        ++m_refs;
-        return ADDON_S_OK;
-    }
-    std::uint32_t AddRef() override { return ++m_refs; }
-    std::uint32_t Release() override
-    {
-        if (--m_refs)
-            return m_refs;
-        delete this;
-        return 0;
+        return Answer(object, AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonObjectWithSite})
+                                  ? static_cast<IAddonObjectWithSite*>(this)
+                                  : nullptr);
     }
     AddonResult SetSite(IAddonUnknown* site) override
     {
@@ -175,40 +169,12 @@ public:
     }
 
 private:
-    ~ProbeObject() = default;
-    std::uint32_t m_refs = 1;
-};
-
-class ProbeFactory final : public IAddonClassFactory
-{
-public:
-    AddonResult QueryInterface(const char* iid, void** object) override
-    {
-        *object = this;
-        return qstrcmp(iid, IID_IAddonClassFactory) == 0 ? ADDON_S_OK : ADDON_E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return 2; }
-    std::uint32_t Release() override { return 1; }
-    AddonResult CreateInstance(IAddonUnknown*, const char* iid, void** object) override
-    {
-        ++g_probe.created;
-        g_probe.events << QStringLiteral("created: %1 | %2").arg(markerText(), noticeText());
-        auto* made = new ProbeObject;
-        const AddonResult result = made->QueryInterface(iid, object);
-        made->Release();
-        return result;
-    }
-    AddonResult LockServer(bool) override { return ADDON_S_OK; }
+    ~ProbeObject() override = default;
 };
 
 AddonResult probeResolver(std::int32_t, const char* clsid, const char* iid, void** object)
 {
-    static ProbeFactory factory;
-    if (QString::fromLatin1(clsid) != kProbe) {
-        *object = nullptr;
-        return ADDON_E_CLASSNOTAVAILABLE;
-    }
-    return factory.QueryInterface(iid, object);
+    return orvtest::resolveInProcess<ProbeObject>(kProbe.toLatin1().constData(), clsid, iid, object);
 }
 
 // A browser helper object registered in the machine's hive.

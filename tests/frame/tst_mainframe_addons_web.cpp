@@ -6,6 +6,7 @@
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
+#include "addon/InProcessAddon.h"
 
 #include "frame/MainFrame.h"
 #include "safety/AddonInstance.h"
@@ -31,26 +32,14 @@ const QString kProbe = QStringLiteral("{50BE0000-0000-4000-8000-0000000000E1}");
 // What the in-process extension class saw: its sitings, with the address its site gave.
 QStringList g_events;
 
-class ProbeObject final : public IAddonObjectWithSite
+class ProbeObject final : public CAddonObject<IAddonObjectWithSite>
 {
 public:
     AddonResult QueryInterface(const char* iid, void** object) override
     {
-        if (qstrcmp(iid, IID_IAddonUnknown) != 0 && qstrcmp(iid, IID_IAddonObjectWithSite) != 0) {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        *object = static_cast<IAddonObjectWithSite*>(this);
-        ++m_refs;
-        return ADDON_S_OK;
-    }
-    std::uint32_t AddRef() override { return ++m_refs; }
-    std::uint32_t Release() override
-    {
-        if (--m_refs)
-            return m_refs;
-        delete this;
-        return 0;
+        return Answer(object, AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonObjectWithSite})
+                                  ? static_cast<IAddonObjectWithSite*>(this)
+                                  : nullptr);
     }
     AddonResult SetSite(IAddonUnknown* site) override
     {
@@ -78,38 +67,12 @@ public:
     }
 
 private:
-    ~ProbeObject() = default;
-    std::uint32_t m_refs = 1;
-};
-
-class ProbeFactory final : public IAddonClassFactory
-{
-public:
-    AddonResult QueryInterface(const char* iid, void** object) override
-    {
-        *object = this;
-        return qstrcmp(iid, IID_IAddonClassFactory) == 0 ? ADDON_S_OK : ADDON_E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return 2; }
-    std::uint32_t Release() override { return 1; }
-    AddonResult CreateInstance(IAddonUnknown*, const char* iid, void** object) override
-    {
-        auto* made = new ProbeObject;
-        const AddonResult result = made->QueryInterface(iid, object);
-        made->Release();
-        return result;
-    }
-    AddonResult LockServer(bool) override { return ADDON_S_OK; }
+    ~ProbeObject() override = default;
 };
 
 AddonResult probeResolver(std::int32_t, const char* clsid, const char* iid, void** object)
 {
-    static ProbeFactory factory;
-    if (QString::fromLatin1(clsid) != kProbe) {
-        *object = nullptr;
-        return ADDON_E_CLASSNOTAVAILABLE;
-    }
-    return factory.QueryInterface(iid, object);
+    return orvtest::resolveInProcess<ProbeObject>(kProbe.toLatin1().constData(), clsid, iid, object);
 }
 
 void putString(const QString& path, const QString& name, const QString& data)

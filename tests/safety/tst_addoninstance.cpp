@@ -6,6 +6,7 @@
 
 #include "platform/registry/Registry.h"
 
+#include "InProcessAddon.h"
 #include "TestAddonFixture.h"
 #include "TestEnvironment.h"
 
@@ -30,19 +31,6 @@ QString folder(const QString& name)
     return orvtest::TestEnvironment::instance()->root() + QStringLiteral("/addons/") + name;
 }
 
-QString logPath()
-{
-    return orvtest::TestEnvironment::instance()->root() + QStringLiteral("/addon.log");
-}
-
-QStringList logLines()
-{
-    QFile file(logPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 bool chmodPath(const QString& path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
@@ -51,28 +39,15 @@ bool chmodPath(const QString& path, mode_t mode)
 // An in-process class: a site-able object that counts its instances.
 int g_staticObjects = 0;
 
-class StaticObject final : public IAddonObjectWithSite
+class StaticObject final : public CAddonObject<IAddonObjectWithSite>
 {
 public:
     StaticObject() { ++g_staticObjects; }
     AddonResult QueryInterface(const char* iid, void** object) override
     {
-        if (qstrcmp(iid, IID_IAddonUnknown) != 0 && qstrcmp(iid, IID_IAddonObjectWithSite) != 0) {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        *object = static_cast<IAddonObjectWithSite*>(this);
-        ++m_refs;
-        return ADDON_S_OK;
-    }
-    std::uint32_t AddRef() override { return ++m_refs; }
-    std::uint32_t Release() override
-    {
-        if (--m_refs)
-            return m_refs;
-        --g_staticObjects;
-        delete this;
-        return 0;
+        return Answer(object, AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonObjectWithSite})
+                                  ? static_cast<IAddonObjectWithSite*>(this)
+                                  : nullptr);
     }
     AddonResult SetSite(IAddonUnknown*) override { return ADDON_S_OK; }
     AddonResult GetSite(const char*, void** site) override
@@ -82,38 +57,12 @@ public:
     }
 
 private:
-    ~StaticObject() = default;
-    std::uint32_t m_refs = 1;
-};
-
-class StaticFactory final : public IAddonClassFactory
-{
-public:
-    AddonResult QueryInterface(const char* iid, void** object) override
-    {
-        *object = this;
-        return qstrcmp(iid, IID_IAddonClassFactory) == 0 ? ADDON_S_OK : ADDON_E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return 2; }
-    std::uint32_t Release() override { return 1; }
-    AddonResult CreateInstance(IAddonUnknown*, const char* iid, void** object) override
-    {
-        auto* made = new StaticObject;
-        const AddonResult result = made->QueryInterface(iid, object);
-        made->Release();
-        return result;
-    }
-    AddonResult LockServer(bool) override { return ADDON_S_OK; }
+    ~StaticObject() override { --g_staticObjects; }
 };
 
 AddonResult staticResolver(std::int32_t, const char* clsid, const char* iid, void** object)
 {
-    static StaticFactory factory;
-    if (QString::fromLatin1(clsid) != kStatic) {
-        *object = nullptr;
-        return ADDON_E_CLASSNOTAVAILABLE;
-    }
-    return factory.QueryInterface(iid, object);
+    return orvtest::resolveInProcess<StaticObject>(kStatic.toLatin1().constData(), clsid, iid, object);
 }
 
 } // namespace
@@ -122,13 +71,13 @@ class TestAddonInstance : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { qputenv("ORV_TEST_ADDON_LOG", QFile::encodeName(logPath())); }
+    void initTestCase() { qputenv("ORV_TEST_ADDON_LOG", QFile::encodeName(orvtest::addonLogPath())); }
 
     void init()
     {
         RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software"));
         RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("Software"));
-        QFile::remove(logPath());
+        QFile::remove(orvtest::addonLogPath());
         QDir(folder(QString())).removeRecursively();
         QVERIFY(!orvtest::installTestAddon(folder(QStringLiteral("lib"))).isEmpty());
         SetAddonClassResolver(nullptr);
@@ -242,7 +191,7 @@ private slots:
             QVERIFY(!item.m_pInstance);
         } else {
             QVERIFY2(AddonLastError().contains(reason), qPrintable(AddonLastError()));
-            QVERIFY(!logLines().contains(QStringLiteral("band created")));
+            QVERIFY(!orvtest::addonLogLines().contains(QStringLiteral("band created")));
         }
     }
 
@@ -256,9 +205,9 @@ private slots:
         item.m_strClsid = QStringLiteral("{not-a-class}");
         QCOMPARE(CreateAddonInstance(&item), TRUE);
         QCOMPARE(item.m_pInstance, first);
-        QCOMPARE(logLines().count(QStringLiteral("band created")), 1);
+        QCOMPARE(orvtest::addonLogLines().count(QStringLiteral("band created")), 1);
         ReleaseAddonInstance(&item);
-        QCOMPARE(logLines(), (QStringList{QStringLiteral("band created"), QStringLiteral("band unsited"),
+        QCOMPARE(orvtest::addonLogLines(), (QStringList{QStringLiteral("band created"), QStringLiteral("band unsited"),
                                           QStringLiteral("band destroyed")}));
     }
 
@@ -298,7 +247,7 @@ private slots:
         QCOMPARE(item.m_pInstance != nullptr, instance);
         ReleaseAddonInstance(&item);
         if (instance)
-            QVERIFY(logLines().contains(QStringLiteral("helper destroyed")));
+            QVERIFY(orvtest::addonLogLines().contains(QStringLiteral("helper destroyed")));
     }
 
     void defaultCommand_data()
@@ -322,7 +271,7 @@ private slots:
         QFETCH(int, result);
         QFETCH(QStringList, log);
         QCOMPARE(ExecCommandObject(clsid), BOOL(result));
-        QCOMPARE(logLines(), log);
+        QCOMPARE(orvtest::addonLogLines(), log);
     }
 
     void extensionRunsItsClassCommand()
@@ -331,7 +280,7 @@ private slots:
         item.m_nType = ADDON_EXTENSION;
         item.m_strClsid = kCommand;
         QCOMPARE(item.Execute(), TRUE);
-        QCOMPARE(logLines(), QStringList{QStringLiteral("command exec - 0 0")});
+        QCOMPARE(orvtest::addonLogLines(), QStringList{QStringLiteral("command exec - 0 0")});
     }
 
     void inProcessClasses()

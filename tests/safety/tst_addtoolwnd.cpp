@@ -10,6 +10,7 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/WidgetControl.h"
 
+#include "InProcessAddon.h"
 #include "TestAddonFixture.h"
 #include "TestEnvironment.h"
 
@@ -21,19 +22,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString logPath()
-{
-    return orvtest::TestEnvironment::instance()->root() + QStringLiteral("/addon.log");
-}
-
-QStringList logLines()
-{
-    QFile file(logPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 // Counts the close requests a window receives and refuses them.
 class CloseCounter : public QObject
@@ -54,29 +42,17 @@ public:
 enum class WindowAnswer { Fails, Throws };
 WindowAnswer g_windowAnswer = WindowAnswer::Fails;
 
-class WindowlessBand final : public IAddonObjectWithSite, public IAddonDockingWindow
+class WindowlessBand final : public CAddonObject<IAddonObjectWithSite, IAddonDockingWindow>
 {
 public:
     AddonResult QueryInterface(const char* iid, void** object) override
     {
-        if (qstrcmp(iid, IID_IAddonUnknown) == 0 || qstrcmp(iid, IID_IAddonObjectWithSite) == 0)
-            *object = static_cast<IAddonObjectWithSite*>(this);
-        else if (qstrcmp(iid, IID_IAddonDockingWindow) == 0 || qstrcmp(iid, IID_IAddonOleWindow) == 0)
-            *object = static_cast<IAddonDockingWindow*>(this);
-        else {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        ++m_refs;
-        return ADDON_S_OK;
-    }
-    std::uint32_t AddRef() override { return ++m_refs; }
-    std::uint32_t Release() override
-    {
-        if (--m_refs)
-            return m_refs;
-        delete this;
-        return 0;
+        void* answer = nullptr;
+        if (AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonObjectWithSite}))
+            answer = static_cast<IAddonObjectWithSite*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonDockingWindow, IID_IAddonOleWindow}))
+            answer = static_cast<IAddonDockingWindow*>(this);
+        return Answer(object, answer);
     }
     AddonResult SetSite(IAddonUnknown* site) override
     {
@@ -104,47 +80,19 @@ public:
     AddonResult CloseDW(std::uint32_t) override { return ADDON_S_OK; }
 
 private:
-    ~WindowlessBand()
+    ~WindowlessBand() override
     {
         if (m_site)
             m_site->Release();
     }
     IAddonUnknown* m_site = nullptr;
-    std::uint32_t m_refs = 1;
 };
 
 const char* const kWindowless = "{57A71C00-0000-4000-8000-00000000000B}";
 
-AddonResult windowlessResolver(std::int32_t, const char* clsid, const char* iid, void** object);
-
-class WindowlessFactory final : public IAddonClassFactory
-{
-public:
-    AddonResult QueryInterface(const char*, void** object) override
-    {
-        *object = this;
-        return ADDON_S_OK;
-    }
-    std::uint32_t AddRef() override { return 2; }
-    std::uint32_t Release() override { return 1; }
-    AddonResult CreateInstance(IAddonUnknown*, const char* iid, void** object) override
-    {
-        auto* made = static_cast<IAddonObjectWithSite*>(new WindowlessBand);
-        const AddonResult result = made->QueryInterface(iid, object);
-        made->Release();
-        return result;
-    }
-    AddonResult LockServer(bool) override { return ADDON_S_OK; }
-};
-
 AddonResult windowlessResolver(std::int32_t, const char* clsid, const char* iid, void** object)
 {
-    static WindowlessFactory factory;
-    if (qstrcmp(clsid, kWindowless) != 0) {
-        *object = nullptr;
-        return ADDON_E_CLASSNOTAVAILABLE;
-    }
-    return factory.QueryInterface(iid, object);
+    return orvtest::resolveInProcess<WindowlessBand>(kWindowless, clsid, iid, object);
 }
 
 } // namespace
@@ -153,12 +101,12 @@ class TestAddToolWnd : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { qputenv("ORV_TEST_ADDON_LOG", QFile::encodeName(logPath())); }
+    void initTestCase() { qputenv("ORV_TEST_ADDON_LOG", QFile::encodeName(orvtest::addonLogPath())); }
 
     void init()
     {
         RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("Software"));
-        QFile::remove(logPath());
+        QFile::remove(orvtest::addonLogPath());
         QVERIFY(!orvtest::installTestAddon(orvtest::TestEnvironment::instance()->root() + QStringLiteral("/addons")).isEmpty());
         SetAddonBrowserHost(nullptr);
         g_AddonItems.clear();
@@ -240,13 +188,13 @@ private slots:
         host->Attach(first.m_pInstance, nullptr, nullptr, 3);
         QCOMPARE(host->m_nAddonIndex, 3);
         ReleaseAddonInstance(&first);
-        QVERIFY(!logLines().contains(QStringLiteral("band destroyed"))); // the host still holds it
+        QVERIFY(!orvtest::addonLogLines().contains(QStringLiteral("band destroyed"))); // the host still holds it
         host->Attach(second.m_pInstance, nullptr, nullptr, 4);
-        QVERIFY(logLines().contains(QStringLiteral("band destroyed"))); // replaced: released
+        QVERIFY(orvtest::addonLogLines().contains(QStringLiteral("band destroyed"))); // replaced: released
         ReleaseAddonInstance(&second);
-        QVERIFY(!logLines().contains(QStringLiteral("helper destroyed")));
+        QVERIFY(!orvtest::addonLogLines().contains(QStringLiteral("helper destroyed")));
         delete host;
-        QVERIFY(logLines().contains(QStringLiteral("helper destroyed")));
+        QVERIFY(orvtest::addonLogLines().contains(QStringLiteral("helper destroyed")));
     }
 
     void sumOfChildWidths()

@@ -14,6 +14,7 @@
 #include "TestAddonIds.h"
 
 #include "safety/AddonInterface.h"
+#include "safety/AddonObject.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +43,7 @@ void log(const QByteArray& line)
 
 bool is(const char* a, const char* b)
 {
-    return a && b && std::strcmp(a, b) == 0;
+    return AddonIidIn(a, {b});
 }
 
 QByteArray browserText(IAddonWebBrowser* browser, bool title)
@@ -59,24 +59,6 @@ QByteArray browserText(IAddonWebBrowser* browser, bool title)
     return QByteArray(buffer);
 }
 
-// The reference count all objects share.
-class RefCounted
-{
-protected:
-    virtual ~RefCounted() = default;
-    std::uint32_t addRef() { return ++m_refs; }
-    std::uint32_t release()
-    {
-        const std::uint32_t left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    std::atomic<std::uint32_t> m_refs{1};
-};
-
 // The browser the site leads to: asked of the service provider, else of the site itself.
 IAddonWebBrowser* browserOf(IAddonUnknown* site)
 {
@@ -91,7 +73,7 @@ IAddonWebBrowser* browserOf(IAddonUnknown* site)
     return browser;
 }
 
-class Band final : public IAddonObjectWithSite, public IAddonDeskBand, public IAddonCommandTarget, RefCounted
+class Band final : public CAddonObject<IAddonObjectWithSite, IAddonDeskBand, IAddonCommandTarget>
 {
 public:
     Band() { log("band created"); }
@@ -104,21 +86,15 @@ public:
 
     AddonResult QueryInterface(const char* iid, void** object) override
     {
-        if (is(iid, IID_IAddonUnknown) || is(iid, IID_IAddonObjectWithSite))
-            *object = static_cast<IAddonObjectWithSite*>(this);
-        else if (is(iid, IID_IAddonDeskBand) || is(iid, IID_IAddonDockingWindow) || is(iid, IID_IAddonOleWindow))
-            *object = static_cast<IAddonDeskBand*>(this);
-        else if (is(iid, IID_IAddonCommandTarget))
-            *object = static_cast<IAddonCommandTarget*>(this);
-        else {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        addRef();
-        return ADDON_S_OK;
+        void* answer = nullptr;
+        if (AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonObjectWithSite}))
+            answer = static_cast<IAddonObjectWithSite*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonDeskBand, IID_IAddonDockingWindow, IID_IAddonOleWindow}))
+            answer = static_cast<IAddonDeskBand*>(this);
+        else if (AddonIidIn(iid, {IID_IAddonCommandTarget}))
+            answer = static_cast<IAddonCommandTarget*>(this);
+        return Answer(object, answer);
     }
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
 
     AddonResult SetSite(IAddonUnknown* site) override
     {
@@ -234,7 +210,7 @@ private:
     QPointer<QWidget> m_window;
 };
 
-class Helper final : public IAddonObjectWithSite, RefCounted
+class Helper final : public CAddonObject<IAddonObjectWithSite>
 {
 public:
     ~Helper() override
@@ -245,16 +221,8 @@ public:
     }
     AddonResult QueryInterface(const char* iid, void** object) override
     {
-        if (!is(iid, IID_IAddonUnknown) && !is(iid, IID_IAddonObjectWithSite)) {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        *object = static_cast<IAddonObjectWithSite*>(this);
-        addRef();
-        return ADDON_S_OK;
+        return Answer(object, AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonObjectWithSite}) ? static_cast<IAddonObjectWithSite*>(this) : nullptr);
     }
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
     AddonResult SetSite(IAddonUnknown* site) override
     {
         if (m_site)
@@ -284,22 +252,14 @@ private:
     IAddonUnknown* m_site = nullptr;
 };
 
-class Command final : public IAddonCommandTarget, RefCounted
+class Command final : public CAddonObject<IAddonCommandTarget>
 {
 public:
     explicit Command(bool fails) : m_fails(fails) {}
     AddonResult QueryInterface(const char* iid, void** object) override
     {
-        if (!is(iid, IID_IAddonUnknown) && !is(iid, IID_IAddonCommandTarget)) {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        *object = static_cast<IAddonCommandTarget*>(this);
-        addRef();
-        return ADDON_S_OK;
+        return Answer(object, AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonCommandTarget}) ? static_cast<IAddonCommandTarget*>(this) : nullptr);
     }
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
     AddonResult QueryStatus(const char*, std::uint32_t, std::uint32_t* flags) override
     {
         *flags = 3;
@@ -320,22 +280,14 @@ private:
 
 enum class Kind { Band, Helper, Command, Broken, Failing };
 
-class Factory final : public IAddonClassFactory, RefCounted
+class Factory final : public CAddonObject<IAddonClassFactory>
 {
 public:
     explicit Factory(Kind kind) : m_kind(kind) {}
     AddonResult QueryInterface(const char* iid, void** object) override
     {
-        if (!is(iid, IID_IAddonUnknown) && !is(iid, IID_IAddonClassFactory)) {
-            *object = nullptr;
-            return ADDON_E_NOINTERFACE;
-        }
-        *object = static_cast<IAddonClassFactory*>(this);
-        addRef();
-        return ADDON_S_OK;
+        return Answer(object, AddonIidIn(iid, {IID_IAddonUnknown, IID_IAddonClassFactory}) ? static_cast<IAddonClassFactory*>(this) : nullptr);
     }
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
     AddonResult CreateInstance(IAddonUnknown* outer, const char* iid, void** object) override
     {
         *object = nullptr;

@@ -4,6 +4,7 @@
 // test to orv_test_addon_files.
 
 #include "TestAddonIds.h"
+#include "TestEnvironment.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -11,10 +12,25 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 
 namespace orvtest {
+
+// The file the test add-on writes what happens to (set ORV_TEST_ADDON_LOG to it), and its lines.
+inline QString addonLogPath()
+{
+    return TestEnvironment::instance()->root() + QStringLiteral("/addon.log");
+}
+
+inline QStringList addonLogLines()
+{
+    QFile file(addonLogPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 // Copies a built add-on library into folder (made 0755, file 0755) and answers its path; empty
 // on failure.
