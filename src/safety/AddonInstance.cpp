@@ -1,6 +1,6 @@
 #include "AddonInstance.h"
 
-#include "system/RegistryKey.h"
+#include "AddonRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,19 +39,8 @@ bool isBracedClassId(const QString& text)
     return text.size() == 38 && text.startsWith(QLatin1Char('{')) && !QUuid::fromString(text).isNull();
 }
 
-bool keyExists(HKEY root, const QString& path)
-{
-    CRegistryKey key;
-    return key.Open(root, path, KEY_READ);
-}
-
-QString defaultValue(HKEY root, const QString& path)
-{
-    CRegistryKey key;
-    if (!key.Open(root, path, KEY_READ))
-        return {};
-    return key.ReadString(QString(), QString());
-}
+using addon_registry::DefaultValue;
+using addon_registry::KeyExists;
 
 // Owner root or us, no write bits for group or others.
 bool keepsOwnerRules(const struct stat& info)
@@ -132,20 +121,20 @@ QString ResolveAddonClassId(const QString& clsidOrProgId)
         return clsidOrProgId;
     if (clsidOrProgId.isEmpty() || clsidOrProgId.contains(QLatin1Char('\\')))
         return {};
-    const QString clsid = defaultValue(HKEY_LOCAL_MACHINE, kMachineClasses + clsidOrProgId + QStringLiteral("\\CLSID"));
+    const QString clsid = DefaultValue(HKEY_LOCAL_MACHINE, kMachineClasses + clsidOrProgId + QStringLiteral("\\CLSID"));
     return isBracedClassId(clsid) ? clsid : QString();
 }
 
 QString AddonClassLibraryPath(const QString& clsid, QString* reason)
 {
     const QString classKey = QStringLiteral("CLSID\\") + clsid;
-    if (!keyExists(HKEY_LOCAL_MACHINE, kMachineClasses + classKey)) {
-        *reason = keyExists(HKEY_CURRENT_USER, kMachineClasses + classKey)
+    if (!KeyExists(HKEY_LOCAL_MACHINE, kMachineClasses + classKey)) {
+        *reason = KeyExists(HKEY_CURRENT_USER, kMachineClasses + classKey)
                       ? QStringLiteral("class %1 is registered only in the user's hive").arg(clsid)
                       : QStringLiteral("class %1 is not registered").arg(clsid);
         return {};
     }
-    const QString path = defaultValue(HKEY_LOCAL_MACHINE, kMachineClasses + classKey + QStringLiteral("\\InprocServer32"));
+    const QString path = DefaultValue(HKEY_LOCAL_MACHINE, kMachineClasses + classKey + QStringLiteral("\\InprocServer32"));
     if (path.isEmpty()) {
         *reason = QStringLiteral("class %1 names no library").arg(clsid);
         return {};

@@ -1,6 +1,7 @@
 #include "Addons.h"
 
 #include "AddonConfig.h"
+#include "AddonRegistry.h"
 
 #include "system/RegistryKey.h"
 
@@ -21,20 +22,8 @@ const QString kHelperObjectsKey =
 const QString kToolbarKey = QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar");
 const QString kCompatibilityKey = QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer\\ActiveX Compatibility");
 
-bool canOpen(HKEY root, const QString& path)
-{
-    CRegistryKey key;
-    return key.Open(root, path, KEY_READ);
-}
-
-// The key's default value; empty when the key cannot be opened or the value is missing.
-QString defaultValue(HKEY root, const QString& path)
-{
-    CRegistryKey key;
-    if (!key.Open(root, path, KEY_READ))
-        return {};
-    return key.ReadString(QString(), QString());
-}
+using addon_registry::DefaultValue;
+using addon_registry::KeyExists;
 
 QString classKey(const QString& clsid)
 {
@@ -64,9 +53,9 @@ bool passesCompatibilityTest(const QString& id)
 // The ActiveX name rule; the ProgID step only when allowed.
 QString activeXName(const QString& id, const QString& progId, bool useProgId)
 {
-    QString name = defaultValue(HKEY_CLASSES_ROOT, classKey(id));
-    if (name.isEmpty() && useProgId && !progId.isEmpty() && canOpen(HKEY_CLASSES_ROOT, progId))
-        name = defaultValue(HKEY_CLASSES_ROOT, progId);
+    QString name = DefaultValue(HKEY_CLASSES_ROOT, classKey(id));
+    if (name.isEmpty() && useProgId && !progId.isEmpty() && KeyExists(HKEY_CLASSES_ROOT, progId))
+        name = DefaultValue(HKEY_CLASSES_ROOT, progId);
     return name;
 }
 
@@ -132,7 +121,7 @@ BOOL ScanAddons()
 void ScanActiveXStats()
 {
     forEachId(HKEY_CURRENT_USER, kStatsKey, false, [](const QString& id) {
-        if (!canOpen(HKEY_CLASSES_ROOT, classKey(id)) || !passesUsageTest(id) || !passesCompatibilityTest(id))
+        if (!KeyExists(HKEY_CLASSES_ROOT, classKey(id)) || !passesUsageTest(id) || !passesCompatibilityTest(id))
             return;
         auto item = std::make_unique<CAddonItem>();
         item->m_nType = ADDON_ACTIVEX;
@@ -151,14 +140,14 @@ void ScanActiveXStats()
 void ScanPreApprovedControls()
 {
     forEachId(HKEY_LOCAL_MACHINE, kPreApprovedKey, false, [](const QString& id) {
-        if (!canOpen(HKEY_CLASSES_ROOT, classKey(id)) || !passesCompatibilityTest(id))
+        if (!KeyExists(HKEY_CLASSES_ROOT, classKey(id)) || !passesCompatibilityTest(id))
             return;
         auto item = std::make_unique<CAddonItem>();
         item->m_nType = ADDON_ACTIVEX;
         item->m_strClsid = id;
         const QString progIdKey = classKey(id) + QStringLiteral("\\ProgID");
-        const bool hasProgId = canOpen(HKEY_CLASSES_ROOT, progIdKey);
-        item->m_strProgId = hasProgId ? defaultValue(HKEY_CLASSES_ROOT, progIdKey) : QStringLiteral("???");
+        const bool hasProgId = KeyExists(HKEY_CLASSES_ROOT, progIdKey);
+        item->m_strProgId = hasProgId ? DefaultValue(HKEY_CLASSES_ROOT, progIdKey) : QStringLiteral("???");
         // Without a ProgID key the empty name becomes the class id in the merge.
         item->m_strName = activeXName(id, item->m_strProgId, hasProgId);
         if (item->m_strName.isEmpty() && hasProgId)
@@ -181,11 +170,11 @@ void ScanBrowserExtensions()
         item->m_strClsid = ext.ValueExists(QStringLiteral("ClsidExtension"))
             ? ext.ReadString(QStringLiteral("ClsidExtension"), QString())
             : id;
-        item->m_strName = defaultValue(HKEY_CLASSES_ROOT, classKey(item->m_strClsid));
+        item->m_strName = DefaultValue(HKEY_CLASSES_ROOT, classKey(item->m_strClsid));
         if (item->m_strName.isEmpty())
             item->m_strName = item->m_strClsid;
         item->m_strTitle = GetClassTitle(item->m_strClsid);
-        item->m_strFile = defaultValue(HKEY_CLASSES_ROOT, classKey(item->m_strClsid) + QStringLiteral("\\InprocServer32"));
+        item->m_strFile = DefaultValue(HKEY_CLASSES_ROOT, classKey(item->m_strClsid) + QStringLiteral("\\InprocServer32"));
         item->m_bPreApproved = 0;
 
         const auto text = [&ext](const char* name, const QString& missing) {
@@ -209,14 +198,14 @@ void ScanBrowserExtensions()
 void ScanHelperObjects()
 {
     forEachId(HKEY_LOCAL_MACHINE, kHelperObjectsKey, false, [](const QString& id) {
-        if (!canOpen(HKEY_CLASSES_ROOT, classKey(id)) || !canOpen(HKEY_LOCAL_MACHINE, kHelperObjectsKey + '\\' + id))
+        if (!KeyExists(HKEY_CLASSES_ROOT, classKey(id)) || !KeyExists(HKEY_LOCAL_MACHINE, kHelperObjectsKey + '\\' + id))
             return;
         auto item = std::make_unique<CAddonItem>();
         item->m_nType = ADDON_HELPER_OBJECT;
         item->m_strClsid = id;
-        item->m_strName = defaultValue(HKEY_CLASSES_ROOT, classKey(id));
+        item->m_strName = DefaultValue(HKEY_CLASSES_ROOT, classKey(id));
         item->m_strTitle = item->m_strName;
-        item->m_strFile = defaultValue(HKEY_CLASSES_ROOT, classKey(id) + QStringLiteral("\\InprocServer32"));
+        item->m_strFile = DefaultValue(HKEY_CLASSES_ROOT, classKey(id) + QStringLiteral("\\InprocServer32"));
         item->m_bPreApproved = 0;
         finishRecord(std::move(item));
     });
@@ -228,7 +217,7 @@ void ScanToolbars()
         auto item = std::make_unique<CAddonItem>();
         item->m_nType = ADDON_TOOLBAR;
         item->m_strClsid = id;
-        item->m_strName = defaultValue(HKEY_CLASSES_ROOT, classKey(id));
+        item->m_strName = DefaultValue(HKEY_CLASSES_ROOT, classKey(id));
         item->m_strTitle = item->m_strName;
         item->m_bPreApproved = 0;
         finishRecord(std::move(item));
@@ -272,15 +261,15 @@ void MergeAddonItem(std::unique_ptr<CAddonItem> item)
 QString GetClassProgId(const QString& clsid)
 {
     const QString key = classKey(clsid) + QStringLiteral("\\ProgID");
-    return canOpen(HKEY_CLASSES_ROOT, key) ? defaultValue(HKEY_CLASSES_ROOT, key) : clsid;
+    return KeyExists(HKEY_CLASSES_ROOT, key) ? DefaultValue(HKEY_CLASSES_ROOT, key) : clsid;
 }
 
 QString GetClassTitle(const QString& clsid)
 {
     for (const char* sub : {"\\ProgID", "\\VersionIndependentProgID"}) {
         const QString key = classKey(clsid) + QLatin1String(sub);
-        if (canOpen(HKEY_CLASSES_ROOT, key))
-            return defaultValue(HKEY_CLASSES_ROOT, key);
+        if (KeyExists(HKEY_CLASSES_ROOT, key))
+            return DefaultValue(HKEY_CLASSES_ROOT, key);
     }
     return clsid;
 }
@@ -289,8 +278,8 @@ QString GetClassServerFile(const QString& clsid)
 {
     for (const char* sub : {"\\LocalServer32", "\\InprocServer32"}) {
         const QString key = classKey(clsid) + QLatin1String(sub);
-        if (canOpen(HKEY_CLASSES_ROOT, key))
-            return defaultValue(HKEY_CLASSES_ROOT, key);
+        if (KeyExists(HKEY_CLASSES_ROOT, key))
+            return DefaultValue(HKEY_CLASSES_ROOT, key);
     }
     return QStringLiteral("[not specified]");
 }
