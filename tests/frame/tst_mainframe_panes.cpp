@@ -88,11 +88,7 @@ private slots:
 
     void cleanup()
     {
-        if (m_frame && !m_frame->IsDestroyed()) {
-            app().CloseAllDocuments(FALSE);
-            m_frame->DestroyWindow();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        destroyFrame(m_frame);
         QVERIFY(!m_frame);
         app().m_pMainWnd = nullptr;
     }

@@ -15,6 +15,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/CommandBar.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPointer>
 #include <QTest>
@@ -76,6 +77,17 @@ public:
     BOOL created = FALSE;
     bool exposed = false;
 };
+
+// A test's frame gone: its documents closed and the frame destroyed if it still stands, then
+// the deletions it posted done. For test programs on app().
+inline void destroyFrame(CMainFrame* frame)
+{
+    if (frame && !frame->IsDestroyed()) {
+        app().CloseAllDocuments(FALSE);
+        frame->DestroyWindow();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 // A frame whose bars fail on request.
 class TestFrame : public CMainFrame
