@@ -9,6 +9,7 @@
 #include "platform/os/FileOperations.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include "ui_180.h"
@@ -354,11 +355,17 @@ void setupAddFavorite(QDialog* dialog)
     address->setProperty(kControlIdProperty, int(CDlgAddFavorite::IDC_ADDRESS));
     auto* tree = new CFileTreeCtrl(dialog);
     tree->setProperty(kControlIdProperty, int(CDlgAddFavorite::IDC_TREE));
-    grid->addWidget(new QLabel(QStringLiteral("&Name:"), dialog), 0, 0);
+    // A label shows its mnemonic only with a buddy; without one the '&' is drawn as it stands.
+    auto label = [dialog](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromLatin1(text), dialog);
+        l->setBuddy(buddy);
+        return l;
+    };
+    grid->addWidget(label("&Name:", name), 0, 0);
     grid->addWidget(name, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("&Address:"), dialog), 1, 0);
+    grid->addWidget(label("&Address:", address), 1, 0);
     grid->addWidget(address, 1, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("C&reate In:"), dialog), 2, 0, 1, 4);
+    grid->addWidget(label("C&reate In:", tree), 2, 0, 1, 4);
     grid->addWidget(tree, 3, 0, 1, 4);
     grid->addWidget(makeButton(dialog, "New &Folder", CDlgAddFavorite::IDC_NEW_FOLDER), 4, 0, 1, 2);
     QPushButton* ok = makeButton(dialog, "OK", IDOK);
@@ -401,6 +408,9 @@ BOOL CDlgAddFavorite::OnInitDialog()
     SetDlgItemText(IDC_NAME, FavoriteNameFromTitle(m_strTitle));
     SetDlgItemText(IDC_ADDRESS, m_strUrl);
     if (m_pTree) {
+        // The tree drops a selected folder that is not on disk, so before the first favorite
+        // the Favorites folder itself would vanish from "Create In".
+        orv::os::ensurePrivateFolder(favoritesRoot());
         m_pTree->SetRootFolder(favoritesRoot());
         m_pTree->HideFiles();
         m_pTree->m_bAllowCreateFolder = true;

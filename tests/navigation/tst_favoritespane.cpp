@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QToolBar>
 
@@ -214,6 +215,40 @@ private slots:
             // The pane shows it at once.
             QVERIFY(pane.Tree()->SelectPath(favorites() + written));
         }
+    }
+
+    void addFavoriteDialogParts_data()
+    {
+        QTest::addColumn<bool>("folderExists");
+        QTest::newRow("favorites folder present") << true;
+        QTest::newRow("favorites folder not made yet") << false;
+    }
+    void addFavoriteDialogParts()
+    {
+        QFETCH(bool, folderExists);
+        if (!folderExists)
+            QVERIFY(QDir(favorites()).removeRecursively());
+        CFavoritesView pane;
+        pane.Create();
+        QStringList unlinked;
+        QStringList top;
+        CDialogResponder dialogs;
+        dialogs.setAnswerFunction([&](CDialog& dialog) {
+            for (QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (label->text().contains(QLatin1Char('&')) && !label->buddy())
+                    unlinked << label->text();
+            }
+            auto& add = static_cast<CDlgAddFavorite&>(dialog);
+            for (int i = 0; i < add.Tree()->topLevelItemCount(); ++i)
+                top << add.Tree()->topLevelItem(i)->text(0);
+            return IDCANCEL;
+        });
+        pane.OnCommand(601);
+        QCOMPARE(dialogs.templates().size(), 1);
+        // The folder to create in is offered even before any favorite was saved.
+        QCOMPARE(top, QStringList{QStringLiteral("Favorites")});
+        // Every mnemonic label leads to its field, so no '&' is drawn as text.
+        QCOMPARE(unlinked, QStringList());
     }
 
     void organizeEditsTheFolder()
