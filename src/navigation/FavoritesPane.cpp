@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QStyle>
 #include <QToolBar>
 
@@ -183,6 +184,14 @@ bool CPaneRSSView::CreateFeedButton()
     split->popupBar()->insertControl(new CControlRSS(1003));
     m_pToolBar->insertControl(split, 0);
     connect(split->action(), &QAction::triggered, this, [this] { OnCommand(ID_ADD_FEED); });
+    // The pane's bar belongs to no command bars, so a chosen page feed comes here directly.
+    if (QMenu* menu = split->popupBar()->menu()) {
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+            const int id = action->property("commandId").toInt();
+            if (id >= CControlRSS::kFirst && id <= CControlRSS::kLast)
+                OnCommand(id);
+        });
+    }
     return true;
 }
 

@@ -4,15 +4,19 @@
 #include "navigation/FavoriteDialogs.h"
 #include "navigation/FeedsPane.h"
 #include "navigation/FileTreeCtrl.h"
+#include "navigation/ListControls.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
 #include "system/FolderHelpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QtTest>
 
 using orvtest::HttpResponse;
@@ -49,6 +53,18 @@ struct Host : CFavoritesHost
         return true;
     }
     void RefreshFavorites() override {}
+};
+
+struct PageFeeds : CListControlHost
+{
+    QList<QPair<QString, QString>> feeds;
+    QStringList ClosedTabUrls() const override { return {}; }
+    bool ActiveTabHistory(QStringList*, int*) const override { return false; }
+    bool ActiveTabFeeds(QList<QPair<QString, QString>>* out) override
+    {
+        *out = feeds;
+        return true;
+    }
 };
 
 struct TreeHost : CFileTreeHost
@@ -139,6 +155,33 @@ private slots:
         QCOMPARE(readFile(feedsFolder() + "/Zulu") == address("/z") + "\r\nfresh z", updated);
         QCOMPARE(readFile(feedsFolder() + "/Sub/Beta"), address("/b") + "\r\nold b");
         QCOMPARE(m_treeHost.rendered, rendered ? QStringList{feedsFolder() + "/Zulu"} : QStringList{});
+    }
+
+    void pageFeedChosenFromTheAddMenu()
+    {
+        PageFeeds page;
+        page.feeds = {{QStringLiteral("Zed news"), QString::fromUtf8(address("/z"))}};
+        SetListControlHost(&page);
+        m_host.url = QStringLiteral("http://page.example/");
+        CFeedsView pane;
+        QVERIFY(pane.Create());
+        orv::toolkit::Control* add = pane.ToolBar()->findControl(1005);
+        QVERIFY(add && add->popupBar());
+        emit add->popupBar()->menu()->aboutToShow();
+        orv::toolkit::Control* entry = add->popupBar()->findControl(33301);
+        QVERIFY(entry);
+        QCOMPARE(entry->caption(), QStringLiteral("Zed news"));
+        QString offered;
+        CDialogResponder dialogs;
+        dialogs.setAnswerFunction([&](CDialog& dialog) {
+            offered = static_cast<CDlgRSSAdd&>(dialog).m_strAddress;
+            return IDOK;
+        });
+        // Choosing the page's feed offers that feed, not the page, and saves it.
+        entry->action()->trigger();
+        SetListControlHost(nullptr);
+        QCOMPARE(offered, QString::fromUtf8(address("/z")));
+        QVERIFY(readFile(feedsFolder() + "/Zed news").endsWith("fresh z"));
     }
 
     void failedUpdateKeepsTheFeed()
