@@ -1,5 +1,7 @@
 #include "Document.h"
 
+#include "CmdUI.h"
+#include "CommandIds.h"
 #include "DocTemplate.h"
 #include "FrameWnd.h"
 #include "View.h"
@@ -123,5 +125,16 @@ BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 {
     if (CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
+    // Close is the document's own: handled here rather than from the command table, because
+    // closing deletes the document while the command is being handled.
+    if (nID == ID_FILE_CLOSE && (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI)) {
+        if (pHandlerInfo)
+            pHandlerInfo->pTarget = this;
+        else if (nCode == CN_UPDATE_COMMAND_UI)
+            static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+        else
+            OnCloseDocument();
+        return TRUE;
+    }
     return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

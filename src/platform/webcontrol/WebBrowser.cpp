@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QUuid>
 #include <QPrinter>
@@ -599,7 +600,23 @@ void WebBrowser::onContextMenu(const QPoint& clientPos, const QPoint& screenPos)
 
 bool WebBrowser::onInput(QEvent* event)
 {
-    return m_host && m_host->PreTranslateInput(*this, event);
+    if (m_host && m_host->PreTranslateInput(*this, event))
+        return true;
+    // The control's own accelerators: the engine leaves history keys to its embedder.
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return false;
+    if (key->key() == Qt::Key_Left) {
+        GoBack();
+        return true;
+    }
+    if (key->key() == Qt::Key_Right) {
+        GoForward();
+        return true;
+    }
+    return false;
 }
 
 void WebBrowser::onLoadStarted()

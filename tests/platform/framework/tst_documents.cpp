@@ -2,6 +2,7 @@
 
 #include "FrameworkFixture.h"
 
+#include "platform/framework/CommandIds.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/RecentFileList.h"
 #include "platform/framework/StringTable.h"
@@ -65,6 +66,23 @@ private slots:
         log().clear();
         program.frame->SendMessage(WM_COMMAND, kView);
         QCOMPARE(log(), QStringList{QStringLiteral("view:40001")});
+    }
+
+    void closeCommandClosesTheActiveTab()
+    {
+        Program program;
+        Doc* first = program.newTab();
+        Doc* second = program.newTab();
+        auto* firstChild = static_cast<Child*>(first->GetFirstView()->GetParentFrame());
+        QVERIFY(second);
+        QCOMPARE(Doc::alive, 2);
+
+        // The close command reaches the active tab's document through the main frame.
+        program.frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+        QCOMPARE(Doc::alive, 1);
+        QCOMPARE(program.frame->MDIGetActive(), firstChild);
+        QCOMPARE(program.docTemplate->GetDocuments(), QList<CDocument*>{first});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void backgroundTabDoesNotTakeActivation()

@@ -110,6 +110,35 @@ private slots:
         QVERIFY(navigations.first().topLevel);
     }
 
+    void altArrowKeysGoBackAndForward_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Alt+Left") << false << QStringLiteral("Red");
+        QTest::newRow("Alt+Right") << true << QStringLiteral("Target");
+    }
+
+    void altArrowKeysGoBackAndForward()
+    {
+        QFETCH(bool, forward);
+        QFETCH(QString, expected);
+        RecordingHost host;
+        WebBrowser browser(&host);
+        QVERIFY(browsertest::show(browser));
+        QVERIFY(browsertest::loadAndWait(browser, m_server.url(QStringLiteral("/red.html"))));
+        QVERIFY(browsertest::loadAndWait(browser, m_server.url(QStringLiteral("/target.html"))));
+        if (forward) {
+            QSignalSpy back(&browser, &WebBrowser::DocumentComplete);
+            browser.GoBack();
+            QVERIFY(browsertest::waitForTopLevel(back));
+            QCOMPARE(browser.LocationName(), QStringLiteral("Red"));
+        }
+        QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
+        QTest::keyClick(browsertest::inputWidget(browser), forward ? Qt::Key_Right : Qt::Key_Left, Qt::AltModifier);
+        QVERIFY(browsertest::waitForTopLevel(complete));
+        QCOMPARE(browser.LocationName(), expected);
+    }
+
     void hostCanKeepInputFromThePage()
     {
         RecordingHost host;
