@@ -114,7 +114,13 @@ BOOL CDlgDM::OnInitDialog()
 
 void CDlgDM::InitList()
 {
-    const int width = qMax(1, m_list->viewport()->width()) / 3;
+    // The list has its width only once the dialog is laid out at the size it opens with.
+    if (layout()) {
+        resize(sizeHint());
+        layout()->activate();
+    }
+    // A hidden list's viewport follows only later; its size is known now.
+    const int width = qMax(1, m_list->maximumViewportSize().width()) / 3;
     m_list->InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, width);
     m_list->InsertColumn(1, QStringLiteral("Url Path"), LVCFMT_LEFT, width);
     m_list->InsertColumn(2, QStringLiteral("Status"), LVCFMT_LEFT, width);

@@ -151,6 +151,21 @@ private slots:
         }
     }
 
+    // The three columns share the list's width from the start, so their titles can be read.
+    void managerWindowColumnsShareTheList()
+    {
+        CDlgDM window;
+        QVERIFY(window.Create());
+        CXListCtrl& list = window.List();
+        window.Show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int third = list.viewport()->width() / 3;
+        QVERIFY(third > list.fontMetrics().horizontalAdvance(QStringLiteral("Url Path")));
+        for (int column = 0; column < 3; ++column)
+            QVERIFY(qAbs(list.GetColumnWidth(column) - third) <= 1);
+        window.Show(false);
+    }
+
     void managerWindowMessages()
     {
         QTemporaryDir dir;
