@@ -149,6 +149,8 @@ QString GetDesktopFolder()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (folder.isEmpty())
         folder = QDir::homePath() + QStringLiteral("/Desktop");
+    // Downloads and their list go there by default; a home without one would lose them.
+    QDir().mkpath(folder);
     return folder;
 }
 

@@ -269,6 +269,19 @@ private slots:
         QVERIFY(!CleanUpFolder(QString()));
     }
 
+    // The default download folder is there to be written to, even in a home that had none.
+    void desktopFolderIsMadeWhenMissing()
+    {
+        const QString desktop = GetDesktopFolder();
+        QVERIFY(desktop.startsWith(orvtest::TestEnvironment::instance()->home()));
+        QVERIFY(QDir(desktop).removeRecursively());
+        QVERIFY(!QFileInfo::exists(desktop));
+        QCOMPARE(GetDesktopFolder(), desktop);
+        QVERIFY(QFileInfo(desktop).isDir());
+        QVERIFY(WriteDownloadList(DownloadListPath(desktop), {{QStringLiteral("http://h/e.zip"), QStringLiteral("e.zip"), desktop, 0}}));
+        QCOMPARE(ReadDownloadList(DownloadListPath(desktop)).size(), 1);
+    }
+
     void cleanUpOfTheDesktopByName()
     {
         const QString desktop = GetDesktopFolder();
