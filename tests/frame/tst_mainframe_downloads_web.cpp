@@ -145,6 +145,7 @@ private slots:
         QVERIFY(suggested.endsWith(QLatin1String("data.bin")));
         // The question starts in the user's downloads folder, not wherever the program was started.
         QCOMPARE(QFileInfo(suggested).absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        QVERIFY(QFileInfo(QFileInfo(suggested).absolutePath()).isDir());
         QCOMPARE(GeneratedContent::checkFile(path, kFileSize), QString());
         QCOMPARE(theDownloadManager.GetCount(), 0);
         progress->close();

@@ -304,6 +304,9 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     QString folder = download->downloadDirectory();
     if (folder.isEmpty() || QDir(folder) == QDir::current())
         folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // The file dialog opens a folder that is not there in the working folder instead.
+    if (!folder.isEmpty() && !QDir().mkpath(folder))
+        folder.clear();
     if (folder.isEmpty())
         folder = QDir::homePath();
     const QString suggested = QDir(folder).filePath(download->downloadFileName());
