@@ -10,6 +10,7 @@
 #include "ViewSettings.h"
 
 #include "commands/CommandIds.h"
+#include "platform/framework/CommandIds.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/FrameWnd.h"
@@ -395,7 +396,13 @@ void COrvView::MapViewCommands()
             GoToHistoryUrl(url);
     });
     MapCommandRange(57550, 57580, [this](UINT id) { OnVideoSelect(id); });
-    MapCommandRange(57590, 57700, [this](UINT id) { OnVideoSiteSelect(id); });
+    // Close lies inside the video-site range; it goes on to the document.
+    MapCommandRangeEx(57590, 57700, [this](UINT id) {
+        if (id == ID_FILE_CLOSE)
+            return FALSE;
+        OnVideoSiteSelect(id);
+        return TRUE;
+    });
     MapCommand(ID_VIEW_STOP, [this] {
         m_pBrowser->Stop();
         EndStoppedLoad();

@@ -341,6 +341,21 @@ private slots:
         QCOMPARE(run.activeView(), kept);
     }
 
+    void closeCommandClosesTheActiveTab()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* kept = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(kept);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/b.html"))));
+        QCOMPARE(run.frame->GetTabCount(), 2);
+        // Close (Ctrl+F4, the tab menu, Ctrl+click on a tab) lies inside the view's video-site
+        // range; it must still reach the tab.
+        run.frame->SendMessage(WM_COMMAND, 57602);
+        QCOMPARE(run.frame->GetTabCount(), 1);
+        QCOMPARE(run.activeView(), kept);
+    }
+
     void textSize_data()
     {
         QTest::addColumn<int>("before");
