@@ -1,6 +1,7 @@
 #include "ExplorerBar.h"
 
 #include "system/FolderHelpers.h"
+#include "platform/os/PathNames.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebControlTypes.h"
 
@@ -34,7 +35,7 @@ int CExplorerBar::CreateBrowser()
     layout()->addWidget(widget);
     const QString config = GetConfigFolder();
     if (!config.isEmpty())
-        m_pBrowser->Navigate(QUrl::fromLocalFile(config + QStringLiteral("search.htm")).toString());
+        m_pBrowser->Navigate(QUrl::fromLocalFile(orv::os::resolvePath(config + QStringLiteral("search.htm"))).toString());
     return 0;
 }
 
