@@ -7,6 +7,7 @@
 #include "WebBrowserHost.h"
 #include "WebProfile.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -472,10 +473,39 @@ bool WebBrowser::IsAudioMuted() const
     return m_page && m_page->isAudioMuted();
 }
 
+void KeptFrame::keep(const QImage& frame)
+{
+    m_size = QSize();
+    m_frame = frame;
+    if (frame.isNull() || frame.depth() != 32)
+        return;
+    const quint32 first = *reinterpret_cast<const quint32*>(frame.constScanLine(0));
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(frame.constScanLine(y));
+        if (std::any_of(line, line + frame.width(), [first](quint32 pixel) { return pixel != first; }))
+            return;
+    }
+    m_frame = frame.copy(0, 0, 1, 1);
+    m_size = frame.size();
+}
+
+QImage KeptFrame::image() const
+{
+    if (m_frame.isNull() || !m_size.isValid())
+        return m_frame;
+    QImage frame(m_size, m_frame.format());
+    if (frame.isNull())
+        return frame;
+    frame.setDevicePixelRatio(m_frame.devicePixelRatio());
+    frame.setColorSpace(m_frame.colorSpace());
+    frame.fill(*reinterpret_cast<const quint32*>(m_frame.constScanLine(0)));
+    return frame;
+}
+
 QImage WebBrowser::Thumbnail()
 {
     keepLastFrame();
-    return m_lastFrame;
+    return m_lastFrame.image();
 }
 
 void WebBrowser::keepLastFrame(bool hiding)
@@ -491,7 +521,7 @@ void WebBrowser::keepLastFrame(bool hiding)
     m_grabbingFrame = false;
     if (frame.isNull())
         return;
-    m_lastFrame = frame;
+    m_lastFrame.keep(frame);
     m_frameDirty = false;
 }
 

@@ -37,6 +37,23 @@ enum class EditCommand { Cut, Copy, Paste, SelectAll };
 // Formats of SaveAs.
 enum class SaveFormat { SingleFile, CompleteHtml, HtmlOnly };
 
+// The frame kept for a hidden tab. A frame of one colour (a tab hidden before its page was
+// drawn, as every tab of a restored session but the shown one) is kept as that colour and its
+// size, and given back as the same picture.
+class KeptFrame
+{
+public:
+    void keep(const QImage& frame);
+    QImage image() const;
+    bool isNull() const { return m_frame.isNull(); }
+    // The bytes held; a frame of one colour holds one pixel.
+    qsizetype heldBytes() const { return m_frame.sizeInBytes(); }
+
+private:
+    QImage m_frame; // the frame, or one pixel of its colour
+    QSize m_size;   // the frame's size when only its colour is held
+};
+
 class WebBrowser : public QObject
 {
     Q_OBJECT
@@ -205,7 +222,7 @@ private:
     int m_textSize = 2;
     bool m_ownMute = false;
     bool m_closing = false;
-    QImage m_lastFrame;
+    KeptFrame m_lastFrame;
     // Saves asked for and not yet started by the engine: the target and who waits for it.
     QList<std::pair<QString, std::function<void(bool)>>> m_pendingSaves;
     // The page painted since the last kept frame; set by the widget, not by our own grabs.

@@ -187,15 +187,70 @@ private slots:
         const QImage shown = browser.Thumbnail();
         QCOMPARE(shown.size(), QSize(800, 600));
 
+        // A view hidden before its page was drawn (a restored session's tabs) still gives a
+        // picture of the view's size.
+        WebBrowser blank;
+        QVERIFY(browsertest::show(blank));
+        blank.widget()->hide();
+        QCOMPARE(blank.Thumbnail().size(), blank.widget()->size());
+
         // The frame shown when the tab is hidden is kept, though nobody asked for it before.
         QCOMPARE(browsertest::call(browser, QStringLiteral("document.body.style.background = '#0000ff'; return 1;")),
                  QJsonValue(1));
         QTRY_VERIFY_WITH_TIMEOUT(browser.widget()->grab().toImage().pixelColor(400, 300) == QColor(Qt::blue), 15000);
+        const QImage blue = browser.widget()->grab().toImage();
         browser.widget()->hide();
         QCOMPARE(browsertest::call(browser, QStringLiteral("document.body.style.background = '#00ff00'; return 1;")),
                  QJsonValue(1));
         // Hidden: the last frame drawn while shown.
         QCOMPARE(browser.Thumbnail().pixelColor(400, 300), QColor(Qt::blue));
+        // The whole picture, kept in its compact form, comes back as it was drawn.
+        QCOMPARE(browser.Thumbnail(), blue);
+    }
+
+    void keptFrameGivesBackTheSamePicture_data()
+    {
+        QTest::addColumn<QImage>("frame");
+        QTest::addColumn<bool>("compact");
+        QImage white(640, 480, QImage::Format_ARGB32_Premultiplied);
+        white.fill(QColor(255, 255, 255));
+        QTest::newRow("one colour") << white << true;
+        QImage scaled(300, 200, QImage::Format_RGB32);
+        scaled.setDevicePixelRatio(2);
+        scaled.fill(QColor(12, 34, 56));
+        QTest::newRow("one colour, device pixel ratio 2") << scaled << true;
+        QImage lastDiffers = white;
+        lastDiffers.setPixelColor(639, 479, QColor(254, 255, 255));
+        QTest::newRow("last pixel differs") << lastDiffers << false;
+        QImage firstDiffers = white;
+        firstDiffers.setPixelColor(0, 0, Qt::black);
+        QTest::newRow("first pixel differs") << firstDiffers << false;
+        QImage translucent(100, 50, QImage::Format_ARGB32_Premultiplied);
+        translucent.fill(QColor(0, 0, 255, 128));
+        QTest::newRow("one translucent colour") << translucent << true;
+        QImage narrow(1, 1, QImage::Format_ARGB32_Premultiplied);
+        narrow.fill(Qt::green);
+        QTest::newRow("one pixel") << narrow << true;
+        QTest::newRow("none") << QImage() << false;
+    }
+
+    void keptFrameGivesBackTheSamePicture()
+    {
+        QFETCH(QImage, frame);
+        QFETCH(bool, compact);
+        KeptFrame kept;
+        QVERIFY(kept.isNull());
+        kept.keep(frame);
+        const QImage back = kept.image();
+        QCOMPARE(back.isNull(), frame.isNull());
+        QCOMPARE(back.size(), frame.size());
+        QCOMPARE(back.format(), frame.format());
+        QCOMPARE(back.devicePixelRatio(), frame.devicePixelRatio());
+        QVERIFY(back == frame);
+        if (compact)
+            QCOMPARE(kept.heldBytes(), qsizetype(4));
+        else
+            QCOMPARE(kept.heldBytes(), frame.sizeInBytes());
     }
 };
 
