@@ -20,6 +20,9 @@
 
 #include <memory>
 #include <mutex>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -223,6 +226,47 @@ void SetUpdateSigningKey(const QByteArray& publicKey)
     g_testKey = publicKey;
 }
 
+namespace {
+
+// libcrypto is loaded at the first signature check rather than with the program: it serves
+// the update check alone, and loading it costs every start a few milliseconds.
+struct LibCrypto
+{
+    bool loaded = false;
+    decltype(&::EVP_PKEY_new_raw_public_key) pkey_new_raw_public_key = nullptr;
+    decltype(&::EVP_PKEY_free) pkey_free = nullptr;
+    decltype(&::EVP_MD_CTX_new) md_ctx_new = nullptr;
+    decltype(&::EVP_MD_CTX_free) md_ctx_free = nullptr;
+    decltype(&::EVP_DigestVerifyInit) digest_verify_init = nullptr;
+    decltype(&::EVP_DigestVerify) digest_verify = nullptr;
+};
+
+const LibCrypto& libcrypto()
+{
+    static const LibCrypto library = [] {
+        LibCrypto lib;
+        void* handle = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return lib;
+        bool all = true;
+        const auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            all = all && function;
+        };
+        resolve(lib.pkey_new_raw_public_key, "EVP_PKEY_new_raw_public_key");
+        resolve(lib.pkey_free, "EVP_PKEY_free");
+        resolve(lib.md_ctx_new, "EVP_MD_CTX_new");
+        resolve(lib.md_ctx_free, "EVP_MD_CTX_free");
+        resolve(lib.digest_verify_init, "EVP_DigestVerifyInit");
+        resolve(lib.digest_verify, "EVP_DigestVerify");
+        lib.loaded = all;
+        return lib;
+    }();
+    return library;
+}
+
+} // namespace
+
 bool VerifyUpdateSignature(const QByteArray& data, const QByteArray& signature)
 {
     QByteArray raw = signature;
@@ -235,19 +279,24 @@ bool VerifyUpdateSignature(const QByteArray& data, const QByteArray& signature)
     const QByteArray key = UpdateSigningKey();
     if (raw.size() != 64 || key.size() != 32)
         return false;
-    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                                 reinterpret_cast<const unsigned char*>(key.constData()), 32);
+    // Without the library nothing can be verified, so nothing is taken as signed.
+    const LibCrypto& crypto = libcrypto();
+    if (!crypto.loaded)
+        return false;
+    EVP_PKEY* pkey = crypto.pkey_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                                    reinterpret_cast<const unsigned char*>(key.constData()), 32);
     if (!pkey)
         return false;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_MD_CTX* ctx = crypto.md_ctx_new();
     bool valid = false;
-    if (ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, pkey) == 1) {
-        valid = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(raw.constData()), 64,
-                                 reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()))
+    if (ctx && crypto.digest_verify_init(ctx, nullptr, nullptr, nullptr, pkey) == 1) {
+        valid = crypto.digest_verify(ctx, reinterpret_cast<const unsigned char*>(raw.constData()), 64,
+                                     reinterpret_cast<const unsigned char*>(data.constData()),
+                                     std::size_t(data.size()))
                 == 1;
     }
-    EVP_MD_CTX_free(ctx);
-    EVP_PKEY_free(pkey);
+    crypto.md_ctx_free(ctx);
+    crypto.pkey_free(pkey);
     return valid;
 }
 
