@@ -2,6 +2,7 @@
 #include "LoadTimeObjects.h"
 #include "RestartAfterShow.h"
 #include "SessionEnd.h"
+#include "StartupWarmUp.h"
 
 #include "OrvApp.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     // The engine takes the program's own schemes before the application object exists.
     RegisterContentFilterScheme();
     QApplication qtApp(argc, argv);
+    StartupWarmUp warmUp;
     QApplication::setApplicationName(QStringLiteral("Orvella"));
 
     if (ExitIfRestartedForTest())

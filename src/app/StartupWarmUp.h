@@ -1,0 +1,19 @@
+#pragma once
+
+// Work the window's creation needs and that does not have to run on the window's thread: the
+// font list and the image-format plugins are made ready on another thread while the settings
+// are read, so the first widget and the first image read find them done.
+
+#include <thread>
+
+class StartupWarmUp
+{
+public:
+    StartupWarmUp();
+    ~StartupWarmUp();
+    StartupWarmUp(const StartupWarmUp&) = delete;
+    StartupWarmUp& operator=(const StartupWarmUp&) = delete;
+
+private:
+    std::thread m_thread;
+};
