@@ -159,7 +159,8 @@ void FindTextInPage(COrvView* view, const QString& text, int flags, std::functio
         return;
     }
     orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
-    if (text != state->lastText)
+    const bool changed = text != state->lastText;
+    if (changed)
         state->hasMark = false;
     state->lastText = text;
     if (text.isEmpty()) {
@@ -171,15 +172,33 @@ void FindTextInPage(COrvView* view, const QString& text, int flags, std::functio
     QPointer<FindState> guard(state);
     if (!(flags & kFindWholeWord)) {
         // The engine keeps its own place in the page: the same text goes on from the last
-        // match and wraps at the end; another text starts at the top.
-        browser->FindTextMatches(text, flags & kFindBackwards, flags & kFindMatchCase,
-                                 [guard, text, done](int matches, int active) {
-                                     if (guard && guard->lastText == text) {
-                                         guard->hasMark = matches > 0;
-                                         guard->position = {matches > 0 ? active : 0, matches};
-                                     }
-                                     answer(done, matches > 0);
-                                 });
+        // match and wraps at the end.
+        const bool backwards = flags & kFindBackwards;
+        const bool matchCase = flags & kFindMatchCase;
+        auto find = [guard, browser = QPointer<orv::webcontrol::WebBrowser>(browser), text, backwards, matchCase,
+                     done] {
+            if (!browser) {
+                answer(done, false);
+                return;
+            }
+            browser->FindTextMatches(text, backwards, matchCase, [guard, text, done](int matches, int active) {
+                if (guard && guard->lastText == text) {
+                    guard->hasMark = matches > 0;
+                    guard->position = {matches > 0 ? active : 0, matches};
+                }
+                answer(done, matches > 0);
+            });
+        };
+        if (!changed) {
+            find();
+            return;
+        }
+        // Another text starts at the top. The engine would start at the last text's match, which
+        // it leaves selected when its search ends: that search is ended and the selection
+        // cleared first.
+        browser->FindText(QString(), false, false);
+        browser->Document().Call(QStringLiteral("window.getSelection().removeAllRanges(); return true;"), {},
+                                 [find](const QJsonValue&) { find(); });
         return;
     }
     browser->Document().Call(withTextNodes(kFindScript), QJsonArray{text, flags, state->hasMark},

@@ -86,6 +86,10 @@ private slots:
     {
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/words.html"), page(QStringLiteral("alpha beta Alpha gamma alpha")).toUtf8());
+        QString rows;
+        for (int i = 1; i <= 40; ++i)
+            rows += QStringLiteral("<p>row %1: alpha beta gamma word alpha word</p>").arg(i);
+        m_server.addPage(QStringLiteral("/rows.html"), page(rows).toUtf8());
         m_server.addPage(QStringLiteral("/other.html"), page(QStringLiteral("one alpha two alpha")).toUtf8());
         m_server.addPage(QStringLiteral("/whole.html"), page(QStringLiteral("cat concat <b>cat</b>egory Cat cat.")).toUtf8());
         m_server.addPage(QStringLiteral("/marks.html"),
@@ -148,6 +152,29 @@ private slots:
             QVERIFY(findAndWait(view, QStringLiteral("alpha"), flags[i]));
             QCOMPARE(LastFindPosition(view).index, indexes[i]);
             QCOMPARE(LastFindPosition(view).count, count);
+        }
+    }
+
+    // Another text starts at the top, also where the last one's match lies further on (the find
+    // box searches again at every key typed or taken back).
+    void changedTextStartsAtTheTop_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("indexes");
+        QTest::newRow("a letter taken back") << QStringList{"alpha", "alpha", "alph"} << QList<int>{1, 2, 1};
+        QTest::newRow("after steps of another text")
+            << QStringList{"a", "a", "a", "a", "alpha", "alpha"} << QList<int>{1, 2, 3, 4, 1, 2};
+        QTest::newRow("back to the first text") << QStringList{"alpha", "alpha", "beta", "alpha"} << QList<int>{1, 2, 1, 1};
+    }
+    void changedTextStartsAtTheTop()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, indexes);
+        COrvView* view = open("/rows.html");
+        QVERIFY(view);
+        for (int i = 0; i < texts.size(); ++i) {
+            QVERIFY(findAndWait(view, texts[i], 0));
+            QCOMPARE(LastFindPosition(view).index, indexes[i]);
         }
     }
 
