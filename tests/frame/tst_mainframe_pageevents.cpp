@@ -194,6 +194,29 @@ private slots:
         QCOMPARE(view->m_nLoadStage, 3);
     }
 
+    // The blank page of a new tab completes like any page: Refresh, now and when the tab comes up
+    // again.
+    void refreshOnANewBlankTab()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* first = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(first);
+        COrvView* blank = OpenUrlInTab(FALSE, QString(), FALSE, TRUE, TRUE);
+        QVERIFY(blank);
+        QSignalSpy done(blank->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(run.activeView(), blank);
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+        QCOMPARE(blank->m_nLoadStage, 3);
+        const auto childOf = [](COrvView* view) { return dynamic_cast<CMDIChildWnd*>(view->GetParentFrame()); };
+        run.frame->MDIActivate(childOf(first));
+        run.frame->MDIActivate(childOf(blank));
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+    }
+
     void eachTabShowsItsOwnLoadState()
     {
         FrameRun run;

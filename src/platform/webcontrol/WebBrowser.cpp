@@ -204,6 +204,17 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
         request.setHeader("Pragma", "no-cache");
     }
     applyHeaders(request, headers);
+    // The engine loads the blank page without asking for the navigation; the control reports
+    // it as any other, so that it ends with a completion.
+    if (target == QUrl(QStringLiteral("about:blank")) && postData.isEmpty()) {
+        const std::shared_ptr<bool> alive = m_alive;
+        if (!onAcceptNavigation(target, QWebEnginePage::NavigationTypeTyped, true)) {
+            // Refused: nothing was loaded, so no stopped load is to be passed over either.
+            if (*alive)
+                m_cancelled.removeOne(target);
+            return;
+        }
+    }
     m_page->load(request);
 }
 

@@ -81,6 +81,44 @@ private slots:
         QCOMPARE(browser.LocationName(), QStringLiteral("Page B"));
     }
 
+    // The engine asks nothing for the blank page; the control still reports its navigation.
+    void blankPageIsReportedLikeAnyOther_data()
+    {
+        QTest::addColumn<bool>("fromPage");
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("new browser") << false << false;
+        QTest::newRow("after a page") << true << false;
+        QTest::newRow("refused") << true << true;
+    }
+    void blankPageIsReportedLikeAnyOther()
+    {
+        QFETCH(bool, fromPage);
+        QFETCH(bool, refuse);
+        WebBrowser browser;
+        if (fromPage)
+            QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/a.html"))));
+        connect(&browser, &WebBrowser::BeforeNavigate2, &browser, [refuse](const NavigationInfo& info, bool* cancel) {
+            *cancel = refuse && info.url.scheme() == QLatin1String("about");
+        });
+        EventLog log(browser);
+        QSignalSpy done(&browser, &WebBrowser::DocumentComplete);
+        browser.Navigate(QStringLiteral("about:blank"));
+        QVERIFY(log.contains(QStringLiteral("BeforeNavigate2 top blank")));
+        if (refuse) {
+            // A later page completes; the blank page came in between neither.
+            QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/b.html"))));
+            QVERIFY2(!log.contains(QStringLiteral("DocumentComplete top blank")), qPrintable(log.lines.join('\n')));
+            QCOMPARE(browser.LocationName(), QStringLiteral("Page B"));
+            return;
+        }
+        QVERIFY(browsertest::waitForTopLevel(done));
+        const int navigated = log.indexOf(QStringLiteral("NavigateComplete2 top blank"));
+        const int complete = log.indexOf(QStringLiteral("DocumentComplete top blank"));
+        QVERIFY2(navigated > 0 && complete > navigated, qPrintable(log.lines.join('\n')));
+        QCOMPARE(browser.LocationURL(), QStringLiteral("about:blank"));
+        QCOMPARE(browser.ReadyState(), READYSTATE_COMPLETE);
+    }
+
     void frameNavigationIsNotTopLevel()
     {
         WebBrowser browser;
