@@ -186,7 +186,10 @@ COrvView::COrvView()
             [this](const orv::webcontrol::NavigateErrorInfo& info) { OnNavigateError(info); });
     // Downloads a page starts are let through to the download hook.
     connect(m_pBrowser, &WebBrowser::FileDownload, this,
-            [](const orv::webcontrol::DownloadInfo&, bool* cancel) { *cancel = false; });
+            [this](const orv::webcontrol::DownloadInfo& info, bool* cancel) {
+                *cancel = false;
+                OnNavigationBecameDownload(info.url);
+            });
     connect(m_pBrowser, &WebBrowser::WindowClosing, this, [this] {
         if (CFrameWnd* frame = GetParentFrame())
             frame->PostMessage(WM_CLOSE);
@@ -486,6 +489,14 @@ void COrvView::EndStoppedLoad()
         host->ShowStopOrRefresh(FALSE);
     host->RedrawNavigateBar();
     host->RedrawTabBar();
+}
+
+void COrvView::OnNavigationBecameDownload(const QUrl& url)
+{
+    // The engine ends such a navigation without a page: the tab keeps its page and the load is
+    // over, as after Stop.
+    if (url.toString() == m_strNavigatingUrl)
+        EndStoppedLoad();
 }
 
 void COrvView::CloseTab()

@@ -209,6 +209,7 @@ private:
     void RememberClick(const QPoint& pos, bool left);
     // The user stopped the load: the engine reports no completion for it.
     void EndStoppedLoad();
+    void OnNavigationBecameDownload(const QUrl& url);
     void MarkEncoding();
 
     orv::webcontrol::WebBrowser* m_pBrowser = nullptr;

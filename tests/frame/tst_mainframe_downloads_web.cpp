@@ -9,14 +9,18 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
+#include "commands/CommandIds.h"
 #include "downloads/DlgDM.h"
 #include "downloads/DownloadManager.h"
 #include "frame/MainFrame.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
+#include "view/OrvDoc.h"
 #include "view/OrvView.h"
 #include "widgets/XListCtrl.h"
 #include "platform/framework/Dialog.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebProfile.h"
 
@@ -151,7 +155,59 @@ private slots:
         progress->close();
     }
 
+    // A link that becomes a download leaves the page where it was, and its navigation is over:
+    // Refresh comes back, also when the tab is brought up again.
+    void refreshAfterALinkBecameADownload_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("handed to the manager") << true;
+        QTest::newRow("kept by the control") << false;
+    }
+    void refreshAfterALinkBecameADownload()
+    {
+        QFETCH(bool, manager);
+        g_Settings.DownloadsUseDM = manager ? 1 : 0;
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QVERIFY(refreshShown(run));
+
+        bool asked = false;
+        CDialogResponder responder;
+        responder.setAnswerFunction([&](CDialog&) {
+            asked = true;
+            return IDCANCEL;
+        });
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString&) {
+            asked = true;
+            return QString();
+        });
+        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
+        QVERIFY(QTest::qWaitFor([&] { return asked; }, 30000));
+        QTRY_VERIFY(refreshShown(run));
+        QVERIFY(!stopShown(run));
+        QCOMPARE(view->m_nLoadStage, 3);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), m_server.url(QStringLiteral("/page.html")).toString());
+
+        COrvView* other = openTab(m_server.url(QStringLiteral("/page.html?2")));
+        QVERIFY(other);
+        run.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(view->GetParentFrame()));
+        QCOMPARE(run.activeView(), view);
+        QVERIFY(refreshShown(run));
+        QVERIFY(!stopShown(run));
+    }
+
 private:
+    // Navigate toolbar: Stop at position 2, Refresh at 3.
+    static bool navigateControl(const mainframe_test::ShownFrame& run, int index, UINT id)
+    {
+        const orv::toolkit::Control* button = run.frame->m_pNavigateBar->controlAt(index);
+        return button && button->id() == int(id) && button->isVisible();
+    }
+    static bool stopShown(const mainframe_test::ShownFrame& run) { return navigateControl(run, 2, ID_VIEW_STOP); }
+    static bool refreshShown(const mainframe_test::ShownFrame& run) { return navigateControl(run, 3, ID_VIEW_REFRESH); }
+
     orvtest::HttpServer m_server;
     QTemporaryDir m_folder;
 };
