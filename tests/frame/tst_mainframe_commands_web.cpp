@@ -9,6 +9,7 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
+#include "commands/CommandIds.h"
 #include "frame/MainFrame.h"
 #include "frame/PT_StatusBar.h"
 #include "frame/SecurityZones.h"
@@ -30,6 +31,7 @@
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -293,6 +295,23 @@ private slots:
         run.frame->SendMessage(WM_COMMAND, ID_TABBAR_FREE_WINDOWS);
         QVERIFY(g_bTabbedWorkspace);
         QCOMPARE(run.frame->GetArrangeMode(), int(CMainFrame::ArrangeNone));
+    }
+
+    // New Tab: the new tab's page has the keyboard focus, as every activated tab's page does;
+    // nothing puts it into the address box.
+    void newTabPageTakesTheFocus()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        COrvView* first = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(first);
+        run.frame->SendMessage(WM_COMMAND, ID_NEW_TAB);
+        QCOMPARE(run.frame->GetTabCount(), 2);
+        COrvView* blank = run.activeView();
+        QVERIFY(blank && blank != first);
+        QTRY_VERIFY(blank->isAncestorOf(QApplication::focusWidget()));
     }
 
     void quickTabsCommandNeedsTwoTabs()
