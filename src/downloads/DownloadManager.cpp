@@ -2,12 +2,14 @@
 
 #include "DownloadLists.h"
 #include "DownloadWindow.h"
+#include "TransferText.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 #include "platform/inet/SpeedLimiter.h"
 #include "settings/FrameSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -278,6 +280,40 @@ bool CDM::AskToContinue(const QString& name)
     return question->answer == IDYES;
 }
 
+// A file that cannot be written is the user's to know about (a missing or read-only folder);
+// the failures of the network stay silent, as the window shows the item not completed.
+void CDM::OnWinInetError(UINT nID, DWORD dwError)
+{
+    CHttpDownloader::OnWinInetError(nID, dwError);
+    if (nID == IDS_ERR_OPEN_LOCAL || nID == IDS_ERR_SEEK_LOCAL)
+        m_strLocalFileError = FormatStringId(nID, SystemErrorText(dwError));
+}
+
+void CDM::OnError(UINT nID, DWORD dwError)
+{
+    CFTPTransferer::OnError(nID, dwError);
+    if (nID == IDS_ERR_OPEN_LOCAL_FTP || nID == IDS_ERR_SEEK_LOCAL)
+        m_strLocalFileError = FormatStringId(nID, SystemErrorText(dwError));
+}
+
+void CDM::ReportLocalFileError(const QString& path, const QString& error)
+{
+    // Told on the user-interface thread; the worker does not wait for the answer.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const QString text = QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + error;
+    QPointer<QObject> owner;
+    {
+        QMutexLocker locker(&m_windowLock);
+        if (m_pWindow)
+            owner = m_windowTarget;
+    }
+    QMetaObject::invokeMethod(app, [owner, text] {
+        MessageBox(qobject_cast<QWidget*>(owner.data()), text, QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+    }, Qt::QueuedConnection);
+}
+
 // --- running the queue ------------------------------------------------------------------
 
 void CDM::ResetRateStatistics()
@@ -414,7 +450,10 @@ void CDM::ProcessQueue()
             }
         }
 
+        m_strLocalFileError.clear();
         const bool ok = ftp ? CFTPTransferer::Transfer() : CHttpDownloader::Download();
+        if (!ok && !m_strLocalFileError.isEmpty())
+            ReportLocalFileError(path, m_strLocalFileError);
         if (!ok || !m_bRunning)
             break;
         item->m_nState = DOWNLOAD_COMPLETED;

@@ -78,6 +78,8 @@ public:
 
 protected:
     void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override;
+    void OnWinInetError(UINT nID, DWORD dwError) override;
+    void OnError(UINT nID, DWORD dwError) override;
     virtual void ProcessQueue();
 
 private:
@@ -89,6 +91,7 @@ private:
     void ReadSpeedLimitSettings();
     void ApplySpeedLimit(double limit);
     bool AskToContinue(const QString& name);
+    void ReportLocalFileError(const QString& path, const QString& error);
     void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     void PostToNotifyWindow(UINT message);
     void ClearWindowFigures();
@@ -114,6 +117,7 @@ private:
     std::atomic<bool> m_bUseSpeedLimit{false};
     std::atomic<double> m_dSpeedLimitSetting{0.0};
     std::set<CUrlPtr> m_declined; // worker only: answered No in this run
+    QString m_strLocalFileError;  // worker only: the current item's file could not be written
 
     // Rate statistics, written by the worker (and by StartQueue before it starts).
     ULONGLONG m_nLastDone = 0;

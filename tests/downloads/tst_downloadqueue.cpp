@@ -6,6 +6,8 @@
 #include "settings/FrameSettings.h"
 #include "platform/framework/MessageBox.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@
 
 #include <condition_variable>
 #include <mutex>
+
+#include <unistd.h>
 
 using namespace dltest;
 using orvtest::GeneratedContent;
@@ -247,6 +251,61 @@ private slots:
         while (lastOfFirst + 1 < figures.size() && figures.at(lastOfFirst + 1).bytesTotal == 10000)
             ++lastOfFirst;
         QCOMPARE(figures.at(lastOfFirst).bytesDone, ULONGLONG(10000));
+    }
+
+    // A file that cannot be written is reported, with its path and the reason, once; the item
+    // stays as it was and the run ends. A server's failure stays silent.
+    void unwritableFileIsReported_data()
+    {
+        QTest::addColumn<QString>("folder"); // below the test's folder
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("serverFails");
+        QTest::newRow("missing folder") << "gone" << false << false;
+        QTest::newRow("read-only folder") << "locked" << true << false;
+        QTest::newRow("a file where the folder should be") << "plain.txt" << false << false;
+        QTest::newRow("server error") << "" << false << true;
+    }
+    void unwritableFileIsReported()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, serverFails);
+        if (readOnly && ::geteuid() == 0)
+            QSKIP("the superuser writes into a read-only folder");
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/file.bin"), 3000);
+        server.addStatus(QStringLiteral("/broken.bin"), 500);
+        Fixture f;
+        const QString target = folder.isEmpty() ? f.dir.path() : f.path(folder);
+        if (folder.endsWith(QLatin1String(".txt")))
+            WriteAll(target, "not a folder");
+        if (readOnly) {
+            QVERIFY(QDir().mkdir(target));
+            QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        auto restore = qScopeGuard([&] {
+            if (readOnly)
+                QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        const QString name = serverFails ? QStringLiteral("broken.bin") : QStringLiteral("file.bin");
+        QVERIFY(f.engine.AddDownload(server.url(QLatin1Char('/') + name).toString(), name, target, DOWNLOAD_READY,
+                                     false, false));
+        CMessageBoxResponder responder;
+        responder.queueAnswer(IDOK);
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_READY));
+        if (serverFails) {
+            QCOMPARE(responder.count(), 0);
+            return;
+        }
+        QCOMPARE(responder.count(), 1);
+        const QString path = QDir(target).filePath(name);
+        QVERIFY2(responder.last().text.startsWith(path + QStringLiteral("\n\n")), qPrintable(responder.last().text));
+        QVERIFY2(responder.last().text.contains(QStringLiteral("An error occured while opening the file to be downloaded")),
+                 qPrintable(responder.last().text));
+        QCOMPARE(responder.last().caption, QStringLiteral("Orvella"));
+        QCOMPARE(responder.last().type & MB_TYPEMASK, MB_OK);
+        QVERIFY(!QFileInfo(path).isFile());
     }
 
     void declinedItemIsPassedOverForTheRestOfTheRun()
