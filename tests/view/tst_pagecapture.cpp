@@ -486,7 +486,15 @@ void TestPageCapture::compactAndExpanded()
     QList<int> heights;
     QList<int> okTops;
     QList<bool> introShown;
+    // The compact dialog shows its first rows only: no control of the hidden part shows a strip
+    // above the dialog's bottom edge.
+    QStringList cut;
     responder.setAnswerFunction([&](CDialog& running) {
+        for (QWidget* control : running.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect area = control->geometry();
+            if (control->isVisibleTo(&running) && area.top() < running.height() && area.bottom() >= running.height())
+                cut << control->objectName();
+        }
         heights << running.height();
         okTops << running.GetDlgItem(IDOK)->y();
         introShown << running.GetDlgItem(50042)->isVisible();
@@ -500,6 +508,7 @@ void TestPageCapture::compactAndExpanded()
     });
     capture.DoModal();
     QCOMPARE(heights, (QList<int>{185, 460, 185}));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u',')));
     QCOMPARE(okTops, (QList<int>{128, 403}));
     QCOMPARE(introShown, (QList<bool>{false, true}));
 }
