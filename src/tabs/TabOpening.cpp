@@ -70,7 +70,10 @@ COrvView* makeTab(CMDIFrameWnd* frame, BOOL bActivate)
         child->DestroyWindow();
         return nullptr;
     }
-    if (!bActivate)
+    // A free window opened behind the others is shown; a tab opened in the background stays
+    // hidden behind the shown one until it is chosen (shown, its page would be drawn and run as
+    // a visible page).
+    if (!bActivate && !g_bTabbedWorkspace)
         child->ShowWindow(SW_SHOWNOACTIVATE);
     return view;
 }

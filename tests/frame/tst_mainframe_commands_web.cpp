@@ -255,8 +255,20 @@ private slots:
         QCOMPARE(run.frame->GetTabCount(), opens ? 2 : 1);
         // The new tab stays in the background.
         QCOMPARE(run.activeView(), view);
-        if (opens)
+        if (opens) {
             QCOMPARE(tabAddresses(run.frame).value(1), status);
+            // Behind the shown tab, not drawn over it.
+            QWidget* background = run.frame->GetTabClient()->GetWorkspace()->childAt(1);
+            QVERIFY(background);
+            QVERIFY(!background->isVisible());
+            QVERIFY(view->isVisible());
+            // Chosen, it is shown in its turn.
+            run.frame->GetTabClient()->GetWorkspace()->activate(background);
+            QVERIFY(background->isVisible());
+            QVERIFY(!view->isVisible());
+            run.frame->GetTabClient()->GetWorkspace()->activate(view->GetParentFrame() ? dynamic_cast<QWidget*>(view->GetParentFrame()) : nullptr);
+            QVERIFY(view->isVisible());
+        }
 
         // A middle click on the tab strip is the tab bar's, whatever the status bar shows.
         run.frame->GetStatusBar()->setPaneText(0, QStringLiteral("http://127.0.0.1:1/y"));
