@@ -537,7 +537,14 @@ void CDM::SaveDownloadList()
         for (const CUrlPtr& item : std::as_const(m_queue))
             entries.append({item->m_strUrl, item->m_strName, item->m_strFolder, item->m_nState.load()});
     }
-    WriteDownloadList(DownloadListPath(folder), entries);
+    // The old list stays when this fails; the queue of this run would be gone at the next start.
+    const QString path = DownloadListPath(folder);
+    if (!WriteDownloadList(path, entries)) {
+        IDownloadWindow* window = Window();
+        MessageBox(window ? window->DownloadWindow() : nullptr,
+                   QStringLiteral("The list of downloads could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)),
+                   QStringLiteral("Orvella"), MB_OK | MB_ICONERROR);
+    }
 }
 
 void CDM::LoadDownloadList()

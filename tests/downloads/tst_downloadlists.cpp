@@ -1,6 +1,7 @@
 #include "RecordingTargets.h"
 #include "TestEnvironment.h"
 #include "downloads/DownloadLists.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/profile/PrivateProfile.h"
 #include "settings/FrameSettings.h"
 
@@ -239,6 +240,40 @@ private slots:
         local.ClearQueue();
         local.SaveDownloadList();
         QVERIFY(!QFile::exists(DownloadListPath(master.path())));
+    }
+
+    // A master list that cannot be written is reported: the queue would be gone at the next start.
+    void unwritableMasterListIsReported_data()
+    {
+        QTest::addColumn<bool>("folderThere");
+        QTest::addColumn<bool>("queued");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("missing folder") << false << true << true;
+        QTest::newRow("folder there") << true << true << false;
+        QTest::newRow("nothing queued") << false << false << false;
+    }
+    void unwritableMasterListIsReported()
+    {
+        QFETCH(bool, folderThere);
+        QFETCH(bool, queued);
+        QFETCH(bool, reported);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("downloads"));
+        if (folderThere)
+            QVERIFY(QDir().mkpath(folder));
+        g_Settings.DownloadsFolder = folder;
+        CDM engine;
+        if (queued)
+            QVERIFY(engine.AddDownload(QStringLiteral("http://h/one.zip"), QString(), root.path(), 0, false, false));
+        CMessageBoxResponder responder;
+        engine.SaveDownloadList();
+        QCOMPARE(responder.count(), reported ? 1 : 0);
+        if (reported) {
+            QVERIFY2(responder.last().text.contains(DownloadListPath(folder)), qPrintable(responder.last().text));
+            QCOMPARE(responder.last().caption, QStringLiteral("Orvella"));
+        } else if (queued) {
+            QCOMPARE(Names(ReadDownloadList(DownloadListPath(folder))), QStringList{QStringLiteral("one.zip")});
+        }
     }
 
     void cleanUpDeletesOnlyListedPlainFilesInTheFolder()
