@@ -134,6 +134,11 @@ void CMainFrame::RestoreSession()
     if (session.addresses.isEmpty())
         return;
     bool activeInVideoView = false;
+    // Every restored tab is made active in turn; held, only the one active at the end is shown,
+    // and the engine makes no drawing surface for the others until they are.
+    orv::toolkit::TabWorkspace* workspace = GetTabClient() ? GetTabClient()->GetWorkspace() : nullptr;
+    if (workspace)
+        workspace->holdChildren(true);
     for (int position = 0; position < session.addresses.size(); ++position) {
         const QString& address = session.addresses.at(position);
         // Catalogue files are imported, never shown; they still take their place in the count.
@@ -147,6 +152,8 @@ void CMainFrame::RestoreSession()
             activeInVideoView = true;
     }
     activateTabAt(*this, session.active);
+    if (workspace)
+        workspace->holdChildren(false);
     if (activeInVideoView) {
         // The tab shown may differ from the one counted as active when catalogue files were
         // skipped: only a tab that is in Video View takes the frame there.

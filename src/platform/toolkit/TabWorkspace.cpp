@@ -145,6 +145,12 @@ void TabWorkspace::activate(QWidget* child)
         emit activated(child);
 }
 
+void TabWorkspace::holdChildren(bool hold)
+{
+    if (QWidget* area = m_modes->currentWidget())
+        area->setVisible(!hold);
+}
+
 void TabWorkspace::showActive()
 {
     if (!m_active)

@@ -49,6 +49,9 @@ public:
 
     QWidget* activeChild() const { return m_active; }
     void activate(QWidget* child);
+    // While held, no child frame is shown, the active one included: tabs opened meanwhile come
+    // up hidden and only the tab active when the hold ends is drawn.
+    void holdChildren(bool hold);
 
     // Tab geometry in the tab bar's coordinates.
     int tabAt(const QPoint& pos) const { return m_tabBar->tabAt(pos); }

@@ -3,6 +3,7 @@
 #include "WebBrowser.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,9 +12,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QQuickWidget>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace orv::webcontrol {
 
@@ -167,11 +171,29 @@ bool BrowserWidget::event(QEvent* event)
             child->installEventFilter(this);
         }
     }
-    // A hidden view is not drawn anew: keep its last frame while it can still be had.
+    if (event->type() == QEvent::Show) {
+        m_shown = true;
+        // A resize held back while hidden reaches the engine's surface now.
+        if (std::exchange(m_resizeHeld, false)) {
+            const auto surfaces = findChildren<QQuickWidget*>(Qt::FindDirectChildrenOnly);
+            for (QQuickWidget* surface : surfaces) {
+                surface->setAttribute(Qt::WA_PendingResizeEvent, false);
+                QResizeEvent resize(surface->size(), QSize());
+                QCoreApplication::sendEvent(surface, &resize);
+            }
+        }
+    }
+    // A hidden view is not drawn anew: keep its last frame while it can still be had. A view
+    // hidden with its tab before it was ever shown drew nothing; its picture is taken when
+    // asked for.
     if (event->type() == QEvent::Hide) {
+        const bool wasShown = std::exchange(m_shown, false);
         if (m_keepFrame)
             m_keepFrame->stop();
-        m_browser.keepLastFrame(true);
+        if (wasShown)
+            m_browser.keepLastFrame(true);
+        else
+            m_browser.m_hiddenUnshown = true;
     }
     return QWebEngineView::event(event);
 }
@@ -198,6 +220,15 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
                 const qint64 since = m_lastKeep.isValid() ? m_lastKeep.elapsed() : 300;
                 m_keepFrame->start(int(qMax<qint64>(0, 300 - since)));
             }
+        }
+        break;
+    case QEvent::Resize:
+        // The engine's surface of a view that is not shown keeps its size until it is: a grab
+        // of any view lays out the hidden widgets of the window, and the surface of each hidden
+        // tab would be made anew at the window's size for a tab nobody sees.
+        if (!isVisible() && qobject_cast<QQuickWidget*>(watched)) {
+            m_resizeHeld = true;
+            return true;
         }
         break;
     case QEvent::MouseButtonPress:

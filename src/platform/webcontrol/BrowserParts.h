@@ -67,6 +67,10 @@ private:
     // draws nothing, so its picture must be taken before it is hidden.
     QTimer* m_keepFrame = nullptr;
     QElapsedTimer m_lastKeep;
+    // Shown since the last hide.
+    bool m_shown = false;
+    // A resize of the engine's surface was held back while the view was hidden.
+    bool m_resizeHeld = false;
 };
 
 } // namespace orv::webcontrol

@@ -516,6 +516,8 @@ QImage KeptFrame::image() const
 QImage WebBrowser::Thumbnail()
 {
     keepLastFrame();
+    if (m_lastFrame.isNull() && m_hiddenUnshown)
+        keepLastFrame(true);
     return m_lastFrame.image();
 }
 

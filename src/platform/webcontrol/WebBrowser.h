@@ -228,6 +228,8 @@ private:
     // The page painted since the last kept frame; set by the widget, not by our own grabs.
     bool m_frameDirty = false;
     bool m_grabbingFrame = false;
+    // Hidden before it was ever shown: Thumbnail() takes the picture its hide did not keep.
+    bool m_hiddenUnshown = false;
 };
 
 } // namespace orv::webcontrol

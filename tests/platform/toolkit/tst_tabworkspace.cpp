@@ -13,6 +13,9 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 using namespace orv::toolkit;
 
 namespace {
@@ -62,6 +65,8 @@ class TestTabWorkspace : public QObject
 private slots:
     void tabsFollowTheChildFrames();
     void clickingATabActivatesItsChild();
+    void heldWorkspaceShowsOnlyTheLastActiveChild_data();
+    void heldWorkspaceShowsOnlyTheLastActiveChild();
     void switchingModesKeepsTheChildFrames();
     void deletedChildLeavesItsTab_data();
     void deletedChildLeavesItsTab();
@@ -117,6 +122,70 @@ void TestTabWorkspace::clickingATabActivatesItsChild()
     QCOMPARE(activated.size(), 2);
     frame.workspace->activate(frame.children.at(1)); // already active: no signal
     QCOMPARE(activated.size(), 2);
+}
+
+namespace {
+// Counts the show events a widget receives.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+} // namespace
+
+void TestTabWorkspace::heldWorkspaceShowsOnlyTheLastActiveChild_data()
+{
+    QTest::addColumn<bool>("tabbed");
+    QTest::newRow("tabs") << true;
+    QTest::newRow("free windows") << false;
+}
+
+void TestTabWorkspace::heldWorkspaceShowsOnlyTheLastActiveChild()
+{
+    QFETCH(bool, tabbed);
+    TabFrame frame(1);
+    frame.workspace->setTabbed(tabbed);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QList<QWidget*> added;
+    std::vector<std::unique_ptr<ShowCounter>> counters;
+    frame.workspace->holdChildren(true);
+    QVERIFY(!frame.children.at(0)->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        QWidget* child = makeChild(QStringLiteral("Held %1").arg(i));
+        counters.push_back(std::make_unique<ShowCounter>());
+        child->installEventFilter(counters.back().get());
+        frame.workspace->addChild(child);
+        added.append(child);
+        QVERIFY(!child->isVisible());
+    }
+    frame.workspace->activate(added.at(1));
+    for (const auto& counter : counters)
+        QCOMPARE(counter->shows, 0);
+    frame.workspace->holdChildren(false);
+    QCOMPARE(frame.workspace->activeChild(), added.at(1));
+    QVERIFY(added.at(1)->isVisible());
+    QCOMPARE(counters.at(1)->shows, 1);
+    if (tabbed) {
+        // The tabs activated in between were never shown.
+        QVERIFY(!added.at(0)->isVisible());
+        QVERIFY(!added.at(2)->isVisible());
+        QCOMPARE(counters.at(0)->shows, 0);
+        QCOMPARE(counters.at(2)->shows, 0);
+        QVERIFY(!frame.children.at(0)->isVisible());
+    } else {
+        // Free windows all show once the hold ends, as they do without it.
+        QVERIFY(added.at(0)->isVisible());
+        QVERIFY(added.at(2)->isVisible());
+    }
+    for (QWidget* child : added)
+        child->removeEventFilter(counters.at(size_t(added.indexOf(child))).get());
 }
 
 void TestTabWorkspace::switchingModesKeepsTheChildFrames()

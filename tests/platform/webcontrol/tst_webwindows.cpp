@@ -8,11 +8,29 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
+#include <QChildEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace orv::webcontrol;
 using browsertest::RecordingHost;
+
+namespace {
+class ResizeCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
 
 class TestWebWindows : public QObject
 {
@@ -39,6 +57,10 @@ private slots:
                          "<html><head><title>Popped</title></head><body>popped</body></html>");
         m_server.addPage(QStringLiteral("/target.html"),
                          "<html><head><title>Target</title></head><body>target</body></html>");
+        m_server.addPage(QStringLiteral("/text.html"),
+                         "<html><head><title>Text</title></head><body style='background:#fafafa'>"
+                         "<h1 style='color:#a03'>Heading</h1><p>Some text, <b>bold</b> and <i>slanted</i>.</p>"
+                         "</body></html>");
         m_server.addPage(QStringLiteral("/red.html"),
                          "<html><head><title>Red</title></head><body style='background:#ff0000'></body></html>");
     }
@@ -206,6 +228,72 @@ private slots:
         QCOMPARE(browser.Thumbnail().pixelColor(400, 300), QColor(Qt::blue));
         // The whole picture, kept in its compact form, comes back as it was drawn.
         QCOMPARE(browser.Thumbnail(), blue);
+    }
+
+    // Tabs as the frame has them: pages of a stack in one window, the stack held hidden while
+    // a session's tabs open one after the other.
+    void tabHiddenBeforeItWasShownIsDrawnOnlyOnceShown()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto* stack = new QStackedWidget(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(stack);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        stack->hide();
+        WebBrowser never;
+        WebBrowser asked;
+        WebBrowser shown;
+        QList<QWidget*> pages;
+        for (WebBrowser* browser : {&never, &asked, &shown}) {
+            auto* page = new QWidget;
+            auto* pageLayout = new QVBoxLayout(page);
+            pageLayout->setContentsMargins(0, 0, 0, 0);
+            pageLayout->addWidget(browser->widget());
+            stack->addWidget(page);
+            stack->setCurrentWidget(page);
+            pages.append(page);
+            QVERIFY(browsertest::loadAndWait(*browser, m_server.url(QStringLiteral("/text.html"))));
+        }
+        // Resizes that reach the engine's surface of the tab never shown (the view's own event
+        // filter, which holds them back, goes first again).
+        QWidget* surface = never.widget()->focusProxy();
+        QVERIFY(surface);
+        ResizeCounter delivered;
+        surface->installEventFilter(&delivered);
+        QChildEvent polished(QEvent::ChildPolished, surface);
+        QCoreApplication::sendEvent(never.widget(), &polished);
+        // Sized while hidden (as laying out the window's hidden widgets does) to the size it
+        // will have when shown: no resize comes with its showing then.
+        surface->resize(900, 650);
+
+        // No surface is made for it (on its first resize) by the pictures kept of the shown tab.
+        stack->show();
+        QVERIFY(shown.widget()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(shown.Thumbnail().pixelColor(2, 2) == QColor(0xfa, 0xfa, 0xfa), 15000);
+        window.resize(900, 650);
+        QTRY_COMPARE(shown.widget()->size(), QSize(900, 650));
+        QTRY_VERIFY_WITH_TIMEOUT(shown.Thumbnail().size() == QSize(900, 650), 15000);
+        QVERIFY(!never.widget()->isVisible());
+        QCOMPARE(delivered.count, 0);
+
+        // Shown at last, it is sized and draws its page.
+        stack->setCurrentWidget(pages.at(0));
+        QVERIFY(never.widget()->isVisible());
+        QVERIFY(delivered.count >= 1);
+        QCOMPARE(surface->size(), QSize(900, 650));
+        QTRY_VERIFY_WITH_TIMEOUT(never.Thumbnail().pixelColor(2, 2) == QColor(0xfa, 0xfa, 0xfa), 15000);
+        QCOMPARE(never.Thumbnail().size(), QSize(900, 650));
+        surface->removeEventFilter(&delivered);
+
+        // A tab never shown, asked for its picture, gives the one its hide would have kept.
+        QVERIFY(!asked.widget()->isVisible());
+        const QImage blank = asked.Thumbnail();
+        QVERIFY(!blank.isNull());
+        QCOMPARE(blank.size(), asked.widget()->size());
+        QVERIFY(blank == asked.widget()->grab().toImage());
     }
 
     void keptFrameGivesBackTheSamePicture_data()
