@@ -4,6 +4,7 @@
 
 #include "BrowserFeatures.h"
 #include "settings/FrameSettings.h"
+#include "frame/CommandIcons.h"
 #include "frame/MainFrame.h"
 #include "frame/OptionsDialogRun.h"
 #include "view/OrvDoc.h"
@@ -21,6 +22,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/webcontrol/WebProfile.h"
 #include "safety/DefaultBrowser.h"
 #include "safety/NewAddons.h"
 #include "safety/PreferencesPaths.h"
@@ -32,6 +34,8 @@
 
 #include <QFileDialog>
 #include <QNetworkInterface>
+
+#include <thread>
 
 namespace {
 
@@ -163,6 +167,15 @@ BOOL COrvApp::InitInstance()
     // A running copy may take over.
     if (!CheckSingleInstance())
         return FALSE;
+
+    // The web engine starts before the window. Its start mostly waits for its helper process;
+    // the icon theme the window needs is read on another thread meanwhile, as this thread
+    // touches no icon until the join.
+    {
+        std::thread icons(PrepareThemeIcons);
+        orv::webcontrol::WebProfile::instance();
+        icons.join();
+    }
 
     // The main frame.
     CMainFrame* frame = CreateMainFrame();

@@ -1,6 +1,7 @@
 #include "CommandIcons.h"
 
 #include "MainFrameIds.h"
+#include "PT_StatusBar.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -74,6 +75,15 @@ QIcon ResourceIcon(UINT iconId)
             return ThemeIcon(QString::fromLatin1(entry.icon));
     }
     return {};
+}
+
+void PrepareThemeIcons()
+{
+    UseInstalledIconTheme();
+    for (const CommandIconEntry& entry : CommandIconTable())
+        ThemeIcon(QString::fromLatin1(entry.icon));
+    for (const char* name : CPT_StatusBar::ThemeIconNames())
+        ThemeIcon(QString::fromLatin1(name));
 }
 
 const QList<CommandIconEntry>& CommandIconTable()

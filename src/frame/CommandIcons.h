@@ -16,6 +16,11 @@ void UseInstalledIconTheme();
 // or by the name of one of our own icons (":/icons/<name>.svg"). A null icon when neither has it.
 QIcon ThemeIcon(const QString& name);
 
+// Reads the icon theme and looks up every icon the frame and its status bar take from it, so
+// that their lookups are answered from Qt's caches. For a thread of its own while the window's
+// thread waits on something else and touches no icon (Qt's icon caches are not locked).
+void PrepareThemeIcons();
+
 // The program's icon resources by number (the frame's icon 2, the tab-bar icons...).
 QIcon ResourceIcon(UINT iconId);
 

@@ -47,24 +47,39 @@ CPT_StatusBar::CPT_StatusBar(QWidget* parent) : orv::toolkit::StatusBar(parent)
 
 CPT_StatusBar::~CPT_StatusBar() = default;
 
+namespace {
+
+// Images by the bar's image numbers, from the icon theme.
+const struct
+{
+    int image;
+    const char* icon;
+} kImages[] = {
+    {0, "action-unavailable"},  {1, "dialog-warning"},        {2, "action-unavailable"},
+    {3, "application-x-addon"}, {4, "security-medium"},        {5, "security-high"},
+    {6, "network-workgroup"},   {7, "pan-down"},               {8, "zoom-in"},
+    {9, "network-server"},      {10, "dialog-information"},   {11, "network-wired"},
+    {12, "channel-secure"},     {15, "security-high"},         {16, "security-low"},
+    {17, "security-high"},      {18, "dialog-question"},       {20, "computer"},
+    {21, "security-low"},       {22, "action-unavailable"},    {23, "view-fullscreen"},
+    {24, "audio-volume-high"},  {1001, "text-html"},
+};
+
+} // namespace
+
+QList<const char*> CPT_StatusBar::ThemeIconNames()
+{
+    QList<const char*> names;
+    for (const auto& entry : kImages)
+        names << entry.icon;
+    for (const char* name : kZoneIconNames)
+        names << name;
+    return names;
+}
+
 void CPT_StatusBar::RegisterImages()
 {
-    // Images by the bar's image numbers, from the icon theme.
-    const struct
-    {
-        int image;
-        const char* icon;
-    } images[] = {
-        {0, "action-unavailable"},  {1, "dialog-warning"},        {2, "action-unavailable"},
-        {3, "application-x-addon"}, {4, "security-medium"},        {5, "security-high"},
-        {6, "network-workgroup"},   {7, "pan-down"},               {8, "zoom-in"},
-        {9, "network-server"},      {10, "dialog-information"},   {11, "network-wired"},
-        {12, "channel-secure"},     {15, "security-high"},         {16, "security-low"},
-        {17, "security-high"},      {18, "dialog-question"},       {20, "computer"},
-        {21, "security-low"},       {22, "action-unavailable"},    {23, "view-fullscreen"},
-        {24, "audio-volume-high"},  {1001, "text-html"},
-    };
-    for (const auto& entry : images)
+    for (const auto& entry : kImages)
         setImage(entry.image, ThemeIcon(QString::fromLatin1(entry.icon)));
 }
 

@@ -35,6 +35,8 @@ public:
     // Whether the progress pane shows now: 0 < percent <= 99 while the active page loads or a
     // capture runs.
     bool IsProgressShown() const;
+    // The icon-theme names of the bar's images and zone icons.
+    static QList<const char*> ThemeIconNames();
 
     int GetProgress() const { return m_nProgress; }
     QString ZoneName(int zone) const { return zone >= 0 && zone < 5 ? m_zoneNames[size_t(zone)] : QString(); }
