@@ -278,7 +278,8 @@ BOOL COrvApp::HandleShellCommand(CCommandLineInfo& rCmdInfo)
         OpenShellCommandAddress(address);
         return TRUE;
     }
-    if (argument.contains(QLatin1String("://"))) {
+    // New Window hands over a blank tab's address, which is no file of the working folder.
+    if (argument.contains(QLatin1String("://")) || argument == QLatin1String("about:blank")) {
         OpenShellCommandAddress(argument);
         return TRUE;
     }

@@ -273,6 +273,8 @@ void TestOrvApp::shellCommand_data()
     QTest::newRow("shortcut without URL") << shortcutFile(QStringLiteral("empty.url"), QString()) << "";
     QTest::newRow("address") << "https://d.example/x" << "https://d.example/x";
     QTest::newRow("other scheme") << "ftp://e.example/file.txt" << "ftp://e.example/file.txt";
+    // What New Window hands over from a blank tab.
+    QTest::newRow("blank page") << "about:blank" << "about:blank";
     QTest::newRow("absolute path is an argument") << orvtest::TestEnvironment::instance()->root() + "/notes.txt"
                                                   << "";
 }
