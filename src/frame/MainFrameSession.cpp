@@ -15,6 +15,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/WindowMessages.h"
 #include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/WebBrowser.h"
 #include "view/OrvView.h"
 
 namespace {
@@ -152,8 +153,13 @@ void CMainFrame::RestoreSession()
             activeInVideoView = true;
     }
     activateTabAt(*this, session.active);
-    if (workspace)
+    if (workspace) {
         workspace->holdChildren(false);
+        // Activated while hidden, the tab's page could not take the focus then.
+        if (auto* active = dynamic_cast<COrvView*>(GetActiveTabView()); active && active->GetBrowserApp()
+            && active->GetBrowserApp()->widget())
+            active->GetBrowserApp()->widget()->setFocus(Qt::OtherFocusReason);
+    }
     if (activeInVideoView) {
         // The tab shown may differ from the one counted as active when catalogue files were
         // skipped: only a tab that is in Video View takes the frame there.

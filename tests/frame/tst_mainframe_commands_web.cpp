@@ -79,6 +79,22 @@ bool enabledOf(CCmdTarget* target, UINT id)
     return ui.m_enabled.value_or(true);
 }
 
+// Records the widgets it watches as they are shown.
+class ShowRecorder : public QObject
+{
+public:
+    explicit ShowRecorder(QList<QWidget*>& shown) : m_shown(shown) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            m_shown.append(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    QList<QWidget*>& m_shown;
+};
+
 void writeShortcut(const QString& path, const QString& url)
 {
     QFile file(path);
@@ -324,6 +340,47 @@ private slots:
         COrvView* blank = run.activeView();
         QVERIFY(blank && blank != first);
         QTRY_VERIFY(blank->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // A restored session: only its active tab is shown, and its page has the keyboard focus,
+    // as it has when every restored tab is made active in turn.
+    void restoredSessionShowsOnlyItsActiveTab()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QString session;
+        QString marks;
+        for (const char* path : {"/a.html", "/b.html", "/c.html"}) {
+            session += m_server.url(QString::fromLatin1(path)).toString() + QLatin1Char(';');
+            marks += QStringLiteral("0;");
+        }
+        CWinApp& application = mainframe_test::appWithTabs();
+        application.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), session);
+        application.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), marks);
+        application.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedActive"), 1);
+        // Shows of the restored tabs' frames, counted as they are added.
+        QList<QWidget*> shownFrames;
+        ShowRecorder recorder(shownFrames);
+        orv::toolkit::TabWorkspace* workspace = run.frame->GetTabClient()->GetWorkspace();
+        QObject::connect(workspace, &orv::toolkit::TabWorkspace::countChanged, &recorder, [&] {
+            for (QWidget* child : workspace->childFrames())
+                child->installEventFilter(&recorder);
+        });
+        run.frame->RestoreSession();
+        QCOMPARE(run.frame->GetTabCount(), 3);
+        QWidget* active = workspace->childAt(1);
+        QCOMPARE(workspace->activeChild(), active);
+        QVERIFY(active->isVisible());
+        QVERIFY(!workspace->childAt(0)->isVisible());
+        QVERIFY(!workspace->childAt(2)->isVisible());
+        QCOMPARE(shownFrames, QList<QWidget*>{active});
+        COrvView* view = run.activeView();
+        QVERIFY(view);
+        QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()));
+        for (QWidget* child : workspace->childFrames())
+            child->removeEventFilter(&recorder);
     }
 
     void quickTabsCommandNeedsTwoTabs()
