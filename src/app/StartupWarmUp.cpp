@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QFontDatabase>
+#include <QImage>
 #include <QImageReader>
+#include <QPainter>
 
 StartupWarmUp::StartupWarmUp()
     : m_thread([] {
@@ -14,6 +16,13 @@ StartupWarmUp::StartupWarmUp()
         probe.setData(QByteArrayLiteral("start"));
         if (probe.open(QIODevice::ReadOnly))
             QImageReader(&probe).canRead();
+        // A line in a translucent colour is drawn by Qt's painting threads, which the first
+        // such line (the bars' edges at the first paint) would otherwise start.
+        QImage canvas(4096, 2, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.setPen(QColor(0, 0, 0, 100));
+        painter.drawLine(0, 0, 4095, 0);
     })
 {
 }

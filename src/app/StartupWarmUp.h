@@ -1,8 +1,8 @@
 #pragma once
 
 // Work the window's creation needs and that does not have to run on the window's thread: the
-// font list and the image-format plugins are made ready on another thread while the settings
-// are read, so the first widget and the first image read find them done.
+// font list, the image-format plugins and Qt's painting threads are made ready on another thread
+// while the settings are read, so the first widget, image read and paint find them done.
 
 #include <thread>
 
