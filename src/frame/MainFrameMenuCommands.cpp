@@ -208,7 +208,16 @@ void CMainFrame::OnToggleTabPosition()
     // The tab bar carries the tabs: it moves to the bottom edge or back to the top.
     if (QToolBar* bar = m_pTabBar ? m_pTabBar->toolBar() : nullptr) {
         removeToolBar(bar);
-        addToolBar(position == 2 ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+        const Qt::ToolBarArea area = position == 2 ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
+        // A row of its own, as it had, not a place beside the last bar of that edge.
+        bool areaHasBar = false;
+        for (int i = 0; m_pCommandBars && i < m_pCommandBars->count(); ++i) {
+            QToolBar* other = m_pCommandBars->bar(i)->toolBar();
+            areaHasBar = areaHasBar || (other && other != bar && toolBarArea(other) == area);
+        }
+        if (areaHasBar)
+            addToolBarBreak(area);
+        addToolBar(area, bar);
         bar->show();
     }
     RefreshFrame();

@@ -725,12 +725,17 @@ private slots:
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
         QCOMPARE(frame.GetTabPosition(), 0);
+        QToolBar* tabBar = frame.m_pTabBar->toolBar();
+        QVERIFY(frame.toolBarBreak(tabBar));
         frame.SendMessage(WM_COMMAND, 56814);
         QCOMPARE(frame.GetTabPosition(), 2);
-        QCOMPARE(frame.toolBarArea(frame.m_pTabBar->toolBar()), Qt::BottomToolBarArea);
+        QCOMPARE(frame.toolBarArea(tabBar), Qt::BottomToolBarArea);
+        // Wherever it goes the tab bar keeps a row of its own, as every docked bar has.
+        QVERIFY(frame.toolBarBreak(tabBar));
         frame.SendMessage(WM_COMMAND, 56814);
         QCOMPARE(frame.GetTabPosition(), 0);
-        QCOMPARE(frame.toolBarArea(frame.m_pTabBar->toolBar()), Qt::TopToolBarArea);
+        QCOMPARE(frame.toolBarArea(tabBar), Qt::TopToolBarArea);
+        QVERIFY(frame.toolBarBreak(tabBar));
     }
 
     void queueDownload_data()
