@@ -168,6 +168,10 @@ BOOL COrvApp::InitInstance()
     if (!CheckSingleInstance())
         return FALSE;
 
+    // The desktop is asked now whether the program is its default browser; the question at the
+    // end of the start takes the answer.
+    StartDefaultBrowserCheck();
+
     // The web engine starts before the window. Its start mostly waits for its helper process;
     // the icon theme the window needs is read on another thread meanwhile, as this thread
     // touches no icon until the join.

@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <memory>
 #include <optional>
 
 int g_bIsDefaultBrowser = 0;
@@ -24,6 +26,15 @@ constexpr int kDesktopToolTimeoutMs = 10000;
 
 QString g_desktopSettingsProgram;
 std::optional<bool> g_knownAnswer;
+// The desktop's answer asked for early in the start, not yet taken; the application object
+// owns it until then, so a start that ends before taking it ends it too.
+QPointer<QProcess> g_pendingCheck;
+
+void dropPendingCheck()
+{
+    delete g_pendingCheck.data();
+    g_pendingCheck.clear();
+}
 
 QString desktopSettingsProgram()
 {
@@ -39,32 +50,50 @@ struct ToolResult
     QString output;
 };
 
-ToolResult runDesktopSettings(const QStringList& arguments)
+// Starts the desktop's tool; nullptr when there is none.
+std::unique_ptr<QProcess> startDesktopSettings(const QStringList& arguments)
 {
-    ToolResult result;
     const QString program = desktopSettingsProgram();
     if (program.isEmpty())
+        return nullptr;
+    auto process = std::make_unique<QProcess>();
+    process->start(program, arguments);
+    return process;
+}
+
+ToolResult finishDesktopSettings(QProcess* process)
+{
+    ToolResult result;
+    if (!process || !process->waitForStarted(kDesktopToolTimeoutMs))
         return result;
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(kDesktopToolTimeoutMs))
-        return result;
-    if (!process.waitForFinished(kDesktopToolTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(1000);
+    if (!process->waitForFinished(kDesktopToolTimeoutMs)) {
+        process->kill();
+        process->waitForFinished(1000);
         return result;
     }
-    result.ran = process.exitStatus() == QProcess::NormalExit;
-    result.exitCode = process.exitCode();
-    result.output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    result.ran = process->exitStatus() == QProcess::NormalExit;
+    result.exitCode = process->exitCode();
+    result.output = QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
     return result;
+}
+
+ToolResult runDesktopSettings(const QStringList& arguments)
+{
+    const std::unique_ptr<QProcess> process = startDesktopSettings(arguments);
+    return finishDesktopSettings(process.get());
+}
+
+QStringList checkArguments()
+{
+    return {QStringLiteral("check"), QStringLiteral("default-web-browser"), DefaultBrowserDesktopFile()};
 }
 
 // The desktop's answer, or nothing when it gives none.
 std::optional<bool> askDesktop()
 {
-    const ToolResult result = runDesktopSettings(
-        {QStringLiteral("check"), QStringLiteral("default-web-browser"), DefaultBrowserDesktopFile()});
+    const std::unique_ptr<QProcess> pending(g_pendingCheck.data());
+    g_pendingCheck.clear();
+    const ToolResult result = pending ? finishDesktopSettings(pending.get()) : runDesktopSettings(checkArguments());
     if (!result.ran || result.exitCode != 0)
         return std::nullopt;
     if (result.output == QLatin1String("yes"))
@@ -110,11 +139,24 @@ void SetDesktopSettingsProgramForTests(const QString& program)
 {
     g_desktopSettingsProgram = program;
     g_knownAnswer.reset();
+    dropPendingCheck();
 }
 
 void ForgetDefaultBrowserAnswer()
 {
     g_knownAnswer.reset();
+    dropPendingCheck();
+}
+
+void StartDefaultBrowserCheck()
+{
+    if (g_Settings.TestDefaultWebBrowser == 0 || g_knownAnswer || g_pendingCheck)
+        return;
+    std::unique_ptr<QProcess> process = startDesktopSettings(checkArguments());
+    if (!process)
+        return;
+    process->setParent(QCoreApplication::instance());
+    g_pendingCheck = process.release();
 }
 
 BOOL IsDefaultBrowser()
@@ -145,7 +187,9 @@ BOOL MakeDefaultBrowser()
             || !writeDefaultValue(classKey + QStringLiteral("\\DefaultIcon"), icon))
             qWarning("Default browser: the %s association could not be stored", qPrintable(scheme));
     }
-    // The desktop's own setting is what other programs follow.
+    // The desktop's own setting is what other programs follow; an answer asked for before it
+    // changes would be stale.
+    dropPendingCheck();
     const ToolResult result = runDesktopSettings(
         {QStringLiteral("set"), QStringLiteral("default-web-browser"), DefaultBrowserDesktopFile()});
     const bool made = result.ran && result.exitCode == 0;

@@ -32,6 +32,9 @@ BOOL MakeDefaultBrowser();
 // TestDefaultWebBrowser. TRUE only when the program was just made the default; a failure to
 // make it so is reported to the user.
 BOOL CheckDefaultBrowser();
+// Early in the start, while TestDefaultWebBrowser is on: the desktop is asked now, in a process
+// of its own, and CheckDefaultBrowser takes its answer instead of waiting for a new one.
+void StartDefaultBrowserCheck();
 
 // For tests: the program run in place of "xdg-settings" (empty: "xdg-settings" on the PATH).
 void SetDesktopSettingsProgramForTests(const QString& program);

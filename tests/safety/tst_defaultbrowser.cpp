@@ -216,6 +216,20 @@ private slots:
         QCOMPARE(desktop.calls(), (QStringList{kCheck, kSet, kCheck}));
     }
 
+    // The start asks the desktop early, in a process of its own; the question at the end of the
+    // start takes that answer rather than asking again.
+    void earlyAnswerIsTakenOnce()
+    {
+        FakeDesktopSettings desktop;
+        desktop.put("answer", "yes\n");
+        g_Settings.TestDefaultWebBrowser = 1;
+        StartDefaultBrowserCheck();
+        QCOMPARE(CheckDefaultBrowser(), FALSE);
+        QCOMPARE(IsDefaultBrowser(), TRUE);
+        QCOMPARE(desktop.calls(), QStringList{kCheck});
+        QCOMPARE(g_Settings.TestDefaultWebBrowser, 1);
+    }
+
     void unclearDesktopAnswersFallBackToTheStore_data()
     {
         QTest::addColumn<QByteArray>("answer");
