@@ -78,7 +78,8 @@ public:
     explicit BusyWindow(qint64 pid)
         : m_thread([pid](std::stop_token stop) {
             using namespace std::chrono_literals;
-            while (!stop.stop_requested()) {
+            // A copy that is not running has no id: kill(0, ...) would stop this test's own group.
+            while (pid > 0 && !stop.stop_requested()) {
                 ::kill(pid_t(pid), SIGSTOP);
                 std::this_thread::sleep_for(400ms);
                 ::kill(pid_t(pid), SIGCONT);
@@ -102,7 +103,7 @@ void TestHandOver::initTestCase()
 void TestHandOver::cleanup()
 {
     for (Copy& copy : m_copies) {
-        if (copy.process->state() == QProcess::NotRunning)
+        if (copy.process->state() == QProcess::NotRunning || copy.process->processId() <= 0)
             continue;
         ::kill(pid_t(copy.process->processId()), SIGCONT);
         // Killed, never closed: a closing copy ends every copy of the program.
@@ -326,6 +327,8 @@ void TestHandOver::stoppedCopyDoesNotHangTheNextStart()
     server.addPage(QStringLiteral("/own"), "<html><body>own</body></html>");
     writeSettings(1, 1);
     Copy& first = startFirst();
+    // A copy that did not start has no id, and kill(0, ...) would stop this test's own group.
+    QVERIFY(first.process->processId() > 0);
     QCOMPARE(::kill(pid_t(first.process->processId()), SIGSTOP), 0);
 
     // The second start gets no answer and goes on as a copy of its own.
