@@ -340,8 +340,9 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
             host->RepaintAddressBox();
         }
         m_bActive = TRUE;
-        // The page takes the focus directly; no synthetic click.
-        if (m_pBrowser->widget() && isVisible())
+        // The page takes the focus directly; no synthetic click. In a window that is not active
+        // yet (start-up) this makes the page the one its activation gives the focus to.
+        if (m_pBrowser->widget() && (isVisible() || !window()->isActiveWindow()))
             m_pBrowser->widget()->setFocus(Qt::OtherFocusReason);
         if (host)
             host->ShowStopOrRefresh(m_nLoadStage < 3);

@@ -342,6 +342,46 @@ private slots:
         QTRY_VERIFY(blank->isAncestorOf(QApplication::focusWidget()));
     }
 
+    // At start-up the first tab is made before the frame is active (hidden, or shown and not
+    // yet activated); once the frame is active, keys go to that tab's page, not to the address
+    // box.
+    void firstTabMadeBeforeTheFrameIsActiveTakesTheFocus_data()
+    {
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("frame hidden") << false;
+        QTest::newRow("frame shown") << true;
+    }
+
+    void firstTabMadeBeforeTheFrameIsActiveTakesTheFocus()
+    {
+        QFETCH(bool, shownFirst);
+        QPointer<CMainFrame> frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        mainframe_test::appWithTabs().m_pMainWnd = frame;
+        frame->resize(1200, 800);
+        // Another window holds the activation meanwhile.
+        QWidget other;
+        if (shownFirst) {
+            frame->show();
+            QVERIFY(QTest::qWaitForWindowExposed(frame));
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(!frame->isActiveWindow());
+        }
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()));
+        mainframe_test::appWithTabs().m_pMainWnd = nullptr;
+        for (CMDIChildWnd* child : frame->MDIGetChildren())
+            child->DestroyWindow();
+        delete frame;
+    }
+
     // A restored session: only its active tab is shown, and its page has the keyboard focus,
     // as it has when every restored tab is made active in turn.
     void restoredSessionShowsOnlyItsActiveTab()
