@@ -1,6 +1,8 @@
 #include "Tabs.h"
 
+#include "TabOpening.h"
 #include "UrlToolTip.h"
+#include "navigation/ComboBoxURL.h"
 
 #include "settings/FrameSettings.h"
 
@@ -72,6 +74,15 @@ CTabs::CTabs(CMDIFrameWnd* frame) : m_frame(frame), m_workspace(new orv::toolkit
     QObject::connect(m_workspace.data(), &orv::toolkit::TabWorkspace::activated, m_workspace.data(), [this](QWidget* child) {
         if (auto* mdiChild = dynamic_cast<CMDIChildWnd*>(child); mdiChild && m_frame)
             m_frame->MDIActivate(mdiChild);
+    });
+    // The address boxes draw the tab's star and label only while a tab is open. The last tab is
+    // still the frame's active one when the workspace lets it go, so they are redrawn after.
+    QObject::connect(m_workspace.data(), &orv::toolkit::TabWorkspace::countChanged, m_workspace.data(), [this](int count) {
+        if (count == 0)
+            QMetaObject::invokeMethod(m_workspace.data(), [] {
+                CComboBoxURL::RepaintComboEdit(GetAddressCombo());
+                CComboBoxURL::RepaintComboEdit(GetVideoAddressCombo());
+            }, Qt::QueuedConnection);
     });
 }
 

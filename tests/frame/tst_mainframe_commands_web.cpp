@@ -13,6 +13,7 @@
 #include "frame/MainFrame.h"
 #include "frame/PT_StatusBar.h"
 #include "frame/SecurityZones.h"
+#include "navigation/ComboBoxURL.h"
 #include "settings/FrameSettings.h"
 #include "tabs/ChildFrame.h"
 #include "tabs/ClosedTabs.h"
@@ -35,6 +36,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -467,6 +469,24 @@ private slots:
         run.frame->SendMessage(WM_COMMAND, 32839);
         QTRY_COMPARE(run.frame->GetTabCount(), 1);
         QCOMPARE(run.activeView(), kept);
+    }
+
+    // With the last tab closed the address box draws neither the favorites star nor a label:
+    // there is no tab they could stand for.
+    void lastTabClosedLeavesNoStarInTheAddressBox()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QWidget* star = box->lineEdit()->findChild<QWidget*>(QStringLiteral("favoriteStar"));
+        QVERIFY(star);
+        QTRY_VERIFY(star->isVisible());
+        run.frame->SendMessage(WM_COMMAND, 57602);
+        QCOMPARE(run.frame->GetTabCount(), 0);
+        QTRY_VERIFY(!star->isVisible());
+        QVERIFY(!box->LabelWidget()->isVisible());
     }
 
     void closeCommandClosesTheActiveTab()
