@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QTabBar>
 
+// A hidden tab keeps its frame only wide enough for the widest picture drawn from it.
+static_assert(CUrlToolTip::kThumbWidth <= CPageThumbnail::kLargestWidth);
+
 namespace {
 
 constexpr int kShadow = 3;

@@ -162,6 +162,7 @@ COrvView::COrvView()
     layout->setContentsMargins(0, 0, 0, 0);
     m_pBrowser = new orv::webcontrol::WebBrowser(this, this);
     m_pBrowser->setParent(this);
+    m_pBrowser->setHiddenFrameWidth(CPageThumbnail::kKeptFrameWidth);
     layout->addWidget(m_pBrowser->widget());
     setFocusProxy(m_pBrowser->widget());
 

@@ -51,16 +51,21 @@ bool CPageThumbnail::Capture(int wantedWidth, int wantedHeight)
     if (cw <= 0 || ch <= 0)
         return false;
     const Fit fit = FitTo(W, H, cw, ch);
+    // A hidden tab's frame is kept scaled down (see kKeptFrameWidth): it is cut at its own scale
+    // and scaled once, not stretched to the client first. A whole frame is drawn as it comes.
+    const double s = frame.width() < cw ? double(frame.width()) / cw : 1.0;
+    const auto scaled = [s](double v) { return s == 1.0 ? int(v) : qRound(v * s); };
     // A white surface of the page's width and the source height; what falls below is clipped.
-    CBitmapDC surface(cw, int(fit.sourceHeight));
+    CBitmapDC surface(scaled(cw), scaled(fit.sourceHeight));
     if (!surface.image().isNull()) {
         QPainter painter(&surface.image());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, 0, cw, ch), frame);
+        painter.drawImage(QRect(0, 0, scaled(cw), scaled(ch)), frame);
     }
     const QImage bitmap = surface.DetachBitmap();
     // The right and bottom 20 pixels are where the scroll bars are.
-    const QImage area = bitmap.copy(0, 0, cw - 20, int(fit.sourceHeight) - 20).convertToFormat(QImage::Format_ARGB32);
+    const QImage area = bitmap.copy(0, 0, scaled(cw - 20), scaled(int(fit.sourceHeight) - 20))
+                            .convertToFormat(QImage::Format_ARGB32);
     if (!area.isNull() && area.width() > 0 && area.height() > 0 && int(fit.height) > 0)
         m_image = area.scaled(int(W), int(fit.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_width = W;

@@ -12,6 +12,12 @@ class COrvView;
 class CPageThumbnail
 {
 public:
+    // The widest picture anyone draws (the tab card; quick tabs draw 222). A hidden tab's frame is
+    // kept just wide enough for it: twice as many pixels across as the picture has, plus the
+    // scroll-bar band that is cut off.
+    static constexpr int kLargestWidth = 254;
+    static constexpr int kKeptFrameWidth = 2 * (kLargestWidth + 20);
+
     explicit CPageThumbnail(COrvView* view);
     ~CPageThumbnail();
 

@@ -15,6 +15,8 @@
 
 #include <QImageReader>
 
+#include <cmath>
+
 namespace {
 
 const QRgb kBands[] = {0xff0000, 0x00a000, 0x0000ff, 0xc0c000, 0x00c0c0, 0xc000c0,
@@ -35,6 +37,20 @@ QByteArray bandsPage()
     return "<html><head><link rel=\"icon\" href=\"data:,\"><title>Bands</title>"
            "<style>html,body{margin:0;padding:0;background:#fff}#c{width:800px;margin:0 auto}</style></head>"
            "<body><div id=\"c\">" + body + "</div></body></html>";
+}
+
+// Lines of text on coloured blocks, with thin rules: detail a scaled-down copy could lose.
+QByteArray detailPage()
+{
+    QByteArray body;
+    for (int i = 0; i < 24; ++i) {
+        const QByteArray colour = QByteArray::number(kBands[i % kBandCount] & 0xffffff, 16).rightJustified(6, '0');
+        body += "<p style=\"margin:0;padding:4px;border-bottom:1px solid #000;background:#" + colour
+                + (i % 2 ? ";color:#fff" : ";color:#000") + "\">Line " + QByteArray::number(i)
+                + " of the page, small text that the tab card shows as texture</p>";
+    }
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>Detail</title></head>"
+           "<body style=\"margin:0;font:13px sans-serif\">" + body + "</body></html>";
 }
 
 QByteArray colourPage(const char* colour)
@@ -70,6 +86,7 @@ private slots:
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/bands.html"), bandsPage());
         m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));
+        m_server.addPage(QStringLiteral("/detail.html"), detailPage());
         m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
         m_server.addPage(QStringLiteral("/next.html"), colourPage("green"));
     }
@@ -183,6 +200,62 @@ private slots:
         QVERIFY(thumbnail->GetBitmap().isNull());
         QVERIFY(!thumbnail->SaveAsPng(dir.filePath(QStringLiteral("u.png"))));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("u.png"))));
+    }
+
+    // A hidden tab keeps a frame only wide enough for the pictures drawn from it, and those
+    // pictures look as they did when drawn from the whole frame.
+    void hiddenTabKeepsASmallFrameDrawnAlike_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("quick tabs") << -1 << -1;
+        QTest::newRow("tab card") << 254 << 165;
+    }
+
+    void hiddenTabKeepsASmallFrameDrawnAlike()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        COrvView* page = nullptr;
+        QVERIFY(viewtest::openAndWait(page, FALSE, m_server.url(QStringLiteral("/detail.html"))));
+        orv::webcontrol::WebBrowser* browser = page->GetBrowserApp();
+        const QSize size = browser->widget()->size();
+        QVERIFY(size.width() > CPageThumbnail::kKeptFrameWidth);
+        QVERIFY(!pagecapture::GrabLaidOut(page, size, 10000).isNull());
+        CPageThumbnail* thumbnail = page->GetThumbnail();
+        // Shown, the picture is drawn from the whole frame, grabbed anew.
+        QVERIFY(thumbnail->Capture(width, height));
+        const QImage whole = thumbnail->GetBitmap();
+        QVERIFY(!whole.isNull());
+
+        COrvView* other = nullptr;
+        QVERIFY(viewtest::openAndWait(other, FALSE, m_server.url(QStringLiteral("/blue.html"))));
+        QVERIFY(!page->isVisible());
+        const qreal ratio = browser->widget()->devicePixelRatioF();
+        const qsizetype wholeBytes = qsizetype(size.width() * ratio) * qsizetype(size.height() * ratio) * 4;
+        const int keptHeight = int(std::ceil(double(CPageThumbnail::kKeptFrameWidth) * size.height() / size.width()));
+        QVERIFY2(browser->keptFrameBytes() <= qsizetype(CPageThumbnail::kKeptFrameWidth) * keptHeight * 4,
+                 qPrintable(QStringLiteral("%1 bytes kept, the whole frame has %2").arg(browser->keptFrameBytes()).arg(wholeBytes)));
+
+        QVERIFY(thumbnail->Capture(width, height));
+        const QImage hidden = thumbnail->GetBitmap();
+        QCOMPARE(hidden.size(), whole.size());
+        // Within scaling tolerance (text turns to texture at this size): no pixel far off, and on
+        // average a few steps; a shifted or stretched picture of these bands is far off.
+        int worst = 0;
+        qint64 sum = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = whole.pixel(x, y);
+                const QRgb b = hidden.pixel(x, y);
+                const int d = qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+                worst = qMax(worst, d);
+                sum += d;
+            }
+        }
+        const double mean = double(sum) / (whole.width() * whole.height());
+        qInfo("largest difference %d, mean %.2f", worst, mean);
+        QVERIFY2(worst <= 64 && mean <= 6.0, qPrintable(QStringLiteral("largest %1, mean %2").arg(worst).arg(mean)));
     }
 };
 

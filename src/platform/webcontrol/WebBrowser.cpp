@@ -513,6 +513,18 @@ QImage KeptFrame::image() const
     return frame;
 }
 
+void KeptFrame::reduceTo(int width)
+{
+    if (width <= 0 || m_size.isValid() || m_frame.width() <= width)
+        return;
+    const double ratio = m_frame.devicePixelRatio() * width / m_frame.width();
+    QImage reduced = m_frame.scaledToWidth(width, Qt::SmoothTransformation);
+    if (reduced.isNull())
+        return;
+    reduced.setDevicePixelRatio(ratio);
+    m_frame = std::move(reduced);
+}
+
 QImage WebBrowser::Thumbnail()
 {
     keepLastFrame();
@@ -522,6 +534,13 @@ QImage WebBrowser::Thumbnail()
 }
 
 void WebBrowser::keepLastFrame(bool hiding)
+{
+    grabFrame(hiding);
+    if (hiding)
+        m_lastFrame.reduceTo(m_hiddenFrameWidth);
+}
+
+void WebBrowser::grabFrame(bool hiding)
 {
     // Being hidden, the frame kept after the last paint is current unless the page painted
     // since; a window system may already grab the hidden view as blank then.

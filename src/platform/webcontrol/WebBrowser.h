@@ -48,6 +48,9 @@ public:
     bool isNull() const { return m_frame.isNull(); }
     // The bytes held; a frame of one colour holds one pixel.
     qsizetype heldBytes() const { return m_frame.sizeInBytes(); }
+    // Keeps the frame scaled down (same aspect, same size in device-independent pixels) to at
+    // most this many pixels wide; 0 or a narrower frame keeps it as it is.
+    void reduceTo(int width);
 
 private:
     QImage m_frame; // the frame, or one pixel of its colour
@@ -137,6 +140,11 @@ public:
     // frame kept while it was shown (a frame is kept shortly after each paint; null when it
     // never was shown).
     QImage Thumbnail();
+    // A hidden tab's frame is only drawn from at small sizes: from its hide it is kept scaled
+    // down to at most this many pixels wide (0, the default, keeps it whole). A shown tab's
+    // picture is always whole.
+    void setHiddenFrameWidth(int width) { m_hiddenFrameWidth = width; }
+    qsizetype keptFrameBytes() const { return m_lastFrame.heldBytes(); }
 
     // The page's dialogs (alert, confirm, prompt) show over the tab without blocking the window,
     // and the page waits for them. Once the window around the tab is closing, the open dialog ends as cancelled and
@@ -187,6 +195,7 @@ private:
     void onFrameComplete(const QUrl& url);
     // hiding: the widget is being hidden; a blank grab then keeps the frame there is.
     void keepLastFrame(bool hiding = false);
+    void grabFrame(bool hiding);
     void onContextMenu(const QPoint& clientPos, const QPoint& screenPos);
     bool onInput(QEvent* event);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -223,6 +232,7 @@ private:
     bool m_ownMute = false;
     bool m_closing = false;
     KeptFrame m_lastFrame;
+    int m_hiddenFrameWidth = 0;
     // Saves asked for and not yet started by the engine: the target and who waits for it.
     QList<std::pair<QString, std::function<void(bool)>>> m_pendingSaves;
     // The page painted since the last kept frame; set by the widget, not by our own grabs.

@@ -340,6 +340,46 @@ private slots:
         else
             QCOMPARE(kept.heldBytes(), frame.sizeInBytes());
     }
+
+    void hiddenFrameIsKeptScaledDown_data()
+    {
+        QTest::addColumn<QImage>("frame");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("heldSize");
+        QImage detailed(640, 480, QImage::Format_ARGB32_Premultiplied);
+        detailed.fill(QColor(255, 255, 255));
+        detailed.setPixelColor(320, 240, Qt::black);
+        QTest::newRow("wider than the bound") << detailed << 100 << QSize(100, 75);
+        QImage scaled(600, 400, QImage::Format_RGB32);
+        scaled.setDevicePixelRatio(2);
+        scaled.fill(QColor(12, 34, 56));
+        scaled.setPixelColor(0, 0, Qt::white);
+        QTest::newRow("device pixel ratio 2") << scaled << 150 << QSize(150, 100);
+        QTest::newRow("narrower than the bound") << detailed << 640 << QSize(640, 480);
+        QTest::newRow("no bound") << detailed << 0 << QSize(640, 480);
+        QImage white(640, 480, QImage::Format_ARGB32_Premultiplied);
+        white.fill(QColor(255, 255, 255));
+        QTest::newRow("one colour") << white << 100 << QSize(1, 1);
+    }
+
+    void hiddenFrameIsKeptScaledDown()
+    {
+        QFETCH(QImage, frame);
+        QFETCH(int, width);
+        QFETCH(QSize, heldSize);
+        KeptFrame kept;
+        kept.keep(frame);
+        kept.reduceTo(width);
+        QCOMPARE(kept.heldBytes(), qsizetype(heldSize.width()) * heldSize.height() * 4);
+        const QImage back = kept.image();
+        // Drawn into the same place as the whole frame would be.
+        QCOMPARE(back.deviceIndependentSize(), frame.deviceIndependentSize());
+        QCOMPARE(back.format(), frame.format());
+        if (heldSize == frame.size() || heldSize == QSize(1, 1))
+            QVERIFY(back == frame);
+        else
+            QCOMPARE(back.size(), heldSize);
+    }
 };
 
 ORV_TEST_MAIN(TestWebWindows)
