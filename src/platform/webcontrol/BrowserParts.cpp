@@ -206,6 +206,10 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
         // own grabs do not count.
         if (isVisible() && !m_browser.m_grabbingFrame) {
             m_browser.m_frameDirty = true;
+            // Before its first page is committed the view draws only its blank ground; a picture
+            // of that is not worth a grab on the way to the page's load.
+            if (!m_browser.m_pageCommitted)
+                break;
             if (!m_keepFrame) {
                 m_keepFrame = new QTimer(this);
                 m_keepFrame->setSingleShot(true);

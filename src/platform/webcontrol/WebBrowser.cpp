@@ -722,6 +722,7 @@ void WebBrowser::commitNavigation()
     if (m_committed)
         return;
     m_committed = true;
+    m_pageCommitted = true;
     if (m_readyState < READYSTATE_INTERACTIVE)
         m_readyState = READYSTATE_INTERACTIVE;
     emit NavigateComplete2(m_page ? m_page->url() : m_navigatingUrl, true);
@@ -729,6 +730,9 @@ void WebBrowser::commitNavigation()
 
 void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    // Whatever ended, the view now shows more than its blank ground.
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        m_pageCommitted = true;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         return;

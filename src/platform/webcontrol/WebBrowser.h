@@ -221,6 +221,7 @@ private:
     READYSTATE m_readyState = READYSTATE_UNINITIALIZED;
     bool m_navigating = false;   // a top-level navigation was let through and has not ended
     bool m_committed = false;    // NavigateComplete2 was sent for it
+    bool m_pageCommitted = false; // a page was committed since the control was made
     QUrl m_navigatingUrl;
     QList<QUrl> m_pendingFrames; // frame navigations let through and not yet completed
     QList<QUrl> m_cancelled;     // top-level addresses refused in BeforeNavigate2
