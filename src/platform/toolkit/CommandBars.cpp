@@ -7,7 +7,11 @@
 #include "ProfileStore.h"
 #include "ShortcutManager.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDataStream>
+#include <QPointer>
+#include <QStatusTipEvent>
 #include <QHash>
 #include <QIODevice>
 #include <QMainWindow>
@@ -737,7 +741,17 @@ void CommandBars::showContextMenu(CommandBar* bar, const QPoint& pos)
         if (QAction* hit = toolBar->actionAt(pos)) {
             for (Control* control : bar->controls()) {
                 if (control->action() == hit) {
+                    const QPointer<Control> clicked(control);
                     emit controlRightClicked(control);
+                    // A menu shown for the control took the mouse; when the pointer ended
+                    // elsewhere (or the control is gone) the control never hears it leave, so
+                    // its description leaves the status bar now.
+                    QWidget* button = clicked ? clicked->widget() : nullptr;
+                    if (shownGuard && (!button || !button->rect().contains(button->mapFromGlobal(QCursor::pos())))) {
+                        QStatusTipEvent tip{QString()};
+                        QCoreApplication::sendEvent(button ? button : shown, &tip);
+                        sendToFrame(MessageControlHighlighted, 0, 0);
+                    }
                     break;
                 }
             }

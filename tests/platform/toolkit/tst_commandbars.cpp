@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -96,6 +97,7 @@ private slots:
     void toolbarMenuListsTheBars();
     void toolbarMenuGoesToTheFrameFirst();
     void hoveredControlIsReported();
+    void descriptionGoesWhenAControlMenuLeftThePointerElsewhere();
     void toolbarListInAMenu();
 };
 
@@ -718,6 +720,35 @@ void TestCommandBars::hoveredControlIsReported()
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(button, &leave);
     QCOMPARE(reported.last(), WPARAM(0));
+}
+
+// A menu the frame shows for a control takes the mouse: the control never hears the pointer
+// leave when the menu closes with it elsewhere, and its description must not stay in the
+// status bar.
+void TestCommandBars::descriptionGoesWhenAControlMenuLeftThePointerElsewhere()
+{
+    Frame frame;
+    QStatusBar* status = frame.window.statusBar();
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    frame.bars->setFrameMessageHandler([](UINT message, WPARAM, LPARAM lParam) {
+        // No toolbar menu after the control's own (exec would not return here).
+        if (message == MessageToolbarMenu)
+            reinterpret_cast<CommandBar*>(lParam)->removeAll();
+        return LRESULT(0);
+    });
+    Control* back = frame.standard->controlAt(0);
+    back->setDescription(QStringLiteral("http://127.0.0.1/b.html"));
+    QWidget* button = back->widget();
+    QVERIFY(button);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(button, &enter);
+    QCOMPARE(status->currentMessage(), QStringLiteral("http://127.0.0.1/b.html"));
+    QObject::connect(frame.bars, &CommandBars::controlRightClicked, frame.bars, [&frame] {
+        QCursor::setPos(frame.window.mapToGlobal(QPoint(400, 400)));
+    });
+    emit frame.standard->toolBar()->customContextMenuRequested(button->geometry().center());
+    QCOMPARE(status->currentMessage(), QString());
 }
 
 void TestCommandBars::toolbarListInAMenu()
