@@ -4,6 +4,7 @@
 
 #include "platform/inet/InetTransfer.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/LateLibrary.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/registry/AppProfile.h"
@@ -20,9 +21,6 @@
 
 #include <memory>
 #include <mutex>
-#include <type_traits>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -245,21 +243,14 @@ const LibCrypto& libcrypto()
 {
     static const LibCrypto library = [] {
         LibCrypto lib;
-        void* handle = ::dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return lib;
-        bool all = true;
-        const auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-            all = all && function;
-        };
-        resolve(lib.pkey_new_raw_public_key, "EVP_PKEY_new_raw_public_key");
-        resolve(lib.pkey_free, "EVP_PKEY_free");
-        resolve(lib.md_ctx_new, "EVP_MD_CTX_new");
-        resolve(lib.md_ctx_free, "EVP_MD_CTX_free");
-        resolve(lib.digest_verify_init, "EVP_DigestVerifyInit");
-        resolve(lib.digest_verify, "EVP_DigestVerify");
-        lib.loaded = all;
+        orv::os::LateLibrary so("libcrypto.so.3");
+        so.resolve(lib.pkey_new_raw_public_key, "EVP_PKEY_new_raw_public_key");
+        so.resolve(lib.pkey_free, "EVP_PKEY_free");
+        so.resolve(lib.md_ctx_new, "EVP_MD_CTX_new");
+        so.resolve(lib.md_ctx_free, "EVP_MD_CTX_free");
+        so.resolve(lib.digest_verify_init, "EVP_DigestVerifyInit");
+        so.resolve(lib.digest_verify, "EVP_DigestVerify");
+        lib.loaded = so.complete();
         return lib;
     }();
     return library;

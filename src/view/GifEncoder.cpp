@@ -1,11 +1,10 @@
 #include "GifEncoder.h"
 
+#include "platform/os/LateLibrary.h"
+
 #include <gif_lib.h>
 
 #include <cstring>
-#include <type_traits>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -27,22 +26,15 @@ const LibGif& libgif()
 {
     static const LibGif library = [] {
         LibGif lib;
-        void* handle = ::dlopen("libgif.so.7", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return lib;
-        bool all = true;
-        const auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-            all = all && function;
-        };
-        resolve(lib.open, "EGifOpen");
-        resolve(lib.putScreenDesc, "EGifPutScreenDesc");
-        resolve(lib.putImageDesc, "EGifPutImageDesc");
-        resolve(lib.putLine, "EGifPutLine");
-        resolve(lib.closeFile, "EGifCloseFile");
-        resolve(lib.makeMapObject, "GifMakeMapObject");
-        resolve(lib.freeMapObject, "GifFreeMapObject");
-        lib.loaded = all;
+        orv::os::LateLibrary so("libgif.so.7");
+        so.resolve(lib.open, "EGifOpen");
+        so.resolve(lib.putScreenDesc, "EGifPutScreenDesc");
+        so.resolve(lib.putImageDesc, "EGifPutImageDesc");
+        so.resolve(lib.putLine, "EGifPutLine");
+        so.resolve(lib.closeFile, "EGifCloseFile");
+        so.resolve(lib.makeMapObject, "GifMakeMapObject");
+        so.resolve(lib.freeMapObject, "GifFreeMapObject");
+        lib.loaded = so.complete();
         return lib;
     }();
     return library;

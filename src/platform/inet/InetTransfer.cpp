@@ -2,15 +2,14 @@
 
 #include "InetState.h"
 
+#include "platform/os/LateLibrary.h"
+
 #include <curl/curl.h>
 
 #include <QFile>
 #include <QUrl>
 
 #include <memory>
-#include <type_traits>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -41,31 +40,24 @@ const LibCurl& libcurl()
 {
     static const LibCurl library = [] {
         LibCurl lib;
-        void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return lib;
-        bool all = true;
-        const auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-            all = all && function;
-        };
-        resolve(lib.global_init, "curl_global_init");
-        resolve(lib.easy_init, "curl_easy_init");
-        resolve(lib.easy_cleanup, "curl_easy_cleanup");
-        resolve(lib.easy_setopt, "curl_easy_setopt");
-        resolve(lib.easy_getinfo, "curl_easy_getinfo");
-        resolve(lib.easy_strerror, "curl_easy_strerror");
-        resolve(lib.slist_append, "curl_slist_append");
-        resolve(lib.slist_free_all, "curl_slist_free_all");
-        resolve(lib.multi_init, "curl_multi_init");
-        resolve(lib.multi_cleanup, "curl_multi_cleanup");
-        resolve(lib.multi_add_handle, "curl_multi_add_handle");
-        resolve(lib.multi_remove_handle, "curl_multi_remove_handle");
-        resolve(lib.multi_perform, "curl_multi_perform");
-        resolve(lib.multi_info_read, "curl_multi_info_read");
-        resolve(lib.multi_poll, "curl_multi_poll");
-        resolve(lib.multi_wakeup, "curl_multi_wakeup");
-        lib.loaded = all;
+        orv::os::LateLibrary so("libcurl.so.4");
+        so.resolve(lib.global_init, "curl_global_init");
+        so.resolve(lib.easy_init, "curl_easy_init");
+        so.resolve(lib.easy_cleanup, "curl_easy_cleanup");
+        so.resolve(lib.easy_setopt, "curl_easy_setopt");
+        so.resolve(lib.easy_getinfo, "curl_easy_getinfo");
+        so.resolve(lib.easy_strerror, "curl_easy_strerror");
+        so.resolve(lib.slist_append, "curl_slist_append");
+        so.resolve(lib.slist_free_all, "curl_slist_free_all");
+        so.resolve(lib.multi_init, "curl_multi_init");
+        so.resolve(lib.multi_cleanup, "curl_multi_cleanup");
+        so.resolve(lib.multi_add_handle, "curl_multi_add_handle");
+        so.resolve(lib.multi_remove_handle, "curl_multi_remove_handle");
+        so.resolve(lib.multi_perform, "curl_multi_perform");
+        so.resolve(lib.multi_info_read, "curl_multi_info_read");
+        so.resolve(lib.multi_poll, "curl_multi_poll");
+        so.resolve(lib.multi_wakeup, "curl_multi_wakeup");
+        lib.loaded = so.complete();
         return lib;
     }();
     return library;
