@@ -15,7 +15,6 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/WindowMessages.h"
 #include "platform/toolkit/TabWorkspace.h"
-#include "platform/webcontrol/WebBrowser.h"
 #include "view/OrvView.h"
 
 namespace {
@@ -156,9 +155,9 @@ void CMainFrame::RestoreSession()
     if (workspace) {
         workspace->holdChildren(false);
         // Activated while hidden, the tab's page could not take the focus then.
-        if (auto* active = dynamic_cast<COrvView*>(GetActiveTabView()); active && active->GetBrowserApp()
-            && active->GetBrowserApp()->widget())
-            active->GetBrowserApp()->widget()->setFocus(Qt::OtherFocusReason);
+        // The view hands the focus on to its page.
+        if (CView* active = GetActiveTabView())
+            active->setFocus(Qt::OtherFocusReason);
     }
     if (activeInVideoView) {
         // The tab shown may differ from the one counted as active when catalogue files were
