@@ -33,32 +33,34 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A switch digit: its value when within 0..maximum, else -1.
-int switchDigit(const QByteArray& line, int index, int maximum)
+// The theme digit: its value when within 0..6 (the paint themes), else -1 and the default stays.
+int themeDigit(const QByteArray& line, int index)
 {
     if (index >= line.size() || !isDigit(line[index]))
         return -1;
     const int value = line[index] - '0';
-    return value <= maximum ? value : -1;
+    return value <= 6 ? value : -1;
 }
 
-void readFlag(const QByteArray& line, int index, bool* flag)
+// A switch that is on unless its character is "0" (or on only when it is "1"). A line too short to
+// hold the character leaves the switch as it was.
+void readFlag(const QByteArray& line, int index, char decisive, bool* flag)
 {
-    const int value = switchDigit(line, index, 1);
-    if (value >= 0)
-        *flag = value == 1;
+    if (index >= line.size())
+        return;
+    *flag = decisive == '0' ? line[index] != '0' : line[index] == '1';
 }
 
 void readSwitches(const QByteArray& line)
 {
-    readFlag(line, 7, &bShowStartup);
-    readFlag(line, 8, &bPromptNewAddons);
-    const int theme = switchDigit(line, 9, 6);
+    readFlag(line, 7, '0', &bShowStartup);
+    readFlag(line, 8, '1', &bPromptNewAddons);
+    const int theme = themeDigit(line, 9);
     if (theme >= 0)
         iTheme = theme;
-    readFlag(line, 10, &bPromptUnstableAddons);
-    readFlag(line, 11, &bShowAddonsLoading);
-    readFlag(line, 12, &bAddonsEnabled);
+    readFlag(line, 10, '0', &bPromptUnstableAddons);
+    readFlag(line, 11, '0', &bShowAddonsLoading);
+    readFlag(line, 12, '1', &bAddonsEnabled);
 }
 
 // One decimal number as "%ld" reads it: blanks, a sign, digits.

@@ -136,8 +136,10 @@ private slots:
         QTest::newRow("all off") << QByteArray("<CONSTS000000/>") << QList<int>{0, 0, 0, 0, 0, 0};
         QTest::newRow("short line") << QByteArray("<CONSTS013") << QList<int>{0, 1, 3, 1, 0, 0};
         QTest::newRow("empty line") << QByteArray() << QList<int>{1, 1, 6, 1, 0, 0};
-        QTest::newRow("digits out of range") << QByteArray("<CONSTS229221/>") << QList<int>{1, 1, 6, 1, 0, 1};
-        QTest::newRow("not digits") << QByteArray("<CONSTSx-a /0/>") << QList<int>{1, 1, 6, 1, 0, 0};
+        // Switches 2 and 6 are on only with "1", switches 1, 4 and 5 off only with "0".
+        QTest::newRow("other digits") << QByteArray("<CONSTS229221/>") << QList<int>{1, 0, 6, 1, 1, 1};
+        QTest::newRow("other digits, add-ons off") << QByteArray("<CONSTS022002/>") << QList<int>{0, 0, 2, 0, 0, 0};
+        QTest::newRow("not digits") << QByteArray("<CONSTSx-a /0/>") << QList<int>{1, 0, 6, 1, 1, 0};
         QTest::newRow("LF only") << QByteArray("<CONSTS001010/>") << QList<int>{0, 0, 1, 0, 1, 0};
     }
 
