@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 constexpr UINT kLeftButtonDown = 513;
 const QString kSection = QStringLiteral("MouseManager");
@@ -78,8 +80,9 @@ QByteArray SerializeMouseClicks(const QList<MOUSECLICKS>& rows)
     return out;
 }
 
-std::optional<QList<MOUSECLICKS>> DeserializeMouseClicks(const QByteArray& data)
+std::optional<QList<MOUSECLICKS>> DeserializeMouseClicks(const QByteArray& data, bool* whole)
 {
+    *whole = false;
     if (data.size() < 2)
         return std::nullopt;
     qsizetype offset = 2;
@@ -90,13 +93,15 @@ std::optional<QList<MOUSECLICKS>> DeserializeMouseClicks(const QByteArray& data)
         count = qFromLittleEndian<quint32>(data.constData() + 2);
         offset = 6;
     }
-    // A value whose length does not match its count is damaged: none of it is trusted.
-    if (quint64(data.size() - offset) != count * kMouseClickRowSize)
-        return std::nullopt;
+    // A value that ends early keeps the whole rows before the damage; the rows it lacks are not
+    // made up as empty ones, which the close would store back.
+    const quint64 present = quint64(data.size() - offset) / kMouseClickRowSize;
+    const quint64 read = std::min(count, present);
     QList<MOUSECLICKS> rows;
-    rows.reserve(qsizetype(count));
-    for (quint64 i = 0; i < count; ++i)
+    rows.reserve(qsizetype(read));
+    for (quint64 i = 0; i < read; ++i)
         rows.append(takeRow(data.constData() + offset + qsizetype(i) * kMouseClickRowSize));
+    *whole = read == count;
     return rows;
 }
 
@@ -106,11 +111,11 @@ BOOL LoadMouseClicks()
     QByteArray data;
     if (!app || !app->GetProfileBinary(kSection, kEntry, &data))
         return FALSE;
-    std::optional<QList<MOUSECLICKS>> rows = DeserializeMouseClicks(data);
-    if (!rows)
-        return FALSE;
-    g_MouseClicks = std::move(*rows);
-    return TRUE;
+    bool whole = false;
+    std::optional<QList<MOUSECLICKS>> rows = DeserializeMouseClicks(data, &whole);
+    if (rows)
+        g_MouseClicks = std::move(*rows);
+    return whole ? TRUE : FALSE;
 }
 
 void SaveMouseClicks()

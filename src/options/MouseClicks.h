@@ -75,6 +75,7 @@ int GestureCommand(UINT id);
 // The string-table text of an id, loaded once.
 QString LoadCachedString(UINT id);
 
-// The stored form of a table and its reading; reading gives nothing for a damaged value.
+// The stored form of a table and its reading. Reading sets whole when every row of the count was
+// there; a value that ends early gives the whole rows before the damage, one without a count nothing.
 QByteArray SerializeMouseClicks(const QList<MOUSECLICKS>& rows);
-std::optional<QList<MOUSECLICKS>> DeserializeMouseClicks(const QByteArray& data);
+std::optional<QList<MOUSECLICKS>> DeserializeMouseClicks(const QByteArray& data, bool* whole);

@@ -205,26 +205,39 @@ private slots:
         QCOMPARE(stored.toHex(), QByteArray("0100" "01020000" "00000000" "08" "00" "0000" "02e1" "0000"));
     }
 
-    void damagedValueIsThrownAway_data()
+    void damagedValueKeepsTheRowsReadBefore_data()
     {
         QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<QList<int>>("commands");
         const QByteArray one = rawRow(513, 0, 0, 0, 9);
-        QTest::newRow("shorter than its count") << QByteArray("\x02\x00", 2) + one;
-        QTest::newRow("longer than its count") << QByteArray("\x01\x00", 2) + one + one;
-        QTest::newRow("half a row") << QByteArray("\x01\x00", 2) + one.left(10);
-        QTest::newRow("one byte") << QByteArray("\x01", 1);
-        QTest::newRow("escape without its count") << QByteArray("\xff\xff\x01\x00", 4);
-        QTest::newRow("escaped count too large") << QByteArray("\xff\xff\x02\x00\x00\x00", 6) + one;
+        const QByteArray two = rawRow(516, 2, 8, 0, 11);
+        // The table held {42} before; a value without a count leaves it.
+        QTest::newRow("shorter than its count") << QByteArray("\x03\x00", 2) + one + two << 0 << QList<int>{9, 11};
+        QTest::newRow("second row cut") << QByteArray("\x02\x00", 2) + one + two.left(7) << 0 << QList<int>{9};
+        QTest::newRow("half a row") << QByteArray("\x01\x00", 2) + one.left(10) << 0 << QList<int>{};
+        QTest::newRow("escaped count too large") << QByteArray("\xff\xff\x02\x00\x00\x00", 6) + one << 0
+                                                 << QList<int>{9};
+        QTest::newRow("largest escaped count") << QByteArray("\xff\xff\xff\xff\xff\xff", 6) + one << 0
+                                               << QList<int>{9};
+        QTest::newRow("one byte") << QByteArray("\x01", 1) << 0 << QList<int>{42};
+        QTest::newRow("escape without its count") << QByteArray("\xff\xff\x01\x00", 4) << 0 << QList<int>{42};
+        QTest::newRow("longer than its count") << QByteArray("\x01\x00", 2) + one + two << 1 << QList<int>{9};
     }
-    void damagedValueIsThrownAway()
+    void damagedValueKeepsTheRowsReadBefore()
     {
         QFETCH(QByteArray, value);
+        QFETCH(int, loaded);
+        QFETCH(QList<int>, commands);
         QVERIFY(m_app->WriteProfileBinary(QStringLiteral("MouseManager"), QStringLiteral("State"), value));
         g_MouseClicks = {row(516, 1, 0, 42)};
-        QCOMPARE(LoadMouseClicks(), FALSE);
-        // Untouched: the start-up then adds its default row to what was there.
-        QCOMPARE(g_MouseClicks.size(), 1);
-        QCOMPARE(int(g_MouseClicks[0].accel.cmd), 42);
+        QCOMPARE(LoadMouseClicks(), BOOL(loaded));
+        QList<int> read;
+        for (const MOUSECLICKS& r : std::as_const(g_MouseClicks))
+            read.append(r.accel.cmd);
+        QCOMPARE(read, commands);
+        if (commands.size() > 1)
+            QCOMPARE(FindMouseCommand(2, 516, 8), 11);
     }
 
     void emptyTableLoadsAndMissingValueDoesNot()
