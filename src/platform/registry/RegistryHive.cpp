@@ -28,6 +28,18 @@ namespace {
 // Writers wait this long for another process's transaction before giving up.
 constexpr int BusyTimeoutMs = 15000;
 
+// The check before a change whose holds are looked at inside its transaction.
+LONG noPrecheck()
+{
+    return ERROR_SUCCESS;
+}
+
+// A value as a listing or lookup statement reads it: name, type, data.
+RegistryValue valueOf(const Statement& row)
+{
+    return {row.text(0), DWORD(row.number(1)), row.blob(2)};
+}
+
 } // namespace
 
 RegistryHive::RegistryHive(Locator locate, Owner owner, Journal journal, ReadOnlyCheck readOnly)
@@ -483,6 +495,21 @@ LONG RegistryHive::findChild(KeyId parent, const QString& name, KeyId* child)
     return ERROR_SUCCESS;
 }
 
+template <typename Allowed, typename Body>
+LONG RegistryHive::change(Allowed allowed, Body body)
+{
+    if (const LONG result = writable(); result != ERROR_SUCCESS)
+        return reportWrite(result);
+    if (const LONG result = allowed(); result != ERROR_SUCCESS)
+        return result;
+    Transaction transaction(m_db);
+    if (transaction.beginResult() != SQLITE_OK)
+        return reportWrite(resultOf(transaction.beginResult()));
+    if (const LONG result = body(); result != ERROR_SUCCESS)
+        return result;
+    return reportWrite(resultOf(transaction.commit()));
+}
+
 bool RegistryHive::keyExists(KeyId key)
 {
     if (key == RootKey)
@@ -515,39 +542,37 @@ LONG RegistryHive::createKey(KeyId parent, const QStringList& path, KeyId* key, 
         if (DWORD(name.size()) > REG_MAX_KEY_NAME)
             return ERROR_INVALID_PARAMETER;
     }
-    if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return reportWrite(result);
-    Transaction transaction(m_db);
-    if (transaction.beginResult() != SQLITE_OK)
-        return reportWrite(resultOf(transaction.beginResult()));
-    if (!keyExists(parent))
-        return ERROR_KEY_DELETED;
     KeyId current = parent;
     bool madeLast = false;
-    for (const QString& name : path) {
-        KeyId child = 0;
-        LONG result = findChild(current, name, &child);
-        madeLast = false;
-        if (result == ERROR_FILE_NOT_FOUND) {
-            if (m_holdAll)
-                return refuse(current, QString());
-            Statement insert(m_statements, m_db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
-            insert.bind(1, current);
-            insert.bind(2, name);
-            insert.bind(3, fold(name));
-            const int rc = insert.step();
-            if (rc != SQLITE_DONE)
-                return reportWrite(resultOf(rc));
-            child = sqlite3_last_insert_rowid(m_db);
-            madeLast = true;
-            result = ERROR_SUCCESS;
+    const LONG made = change(noPrecheck, [&]() -> LONG {
+        if (!keyExists(parent))
+            return ERROR_KEY_DELETED;
+        for (const QString& name : path) {
+            KeyId child = 0;
+            LONG result = findChild(current, name, &child);
+            madeLast = false;
+            if (result == ERROR_FILE_NOT_FOUND) {
+                if (m_holdAll)
+                    return refuse(current, QString());
+                Statement insert(m_statements, m_db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+                insert.bind(1, current);
+                insert.bind(2, name);
+                insert.bind(3, fold(name));
+                const int rc = insert.step();
+                if (rc != SQLITE_DONE)
+                    return reportWrite(resultOf(rc));
+                child = sqlite3_last_insert_rowid(m_db);
+                madeLast = true;
+                result = ERROR_SUCCESS;
+            }
+            if (result != ERROR_SUCCESS)
+                return reportWrite(result);
+            current = child;
         }
-        if (result != ERROR_SUCCESS)
-            return reportWrite(result);
-        current = child;
-    }
-    if (const int rc = transaction.commit(); rc != SQLITE_OK)
-        return reportWrite(resultOf(rc));
+        return ERROR_SUCCESS;
+    });
+    if (made != ERROR_SUCCESS)
+        return made;
     *key = current;
     *created = madeLast;
     return ERROR_SUCCESS;
@@ -560,92 +585,87 @@ LONG RegistryHive::deleteKey(KeyId parent, const QStringList& path)
         return result;
     if (key == RootKey)
         return ERROR_ACCESS_DENIED;
-    if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return reportWrite(result);
-    Transaction transaction(m_db);
-    if (transaction.beginResult() != SQLITE_OK)
-        return reportWrite(resultOf(transaction.beginResult()));
-    Statement children(m_statements, m_db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
-    children.bind(1, key);
-    const int rc = children.step();
-    if (rc == SQLITE_ROW)
-        return ERROR_ACCESS_DENIED;
-    if (rc != SQLITE_DONE)
-        return reportWrite(resultOf(rc));
-    if (holdsTree(key))
-        return refuse(key, QString());
-    Statement deleteValues(m_statements, m_db, "DELETE FROM vals WHERE key=?1");
-    deleteValues.bind(1, key);
-    Statement deleteSelf(m_statements, m_db, "DELETE FROM keys WHERE id=?1");
-    deleteSelf.bind(1, key);
-    if (deleteValues.step() != SQLITE_DONE || deleteSelf.step() != SQLITE_DONE)
-        return reportWrite(ERROR_REGISTRY_IO_FAILED);
-    if (sqlite3_changes(m_db) == 0)
-        return ERROR_FILE_NOT_FOUND; // another process deleted it meanwhile
-    return reportWrite(resultOf(transaction.commit()));
+    return change(noPrecheck, [&]() -> LONG {
+        Statement children(m_statements, m_db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
+        children.bind(1, key);
+        const int rc = children.step();
+        if (rc == SQLITE_ROW)
+            return ERROR_ACCESS_DENIED;
+        if (rc != SQLITE_DONE)
+            return reportWrite(resultOf(rc));
+        if (holdsTree(key))
+            return refuse(key, QString());
+        Statement deleteValues(m_statements, m_db, "DELETE FROM vals WHERE key=?1");
+        deleteValues.bind(1, key);
+        Statement deleteSelf(m_statements, m_db, "DELETE FROM keys WHERE id=?1");
+        deleteSelf.bind(1, key);
+        if (deleteValues.step() != SQLITE_DONE || deleteSelf.step() != SQLITE_DONE)
+            return reportWrite(ERROR_REGISTRY_IO_FAILED);
+        if (sqlite3_changes(m_db) == 0)
+            return ERROR_FILE_NOT_FOUND; // another process deleted it meanwhile
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegistryHive::deleteTree(KeyId key, bool keepKey)
 {
     if (key == RootKey && !keepKey)
         return ERROR_ACCESS_DENIED;
-    if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return reportWrite(result);
-    Transaction transaction(m_db);
-    if (transaction.beginResult() != SQLITE_OK)
-        return reportWrite(resultOf(transaction.beginResult()));
-    if (!keyExists(key))
-        return ERROR_KEY_DELETED;
-    if (holdsTree(key))
-        return refuse(key, QString());
-    Statement deleteValues(m_statements, m_db,
-                           "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
-                           "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
-                           "DELETE FROM vals WHERE key IN tree");
-    deleteValues.bind(1, key);
-    Statement deleteKeys(m_statements, m_db,
-                         "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
-                         "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
-                         "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
-    deleteKeys.bind(1, key);
-    deleteKeys.bind(2, qint64(keepKey ? 1 : 0));
-    if (deleteValues.step() != SQLITE_DONE || deleteKeys.step() != SQLITE_DONE)
-        return reportWrite(ERROR_REGISTRY_IO_FAILED);
-    return reportWrite(resultOf(transaction.commit()));
+    return change(noPrecheck, [&]() -> LONG {
+        if (!keyExists(key))
+            return ERROR_KEY_DELETED;
+        if (holdsTree(key))
+            return refuse(key, QString());
+        Statement deleteValues(m_statements, m_db,
+                               "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+                               "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
+                               "DELETE FROM vals WHERE key IN tree");
+        deleteValues.bind(1, key);
+        Statement deleteKeys(m_statements, m_db,
+                             "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+                             "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
+                             "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
+        deleteKeys.bind(1, key);
+        deleteKeys.bind(2, qint64(keepKey ? 1 : 0));
+        if (deleteValues.step() != SQLITE_DONE || deleteKeys.step() != SQLITE_DONE)
+            return reportWrite(ERROR_REGISTRY_IO_FAILED);
+        return ERROR_SUCCESS;
+    });
+}
+
+template <typename Take>
+LONG RegistryHive::readListing(KeyId key, const char* sql, const DWORD* index, Take take)
+{
+    const LONG ended = index ? ERROR_NO_MORE_ITEMS : ERROR_SUCCESS;
+    if (!open() || !m_hasSchema)
+        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ended;
+    Statement select(m_statements, m_db, sql);
+    select.bind(1, key);
+    if (index)
+        select.bind(2, qint64(*index));
+    int rc;
+    while ((rc = select.step()) == SQLITE_ROW) {
+        take(select);
+        if (index)
+            return ERROR_SUCCESS;
+    }
+    if (rc == SQLITE_DONE)
+        return ended;
+    m_heldKeys.insert(key);
+    return resultOf(rc);
 }
 
 LONG RegistryHive::subKeyAt(KeyId key, DWORD index, QString* name)
 {
-    if (!open() || !m_hasSchema)
-        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_NO_MORE_ITEMS;
-    Statement select(m_statements, m_db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2");
-    select.bind(1, key);
-    select.bind(2, qint64(index));
-    const int rc = select.step();
-    if (rc == SQLITE_ROW) {
-        *name = select.text(0);
-        return ERROR_SUCCESS;
-    }
-    if (rc == SQLITE_DONE)
-        return ERROR_NO_MORE_ITEMS;
-    m_heldKeys.insert(key);
-    return resultOf(rc);
+    return readListing(key, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2", &index,
+                       [name](const Statement& row) { *name = row.text(0); });
 }
 
 LONG RegistryHive::subKeyNames(KeyId key, QStringList* names)
 {
     names->clear();
-    if (!open() || !m_hasSchema)
-        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
-    Statement select(m_statements, m_db, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold");
-    select.bind(1, key);
-    int rc;
-    while ((rc = select.step()) == SQLITE_ROW)
-        names->append(select.text(0));
-    if (rc == SQLITE_DONE)
-        return ERROR_SUCCESS;
-    m_heldKeys.insert(key);
-    return resultOf(rc);
+    return readListing(key, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold", nullptr,
+                       [names](const Statement& row) { names->append(row.text(0)); });
 }
 
 LONG RegistryHive::value(KeyId key, const QString& name, RegistryValue* value)
@@ -665,97 +685,67 @@ LONG RegistryHive::value(KeyId key, const QString& name, RegistryValue* value)
     m_heldValues.remove({key, folded});
     if (rc == SQLITE_DONE)
         return ERROR_FILE_NOT_FOUND;
-    *value = {select.text(0), DWORD(select.number(1)), select.blob(2)};
+    *value = valueOf(select);
     return ERROR_SUCCESS;
 }
 
 LONG RegistryHive::valueAt(KeyId key, DWORD index, RegistryValue* value)
 {
-    if (!open() || !m_hasSchema)
-        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_NO_MORE_ITEMS;
-    Statement select(m_statements, m_db, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2");
-    select.bind(1, key);
-    select.bind(2, qint64(index));
-    const int rc = select.step();
-    if (rc == SQLITE_ROW) {
-        *value = {select.text(0), DWORD(select.number(1)), select.blob(2)};
-        return ERROR_SUCCESS;
-    }
-    if (rc == SQLITE_DONE)
-        return ERROR_NO_MORE_ITEMS;
-    m_heldKeys.insert(key);
-    return resultOf(rc);
+    return readListing(key, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2", &index,
+                       [value](const Statement& row) { *value = valueOf(row); });
 }
 
 LONG RegistryHive::values(KeyId key, QList<RegistryValue>* values)
 {
     values->clear();
-    if (!open() || !m_hasSchema)
-        return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
-    Statement select(m_statements, m_db, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id");
-    select.bind(1, key);
-    int rc;
-    while ((rc = select.step()) == SQLITE_ROW)
-        values->append({select.text(0), DWORD(select.number(1)), select.blob(2)});
-    if (rc == SQLITE_DONE)
-        return ERROR_SUCCESS;
-    m_heldKeys.insert(key);
-    return resultOf(rc);
+    return readListing(key, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id", nullptr,
+                       [values](const Statement& row) { values->append(valueOf(row)); });
 }
 
 LONG RegistryHive::setValue(KeyId key, const QString& name, DWORD type, const QByteArray& data)
 {
     if (DWORD(name.size()) > REG_MAX_VALUE_NAME)
         return ERROR_INVALID_PARAMETER;
-    if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return reportWrite(result);
     const QString folded = fold(name);
-    if (holds(key, folded))
-        return refuse(key, name);
-    Transaction transaction(m_db);
-    if (transaction.beginResult() != SQLITE_OK)
-        return reportWrite(resultOf(transaction.beginResult()));
-    if (!keyExists(key))
-        return ERROR_KEY_DELETED;
-    // An existing value keeps its name's case and its place in the enumeration.
-    Statement update(m_statements, m_db, "UPDATE vals SET type=?1, data=?2 WHERE key=?3 AND fold=?4");
-    update.bind(1, qint64(type));
-    update.bindBlob(2, data);
-    update.bind(3, key);
-    update.bind(4, folded);
-    if (const int rc = update.step(); rc != SQLITE_DONE)
-        return reportWrite(resultOf(rc));
-    if (sqlite3_changes(m_db) == 0) {
-        Statement insert(m_statements, m_db, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
-        insert.bind(1, key);
-        insert.bind(2, name);
-        insert.bind(3, folded);
-        insert.bind(4, qint64(type));
-        insert.bindBlob(5, data);
-        if (const int rc = insert.step(); rc != SQLITE_DONE)
+    return change([&] { return holds(key, folded) ? refuse(key, name) : ERROR_SUCCESS; }, [&]() -> LONG {
+        if (!keyExists(key))
+            return ERROR_KEY_DELETED;
+        // An existing value keeps its name's case and its place in the enumeration.
+        Statement update(m_statements, m_db, "UPDATE vals SET type=?1, data=?2 WHERE key=?3 AND fold=?4");
+        update.bind(1, qint64(type));
+        update.bindBlob(2, data);
+        update.bind(3, key);
+        update.bind(4, folded);
+        if (const int rc = update.step(); rc != SQLITE_DONE)
             return reportWrite(resultOf(rc));
-    }
-    return reportWrite(resultOf(transaction.commit()));
+        if (sqlite3_changes(m_db) == 0) {
+            Statement insert(m_statements, m_db,
+                             "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+            insert.bind(1, key);
+            insert.bind(2, name);
+            insert.bind(3, folded);
+            insert.bind(4, qint64(type));
+            insert.bindBlob(5, data);
+            if (const int rc = insert.step(); rc != SQLITE_DONE)
+                return reportWrite(resultOf(rc));
+        }
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegistryHive::deleteValue(KeyId key, const QString& name)
 {
-    if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return reportWrite(result);
     const QString folded = fold(name);
-    if (holds(key, folded))
-        return refuse(key, name);
-    Transaction transaction(m_db);
-    if (transaction.beginResult() != SQLITE_OK)
-        return reportWrite(resultOf(transaction.beginResult()));
-    Statement remove(m_statements, m_db, "DELETE FROM vals WHERE key=?1 AND fold=?2");
-    remove.bind(1, key);
-    remove.bind(2, folded);
-    if (const int rc = remove.step(); rc != SQLITE_DONE)
-        return reportWrite(resultOf(rc));
-    if (sqlite3_changes(m_db) == 0)
-        return ERROR_FILE_NOT_FOUND;
-    return reportWrite(resultOf(transaction.commit()));
+    return change([&] { return holds(key, folded) ? refuse(key, name) : ERROR_SUCCESS; }, [&]() -> LONG {
+        Statement remove(m_statements, m_db, "DELETE FROM vals WHERE key=?1 AND fold=?2");
+        remove.bind(1, key);
+        remove.bind(2, folded);
+        if (const int rc = remove.step(); rc != SQLITE_DONE)
+            return reportWrite(resultOf(rc));
+        if (sqlite3_changes(m_db) == 0)
+            return ERROR_FILE_NOT_FOUND;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegistryHive::info(KeyId key, RegistryKeyInfo* info)

@@ -101,6 +101,15 @@ private:
     void notice(orv::registry::store::Notice::Kind kind, const QString& reason);
     void noticeNotWritable(const QString& reason);
     LONG reportWrite(LONG result);
+    // One change in its own transaction, once the hive can be written and allowed() answers
+    // ERROR_SUCCESS; committed when body() answers ERROR_SUCCESS, rolled back otherwise.
+    template <typename Allowed, typename Body>
+    LONG change(Allowed allowed, Body body);
+    // The rows of a key's listing (sql binds the key as ?1, the index as ?2), each handed to
+    // take: all of them, or with an index only the one at that place. A read that breaks off
+    // holds the key.
+    template <typename Take>
+    LONG readListing(KeyId key, const char* sql, const DWORD* index, Take take);
 
     // A value or key whose read failed is held: nothing overwrites what could not be read.
     bool holds(KeyId key, const QString& folded) const;
