@@ -161,6 +161,60 @@ void CPaneFavView::Layout()
         m_pChildView->setGeometry(0, top, width(), qMax(0, height() - top));
 }
 
+CFileTreeCtrl* CPaneFavView::CreateTree(const QString& rootFolder)
+{
+    m_pTree = new CFileTreeCtrl(this);
+    m_pTree->setProperty("controlId", kTreeId);
+    m_pTree->SetRootFolder(rootFolder);
+    m_pTree->SetShowRootItem(false);
+    m_pTree->m_bAllowCreateFolder = m_pTree->m_bAllowDelete = m_pTree->m_bAllowDragDrop = true;
+    m_pTree->m_bAllowOpen = m_pTree->m_bAllowProperties = m_pTree->m_bAllowRename = true;
+    return m_pTree;
+}
+
+void CPaneFavView::ToggleExpandAll(int buttonId)
+{
+    if (!m_pTree)
+        return;
+    m_bExpandedAll = !m_bExpandedAll;
+    m_pTree->hide();
+    if (m_bExpandedAll)
+        m_pTree->ExpandAll();
+    else
+        m_pTree->CollapseAll();
+    m_pTree->show();
+    if (m_pToolBar) {
+        if (Control* button = m_pToolBar->findControl(buttonId))
+            button->setChecked(m_bExpandedAll);
+    }
+}
+
+void CPaneFavView::SearchTree(const QString& text, bool fromRoot, bool byAddress)
+{
+    if (!m_pTree)
+        return;
+    m_pTree->hide();
+    m_pTree->ExpandAll();
+    m_pTree->CollapseAll();
+    m_pTree->show();
+    const QString upperText = text.toUpper();
+    QTreeWidgetItem* start = nullptr;
+    if (fromRoot) {
+        start = m_pTree->topLevelItem(0);
+    } else if (QTreeWidgetItem* selected = m_pTree->currentItem(); selected && selected->isSelected()) {
+        start = m_pTree->NextSibling(selected);
+    }
+    QTreeWidgetItem* found = start ? m_pTree->FindItemByText(start, upperText, byAddress) : nullptr;
+    if (found) {
+        m_pTree->setCurrentItem(found);
+        m_pTree->scrollToItem(found);
+        m_pTree->activateWindow();
+        m_pTree->setFocus();
+    } else {
+        AfxMessageBox(QStringLiteral("Not found."), MB_OK);
+    }
+}
+
 CPaneRSSView::CPaneRSSView(QWidget* parent) : CPaneFavView(187, parent)
 {
 }
@@ -203,16 +257,11 @@ CFavoritesView::CFavoritesView(QWidget* parent) : CPaneFavView(186, parent)
 
 QWidget* CFavoritesView::CreateView()
 {
-    m_pTree = new CFileTreeCtrl(this);
-    m_pTree->setProperty("controlId", kTreeId);
+    CreateTree(favoritesFolder());
     // No buttons and no lines: a single click opens and closes folders.
     m_pTree->setRootIsDecorated(false);
     m_pTree->setStyleSheet(QStringLiteral("QTreeView::branch { image: none; border-image: none; }"));
     m_pTree->setMouseTracking(true);
-    m_pTree->SetRootFolder(favoritesFolder());
-    m_pTree->SetShowRootItem(false);
-    m_pTree->m_bAllowCreateFolder = m_pTree->m_bAllowDelete = m_pTree->m_bAllowDragDrop = true;
-    m_pTree->m_bAllowOpen = m_pTree->m_bAllowProperties = m_pTree->m_bAllowRename = true;
     m_pTree->SetAutoRefresh(true, false);
     m_pTree->InitTree();
     m_pTree->show();
@@ -232,7 +281,7 @@ void CFavoritesView::OnCommand(int id)
         OnOrganize();
         break;
     case ID_EXPAND_COLLAPSE:
-        OnExpandCollapse();
+        ToggleExpandAll(ID_EXPAND_COLLAPSE);
         break;
     default:
         break;
@@ -242,28 +291,9 @@ void CFavoritesView::OnCommand(int id)
 void CFavoritesView::OnSearch()
 {
     CDlgFavSearch dialog(this);
-    if (dialog.DoModal() != IDOK || !m_pTree)
+    if (dialog.DoModal() != IDOK)
         return;
-    m_pTree->hide();
-    m_pTree->ExpandAll();
-    m_pTree->CollapseAll();
-    m_pTree->show();
-    const QString text = g_strFavSearchText.toUpper();
-    QTreeWidgetItem* start = nullptr;
-    if (g_bFavSearchFromRoot) {
-        start = m_pTree->topLevelItem(0);
-    } else if (QTreeWidgetItem* selected = m_pTree->currentItem(); selected && selected->isSelected()) {
-        start = m_pTree->NextSibling(selected);
-    }
-    QTreeWidgetItem* found = start ? m_pTree->FindItemByText(start, text, g_bFavSearchUrl) : nullptr;
-    if (found) {
-        m_pTree->setCurrentItem(found);
-        m_pTree->scrollToItem(found);
-        m_pTree->activateWindow();
-        m_pTree->setFocus();
-    } else {
-        AfxMessageBox(QStringLiteral("Not found."), MB_OK);
-    }
+    SearchTree(g_strFavSearchText, g_bFavSearchFromRoot, g_bFavSearchUrl);
 }
 
 void CFavoritesView::OnAddFavorite()
@@ -285,23 +315,6 @@ void CFavoritesView::OnOrganize()
     OrganizeFavorites(this);
     if (m_pTree)
         m_pTree->Refresh();
-}
-
-void CFavoritesView::OnExpandCollapse()
-{
-    if (!m_pTree)
-        return;
-    m_bExpandedAll = !m_bExpandedAll;
-    m_pTree->hide();
-    if (m_bExpandedAll)
-        m_pTree->ExpandAll();
-    else
-        m_pTree->CollapseAll();
-    m_pTree->show();
-    if (m_pToolBar) {
-        if (Control* button = m_pToolBar->findControl(ID_EXPAND_COLLAPSE))
-            button->setChecked(m_bExpandedAll);
-    }
 }
 
 // ---- Favorites bar -----------------------------------------------------------------------------

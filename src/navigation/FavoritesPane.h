@@ -27,11 +27,13 @@ CFavoritesHost* GetFavoritesHost();
 // Our Organize Favorites on the Favorites folder.
 void OrganizeFavorites(QWidget* owner);
 
-// A side pane: an optional toolbar at the top and the child view below it.
+// A side pane: an optional toolbar at the top and the child view below it. The favorites and
+// feeds panes' child view is a folder tree.
 class CPaneFavView : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kTreeId = 255;
     explicit CPaneFavView(int toolbarResource = 0, QWidget* parent = nullptr);
     ~CPaneFavView() override;
 
@@ -41,6 +43,9 @@ public:
     QWidget* ChildView() const { return m_pChildView; }
     orv::toolkit::CommandBar* ToolBar() const { return m_pToolBar; }
     int ToolBarResource() const { return m_nToolBarResource; }
+    // The pane's folder tree; null in a pane without one.
+    CFileTreeCtrl* Tree() const { return m_pTree; }
+    bool IsExpandedAll() const { return m_bExpandedAll; }
 
     // A toolbar button was pressed.
     virtual void OnCommand(int id);
@@ -54,9 +59,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void Layout();
 
+    // Makes the pane's folder tree on the root folder, the root's own item hidden and every
+    // change allowed; the pane finishes its settings and fills it.
+    CFileTreeCtrl* CreateTree(const QString& rootFolder);
+    // Expands or collapses every folder of the tree, and checks the toolbar button to match.
+    void ToggleExpandAll(int buttonId);
+    // Selects the next item, from the top or after the selection, whose label (or, by address,
+    // shortcut address) holds the text; says so when there is none.
+    void SearchTree(const QString& text, bool fromRoot, bool byAddress);
+
     int m_nToolBarResource;
     QWidget* m_pChildView = nullptr;
     orv::toolkit::CommandBar* m_pToolBar = nullptr;
+    CFileTreeCtrl* m_pTree = nullptr;
+    bool m_bExpandedAll = false;
 
 private:
     bool m_bCreated = false;
@@ -79,10 +95,7 @@ class CFavoritesView : public CPaneFavView
 {
     Q_OBJECT
 public:
-    static constexpr int kTreeId = 255;
     explicit CFavoritesView(QWidget* parent = nullptr);
-    CFileTreeCtrl* Tree() const { return m_pTree; }
-    bool IsExpandedAll() const { return m_bExpandedAll; }
     void OnCommand(int id) override;
 
 protected:
@@ -92,10 +105,6 @@ private:
     void OnSearch();
     void OnAddFavorite();
     void OnOrganize();
-    void OnExpandCollapse();
-
-    CFileTreeCtrl* m_pTree = nullptr;
-    bool m_bExpandedAll = false;
 };
 
 // The favorites bar: a command bar whose one control lists the Favorites folder; it is

@@ -8,7 +8,6 @@
 #include "system/FolderHelpers.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WinApp.h"
-#include "platform/toolkit/Control.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -53,16 +52,10 @@ QString CFeedsView::FeedFileName(const QString& title)
 
 QWidget* CFeedsView::CreateView()
 {
-    m_pTree = new CFileTreeCtrl(this);
-    m_pTree->setProperty("controlId", kTreeId);
     const QString root = feedsRoot();
-    if (!root.isEmpty()) {
+    if (!root.isEmpty())
         QDir().mkpath(root);
-        m_pTree->SetRootFolder(root);
-    }
-    m_pTree->SetShowRootItem(false);
-    m_pTree->m_bAllowCreateFolder = m_pTree->m_bAllowDelete = m_pTree->m_bAllowDragDrop = true;
-    m_pTree->m_bAllowOpen = m_pTree->m_bAllowProperties = m_pTree->m_bAllowRename = true;
+    CreateTree(root);
     m_pTree->SetAutoRefresh(false, true);
     m_pTree->SetFeedMode();
     m_pTree->InitTree();
@@ -80,7 +73,7 @@ void CFeedsView::OnCommand(int id)
         AddFeed(QString(), QString());
         break;
     case ID_FEEDS_EXPAND:
-        OnExpandCollapse();
+        ToggleExpandAll(ID_FEEDS_EXPAND);
         break;
     case ID_UPDATE_ALL:
         OnUpdateAll();
@@ -129,23 +122,6 @@ void CFeedsView::AddFeed(const QString& address, const QString& title, const QSt
     m_pTree->Refresh();
     if (QTreeWidgetItem* item = m_pTree->SelectPath(chosen))
         item->setExpanded(true);
-}
-
-void CFeedsView::OnExpandCollapse()
-{
-    if (!m_pTree)
-        return;
-    m_bExpandedAll = !m_bExpandedAll;
-    m_pTree->hide();
-    if (m_bExpandedAll)
-        m_pTree->ExpandAll();
-    else
-        m_pTree->CollapseAll();
-    m_pTree->show();
-    if (m_pToolBar) {
-        if (orv::toolkit::Control* button = m_pToolBar->findControl(ID_FEEDS_EXPAND))
-            button->setChecked(m_bExpandedAll);
-    }
 }
 
 bool CFeedsView::UpdateFile(const QString& path)
@@ -207,25 +183,7 @@ void CFeedsView::OnUpdateAll()
 void CFeedsView::OnSearch()
 {
     CDlgFeedsSearch dialog(this);
-    if (dialog.DoModal() != IDOK || !m_pTree)
+    if (dialog.DoModal() != IDOK)
         return;
-    m_pTree->hide();
-    m_pTree->ExpandAll();
-    m_pTree->CollapseAll();
-    m_pTree->show();
-    const QString text = g_strFeedsSearchText.toUpper();
-    QTreeWidgetItem* start = nullptr;
-    if (g_bFeedsSearchFromRoot)
-        start = m_pTree->topLevelItem(0);
-    else if (QTreeWidgetItem* selected = m_pTree->currentItem(); selected && selected->isSelected())
-        start = m_pTree->NextSibling(selected);
-    QTreeWidgetItem* found = start ? m_pTree->FindItemByText(start, text, false) : nullptr;
-    if (found) {
-        m_pTree->setCurrentItem(found);
-        m_pTree->scrollToItem(found);
-        m_pTree->activateWindow();
-        m_pTree->setFocus();
-    } else {
-        AfxMessageBox(QStringLiteral("Not found."), MB_OK);
-    }
+    SearchTree(g_strFeedsSearchText, g_bFeedsSearchFromRoot, false);
 }

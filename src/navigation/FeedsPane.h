@@ -7,21 +7,17 @@
 
 #include "FavoritesPane.h"
 
-class CFileTreeCtrl;
 class QTreeWidgetItem;
 
 class CFeedsView : public CPaneRSSView
 {
     Q_OBJECT
 public:
-    static constexpr int kTreeId = 255;
     explicit CFeedsView(QWidget* parent = nullptr);
 
     // Asks for title, address and folder and stores the feed (empty: the active tab's).
     void AddFeed(const QString& address, const QString& title, const QString& folder = QString());
     void OnCommand(int id) override;
-    CFileTreeCtrl* Tree() const { return m_pTree; }
-    bool IsExpandedAll() const { return m_bExpandedAll; }
 
     // A page title as a feed file's name: "\" and "/" become "-", ":" and "|" a space, and the
     // result is one safe file name.
@@ -32,14 +28,10 @@ protected:
 
 private:
     void OnSearch();
-    void OnExpandCollapse();
     void OnUpdate();
     void OnUpdateAll();
     // Downloads every feed file under the item again.
     void UpdateItem(QTreeWidgetItem* item);
     // Downloads one feed file again from the address on its first line; false when not.
     bool UpdateFile(const QString& path);
-
-    CFileTreeCtrl* m_pTree = nullptr;
-    bool m_bExpandedAll = false;
 };
