@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <unistd.h>
 
@@ -38,8 +41,15 @@ public:
                                                  "<script>addEventListener('load', function() {"
                                                  " new Image().src = '/done' + location.search; });</script>"
                                                  "</body></html>"));
-        m_server.route(QStringLiteral("/done"), [this](const orvtest::HttpRequest&) {
-            m_lastDoneNs = nowNs();
+        m_server.route(QStringLiteral("/done"), [this](const orvtest::HttpRequest& request) {
+            const qint64 now = nowNs();
+            {
+                QMutexLocker locker(&m_lock);
+                const qsizetype at = request.query.indexOf(QLatin1String("tab="));
+                if (at >= 0)
+                    m_tabDoneNs.insert(request.query.mid(at + 4).toInt(), now);
+            }
+            m_lastDoneNs = now;
             ++m_done;
             return orvtest::HttpResponse::withStatus(204);
         });
@@ -49,14 +59,27 @@ public:
     {
         return m_server.url(QStringLiteral("/page.html?tab=%1").arg(tab)).toString();
     }
-    void reset() { m_done = 0; }
+    void reset()
+    {
+        QMutexLocker locker(&m_lock);
+        m_tabDoneNs.clear();
+        m_done = 0;
+    }
     int done() const { return m_done; }
     qint64 lastDoneNs() const { return m_lastDoneNs; }
+    // When the tab's page reported its load; 0 when it has not.
+    qint64 tabDoneNs(int tab) const
+    {
+        QMutexLocker locker(&m_lock);
+        return m_tabDoneNs.value(tab);
+    }
 
 private:
     orvtest::HttpServer m_server;
     std::atomic<int> m_done{0};
     std::atomic<qint64> m_lastDoneNs{0};
+    mutable QMutex m_lock;
+    QHash<int, qint64> m_tabDoneNs;
 };
 
 // The process and every process below it, by parent links in /proc.
@@ -110,8 +133,10 @@ struct Program
 
 // Starts the program, waits until the page reported `loads` loads, runs `measure` and ends the
 // program with all its processes. The time from the start to the last load in ms, or -1.
+// `started`, when given, receives the start in nowNs() terms.
 template <typename Measure>
-double runUntilLoaded(const Program& program, LoadReporter& reporter, int loads, Measure measure)
+double runUntilLoaded(const Program& program, LoadReporter& reporter, int loads, Measure measure,
+                      qint64* startedNs = nullptr)
 {
     reporter.reset();
     QProcess process;
@@ -121,6 +146,8 @@ double runUntilLoaded(const Program& program, LoadReporter& reporter, int loads,
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     const qint64 started = nowNs();
+    if (startedNs)
+        *startedNs = started;
     process.start();
     if (!process.waitForStarted(10000))
         return -1;
@@ -137,6 +164,14 @@ double runUntilLoaded(const Program& program, LoadReporter& reporter, int loads,
         ::kill(pid, SIGKILL);
     process.waitForFinished(10000);
     return ms;
+}
+
+// One line per goal of the benchmarks, gathered by scripts/bench.sh into its summary:
+// "GOAL|what|measured|goal". Nothing passes or fails on it.
+inline void printGoal(const char* what, double measured, const char* goal)
+{
+    std::printf("GOAL|%s|%.2f|%s\n", what, measured, goal);
+    std::fflush(stdout);
 }
 
 inline double median(QList<double> values)

@@ -1,12 +1,14 @@
 // The content filter's cost per request: the automaton against the plain scan (one substring
-// search per entry) for block lists of 1k, 10k and 100k entries; then a page of 100 images on
-// the real engine loaded with 100k entries against an empty list.
+// search per entry) for block lists of 1k, 10k and 100k entries; the longest time the window's
+// thread is held when the list changes to 100k entries; then a page of 100 images on the real
+// engine loaded with 100k entries against an empty list.
 //
 //   bench_contentfilter [rounds, default 5] [page loads per list, default 10]
 //
 // Match figures are the best of the rounds, per request, over 2000 addresses of which about
 // one in twenty is blocked. Page figures are the median load time of the loads.
 
+#include "BenchRun.h"
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -85,6 +88,13 @@ double bestNsPerRequest(int rounds, const QStringList& probe, Match match, long 
     return best;
 }
 
+class VerdictSink : public CProtocolSink
+{
+public:
+    void ReportData(DWORD, ULONG, ULONG) override {}
+    void ReportResult(HRESULT, DWORD, const QString&) override {}
+};
+
 const bool g_schemeRegistered = [] {
     RegisterContentFilterScheme();
     return true;
@@ -104,6 +114,7 @@ int main(int argc, char** argv)
 
     QRandomGenerator random(42);
     const QStringList full = blockList(100000, random);
+    double matchNsAtFull = 0;
     out << "Per request, best of " << rounds << ", 2000 addresses:\n";
     out << "  entries   build ms   automaton ns   plain scan ns   ratio\n";
     for (int count : {1000, 10000, 100000}) {
@@ -120,9 +131,49 @@ int main(int argc, char** argv)
                                              [&](const QString& a) { return plainScan(entries, a); }, &slow);
         if (fast != slow)
             ok = false;
+        if (count == full.size())
+            matchNsAtFull = automaton;
         out << QString::asprintf("  %7d   %8.1f   %12.0f   %13.0f   %5.0fx\n", count, buildMs, automaton, scan,
                                  scan / automaton);
     }
+
+    // A change of the list as the Content Filter dialog makes it, then requests as pages make
+    // them: the longest the window's thread is kept from its events until the new list is in
+    // force, seen as the largest gap between the ticks of a 1 ms timer.
+    double longestBlockMs = 0;
+    {
+        CFilterContent filter;
+        VerdictSink sink;
+        const auto blocked = [&](const QString& address) { return filter.Start(address, &sink) == S_OK; };
+        g_UrlFilterList = QStringList{QStringLiteral("old.example.com")};
+        blocked(QStringLiteral("http://www.example.org/a.js"));
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestBlockMs = std::max(longestBlockMs, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        ticker.start();
+        sinceTick.start();
+        QElapsedTimer call;
+        call.start();
+        g_UrlFilterList = full;
+        blocked(QStringLiteral("http://www.example.org/a.js"));
+        longestBlockMs = std::max(longestBlockMs, double(call.nsecsElapsed()) / 1e6);
+        QElapsedTimer waited;
+        waited.start();
+        while (!blocked(QStringLiteral("http://") + full.last() + u'/') && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        const double inForceMs = double(waited.nsecsElapsed()) / 1e6;
+        ticker.stop();
+        out << QString::asprintf("List changed to %lld entries: in force after %.1f ms, window's thread held at most %.1f ms\n",
+                                 static_cast<long long>(full.size()), inForceMs, longestBlockMs);
+        g_UrlFilterList.clear();
+        blocked(QStringLiteral("http://www.example.org/a.js"));
+    }
+    out.flush();
 
     // A page of 100 images, each a distinct address, none blocked, so every request is matched.
     orvtest::HttpServer server;
@@ -152,7 +203,13 @@ int main(int argc, char** argv)
     medianLoadMs(2);  // warm the engine
     const double empty = medianLoadMs(loads);
     g_UrlFilterList = full;
-    CurrentUrlFilterMatcher();  // built once when the list changes, not per request
+    // Built once when the list changes, not per request; the loads start with it in force.
+    {
+        CFilterContent filter;
+        VerdictSink sink;
+        while (filter.Start(QStringLiteral("http://") + full.last() + u'/', &sink) != S_OK)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
     const double loaded = medianLoadMs(loads);
     g_UrlFilterList.clear();
     const double emptyAgain = medianLoadMs(loads);
@@ -161,6 +218,10 @@ int main(int argc, char** argv)
     out << QString::asprintf("  empty list          %8.1f ms\n", empty);
     out << QString::asprintf("  100000 entries      %8.1f ms\n", loaded);
     out << QString::asprintf("  empty list again    %8.1f ms\n", emptyAgain);
+    out.flush();
+    bench::printGoal("Content filter, 100k entries: longest hold of the window's thread on a change, ms",
+                     longestBlockMs, "<= 50");
+    bench::printGoal("Content filter, 100k entries: match per request, microseconds", matchNsAtFull / 1000.0, "<= 10");
     if (!ok)
         out << "FAILED: the automaton and the scan disagreed, or a page did not load\n";
     return ok ? 0 : 1;

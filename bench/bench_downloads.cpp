@@ -6,7 +6,9 @@
 // The files go to $ORV_BENCH_DIR when set (a memory file system keeps the disk out of the
 // figures and out of harm's way), else to the temporary folder.
 
+#include "BenchRun.h"
 #include "GeneratedContent.h"
+#include "downloads/DlgDM.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "downloads/DownloadManager.h"
@@ -14,6 +16,7 @@
 #include "platform/framework/Messages.h"
 #include "settings/FrameSettings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,33 +28,9 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
-
-// The Download Manager window's part: it reads the figures of every progress message.
-class BenchWindow : public QWidget, public CMessageReceiver, public IDownloadWindow
-{
-public:
-    explicit BenchWindow(CDM& engine) : CMessageReceiver(this), m_engine(engine) {}
-    LRESULT WindowProc(UINT message, WPARAM, LPARAM) override
-    {
-        if (message == UM_DOWNLOAD_PROGRESS) {
-            ++progressMessages;
-            lastDone = m_engine.GetProgress().bytesDone;
-        }
-        return 0;
-    }
-    QWidget* DownloadWindow() override { return this; }
-    void Show(bool) override {}
-    void AddItem(const CUrl&) override {}
-    void ClearFigures() override {}
-
-    qint64 progressMessages = 0;
-    ULONGLONG lastDone = 0;
-
-private:
-    CDM& m_engine;
-};
 
 class BenchFrame : public QObject, public CMessageReceiver
 {
@@ -66,35 +45,68 @@ public:
     bool ended = false;
 };
 
+// Counts the messages the engine posts to the window.
+class MessageCounter : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == CWndMessageEvent::eventType()
+            && static_cast<CWndMessageEvent*>(event)->message == UM_DOWNLOAD_PROGRESS)
+            ++progressMessages;
+        return false;
+    }
+    qint64 progressMessages = 0;
+};
+
 struct EngineRun
 {
     bool ok = false;
     double seconds = 0;
     qint64 progressMessages = 0;
+    qint64 wakes = 0;
 };
 
+// The program's own engine; with the window, the real Download Manager window is made and shown
+// as the frame makes it, and the wakes of the window's thread are counted during the transfer.
 EngineRun RunEngine(const QUrl& url, const QString& folder, const QString& name, bool withWindow)
 {
-    CDM engine;
-    BenchWindow window(engine);
+    CDM& engine = theDownloadManager;
+    engine.ClearQueue();
+    std::unique_ptr<CDlgDM> window;
+    MessageCounter counter;
+    if (withWindow) {
+        window = std::make_unique<CDlgDM>();
+        if (!window->Create())
+            return {};
+        QCoreApplication::instance()->installEventFilter(&counter);
+        window->Show(true);
+        QCoreApplication::processEvents();
+    }
     BenchFrame frame;
-    if (withWindow)
-        engine.SetWindow(&window);
     engine.SetNotifyWindow(&frame);
     EngineRun run;
     if (!engine.AddDownload(url.toString(), name, folder, 0, false, false))
         return run;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    qint64 wakes = 0;
+    const QMetaObject::Connection awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { ++wakes; });
     QElapsedTimer timer;
     timer.start();
     engine.StartQueue(0);
     while (!frame.ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    QObject::disconnect(awake);
     engine.WaitForWorker();
     QCoreApplication::processEvents();
     run.ok = engine.GetState(0) == DOWNLOAD_COMPLETED;
-    run.progressMessages = window.progressMessages;
-    engine.SetWindow(nullptr);
+    run.progressMessages = counter.progressMessages;
+    run.wakes = wakes;
+    engine.SetNotifyWindow(nullptr);
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    window.reset();
+    engine.ClearQueue();
     return run;
 }
 
@@ -157,7 +169,8 @@ int main(int argc, char** argv)
     out.flush();
 
     bool allComplete = curlComplete;
-    // With the window registered the engine posts one progress message per 1024-byte block.
+    double shownRatio = 0;
+    double shownWakesPerSecond = 0;
     for (const bool withWindow : {true, false}) {
         const EngineRun engine = RunEngine(url, folder.path(), QStringLiteral("engine.bin"), withWindow);
         const QString enginePath = folder.filePath(QStringLiteral("engine.bin"));
@@ -166,12 +179,21 @@ int main(int argc, char** argv)
         allComplete = allComplete && complete;
         QFile::remove(enginePath);
         const double engineRate = MiBps(size, engine.seconds);
-        out << QString::asprintf("  engine, %-19s %8.2f s  %9.1f MiB/s%s  (%lld progress messages)\n",
-                                 withWindow ? "window registered:" : "no window:", engine.seconds, engineRate,
-                                 complete ? "" : "  (FAILED)", static_cast<long long>(engine.progressMessages));
+        out << QString::asprintf("  engine, %-19s %8.2f s  %9.1f MiB/s%s  (%lld progress messages, window's thread woken %lld times, %.1f a second)\n",
+                                 withWindow ? "window shown:" : "no window:", engine.seconds, engineRate,
+                                 complete ? "" : "  (FAILED)", static_cast<long long>(engine.progressMessages),
+                                 static_cast<long long>(engine.wakes), engine.seconds > 0 ? double(engine.wakes) / engine.seconds : 0.0);
         out << QString::asprintf("    engine / curl throughput: %.2f\n", curlRate > 0 ? engineRate / curlRate : 0.0);
+        if (withWindow) {
+            shownRatio = curlRate > 0 ? engineRate / curlRate : 0.0;
+            shownWakesPerSecond = engine.seconds > 0 ? double(engine.wakes) / engine.seconds : 0.0;
+        }
         out.flush();
     }
+
+    out.flush();
+    bench::printGoal("Download, 1 GiB, Download Manager window shown: x curl -o throughput", shownRatio, ">= 0.95");
+    bench::printGoal("Download: wakes of the window's thread per second", shownWakesPerSecond, "<= 20");
 
     // The speed limit: kilobytes per second compared with bytes per millisecond.
     g_Settings.UseSpeedLimit = 1;

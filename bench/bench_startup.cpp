@@ -40,13 +40,16 @@ int main(int argc, char** argv)
         }
     }
     const double bare = bench::median(times.at(0));
-    std::printf("Start to first page loaded, platform %s, median of %d runs:\n",
-                qPrintable(bench::programEnvironment().value(QStringLiteral("QT_QPA_PLATFORM"))), runs);
+    const QString platform = bench::programEnvironment().value(QStringLiteral("QT_QPA_PLATFORM"));
+    std::printf("Start to first page loaded, platform %s, median of %d runs:\n", qPrintable(platform), runs);
     std::printf("  %-19s %7.1f ms\n", "bare Qt WebEngine:", bare);
     for (qsizetype i = 1; i < programs.size(); ++i) {
         const double orv = bench::median(times.at(i));
         std::printf("  %-19s %7.1f ms, ratio %.2f\n", qPrintable(programs.at(i).name + QLatin1Char(':')), orv,
                     orv / bare);
     }
+    const bool offscreen = platform == QLatin1String("offscreen");
+    bench::printGoal(offscreen ? "Start to first page, offscreen, x bare" : "Start to first page, virtual X display, x bare",
+                     bench::median(times.at(1)) / bare, offscreen ? "<= 1.15" : "<= 1.10");
     return 0;
 }

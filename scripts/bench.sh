@@ -1,28 +1,52 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every benchmark: start-up (offscreen and on a
-# virtual X display), memory of ten tabs and download throughput, each against a yardstick in the
-# same run with its ratio; then the reading of large INI files. Benchmarks are not tests: nothing
-# here passes or fails on a figure.
+# Installs what is missing, builds, and runs every benchmark, each against a yardstick in the
+# same alternated run: start-up (offscreen and on a virtual X display), a restored session of 50
+# tabs, start-up with many favorites and a long history, memory of 1, 10 and 50 tabs, the content
+# filter and download throughput; then the reading of large INI files. At the end each measured
+# ratio is printed beside its goal. Benchmarks are not tests: nothing here passes or fails on a
+# figure.
 #   scripts/bench.sh [runs, default 15]
+# ORV_BENCH_BASELINE=<another build's Ondrell> runs that build too, alternated with this one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
-"$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_contentfilter bench_bare_browser Ondrell
+"$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_contentfilter \
+  bench_bare_browser bench_restore bench_panes Ondrell
 build=${ORV_BUILD_DIR:-$top/build}
 runs=${1:-15}
+few=$(( runs < 9 ? runs : 9 ))
 export ORV_TEST_BINARY_DIR="$build" ORV_SOURCE_DIR="$top"
+goals=$(mktemp)
+trap 'rm -f "$goals"' EXIT
+# Runs one benchmark: its lines as they come, its goal lines kept for the summary.
+run() {
+  "$@" | while IFS= read -r line; do
+    case "$line" in
+      GOAL\|*) printf '%s\n' "$line" >>"$goals" ;;
+      *) printf '%s\n' "$line" ;;
+    esac
+  done
+}
 
 echo "== Start-up, offscreen"
-QT_QPA_PLATFORM=offscreen "$build/bench/bench_startup" "$runs"
+QT_QPA_PLATFORM=offscreen run "$build/bench/bench_startup" "$runs"
 echo "== Start-up, virtual X display"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/bench_startup" "$runs"
+QT_QPA_PLATFORM=xcb run xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/bench_startup" "$runs"
+echo "== Restored session of 50 tabs"
+QT_QPA_PLATFORM=offscreen run "$build/bench/bench_restore" "$few" 50
+echo "== Favorites and history"
+QT_QPA_PLATFORM=offscreen run "$build/bench/bench_panes" "$few" 2000 5000
 echo "== Memory"
-QT_QPA_PLATFORM=offscreen "$build/bench/bench_memory" 5 10
+QT_QPA_PLATFORM=offscreen run "$build/bench/bench_memory" 5 1,10,50
+echo "== Content filter"
+QT_QPA_PLATFORM=offscreen run "$build/bench/bench_contentfilter"
 echo "== Download"
 # A memory file system keeps the disk out of the figures where one is there.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export ORV_BENCH_DIR=/dev/shm; fi
-QT_QPA_PLATFORM=offscreen "$build/bench/bench_downloads" 1024
+QT_QPA_PLATFORM=offscreen run "$build/bench/bench_downloads" 1024
 echo "== Profile (INI) files"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_profile"
-echo "== Content filter"
-QT_QPA_PLATFORM=offscreen "$build/bench/bench_contentfilter"
+
+echo
+echo "== Goals: measured beside the goal"
+awk -F'|' '{ printf "  %-78s %8s   goal %s\n", $2, $3, $4 }' "$goals"
