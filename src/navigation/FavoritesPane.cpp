@@ -10,6 +10,9 @@
 #include "platform/os/KnownFolders.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QMenu>
 #include <QStyle>
@@ -330,11 +333,35 @@ void CFavoritesToolBar::FillFavorites()
     if (m_bFilling)
         return;
     m_bFilling = true;
+    m_filledState = FolderState();
+    m_bFilled = true;
+    // One layout for the whole bar instead of one per button.
+    QToolBar* bar = toolBar();
+    const bool updates = bar && bar->updatesEnabled();
+    if (updates)
+        bar->setUpdatesEnabled(false);
     removeAll();
     auto* folder = new CControlFavoriteFolder(ID_FAVORITES_BAR_FOLDER, favoritesFolder(), true);
     insertControl(folder);
     folder->Expand();
+    if (updates)
+        bar->setUpdatesEnabled(true);
     m_bFilling = false;
+}
+
+QByteArray CFavoritesToolBar::FolderState()
+{
+    const QString folder = favoritesFolder();
+    if (folder.isEmpty())
+        return {};
+    QByteArray state;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                             QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        state += entry.fileName().toUtf8() + '\0' + (entry.isDir() ? 'd' : 'f') + QByteArray::number(entry.size()) + '\0'
+                 + QByteArray::number(entry.lastModified().toMSecsSinceEpoch()) + '\n';
+    }
+    return state;
 }
 
 CFavoritesToolBar* CFavoritesToolBar::Duplicate() const
@@ -347,8 +374,10 @@ CFavoritesToolBar* CFavoritesToolBar::Duplicate() const
 
 bool CFavoritesToolBar::eventFilter(QObject* watched, QEvent* event)
 {
-    // Every layout of the bar starts from the folder as it is now.
-    if (watched == toolBar() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // Every layout of the bar shows the folder as it is now; a folder as it was when the bar was
+    // filled needs no new buttons (the bar's own new layout would only ask for them again).
+    if (watched == toolBar() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        && !m_bFilling && (!m_bFilled || FolderState() != m_filledState))
         FillFavorites();
     return CommandBar::eventFilter(watched, event);
 }

@@ -107,13 +107,14 @@ private:
     void OnOrganize();
 };
 
-// The favorites bar: a command bar whose one control lists the Favorites folder; it is
-// rebuilt from the folder each time the bar is laid out.
+// The favorites bar: a command bar whose one control lists the Favorites folder. Each time the
+// bar is laid out it is rebuilt when the folder has changed since it was last filled.
 class CFavoritesToolBar : public orv::toolkit::CommandBar
 {
     Q_OBJECT
 public:
     explicit CFavoritesToolBar(QObject* parent = nullptr);
+    // Rebuilds the bar from the folder as it is now.
     void FillFavorites();
     CFavoritesToolBar* Duplicate() const;
 
@@ -121,5 +122,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the bar shows of the folder: names, kinds, sizes and times of its entries.
+    static QByteArray FolderState();
+
     bool m_bFilling = false;
+    bool m_bFilled = false;
+    QByteArray m_filledState;
 };

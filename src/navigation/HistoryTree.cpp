@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QStyle>
 
 namespace {
@@ -34,15 +35,16 @@ QString siteAfter(const QString& url, int prefix)
 
 QIcon imageIcon(int image)
 {
-    QStyle* style = QApplication::style();
-    switch (image) {
-    case CHisTreeCtrl::ImageGroup:
-        return style->standardIcon(QStyle::SP_DirClosedIcon);
-    case CHisTreeCtrl::ImageSite:
-        return style->standardIcon(QStyle::SP_DriveNetIcon);
-    default:
-        return style->standardIcon(QStyle::SP_FileIcon);
+    // Looked up once per style: thousands of entries share three icons.
+    static QPointer<QStyle> style;
+    static QIcon icons[3];
+    if (style != QApplication::style()) {
+        style = QApplication::style();
+        icons[CHisTreeCtrl::ImageGroup] = style->standardIcon(QStyle::SP_DirClosedIcon);
+        icons[CHisTreeCtrl::ImageSite] = style->standardIcon(QStyle::SP_DriveNetIcon);
+        icons[CHisTreeCtrl::ImagePage] = style->standardIcon(QStyle::SP_FileIcon);
     }
+    return icons[image == CHisTreeCtrl::ImageGroup || image == CHisTreeCtrl::ImageSite ? image : CHisTreeCtrl::ImagePage];
 }
 
 QTreeWidgetItem* makeItem(const QString& text, int image, int data)
@@ -94,6 +96,7 @@ void CHistoryTree::Fill(const QList<orv::webcontrol::UrlHistoryEntry>& entries, 
     if (!m_tree)
         return;
     m_tree->clear();
+    m_groups.clear();
     m_tree->urls.clear();
     useUrlHistory = TRUE;
     // Counted in calendar days, so a change of daylight-saving time moves nothing.
@@ -101,10 +104,17 @@ void CHistoryTree::Fill(const QList<orv::webcontrol::UrlHistoryEntry>& entries, 
     todayWeekday = weekdayOf(today);
     const int daysSinceMonday = todayWeekday == 1 ? 6 : todayWeekday - 2;
     weekStart = today.addDays(-daysSinceMonday);
+    m_bFilling = true;
     for (const orv::webcontrol::UrlHistoryEntry& entry : entries) {
         if (AddUrlItem(entry, int(m_tree->urls.size()) + 1))
             m_tree->urls.append(entry.url);
     }
+    m_bFilling = false;
+    // The groups in ascending key order, as the entries would have placed them one by one.
+    QList<QTreeWidgetItem*> groups;
+    for (const auto& [key, group] : m_groups)
+        groups.append(group.item);
+    m_tree->addTopLevelItems(groups);
 }
 
 BOOL CHistoryTree::AddUrlItem(const orv::webcontrol::UrlHistoryEntry& entry, int n)
@@ -145,44 +155,27 @@ BOOL CHistoryTree::AddUrlItem(const orv::webcontrol::UrlHistoryEntry& entry, int
     }
 
     // Group: the top level stays in ascending key order.
-    QTreeWidgetItem* group = nullptr;
-    int insertAt = m_tree->topLevelItemCount();
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = m_tree->topLevelItem(i);
-        const int itemKey = item->data(0, CHisTreeCtrl::DataRole).toInt();
-        if (itemKey == key) {
-            group = item;
-            break;
-        }
-        if (itemKey > key) {
-            insertAt = i;
-            break;
+    auto groupAt = m_groups.find(key);
+    if (groupAt == m_groups.end()) {
+        groupAt = m_groups.emplace(key, Group{makeItem(label, CHisTreeCtrl::ImageGroup, key), {}}).first;
+        if (!m_bFilling) {
+            const auto next = std::next(groupAt);
+            m_tree->insertTopLevelItem(next == m_groups.end() ? m_tree->topLevelItemCount()
+                                                              : m_tree->indexOfTopLevelItem(next->second.item),
+                                       groupAt->second.item);
         }
     }
-    if (!group) {
-        group = makeItem(label, CHisTreeCtrl::ImageGroup, key);
-        m_tree->insertTopLevelItem(insertAt, group);
-    }
+    QTreeWidgetItem* group = groupAt->second.item;
 
     // Site: the group's children stay in alphabetical order, ignoring case.
-    QTreeWidgetItem* siteItem = nullptr;
-    int siteAt = group->childCount();
-    for (int i = 0; i < group->childCount(); ++i) {
-        QTreeWidgetItem* child = group->child(i);
-        const int order = child->text(0).compare(site, Qt::CaseInsensitive);
-        if (order == 0) {
-            siteItem = child;
-            break;
-        }
-        if (order > 0) {
-            siteAt = i;
-            break;
-        }
+    SiteMap& sites = groupAt->second.sites;
+    auto siteAt = sites.find(site);
+    if (siteAt == sites.end()) {
+        siteAt = sites.emplace(site, makeItem(site, CHisTreeCtrl::ImageSite, 0)).first;
+        const auto next = std::next(siteAt);
+        group->insertChild(next == sites.end() ? group->childCount() : group->indexOfChild(next->second), siteAt->second);
     }
-    if (!siteItem) {
-        siteItem = makeItem(site, CHisTreeCtrl::ImageSite, 0);
-        group->insertChild(siteAt, siteItem);
-    }
+    QTreeWidgetItem* siteItem = siteAt->second;
 
     const QString text = entry.title.isEmpty() ? url.mid(url.lastIndexOf(QLatin1Char('/')) + 1) : entry.title;
     QTreeWidgetItem* page = makeItem(text, CHisTreeCtrl::ImagePage, n);

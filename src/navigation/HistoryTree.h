@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <map>
 
 class CHisTreeCtrl : public QTreeWidget
 {
@@ -60,5 +61,21 @@ public:
     void OnClick(QTreeWidgetItem* item);
 
 private:
+    struct CaseInsensitiveLess
+    {
+        bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
+    };
+    using SiteMap = std::map<QString, QTreeWidgetItem*, CaseInsensitiveLess>;
+    struct Group
+    {
+        QTreeWidgetItem* item = nullptr;
+        SiteMap sites;
+    };
+
     CHisTreeCtrl* m_tree = nullptr;
+    // The tree's groups by key and their sites by name, so that an entry finds its place
+    // without a scan; kept in step with the tree, which only Fill empties.
+    std::map<int, Group> m_groups;
+    // While Fill runs the groups are built apart from the tree and added to it at the end.
+    bool m_bFilling = false;
 };

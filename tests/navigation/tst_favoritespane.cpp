@@ -10,6 +10,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/profile/PrivateProfile.h"
 
+#include <QPointer>
 #include <QtTest>
 
 #include <QDir>
@@ -300,6 +301,39 @@ private slots:
         writeFile(favorites() + "/Added.url", "[InternetShortcut]\r\nURL=http://added.example/\r\n");
         bar->FillFavorites();
         QVERIFY(bar->controlCount() == 6);
+    }
+
+    // Filled once: a new layout with the folder as it was keeps the bar's buttons; a change of
+    // the folder shows at the next layout.
+    void favoritesBarIsFilledAgainOnlyWhenTheFolderChanged()
+    {
+        QMainWindow window;
+        auto* bar = new CFavoritesToolBar(&window);
+        window.addToolBar(bar->toolBar());
+        window.resize(400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QList<QPointer<Control>> made;
+        for (Control* c : bar->controls())
+            made << c;
+        QCOMPARE(made.size(), 5);
+        for (int width : {300, 700, 500}) {
+            window.resize(width, 200);
+            QCoreApplication::processEvents();
+        }
+        for (const QPointer<Control>& c : std::as_const(made))
+            QVERIFY(c && c->parentBar() == bar);
+
+        writeFile(favorites() + "/Added.url", "[InternetShortcut]\r\nURL=http://added.example/\r\n");
+        window.resize(450, 200);
+        QCoreApplication::processEvents();
+        QStringList captions;
+        for (Control* c : bar->controls())
+            captions << c->caption();
+        QVERIFY2(captions.contains(QStringLiteral("Added")), qPrintable(captions.join(u',')));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!made.constLast());
     }
 
 private:

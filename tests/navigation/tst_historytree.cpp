@@ -109,6 +109,58 @@ private slots:
         QCOMPARE(history.GetTreeCtrl()->urls.size(), tree.size());
     }
 
+    // Entries added one by one after a fill find their group and site among those there, and a
+    // new group or site takes its place in order; a fill again starts from nothing.
+    void addedEntriesKeepTheOrder()
+    {
+        const QDateTime now = local(QStringLiteral("2026-04-01 12:00"));
+        CHistoryTree history;
+        QVERIFY(history.Create(nullptr));
+        std::unique_ptr<QWidget> owner(history.GetTreeCtrl());
+        history.Fill({entry("http://m.test/1", "2026-04-01 08:00", "m1"), entry("http://c.test/1", "2026-03-20 08:00", "c1")},
+                     now);
+        QVERIFY(history.AddUrlItem(entry("http://B.test/1", "2026-04-01 09:00", "b1"), 3));
+        QVERIFY(history.AddUrlItem(entry("http://z.test/1", "2026-04-01 09:00", "z1"), 4));
+        QVERIFY(history.AddUrlItem(entry("http://M.TEST/2", "2026-04-01 09:00", "m2"), 5));
+        QVERIFY(history.AddUrlItem(entry("http://d.test/1", "2026-03-30 09:00", "d1"), 6));
+        QVERIFY(history.AddUrlItem(entry("http://e.test/1", "2026-03-01 09:00", "e1"), 7));
+        QCOMPARE(dump(history.GetTreeCtrl()),
+                 (QStringList{"5 Weeks ago/e.test/e1", "2 Weeks ago/c.test/c1", "Monday/d.test/d1", "Today/B.test/b1",
+                              "Today/m.test/m1", "Today/m.test/m2", "Today/z.test/z1"}));
+        history.Fill({entry("http://m.test/1", "2026-04-01 08:00", "again")}, now);
+        QCOMPARE(dump(history.GetTreeCtrl()), QStringList{"Today/m.test/again"});
+    }
+
+    // Many entries over many days and sites: every group and every group's sites in order.
+    void longHistoryIsOrdered()
+    {
+        QList<UrlHistoryEntry> entries;
+        for (int i = 0; i < 3000; ++i) {
+            const QDateTime when = local(QStringLiteral("2026-04-01 12:00")).addSecs(-qint64(i) * 1733);
+            entries.append({QStringLiteral("http://Site%1.test/p%2").arg((i * 7) % 97).arg(i), QStringLiteral("p%1").arg(i), when, when});
+        }
+        CHistoryTree history;
+        QVERIFY(history.Create(nullptr));
+        std::unique_ptr<QWidget> owner(history.GetTreeCtrl());
+        history.Fill(entries, local(QStringLiteral("2026-04-01 12:00")));
+        const CHisTreeCtrl* tree = history.GetTreeCtrl();
+        QCOMPARE(tree->urls.size(), 3000);
+        int pages = 0;
+        for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+            if (g > 0) {
+                QVERIFY(tree->topLevelItem(g - 1)->data(0, CHisTreeCtrl::DataRole).toInt()
+                        < tree->topLevelItem(g)->data(0, CHisTreeCtrl::DataRole).toInt());
+            }
+            const QTreeWidgetItem* group = tree->topLevelItem(g);
+            for (int i = 0; i < group->childCount(); ++i) {
+                if (i > 0)
+                    QVERIFY(group->child(i - 1)->text(0).compare(group->child(i)->text(0), Qt::CaseInsensitive) < 0);
+                pages += group->child(i)->childCount();
+            }
+        }
+        QCOMPARE(pages, 3000);
+    }
+
     void clicks()
     {
         CHistoryTree history;
