@@ -137,6 +137,8 @@ void LoadUrlFilterList()
     if (folder.isEmpty())
         return;
     g_UrlFilterList.append(LoadNumberedList(folder + kFilterFile, kFilterSection, kFilterKey));
+    // A long list is built while the window is made, so that the first page finds it ready.
+    CurrentUrlFilterMatcher();
 }
 
 BOOL SaveUrlFilterList()
@@ -156,7 +158,7 @@ HRESULT CFilterContent::Start(const QString& address, CProtocolSink* sink)
 {
     if (!sink)
         return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
-    if (CurrentUrlFilterMatcher().FirstMatch(address) < 0)
+    if (CurrentUrlFilterMatcher()->FirstMatch(address) < 0)
         return INET_E_USE_DEFAULT_PROTOCOLHANDLER;
     sink->ReportData(BSCF_FIRSTDATANOTIFICATION, kBlockedImageSize, kBlockedImageSize);
     sink->ReportResult(S_OK, 0, QString());

@@ -2,6 +2,8 @@
 
 #include "ContentFilter.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <string_view>
 
@@ -137,17 +139,69 @@ int UrlFilterMatcher::FirstMatch(QStringView address) const
     return result;
 }
 
-const UrlFilterMatcher& CurrentUrlFilterMatcher()
+UrlFilterMatcherSwaps& UrlFilterMatcherSwaps::instance()
 {
-    // The list shares its data with this copy until someone changes it: a change detaches it,
-    // so its data pointer moves and the automaton is built again.
-    static QStringList built;
-    static UrlFilterMatcher matcher;
-    static bool ready = false;
-    if (!ready || g_UrlFilterList.constData() != built.constData() || g_UrlFilterList.size() != built.size()) {
-        built = g_UrlFilterList;
-        matcher = UrlFilterMatcher(built);
-        ready = true;
+    static UrlFilterMatcherSwaps swaps;
+    return swaps;
+}
+
+// The matcher in force, the list it was asked for, and the latest list sent to be built.
+class UrlFilterMatcherStore
+{
+public:
+    static UrlFilterMatcherStore& instance()
+    {
+        static UrlFilterMatcherStore store;
+        return store;
     }
-    return matcher;
+
+    std::shared_ptr<const UrlFilterMatcher> current()
+    {
+        // The list shares its data with the copy kept here until someone changes it: a change
+        // detaches it, so its data pointer moves.
+        if (!m_asked || g_UrlFilterList.constData() != m_requested.constData()
+            || g_UrlFilterList.size() != m_requested.size())
+            request(g_UrlFilterList);
+        return m_matcher;
+    }
+
+private:
+    void request(const QStringList& list)
+    {
+        m_asked = true;
+        m_requested = list;
+        const quint64 generation = ++m_generation;
+        qsizetype chars = 0;
+        for (const QString& entry : list)
+            chars += entry.size();
+        if (chars <= kUrlFilterBuildAtOnceChars) {
+            m_matcher = std::make_shared<const UrlFilterMatcher>(list);
+            return;
+        }
+        UrlFilterMatcherSwaps& swaps = UrlFilterMatcherSwaps::instance();
+        ++swaps.m_building;
+        QThreadPool::globalInstance()->start([list, generation] {
+            auto built = std::make_shared<const UrlFilterMatcher>(list);
+            QMetaObject::invokeMethod(&UrlFilterMatcherSwaps::instance(), [built, generation] {
+                UrlFilterMatcherStore& store = instance();
+                UrlFilterMatcherSwaps& swaps = UrlFilterMatcherSwaps::instance();
+                --swaps.m_building;
+                // A list changed again meanwhile has its own build (or is in force already).
+                if (generation != store.m_generation)
+                    return;
+                store.m_matcher = built;
+                emit swaps.swapped();
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    std::shared_ptr<const UrlFilterMatcher> m_matcher = std::make_shared<const UrlFilterMatcher>();
+    QStringList m_requested;
+    quint64 m_generation = 0;
+    bool m_asked = false;
+};
+
+std::shared_ptr<const UrlFilterMatcher> CurrentUrlFilterMatcher()
+{
+    return UrlFilterMatcherStore::instance().current();
 }

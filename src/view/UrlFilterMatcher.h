@@ -6,10 +6,12 @@
 // address once over an automaton of all entries (Aho-Corasick), so a request costs the same
 // with ten entries or a hundred thousand.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
 class UrlFilterMatcher
@@ -46,6 +48,27 @@ private:
     std::vector<int> m_rootNext;
 };
 
-// The matcher for the current g_UrlFilterList, rebuilt when the list has changed since the
-// last call. User-interface thread only, like the list.
-const UrlFilterMatcher& CurrentUrlFilterMatcher();
+// The matcher for the current g_UrlFilterList. A changed list is seen at the next call: a small
+// one is built at once; a large one (seconds at 100k entries) is built on another thread and
+// swapped in when it is ready, and until then the matcher of the list before goes on answering,
+// so no request waits and the window never freezes. User-interface thread only, like the list.
+std::shared_ptr<const UrlFilterMatcher> CurrentUrlFilterMatcher();
+// Lists up to this many characters in all are built at once (well under 50 ms).
+inline constexpr qsizetype kUrlFilterBuildAtOnceChars = 100000;
+
+// Tells when a matcher built on the other thread has been swapped in.
+class UrlFilterMatcherSwaps : public QObject
+{
+    Q_OBJECT
+public:
+    static UrlFilterMatcherSwaps& instance();
+    // True while a changed list is being built; requests are matched with the list before.
+    bool isBuilding() const { return m_building > 0; }
+
+signals:
+    void swapped();
+
+private:
+    friend class UrlFilterMatcherStore;
+    int m_building = 0;
+};

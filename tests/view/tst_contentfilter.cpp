@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cerrno>
@@ -78,6 +79,19 @@ ResourceRequest request(const QString& url)
     r.url = QUrl(url);
     r.type = orv::webcontrol::ResourceType::Image;
     return r;
+}
+
+// A list too long to be built at once, ending with the entry.
+QStringList longList(const QString& last)
+{
+    QStringList entries;
+    qsizetype chars = 0;
+    for (int i = 0; chars <= kUrlFilterBuildAtOnceChars; ++i) {
+        entries.append(QStringLiteral("ads%1.example.org/banner/").arg(i));
+        chars += entries.last().size();
+    }
+    entries.append(last);
+    return entries;
 }
 
 } // namespace
@@ -195,6 +209,49 @@ private slots:
         QCOMPARE(filter.Start(QStringLiteral("http://three/"), &sink), S_OK);
         g_UrlFilterList.clear();
         QCOMPARE(filter.Start(QStringLiteral("http://two/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+    }
+
+    // A long list is built on another thread: requests go on with the list before, and the
+    // window with its events, until the new one is swapped in.
+    void longListIsSwappedInOnceBuilt()
+    {
+        CFilterContent filter;
+        RecordingSink sink;
+        g_UrlFilterList = {QStringLiteral("old.test")};
+        QCOMPARE(filter.Start(QStringLiteral("http://old.test/"), &sink), S_OK);
+        QSignalSpy swapped(&UrlFilterMatcherSwaps::instance(), &UrlFilterMatcherSwaps::swapped);
+        g_UrlFilterList = longList(QStringLiteral("new.test"));
+        QCOMPARE(filter.Start(QStringLiteral("http://old.test/"), &sink), S_OK);
+        QCOMPARE(filter.Start(QStringLiteral("http://new.test/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+        QVERIFY(UrlFilterMatcherSwaps::instance().isBuilding());
+        QVERIFY(swapped.wait(30000));
+        QCOMPARE(filter.Start(QStringLiteral("http://new.test/"), &sink), S_OK);
+        QCOMPARE(filter.Start(QStringLiteral("http://old.test/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+        QVERIFY(!UrlFilterMatcherSwaps::instance().isBuilding());
+    }
+
+    // Changed again while a build runs: the last list is the one in force in the end, a short
+    // one at once; the build of the list before is dropped when it ends.
+    void lastChangeWinsOverABuildInProgress()
+    {
+        CFilterContent filter;
+        RecordingSink sink;
+        UrlFilterMatcherSwaps& swaps = UrlFilterMatcherSwaps::instance();
+        g_UrlFilterList = longList(QStringLiteral("first.test"));
+        filter.Start(QStringLiteral("http://x.test/"), &sink);
+        g_UrlFilterList = longList(QStringLiteral("second.test"));
+        filter.Start(QStringLiteral("http://x.test/"), &sink);
+        QVERIFY(QTest::qWaitFor([&] { return !swaps.isBuilding(); }, 30000));
+        QCOMPARE(filter.Start(QStringLiteral("http://second.test/"), &sink), S_OK);
+        QCOMPARE(filter.Start(QStringLiteral("http://first.test/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+
+        g_UrlFilterList = longList(QStringLiteral("third.test"));
+        filter.Start(QStringLiteral("http://x.test/"), &sink);
+        g_UrlFilterList = {QStringLiteral("short.test")};
+        QCOMPARE(filter.Start(QStringLiteral("http://short.test/"), &sink), S_OK);
+        QVERIFY(QTest::qWaitFor([&] { return !swaps.isBuilding(); }, 30000));
+        QCOMPARE(filter.Start(QStringLiteral("http://short.test/"), &sink), S_OK);
+        QCOMPARE(filter.Start(QStringLiteral("http://third.test/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
     }
 
     void protocolObject()
