@@ -20,8 +20,10 @@ class IDownloadWindow;
 class QObject;
 
 // The last figures of the transfer in progress, for the Download Manager window.
-// The window is told of progress at most this often (and for each new rate and the last block).
-inline constexpr quint64 kProgressPostIntervalMs = 50;
+// The window is told of progress at most this often (and for each new rate and the last block):
+// five times a second keeps its figures moving while its thread, woken twice for each message
+// (the message, then the repaint), wakes at most about 12 times a second.
+inline constexpr quint64 kProgressPostIntervalMs = 200;
 
 struct DownloadProgress
 {

@@ -215,8 +215,10 @@ private slots:
         const qsizetype calls = f.engine.figures().size();
         const int posted = f.window.count(UM_DOWNLOAD_PROGRESS);
         QVERIFY2(calls > 100, qPrintable(QString::number(calls)));
-        // One clock step per call: a call in 50 at the most, plus the rate updates and the last.
-        QVERIFY2(posted <= calls / 50 + calls / 1000 + 3, qPrintable(QStringLiteral("%1 of %2").arg(posted).arg(calls)));
+        // One clock step per call: a call per interval at the most, plus the rate updates and the
+        // last.
+        QVERIFY2(posted <= calls / qsizetype(kProgressPostIntervalMs) + calls / 1000 + 3,
+                 qPrintable(QStringLiteral("%1 of %2").arg(posted).arg(calls)));
         QVERIFY(posted >= 2);
         QCOMPARE(shown.last(), ULONGLONG(size));
     }
