@@ -2,6 +2,7 @@
 // achieved rate against the limit.
 //
 //   bench_downloads [size in MiB, default 1024] [limit in KB/s, default 2000] [limited MiB, default 20]
+//                   [runs, default 3]
 //
 // The files go to $ORV_BENCH_DIR when set (a memory file system keeps the disk out of the
 // figures and out of harm's way), else to the temporary folder.
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,11 +40,14 @@ public:
     BenchFrame() : CMessageReceiver(this) {}
     LRESULT WindowProc(UINT message, WPARAM, LPARAM) override
     {
-        if (message == UM_DOWNLOAD_QUEUE_ENDED)
+        if (message == UM_DOWNLOAD_QUEUE_ENDED) {
             ended = true;
+            loop.quit();
+        }
         return 0;
     }
     bool ended = false;
+    QEventLoop loop;
 };
 
 // Counts the messages the engine posts to the window.
@@ -94,8 +99,10 @@ EngineRun RunEngine(const QUrl& url, const QString& folder, const QString& name,
     QElapsedTimer timer;
     timer.start();
     engine.StartQueue(0);
-    while (!frame.ended)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // The window's thread sleeps in its event loop as the program's does (processEvents with a
+    // time would spin, waking it a hundred thousand times a second).
+    if (!frame.ended)
+        frame.loop.exec();
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     QObject::disconnect(awake);
     engine.WaitForWorker();
@@ -135,6 +142,7 @@ int main(int argc, char** argv)
     const qint64 mib = args.size() > 1 ? args.at(1).toLongLong() : 1024;
     const int limitKBps = args.size() > 2 ? args.at(2).toInt() : 2000;
     const qint64 limitedMib = args.size() > 3 ? args.at(3).toLongLong() : 20;
+    const int runs = args.size() > 4 ? std::max(1, args.at(4).toInt()) : 3;
     const qint64 size = mib * 1048576;
     QTextStream out(stdout);
 
@@ -157,39 +165,42 @@ int main(int argc, char** argv)
 
     out << "Download of " << mib << " MiB over HTTP from 127.0.0.1 into " << base << "\n";
     out.flush();
-    bool curlOk = false;
-    const QString curlPath = folder.filePath(QStringLiteral("curl.bin"));
-    const double curlSeconds = RunCurl(url, curlPath, &curlOk);
-    const bool curlComplete = curlOk && QFileInfo(curlPath).size() == size;
-    QFile::remove(curlPath);
-
-    const double curlRate = MiBps(size, curlSeconds);
-    out << QString::asprintf("  curl -o:                    %8.2f s  %9.1f MiB/s%s\n", curlSeconds, curlRate,
-                             curlComplete ? "" : "  (FAILED)");
-    out.flush();
-
-    bool allComplete = curlComplete;
-    double shownRatio = 0;
-    double shownWakesPerSecond = 0;
-    for (const bool withWindow : {true, false}) {
-        const EngineRun engine = RunEngine(url, folder.path(), QStringLiteral("engine.bin"), withWindow);
-        const QString enginePath = folder.filePath(QStringLiteral("engine.bin"));
-        const bool complete = engine.ok && QFileInfo(enginePath).size() == size
-                              && (mib > 64 || orvtest::GeneratedContent::checkFile(enginePath, size).isEmpty());
-        allComplete = allComplete && complete;
-        QFile::remove(enginePath);
-        const double engineRate = MiBps(size, engine.seconds);
-        out << QString::asprintf("  engine, %-19s %8.2f s  %9.1f MiB/s%s  (%lld progress messages, window's thread woken %lld times, %.1f a second)\n",
-                                 withWindow ? "window shown:" : "no window:", engine.seconds, engineRate,
-                                 complete ? "" : "  (FAILED)", static_cast<long long>(engine.progressMessages),
-                                 static_cast<long long>(engine.wakes), engine.seconds > 0 ? double(engine.wakes) / engine.seconds : 0.0);
-        out << QString::asprintf("    engine / curl throughput: %.2f\n", curlRate > 0 ? engineRate / curlRate : 0.0);
-        if (withWindow) {
-            shownRatio = curlRate > 0 ? engineRate / curlRate : 0.0;
-            shownWakesPerSecond = engine.seconds > 0 ? double(engine.wakes) / engine.seconds : 0.0;
+    // curl, the engine with the window shown and without a window take turns; medians.
+    bool allComplete = true;
+    QList<double> curlSeconds;
+    QList<double> shownSeconds;
+    QList<double> bareSeconds;
+    QList<double> shownWakes;
+    for (int run = 0; run < runs; ++run) {
+        bool curlOk = false;
+        const QString curlPath = folder.filePath(QStringLiteral("curl.bin"));
+        curlSeconds.append(RunCurl(url, curlPath, &curlOk));
+        allComplete = allComplete && curlOk && QFileInfo(curlPath).size() == size;
+        QFile::remove(curlPath);
+        out << QString::asprintf("  curl -o:                    %8.2f s  %9.1f MiB/s\n", curlSeconds.last(),
+                                 MiBps(size, curlSeconds.last()));
+        for (const bool withWindow : {true, false}) {
+            const EngineRun engine = RunEngine(url, folder.path(), QStringLiteral("engine.bin"), withWindow);
+            const QString enginePath = folder.filePath(QStringLiteral("engine.bin"));
+            const bool complete = engine.ok && QFileInfo(enginePath).size() == size
+                                  && (mib > 64 || orvtest::GeneratedContent::checkFile(enginePath, size).isEmpty());
+            allComplete = allComplete && complete;
+            QFile::remove(enginePath);
+            out << QString::asprintf("  engine, %-19s %8.2f s  %9.1f MiB/s%s  (%lld progress messages, window's thread woken %lld times, %.1f a second)\n",
+                                     withWindow ? "window shown:" : "no window:", engine.seconds, MiBps(size, engine.seconds),
+                                     complete ? "" : "  (FAILED)", static_cast<long long>(engine.progressMessages),
+                                     static_cast<long long>(engine.wakes), engine.seconds > 0 ? double(engine.wakes) / engine.seconds : 0.0);
+            (withWindow ? shownSeconds : bareSeconds).append(engine.seconds);
+            if (withWindow)
+                shownWakes.append(engine.seconds > 0 ? double(engine.wakes) / engine.seconds : 0.0);
+            out.flush();
         }
-        out.flush();
     }
+    const double curlMedian = bench::median(curlSeconds);
+    const double shownRatio = curlMedian / bench::median(shownSeconds);
+    const double shownWakesPerSecond = bench::median(shownWakes);
+    out << QString::asprintf("Medians of %d runs: curl %.2f s; engine / curl throughput: window shown %.2f, no window %.2f\n",
+                             runs, curlMedian, shownRatio, curlMedian / bench::median(bareSeconds));
 
     out.flush();
     bench::printGoal("Download, 1 GiB, Download Manager window shown: x curl -o throughput", shownRatio, ">= 0.95");
