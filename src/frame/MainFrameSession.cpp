@@ -15,6 +15,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/WindowMessages.h"
 #include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/WebBrowser.h"
 #include "view/OrvView.h"
 
 namespace {
@@ -139,6 +140,9 @@ void CMainFrame::RestoreSession()
     orv::toolkit::TabWorkspace* workspace = GetTabClient() ? GetTabClient()->GetWorkspace() : nullptr;
     if (workspace)
         workspace->holdChildren(true);
+    // The tabs open as before, but only the one shown loads at once: the others wait until it
+    // has loaded, so the user's tab does not share the start with all of them.
+    orv::webcontrol::WebBrowser::holdLoads();
     for (int position = 0; position < session.addresses.size(); ++position) {
         const QString& address = session.addresses.at(position);
         // Catalogue files are imported, never shown; they still take their place in the count.
@@ -159,6 +163,8 @@ void CMainFrame::RestoreSession()
         if (CView* active = GetActiveTabView())
             active->setFocus(Qt::OtherFocusReason);
     }
+    auto* shown = dynamic_cast<COrvView*>(GetActiveTabView());
+    orv::webcontrol::WebBrowser::releaseHeldLoads(shown ? shown->GetBrowserApp() : nullptr);
     if (activeInVideoView) {
         // The tab shown may differ from the one counted as active when catalogue files were
         // skipped: only a tab that is in Video View takes the frame there.

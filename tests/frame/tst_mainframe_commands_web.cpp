@@ -129,6 +129,7 @@ private slots:
         m_server.route(QStringLiteral("/held.html"),
                        orvtest::HttpResponse::ok(page("Held") + QByteArray(200000, ' '), "text/html").stallingAfter(2000));
         m_server.addPage(QStringLiteral("/colon.html"), page("News: today / all"));
+        m_server.route(QStringLiteral("/slow.html"), orvtest::HttpResponse::ok(page("Slow") + QByteArray(2000, ' '), "text/html").slowly(400, 100));
         // Cyrillic bytes without a declared character set.
         m_server.addPage(QStringLiteral("/plain.html"), "<html><body><p id=t>\xcf\xf0\xe8</p></body></html>", "text/html");
     }
@@ -423,6 +424,69 @@ private slots:
         QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()));
         for (QWidget* child : workspace->childFrames())
             child->removeEventFilter(&recorder);
+    }
+
+    // The tabs open in their order with the tab shown as before, but only the shown tab's page
+    // is asked for until it has loaded; the others follow in their order, and all of them load.
+    void restoredSessionLoadsItsShownTabFirst()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QString session;
+        QString marks;
+        for (const char* path : {"/a.html", "/b.html", "/slow.html", "/c.html"}) {
+            session += m_server.url(QString::fromLatin1(path)).toString() + QLatin1Char(';');
+            marks += QStringLiteral("0;");
+        }
+        CWinApp& application = mainframe_test::appWithTabs();
+        application.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), session);
+        application.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), marks);
+        application.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedActive"), 2);
+        m_server.clearRequests();
+        const auto pagesAsked = [&] {
+            QStringList paths;
+            for (const orvtest::HttpRequest& request : m_server.requests()) {
+                if (request.path.endsWith(QLatin1String(".html")))
+                    paths << request.path;
+            }
+            return paths;
+        };
+        run.frame->RestoreSession();
+        QCOMPARE(run.frame->GetTabCount(), 4);
+        orv::toolkit::TabWorkspace* workspace = run.frame->GetTabClient()->GetWorkspace();
+        QCOMPARE(workspace->activeChild(), workspace->childAt(2));
+        COrvView* shown = run.activeView();
+        QVERIFY(shown);
+        QSignalSpy shownDone(shown->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        // The shown page is still coming in (slowly): nothing else has been asked for.
+        QVERIFY(m_server.waitForRequests(1));
+        QCOMPARE(pagesAsked(), QStringList{QStringLiteral("/slow.html")});
+        QVERIFY(shownDone.wait(20000));
+        QCOMPARE(shown->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/slow.html")).toString());
+
+        QList<COrvView*> others;
+        for (int position : {0, 1, 3}) {
+            auto* child = dynamic_cast<CMDIChildWnd*>(workspace->childAt(position));
+            auto* view = child ? dynamic_cast<COrvView*>(child->GetActiveView()) : nullptr;
+            QVERIFY(view);
+            others << view;
+        }
+        for (COrvView* view : std::as_const(others)) {
+            if (view->GetBrowserApp()->ReadyState() != READYSTATE_COMPLETE) {
+                QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+                QVERIFY(done.wait(20000));
+            }
+        }
+        QStringList asked = pagesAsked();
+        QCOMPARE(asked.value(0), QStringLiteral("/slow.html"));
+        asked.removeFirst();
+        asked.sort();
+        QCOMPARE(asked, (QStringList{QStringLiteral("/a.html"), QStringLiteral("/b.html"), QStringLiteral("/c.html")}));
+        QCOMPARE(others.at(0)->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/a.html")).toString());
+        QCOMPARE(others.at(2)->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/c.html")).toString());
+        // Still the tab the session names is the one shown.
+        QCOMPARE(workspace->activeChild(), workspace->childAt(2));
+        QVERIFY(!workspace->childAt(0)->isVisible());
     }
 
     void quickTabsCommandNeedsTwoTabs()

@@ -173,6 +173,7 @@ bool BrowserWidget::event(QEvent* event)
     }
     if (event->type() == QEvent::Show) {
         m_shown = true;
+        m_browser.startHeldLoadIfShown();
         // A resize held back while hidden reaches the engine's surface now.
         if (std::exchange(m_resizeHeld, false)) {
             const auto surfaces = findChildren<QQuickWidget*>(Qt::FindDirectChildrenOnly);

@@ -8,12 +8,14 @@
 #include "WebProfile.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QUuid>
 #include <QPrinter>
 #include <QWebEngineContextMenuRequest>
@@ -32,6 +34,22 @@ namespace orv::webcontrol {
 namespace {
 
 const char* const kBrowserProperty = "orvWebBrowser";
+
+// The loads held back of all browsers: whether Navigate holds now, who waits in which order,
+// and the round of the release under way (a later release or start makes an earlier one's
+// triggers do nothing).
+struct LoadHold
+{
+    bool holding = false;
+    QList<QPointer<orv::webcontrol::WebBrowser>> waiting;
+    quint64 round = 0;
+};
+
+LoadHold& loadHold()
+{
+    static LoadHold hold;
+    return hold;
+}
 
 // The engine reports no frame's completion; a script of the program's own world in every frame
 // says so on the console, with a marker that pages cannot see and so cannot forge.
@@ -215,11 +233,70 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
             return;
         }
     }
+    if (loadHold().holding) {
+        m_heldLoad = std::make_unique<QWebEngineHttpRequest>(request);
+        if (!loadHold().waiting.contains(this))
+            loadHold().waiting.append(this);
+        return;
+    }
+    // A navigation of its own replaces a load still held.
+    m_heldLoad.reset();
     m_page->load(request);
+}
+
+void WebBrowser::holdLoads()
+{
+    loadHold().holding = true;
+}
+
+void WebBrowser::releaseHeldLoads(WebBrowser* leader)
+{
+    LoadHold& hold = loadHold();
+    hold.holding = false;
+    if (!leader || !leader->m_heldLoad || !leader->m_page) {
+        startWaitingLoads();
+        return;
+    }
+    const quint64 round = ++hold.round;
+    const auto next = [round] {
+        if (loadHold().round == round)
+            startWaitingLoads();
+    };
+    connect(leader->m_page, &QWebEnginePage::loadFinished, QCoreApplication::instance(), next, Qt::SingleShotConnection);
+    connect(leader, &QObject::destroyed, QCoreApplication::instance(), next, Qt::SingleShotConnection);
+    QTimer::singleShot(kHeldLoadsWaitMs, QCoreApplication::instance(), next);
+    leader->startHeldLoad();
+}
+
+void WebBrowser::startWaitingLoads()
+{
+    LoadHold& hold = loadHold();
+    ++hold.round;
+    const QList<QPointer<WebBrowser>> waiting = std::exchange(hold.waiting, {});
+    for (const QPointer<WebBrowser>& browser : waiting) {
+        if (browser)
+            browser->startHeldLoad();
+    }
+}
+
+void WebBrowser::startHeldLoadIfShown()
+{
+    // The user looks at it: it waits no longer.
+    if (!loadHold().holding)
+        startHeldLoad();
+}
+
+void WebBrowser::startHeldLoad()
+{
+    if (!m_heldLoad || !m_page)
+        return;
+    const std::unique_ptr<QWebEngineHttpRequest> request = std::move(m_heldLoad);
+    m_page->load(*request);
 }
 
 void WebBrowser::Stop()
 {
+    m_heldLoad.reset();
     if (m_page)
         m_page->triggerAction(QWebEnginePage::Stop);
 }
@@ -230,6 +307,10 @@ void WebBrowser::Refresh2(int level)
 {
     if (!m_page)
         return;
+    if (m_heldLoad && !loadHold().holding) {
+        startHeldLoad();
+        return;
+    }
     m_page->triggerAction(level == REFRESH_COMPLETELY ? QWebEnginePage::ReloadAndBypassCache
                                                       : QWebEnginePage::Reload);
 }

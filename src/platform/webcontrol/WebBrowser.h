@@ -22,6 +22,7 @@ class QWebEnginePage;
 class QWebEngineNewWindowRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineDownloadRequest;
+class QWebEngineHttpRequest;
 class QEvent;
 
 namespace orv::webcontrol {
@@ -84,6 +85,17 @@ public:
     void GoForward();
     QString LocationURL() const;
     QString LocationName() const;
+
+    // Loads held back, so that of many tabs opened at once (a restored session) the one shown
+    // loads first. From holdLoads() on, Navigate keeps each browser's request (its latest)
+    // instead of starting it. releaseHeldLoads starts the leader's load at once and the others,
+    // in the order they were held, once the leader's load has ended, or after kHeldLoadsWaitMs
+    // at the latest. A held browser that is shown, navigated anew or refreshed loads at once;
+    // Stop drops its held load.
+    static void holdLoads();
+    static void releaseHeldLoads(WebBrowser* leader);
+    static constexpr int kHeldLoadsWaitMs = 5000;
+    bool HasHeldLoad() const { return m_heldLoad != nullptr; }
     READYSTATE ReadyState() const { return m_readyState; }
     bool Busy() const;
     bool CanGoBack() const;
@@ -211,6 +223,9 @@ private:
     // The page is the widget's child and goes with it, unless a dialog of the page still waits
     // on the call stack: then it is let go first and deletes itself once that wait returns.
     void releaseWaitingPage();
+    void startHeldLoad();
+    void startHeldLoadIfShown();
+    static void startWaitingLoads();
 
     WebBrowserHost* m_host = nullptr;
     BrowserWidget* m_widget = nullptr;
@@ -241,6 +256,8 @@ private:
     bool m_grabbingFrame = false;
     // Hidden before it was ever shown: Thumbnail() takes the picture its hide did not keep.
     bool m_hiddenUnshown = false;
+    // The load Navigate was asked for while loads were held.
+    std::unique_ptr<QWebEngineHttpRequest> m_heldLoad;
 };
 
 } // namespace orv::webcontrol
