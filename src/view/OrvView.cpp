@@ -813,7 +813,9 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
             PumpPendingMessages();
             if (interrupted())
                 return;
-            if (host) {
+            // The bars show the active tab: a tab completing behind it changes only its own
+            // tab, which redraws itself.
+            if (host && IsActiveTabView()) {
                 host->RedrawNavigateBar();
                 host->RedrawTabBar();
             }
@@ -836,7 +838,8 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
         }
     }
 
-    if (host) {
+    // The status panes and the address box show the active tab only.
+    if (host && IsActiveTabView()) {
         host->RefreshStatusPanes();
         host->RepaintAddressBox();
     }
