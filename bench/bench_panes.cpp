@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -141,11 +142,13 @@ int main(int argc, char** argv)
             const double tenth = bench::median(times.at(b).at(first + 1)) - none;
             const double all = bench::median(times.at(b).at(first + 2)) - none;
             const char* what = kind == 0 ? "favorites (bar and pane shown)" : "history entries (pane shown)";
-            std::printf("    none: %7.1f ms; %5d %s: +%6.1f ms; %5d: +%6.1f ms (%.3f ms each); growth %.2f\n", none,
+            // A tenth that added no measurable time leaves the growth unknown (printed as nan).
+            const double grown = tenth > 0 ? all / (10 * tenth) : std::nan("");
+            std::printf("    none: %7.1f ms; %5d %s: %+7.1f ms; %5d: %+7.1f ms (%.3f ms each); growth %.2f\n", none,
                         configs.at(first + 1).count, what, tenth, configs.at(first + 2).count, all,
-                        all / configs.at(first + 2).count, tenth > 0 ? all / (10 * tenth) : 0.0);
+                        all / configs.at(first + 2).count, grown);
             if (b == 0) {
-                growth[kind] = tenth > 0 ? all / (10 * tenth) : 0.0;
+                growth[kind] = grown;
                 largestExtra[kind] = all / 1000.0;
             }
         }
