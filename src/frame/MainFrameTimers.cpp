@@ -6,6 +6,7 @@
 #include "tabs/TabOpening.h"
 
 #include "platform/framework/MessagePump.h"
+#include "platform/framework/SafeOwner.h"
 #include "platform/framework/WinApp.h"
 #include "platform/registry/AppProfile.h"
 #include "safety/AddonConfig.h"
@@ -42,7 +43,8 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
     switch (nIDEvent) {
     case TIMER_SHOW_FRAME:
         KillTimer(nIDEvent);
-        raise();
+        // A question already open stays on top: the raise goes to it, not to the frame.
+        GetLastActivePopup(this)->raise();
         PumpPendingMessages();
         ShowWindow(SW_SHOW);
         break;

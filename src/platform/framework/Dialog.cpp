@@ -1,5 +1,7 @@
 #include "Dialog.h"
 
+#include "SafeOwner.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -82,7 +84,18 @@ INT_PTR CDialog::DoModal()
                 self->EndDialog(answer);
         });
     }
+    // A dialog whose owner is missing or not on screen is owned by the window the user works
+    // in, so it opens above that window and stays there; it goes back to its own parent after.
+    QPointer<QWidget> ownParent = parentWidget();
+    QWidget* owner = AfxGetSafeOwner(ownParent);
+    const bool borrowed = owner && owner != this && owner != (ownParent ? ownParent->window() : nullptr);
+    if (borrowed)
+        setParent(owner, windowFlags());
+    show();
+    BringAboveOwner(this);
     exec();
+    if (borrowed)
+        setParent(ownParent, windowFlags());
     m_bModal = false;
     return m_nModalResult;
 }
@@ -125,6 +138,13 @@ BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
             OnCancel();
     }
     return TRUE;
+}
+
+void CDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (isWindow() && minimumSize() != maximumSize())
+        setFixedSize(size());
 }
 
 void CDialog::accept()

@@ -55,6 +55,11 @@ public:
     void accept() override;
     void reject() override;
 
+protected:
+    // A dialog's frame has the template's size: the window manager offers no resizing (and draws
+    // no resize handle) unless the dialog itself changes its size.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void WireControls();
     void Initialize();

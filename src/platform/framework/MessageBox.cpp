@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include "SafeOwner.h"
 #include "StringTable.h"
 #include "WinApp.h"
 
@@ -42,7 +43,7 @@ QMessageBox::Icon boxIcon(UINT type)
 
 int showBox(QWidget* parent, const QString& text, const QString& caption, UINT type)
 {
-    QMessageBox box(boxIcon(type), caption, text, QMessageBox::NoButton, parent);
+    QMessageBox box(boxIcon(type), caption, text, QMessageBox::NoButton, AfxGetSafeOwner(parent));
     const QList<int> results = MessageBoxButtons(type);
     QHash<QAbstractButton*, int> resultOf;
     for (int result : results) {
@@ -64,6 +65,8 @@ int showBox(QWidget* parent, const QString& text, const QString& caption, UINT t
         box.setEscapeButton(box.button(QMessageBox::Ok));
     if (type & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.show();
+    BringAboveOwner(&box);
     box.exec();
     return resultOf.value(box.clickedButton(), results.contains(IDCANCEL) ? IDCANCEL : results.first());
 }
@@ -121,12 +124,8 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, UIN
 
 int AfxMessageBox(const QString& text, UINT type, UINT /*helpId*/)
 {
-    QWidget* owner = nullptr;
-    if (QThread::currentThread() == qApp->thread()) {
-        CWnd* main = AfxGetMainWnd();
-        owner = main ? main->GetSafeHwnd() : QApplication::activeWindow();
-    }
-    return MessageBox(owner, text, AfxGetAppName(), type);
+    // The owner is chosen on the user-interface thread when the box is shown.
+    return MessageBox(nullptr, text, AfxGetAppName(), type);
 }
 
 int AfxMessageBox(UINT idPrompt, UINT type, UINT helpId)

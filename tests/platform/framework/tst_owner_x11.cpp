@@ -1,0 +1,162 @@
+// Questions on a real X display with a window manager: a box or dialog whose caller names no
+// owner opens above the main window and keeps the keyboard, even when the main window is
+// maximised or raised after the question came up; a window shown for long work is drawn at once.
+
+#include "FrameworkFixture.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+#include "X11Stacking.h"
+
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/SafeOwner.h"
+
+#include "ui_9000.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+bool onScreen(QWidget* window)
+{
+    return QTest::qWaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }, kWaitMs);
+}
+
+// What the user sees while the question is open, after the main window was maximised and
+// raised the way a late start-up step does it.
+struct Seen
+{
+    bool shown = false;
+    bool above = false;
+    bool keyboard = false;
+};
+
+Seen lookAt(QWidget* question, QWidget* main)
+{
+    Seen seen;
+    seen.shown = onScreen(question);
+    main->showMaximized();
+    main->raise();
+    QTest::qWait(300);
+    seen.above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(question, main); }, 2000);
+    seen.keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(question); }, 2000);
+    return seen;
+}
+
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+} // namespace
+
+class TestOwnerX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const orvtest::VirtualDisplay* display = orvtest::VirtualDisplay::instance();
+        QVERIFY(display);
+        if (!display->missingPrograms().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("not installed: ") + display->missingPrograms()));
+        QVERIFY2(display->isRunning(), qPrintable(display->errorString()));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(!orvtest::xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")}).isEmpty(),
+                 "xprop (x11-utils) reads nothing from the display");
+    }
+
+    void dialogWithoutOwnerStaysAboveTheMainWindow()
+    {
+        fixture::Program program;
+        program.frame->ShowWindow(SW_SHOWNORMAL);
+        QVERIFY(onScreen(program.frame));
+
+        CDialog dialog(9000, &SetupDialogTemplate<Ui::Dialog9000>);
+        CDialogResponder responder;
+        Seen seen;
+        responder.setAnswerFunction([&](CDialog& running) {
+            seen = lookAt(&running, program.frame);
+            return IDCANCEL;
+        });
+        QCOMPARE(dialog.DoModal(), INT_PTR(IDCANCEL));
+        QVERIFY(seen.shown);
+        QVERIFY(seen.above);
+        QVERIFY(seen.keyboard);
+        // The dialog is the caller's again: the main window does not own it after the answer.
+        QVERIFY(!dialog.parentWidget());
+    }
+
+    void boxWithoutOwnerStaysAboveTheMainWindow()
+    {
+        fixture::Program program;
+        program.frame->ShowWindow(SW_SHOWNORMAL);
+        QVERIFY(onScreen(program.frame));
+
+        Seen seen;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = lookAt(box, program.frame);
+            box->button(QMessageBox::No)->click();
+        });
+        QCOMPARE(AfxMessageBox(QStringLiteral("Make it so?"), MB_YESNO | MB_ICONQUESTION), IDNO);
+        QVERIFY(seen.shown);
+        QVERIFY(seen.above);
+        QVERIFY(seen.keyboard);
+    }
+
+    // A box asked while a dialog is open belongs to that dialog, not behind it.
+    void boxAskedFromADialogStaysAboveTheDialog()
+    {
+        fixture::Program program;
+        program.frame->ShowWindow(SW_SHOWNORMAL);
+        QVERIFY(onScreen(program.frame));
+
+        CDialog dialog(9000, &SetupDialogTemplate<Ui::Dialog9000>);
+        CDialogResponder responder;
+        Seen seen;
+        responder.setAnswerFunction([&](CDialog& running) {
+            if (!onScreen(&running))
+                return IDCANCEL;
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                seen = lookAt(box, &running);
+                box->button(QMessageBox::Ok)->click();
+            });
+            AfxMessageBox(QStringLiteral("Saved."));
+            return IDOK;
+        });
+        dialog.DoModal();
+        QVERIFY(seen.shown);
+        QVERIFY(seen.above);
+        QVERIFY(seen.keyboard);
+    }
+
+    // Shown and drawn before the caller's long work, with no event loop turning meanwhile.
+    void shownWindowIsDrawnAtOnce()
+    {
+        PaintCounter window;
+        window.resize(300, 200);
+        window.show();
+        DrawShownWindowNow(&window);
+        QVERIFY(window.windowHandle()->isExposed());
+        QVERIFY(window.paints > 0);
+    }
+};
+
+ORV_TEST_MAIN_X11(TestOwnerX11)
+#include "tst_owner_x11.moc"

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the window manager of the virtual display shows: its stacking order of the program's
+// windows and the window with the keyboard, read with xprop (x11-utils) from the root window.
+// For tests under ORV_TEST_MAIN_X11 only.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <optional>
+
+namespace orvtest {
+
+inline QString xprop(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    return QString::fromLatin1(process.readAllStandardOutput());
+}
+
+inline QList<quint64> windowIdsOf(const QString& line)
+{
+    QList<quint64> ids;
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = hex.globalMatch(line.section(u'#', 1)); it.hasNext();)
+        ids << it.next().captured().toULongLong(nullptr, 16);
+    return ids;
+}
+
+// The managed windows bottom to top.
+inline QList<quint64> stackingOrder()
+{
+    return windowIdsOf(xprop({QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
+}
+
+inline quint64 activeWindow()
+{
+    const QList<quint64> ids = windowIdsOf(xprop({QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}));
+    return ids.isEmpty() ? 0 : ids.first();
+}
+
+// True when upper is managed and shown above lower (both top-level windows of this program).
+inline bool isStackedAbove(const QWidget* upper, const QWidget* lower)
+{
+    const QList<quint64> order = stackingOrder();
+    const qsizetype u = order.indexOf(quint64(upper->winId()));
+    const qsizetype l = order.indexOf(quint64(lower->winId()));
+    return u >= 0 && l >= 0 && u > l;
+}
+
+inline bool hasKeyboard(const QWidget* window)
+{
+    return activeWindow() == quint64(window->winId());
+}
+
+} // namespace orvtest
