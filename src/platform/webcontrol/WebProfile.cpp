@@ -6,6 +6,7 @@
 
 #include "platform/os/PrivateFiles.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +20,7 @@
 #include <QWebEngineCookieStore>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
@@ -26,6 +28,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
 
 #include <vector>
 
@@ -61,6 +64,43 @@ ResourceType toResourceType(QWebEngineUrlRequestInfo::ResourceType type)
     }
 }
 
+// A page opened from disk shows what sits in its own folder (pictures, style sheets, scripts,
+// fonts) but reads nothing else: no file outside that folder, no file by script request.
+bool localLoadAllowed(const QWebEngineUrlRequestInfo& info)
+{
+    const QUrl target = info.requestUrl();
+    if (!target.isLocalFile() || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        return true;
+    const QUrl page = info.firstPartyUrl();
+    if (!page.isLocalFile())
+        return false;
+    switch (info.resourceType()) {
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+        break;
+    default:
+        return false;
+    }
+    const QString folder = QFileInfo(QFileInfo(page.toLocalFile()).absolutePath()).canonicalFilePath();
+    const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
+    return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + u'/');
+}
+
+// The window of the page that started a download owns its Save As, so it opens above it.
+QWidget* saveAsOwner(QWebEngineDownloadRequest* download)
+{
+    if (QWebEnginePage* page = download->page()) {
+        if (QWebEngineView* view = QWebEngineView::forPage(page))
+            return view->window();
+    }
+    return QApplication::activeWindow();
+}
+
 QString appDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
@@ -88,6 +128,10 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
+        if (!localLoadAllowed(info)) {
+            info.block(true);
+            return;
+        }
         if (!filter)
             return;
         ResourceRequest request;
@@ -166,8 +210,9 @@ WebProfile::WebProfile()
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
 
     QWebEngineSettings* settings = m_profile->settings();
-    // A page opened from disk must not read the user's other files, nor send them anywhere.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // A page opened from disk shows the files of its own folder (the interceptor keeps it
+    // there); it sends nothing anywhere.
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     // Windows that scripts open reach NewWindow3, where the program's pop-up rules decide.
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -312,7 +357,7 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     const QString suggested = QDir(folder).filePath(download->downloadFileName());
     const QString path = m_savePathChooser
         ? m_savePathChooser(suggested)
-        : QFileDialog::getSaveFileName(nullptr, tr("Save As"), suggested);
+        : QFileDialog::getSaveFileName(saveAsOwner(download), tr("Save As"), suggested);
     if (path.isEmpty()) {
         download->cancel();
         return;

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QImage>
 #include <QtTest>
 
 using namespace orv::webcontrol;
@@ -135,6 +137,33 @@ private slots:
         WebBrowser browser;
         QCOMPARE(titleAfterScript(browser, QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.html")))),
                  QStringLiteral("result:refused"));
+    }
+
+    // A page opened from disk shows the pictures of its own folder and below it, and none from
+    // elsewhere on the disk.
+    void filePageShowsThePicturesOfItsOwnFolder()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        QImage picture(4, 3, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("own.png"))));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Temp")));
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("Temp/strip.png"))));
+        QVERIFY(picture.save(elsewhere.filePath(QStringLiteral("other.png"))));
+        const QByteArray other = QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("other.png"))).toEncoded();
+        const QByteArray page = "<html><head><title>File</title></head><body>"
+                                "<img id='a' src='own.png'><img id='b' src='Temp/strip.png'>"
+                                "<img id='c' src='" + other + "'><script>"
+                                "window.onload = function () {"
+                                "  document.title = 'result:' + ['a', 'b', 'c'].map(function (id) {"
+                                "    return document.getElementById(id).naturalWidth > 0 ? 'shown' : 'broken';"
+                                "  }).join(' ');"
+                                "};</script></body></html>";
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("page.html")), page));
+        WebBrowser browser;
+        QCOMPARE(titleAfterScript(browser, QUrl::fromLocalFile(dir.filePath(QStringLiteral("page.html")))),
+                 QStringLiteral("result:shown shown broken"));
     }
 
     void remotePageCannotReadALocalFile()
