@@ -169,6 +169,38 @@ private slots:
         QCOMPARE(frame.box->editText(), QStringLiteral("CATalzz"));
     }
 
+    // Typing opens the filtered list with nothing highlighted: Enter, wherever the keyboard is
+    // (the field or the open list), runs the text as typed, once, and is never swallowed.
+    void enterWithTheListOpenRunsTheTypedText()
+    {
+        Frame frame;
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        frame.box->AddHistoryUrl(QStringLiteral("http://127.0.0.1:8141/page2.html"), QStringLiteral("Page 2"), {}, {});
+        frame.box->AddHistoryUrl(QStringLiteral("http://127.0.0.1:8141/page3.html"), QStringLiteral("Page 3"), {}, {});
+        QLineEdit* edit = frame.box->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("127.0.0.1:8141/pa"));
+        QTRY_VERIFY(frame.box->isDroppedDown());
+        QCOMPARE(frame.box->count(), 2);
+        QVERIFY(!frame.box->comboBox()->view()->currentIndex().isValid());
+        frame.seen.clear();
+        QTest::keyClick(frame.box->comboBox()->view(), Qt::Key_Return);
+        QCOMPARE(frame.seen.size(), 1);
+        QCOMPARE(frame.seen[0].code, orv::toolkit::NotifyExecute);
+        QCOMPARE(frame.box->editText(), QStringLiteral("127.0.0.1:8141/pa"));
+        QVERIFY(!frame.box->isDroppedDown());
+
+        // An entry the user moved to is what Enter runs.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("g"));
+        QTRY_VERIFY(frame.box->isDroppedDown());
+        frame.seen.clear();
+        QTest::keyClick(frame.box->comboBox()->view(), Qt::Key_Down);
+        QTest::keyClick(frame.box->comboBox()->view(), Qt::Key_Return);
+        QCOMPARE(frame.seen.size(), 1);
+        QCOMPARE(frame.seen[0].code, orv::toolkit::NotifyExecute);
+        QVERIFY(frame.box->editText().endsWith(QStringLiteral(".html")));
+    }
+
     void enterExecutes()
     {
         Frame frame;

@@ -5,7 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 
 namespace orv::toolkit {
@@ -31,8 +33,27 @@ public:
     }
 
     void showPopup() override { m_control->dropButtonPressed(); }
-    void openList() { QComboBox::showPopup(); }
+    void openList()
+    {
+        QComboBox::showPopup();
+        // Nothing is highlighted until the user moves to an entry: Enter then runs the text as
+        // typed, not the entry the list happens to start on.
+        m_userHighlight = false;
+        m_openedAt = QCursor::pos();
+        if (QAbstractItemView* list = view()) {
+            list->selectionModel()->clear();
+            list->setCurrentIndex(QModelIndex());
+        }
+    }
     bool isListOpen() const { return view() && view()->isVisible(); }
+
+    // Watches the list for the user's own moves; installed after the box's own list handling,
+    // so it sees the list's keys first.
+    void watchList()
+    {
+        view()->installEventFilter(this);
+        view()->viewport()->installEventFilter(this);
+    }
 
     void watchLineEdit()
     {
@@ -48,6 +69,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (view() && (watched == view() || watched == view()->viewport()))
+            return listEvent(watched, event);
         if (watched == lineEdit() && event->type() == QEvent::ShortcutOverride && isEnterKey(event)) {
             // Enter with any modifier belongs to the box while it has the focus, not to the
             // window's shortcuts.
@@ -91,7 +114,43 @@ protected:
     }
 
 private:
+    bool listEvent(QObject* watched, QEvent* event)
+    {
+        if (event->type() == QEvent::MouseMove && watched == view()->viewport()) {
+            if (static_cast<QMouseEvent*>(event)->globalPosition().toPoint() != m_openedAt)
+                m_userHighlight = true;
+            return false;
+        }
+        if (watched != view() || event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            m_userHighlight = true;
+            return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // An entry the user moved to is picked by the list; otherwise Enter is the edit
+            // field's, never lost.
+            if (m_userHighlight && view()->currentIndex().isValid())
+                return false;
+            hidePopup();
+            if (!m_control->keyPressed(key))
+                m_control->execute();
+            return true;
+        default:
+            return false;
+        }
+    }
+
     ComboBoxControl* m_control;
+    bool m_userHighlight = false;
+    QPoint m_openedAt;
 };
 
 ComboBoxControl::ComboBoxControl(int id, QObject* parent)
@@ -99,6 +158,7 @@ ComboBoxControl::ComboBoxControl(int id, QObject* parent)
     , m_combo(new ControlComboWidget(this))
 {
     setControlWidget(m_combo);
+    m_combo->watchList();
     setEditable(true);
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
         selectionChanged(index);
