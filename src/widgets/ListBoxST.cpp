@@ -37,18 +37,21 @@ private:
 };
 
 // The pictures of the icon resources the rows show, by the desktop's standard icon names.
+// The pictures of the row icons: each shows what the row of the Options list at that position is
+// (General, Tabs, Keyboard, Mouse, Search Engines, Video Sites, Themes and Skins, Cloaking Device,
+// Download Manager, Safety Filter, Updates).
 QString iconName(UINT id)
 {
     switch (id) {
     case 913: return QStringLiteral("preferences-system");
     case 920: return QStringLiteral("tab-new");
-    case 915: return QStringLiteral("preferences-desktop");
-    case 917: return QStringLiteral("folder-download");
-    case 200: return QStringLiteral("input-keyboard");
-    case 57157: return QStringLiteral("input-mouse");
+    case 915: return QStringLiteral("input-keyboard");
+    case 917: return QStringLiteral("input-mouse");
+    case 200: return QStringLiteral("system-search");
+    case 57157: return QStringLiteral("video-x-generic");
     case 914: return QStringLiteral("preferences-desktop-theme");
-    case 238: return QStringLiteral("system-search");
-    case 57004: return QStringLiteral("video-x-generic");
+    case 238: return QStringLiteral("user-invisible");
+    case 57004: return QStringLiteral("folder-download");
     case 57005: return QStringLiteral("security-high");
     case 57027: return QStringLiteral("software-update-available");
     default: return {};

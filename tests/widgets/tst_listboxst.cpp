@@ -198,6 +198,22 @@ void TestListBoxST::iconsByPosition()
     QCOMPARE(drawnPixels(first.second, QRect(0, 0, 3, 28)), 0); // placed 3 right
     QCOMPARE(iconPixels(11, false).first, 0);
     QVERIFY(iconPixels(0, true).second != first.second);        // disabled style differs
+
+    // Each row of the Options list shows the picture of its own page, not its neighbour's.
+    const QStringList pictures = {QStringLiteral("preferences-system"),  QStringLiteral("tab-new"),
+                                  QStringLiteral("input-keyboard"),      QStringLiteral("input-mouse"),
+                                  QStringLiteral("system-search"),       QStringLiteral("video-x-generic"),
+                                  QStringLiteral("preferences-desktop-theme"), QStringLiteral("user-invisible"),
+                                  QStringLiteral("folder-download"),     QStringLiteral("security-high"),
+                                  QStringLiteral("software-update-available")};
+    for (int row = 0; row < pictures.size(); ++row) {
+        QImage expected = blankImage(200, 28, kWindow);
+        {
+            QPainter painter(&expected);
+            painter.drawPixmap(QRect(3, 1, 24, 24), QIcon::fromTheme(pictures[row]).pixmap(QSize(24, 24), 1.0));
+        }
+        QVERIFY2(iconPixels(row, false).second == expected, qPrintable(QStringLiteral("row %1").arg(row)));
+    }
 }
 
 void TestListBoxST::doubleClickOnDisabledRow()
