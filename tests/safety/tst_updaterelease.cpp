@@ -223,6 +223,19 @@ private slots:
         QCOMPARE(ReadProgramVersionFile(dir.filePath(QStringLiteral("missing"))), QStringLiteral("0000.00.00"));
     }
 
+    // The program ships its version beside the executable: the Updates page shows the build
+    // the About box names, not the "no file" text.
+    void shippedVersionIsTheBuildOfTheAboutBox()
+    {
+        const QString bin = qEnvironmentVariable("ORV_TEST_BINARY_DIR") + QStringLiteral("/bin/");
+        const QString version = ReadProgramVersionFile(bin + QStringLiteral("version.info"));
+        QVERIFY2(version != QStringLiteral("0000.00.00"), "no version.info beside the executable");
+        QFile about(qEnvironmentVariable("ORV_SOURCE_DIR") + QStringLiteral("/resources/dialogs/35001.ui"));
+        QVERIFY(about.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(about.readAll()).contains(QStringLiteral("(build ") + version + u')'),
+                 qPrintable(version));
+    }
+
     void fileNames_data()
     {
         QTest::addColumn<QString>("url");
