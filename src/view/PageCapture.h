@@ -145,6 +145,8 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void CleanTempFolders();
+    // The folder the Save As of an image opens in when none is stored.
+    static QString DefaultImageFolder();
     void ShowOptions(BOOL bCompact);
     void OnCaptureStyle(int style);
     void OnFormatChange();

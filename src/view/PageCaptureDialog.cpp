@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 const char* const CPT_PrintAsWebPage::kSection = "WebCapture";
 
@@ -61,13 +62,21 @@ bool leadingNumber(const QString& text, int* value)
 
 } // namespace
 
+QString CPT_PrintAsWebPage::DefaultImageFolder()
+{
+    // Where the user keeps pictures, else the per-user data folder; never the program's folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir() && pictures != QDir::homePath())
+        return QDir(pictures).absolutePath() + u'/';
+    const QString own = GetAppDataFolder() + QStringLiteral("Images/");
+    QDir().mkpath(own);
+    return own;
+}
+
 CPT_PrintAsWebPage::CPT_PrintAsWebPage(QWidget* parent)
     : CDialog(50015, &SetupDialogTemplate<Ui::Dialog50015>, parent)
 {
-    const QString program = GetProgramFolder();
-    m_strImageFolder = program + QStringLiteral("Images/");
-    if (!program.isEmpty())
-        QDir().mkpath(m_strImageFolder);
+    m_strImageFolder = DefaultImageFolder();
     m_strMimeType = QStringLiteral("image/png");
     m_strImagePath.clear();
     m_nCaptureWidth = 0;
@@ -78,6 +87,10 @@ CPT_PrintAsWebPage::CPT_PrintAsWebPage(QWidget* parent)
         m_iEstimatedPageHeight = int(app->GetProfileInt(section(), QStringLiteral("iEstimatedPageHeight"), 3000));
         m_iSelectedFormat = int(app->GetProfileInt(section(), QStringLiteral("iSelectedFormat"), 1));
         m_strSavedImageFolder = app->GetProfileString(section(), QStringLiteral("sImageFolder"), m_strImageFolder);
+        // A folder kept from the time the program's own folder was the default is not the
+        // user's to write in.
+        if (m_strSavedImageFolder == GetProgramFolder() + QStringLiteral("Images/"))
+            m_strSavedImageFolder = m_strImageFolder;
         m_bBorders = int(app->GetProfileInt(section(), QStringLiteral("bBorders"), 0));
     }
     m_boldFont = font();

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QImageReader>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 namespace {
 
@@ -60,6 +61,7 @@ private slots:
     void thumbnailFit_data();
     void thumbnailFit();
     void settingsDefaultsAndKept();
+    void imageFolderIsTheUsersPictures();
     void formatListByMode_data();
     void formatListByMode();
     void customSizeIsStoredAsEstimate();
@@ -379,7 +381,9 @@ void TestPageCapture::settingsDefaultsAndKept()
         QCOMPARE(capture.m_iSelectedFormat, 1);
         QCOMPARE(capture.m_bBorders, 0);
         QCOMPARE(capture.m_strMimeType, QStringLiteral("image/png"));
-        QCOMPARE(capture.m_strSavedImageFolder, GetProgramFolder() + QStringLiteral("Images/"));
+        // Not the program's folder: the user's pictures folder, else the per-user folder.
+        QCOMPARE(capture.m_strSavedImageFolder, GetAppDataFolder() + QStringLiteral("Images/"));
+        QVERIFY(!QDir(GetProgramFolder() + QStringLiteral("Images")).exists());
         capture.m_iCaptureStyle = 2;
         capture.m_iEstimatedPageHeight = 4321;
         capture.m_iSelectedFormat = 3;
@@ -393,6 +397,22 @@ void TestPageCapture::settingsDefaultsAndKept()
     QCOMPARE(again.m_bBorders, 1);
     QCOMPARE(again.m_strSavedImageFolder, QStringLiteral("/somewhere/"));
     QCOMPARE(app.GetProfileInt(QStringLiteral("WebCapture"), QStringLiteral("iEstimatedPageHeight"), 0), 4321u);
+}
+
+void TestPageCapture::imageFolderIsTheUsersPictures()
+{
+    CWinApp app(QStringLiteral("Orvella"));
+    app.SetRegistryKey(QStringLiteral("CaptureTest\\Pictures"));
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QVERIFY(pictures.startsWith(QDir::homePath() + u'/'));
+    QVERIFY(QDir().mkpath(pictures));
+    // A folder stored when the program's own folder was the default gives way too.
+    app.WriteProfileString(QStringLiteral("WebCapture"), QStringLiteral("sImageFolder"),
+                           GetProgramFolder() + QStringLiteral("Images/"));
+    CPT_PrintAsWebPage capture;
+    QCOMPARE(capture.m_strSavedImageFolder, pictures + u'/');
+    QVERIFY(!QDir(GetProgramFolder() + QStringLiteral("Images")).exists());
+    QVERIFY(QDir(pictures).removeRecursively());
 }
 
 void TestPageCapture::formatListByMode_data()
