@@ -13,6 +13,12 @@
 #include "VideoViewCache.h"
 
 #include "platform/framework/MessagePump.h"
+#include "platform/framework/SafeOwner.h"
+
+namespace {
+const QString kFirstRunSection = QStringLiteral("MainFrame");
+const QString kFirstRunValue = QStringLiteral("bFirstRun");
+} // namespace
 
 void CMainFrame::ShowStartupDialog()
 {
@@ -30,6 +36,9 @@ void CMainFrame::ShowStartupDialog()
     // Modeless: it goes when it ends, or with the frame.
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->ShowWindow(SW_SHOW);
+    // Drawn before the first-run page and the add-on prompt keep this thread busy.
+    BringAboveOwner(dialog);
+    DrawShownWindowNow(dialog);
     // Video View's welcome no longer comes at its first entry.
     g_bStartupPhase = false;
 
@@ -39,6 +48,10 @@ void CMainFrame::ShowStartupDialog()
         OpenUrlInTab(FALSE, GetServiceAddress(ServiceAddress::FirstRunPage) + version + QLatin1Char('/'), FALSE, FALSE,
                      g_Settings.AlwaysSwitch2NewTab);
         g_Settings.bFirstRun = version;
+        // Stored now: a second copy started before this one closes (New Window) finds the
+        // first run done.
+        if (!AppProfile().WriteProfileString(kFirstRunSection, kFirstRunValue, version))
+            qWarning("First run: the marker could not be stored");
     }
 }
 

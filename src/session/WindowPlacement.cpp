@@ -91,6 +91,12 @@ BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement)
         return FALSE;
     const Qt::WindowStates others =
         window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen);
+    // A window on screen that is maximised and stays so is left alone: taking it out of the
+    // state and back makes the window manager and the window's layout disagree about its size.
+    // Its normal rectangle is the one it was shown with.
+    if (window->isVisible() && window->windowState() == (others | Qt::WindowMaximized)
+        && placement.showCmd == UINT(SW_SHOWMAXIMIZED))
+        return TRUE;
     // The rectangle is the normal one: it only sticks while the window is in its normal state.
     window->setWindowState(others);
     window->setGeometry(placement.normalRect());

@@ -7,9 +7,13 @@
 #include "TestEnvironment.h"
 #include "ViewTestKit.h"
 #include "VirtualDisplay.h"
+#include "X11Stacking.h"
+#include "MainFrameFixture.h"
 
 #include "app/OrvApp.h"
 #include "frame/MainFrame.h"
+#include "frame/StartupDlgs.h"
+#include "safety/DefaultBrowser.h"
 #include "session/WindowPlacement.h"
 #include "settings/FrameSettings.h"
 #include "system/FolderHelpers.h"
@@ -21,6 +25,8 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
@@ -58,6 +64,32 @@ struct Run : orvtest::AppRun
     // The window goes while the dialog responder is still there.
     ~Run() { end(); }
 };
+
+// The desktop says another program is the default browser, so the start asks.
+class NotDefaultBrowser
+{
+public:
+    NotDefaultBrowser()
+    {
+        const QString script = m_dir.filePath(QStringLiteral("xdg-settings"));
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("#!/bin/sh\ncase \"$1\" in check) echo no; exit 0 ;; esac\nexit 1\n");
+            file.close();
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        SetDesktopSettingsProgramForTests(script);
+    }
+    ~NotDefaultBrowser() { SetDesktopSettingsProgramForTests(QString()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+bool onScreen(const QWidget* window)
+{
+    return QTest::qWaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 20000);
+}
 
 QString describe(const QWidget* window)
 {
@@ -114,6 +146,80 @@ private slots:
         const std::optional<WINDOWPLACEMENT> saved = storedPlacement();
         QVERIFY(saved);
         QCOMPARE(saved->showCmd, UINT(SW_SHOWMAXIMIZED));
+    }
+
+    // A new user's first start on a desktop with another default browser: the question opens
+    // above the main window and has the keyboard, also after the frame's own late show and
+    // raise; the Startup dialog that follows is above the window too.
+    void firstStartQuestionsOpenAboveTheWindow()
+    {
+        QVERIFY(profile().WriteProfileInt(QStringLiteral("General"), QStringLiteral("TestDefaultWebBrowser"), 1));
+        NotDefaultBrowser desktop;
+        struct QuestionRun : orvtest::AppRun
+        {
+            CDialogResponder dialogs;
+        } run;
+        bool asked = false, shown = false, above = false, keyboard = false;
+        run.dialogs.setAnswerFunction([&](CDialog& dialog) {
+            if (dialog.GetTemplateId() != CDefaultBrowser::IDD)
+                return IDCANCEL;
+            asked = true;
+            shown = onScreen(&dialog);
+            CWnd* main = AfxGetMainWnd();
+            QWidget* frame = main ? main->GetSafeHwnd() : nullptr;
+            if (!frame)
+                return IDCANCEL;
+            // Past the frame's delayed show, which raises the window the user sees first.
+            QTest::qWait(2000);
+            above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(&dialog, frame); }, 3000);
+            keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(&dialog); }, 3000);
+            return IDCANCEL;
+        });
+        run.start();
+        QVERIFY(run.started);
+        QVERIFY(asked);
+        QVERIFY(shown);
+        QVERIFY2(above, "the default-browser question is behind the main window");
+        QVERIFY2(keyboard, "the keyboard is not in the default-browser question");
+
+        CMainFrame* frame = run.frame();
+        QVERIFY(frame);
+        CStartupDlg* startup = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (startup = mainframe_test::openStartupDialog(*frame)) != nullptr; }, 20000));
+        QVERIFY(onScreen(startup));
+        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(startup, frame); }, 5000));
+        run.end();
+    }
+
+    // The restart that keeps the tabs applies the stored placement again to a window already
+    // shown maximised: the window stays maximised and its contents fill it.
+    void placementAppliedAgainKeepsTheMaximisedLayout()
+    {
+        WINDOWPLACEMENT placement;
+        placement.showCmd = SW_SHOWMAXIMIZED;
+        placement.setNormalRect(QRect(120, 100, 640, 420));
+        QVERIFY(profile().WriteProfileBinary(kSection, kPlacement, placement.toBytes()));
+
+        Run run;
+        QVERIFY(run.started);
+        CMainFrame* frame = run.frame();
+        QVERIFY(frame && run.view());
+        const QRect screen = frame->screen()->availableGeometry();
+        QVERIFY2(QTest::qWaitFor([&] { return frame->isMaximized() && frame->frameGeometry() == screen; }, 20000),
+                 qPrintable(describe(frame)));
+
+        // What the restarted copy's timer does a second after its start.
+        frame->LoadWindowPlacement(SW_SHOWNORMAL, TRUE);
+        frame->repaint();
+        QTest::qWait(1500);
+        QVERIFY2(frame->isMaximized() && frame->frameGeometry() == screen, qPrintable(describe(frame)));
+        // The status bar runs along the window's bottom edge, the width of the window.
+        const QStatusBar* status = frame->statusBar();
+        QVERIFY(status && status->isVisible());
+        const QRect bar(status->mapTo(frame, QPoint(0, 0)), status->size());
+        QVERIFY2(bar.bottom() == frame->height() - 1 && bar.width() == frame->width(),
+                 qPrintable(describe(frame) + QStringLiteral(" status bar ") + QString::number(bar.y()) + u'+'
+                            + QString::number(bar.height()) + QStringLiteral(" wide ") + QString::number(bar.width())));
     }
 
     // A stored normal placement comes back where and as large as it was, not maximised, and is

@@ -85,6 +85,9 @@ private slots:
         QCOMPARE(view->GetOrvDoc()->GetUrl(),
                  QStringLiteral("https://www.example.com/product_firstrun/orvella/3.2/"));
         QCOMPARE(g_Settings.bFirstRun, QStringLiteral("3.2"));
+        // Stored at once: a second copy started now (New Window) reads it, not the close.
+        QCOMPARE(app().GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("bFirstRun"), QString()),
+                 QStringLiteral("3.2"));
         dialog->OnCancel();
 
         // The same version again: the dialog, but no further page.
