@@ -14,6 +14,7 @@
 
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/SafeOwner.h"
+#include "platform/registry/AppProfile.h"
 
 namespace {
 const QString kFirstRunSection = QStringLiteral("MainFrame");
