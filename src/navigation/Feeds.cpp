@@ -1,10 +1,15 @@
 #include "Feeds.h"
 
+#include "FeedMarkup.h"
+
 #include "platform/inet/InetTransfer.h"
 #include "platform/os/AtomicFile.h"
 
 #include <QFile>
 #include <QUrl>
+#include <QVarLengthArray>
+
+#include <vector>
 
 namespace {
 
@@ -45,9 +50,10 @@ QString element(const QString& text, const QString& name)
     return text.mid(from, end - from).isNull() ? QStringLiteral("") : text.mid(from, end - from);
 }
 
+// An element's text as the page shows it: decoded, its markup kept but inert.
 QString escaped(const QString& text)
 {
-    return DecodeFeedText(text).toHtmlEscaped();
+    return InertFeedMarkup(DecodeFeedText(text));
 }
 
 // Only http and https links; anything else gives no address.
@@ -61,10 +67,56 @@ QString safeHref(const QString& link)
     return QString::fromUtf8(url.toEncoded()).toHtmlEscaped();
 }
 
-void replaceAll(QString& text, const QString& pattern, const QString& by)
+// Replaces the pattern until it no longer occurs, as repeating a replace-all from the start
+// would, but in one pass: the output keeps the matcher's state after each of its characters, so
+// an occurrence that a replacement makes with the text before it is found at once. Every pattern
+// of the decoding table cannot overlap itself and is longer than its replacement, so the result
+// is the same whatever order the occurrences are replaced in.
+void replaceAll(QString& text, QStringView pattern, QStringView by)
 {
-    while (text.contains(pattern))
-        text.replace(pattern, by);
+    const qsizetype m = pattern.size();
+    if (m == 1 && by.size() == 1) {
+        // One character for another cannot make a new occurrence.
+        text.replace(pattern[0], by[0]);
+        return;
+    }
+    Q_ASSERT(m > 0 && by.size() < m);
+    if (!text.contains(pattern))
+        return;
+    // Longest proper border of each prefix of the pattern.
+    QVarLengthArray<qsizetype, 16> border(m + 1);
+    border[0] = -1;
+    for (qsizetype i = 0, k = -1; i < m; ++i) {
+        while (k >= 0 && pattern[k] != pattern[i])
+            k = border[k];
+        border[i + 1] = ++k;
+    }
+    QString out;
+    out.reserve(text.size());
+    std::vector<qsizetype> state; // matched length after each output character
+    state.reserve(size_t(text.size()) + 1);
+    state.push_back(0);
+    QVarLengthArray<QChar, 16> pending; // characters still to output, the next one last
+    for (const QChar c : std::as_const(text)) {
+        pending.append(c);
+        while (!pending.isEmpty()) {
+            const QChar next = pending.last();
+            pending.removeLast();
+            qsizetype k = state.back();
+            while (k >= 0 && pattern[k] != next)
+                k = border[k];
+            ++k;
+            out.append(next);
+            state.push_back(k);
+            if (k < m)
+                continue;
+            out.chop(m);
+            state.resize(state.size() - size_t(m));
+            for (qsizetype i = by.size() - 1; i >= 0; --i)
+                pending.append(by[i]);
+        }
+    }
+    text = std::move(out);
 }
 
 } // namespace
@@ -85,13 +137,22 @@ bool LooksLikeFeedPage(const QString& bodyHtml)
     return head.contains(QLatin1String("RSS")) && head.contains(QLatin1String("XML VERSION"));
 }
 
+bool LooksLikeFeedPage(const QString& contentType, const QString& sourceRoot, const QString& bodyHtml)
+{
+    const QString type = contentType.trimmed().toLower();
+    const bool xml = type.endsWith(QLatin1String("/xml")) || type.endsWith(QLatin1String("+xml"));
+    if (xml && sourceRoot.compare(QLatin1String("rss"), Qt::CaseInsensitive) == 0)
+        return true;
+    return LooksLikeFeedPage(bodyHtml);
+}
+
 FeedLimits& FeedDownloadLimits()
 {
     static FeedLimits limits;
     return limits;
 }
 
-bool DownloadFeedFile(const QString& address, const QString& path, QString* error)
+bool DownloadFeedFile(const QString& address, const QString& path, QString* error, orv::inet::Transfer* given)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -111,7 +172,8 @@ bool DownloadFeedFile(const QString& address, const QString& path, QString* erro
     request.headers = {QByteArrayLiteral("Accept: */*")};
     request.blockSize = 10240;
     FeedSink sink(limits.maxBytes);
-    orv::inet::Transfer transfer;
+    orv::inet::Transfer own;
+    orv::inet::Transfer& transfer = given ? *given : own;
     const bool complete = transfer.perform(request, sink);
     if (sink.m_tooLarge)
         return fail(QStringLiteral("the feed is larger than %1 bytes").arg(limits.maxBytes));
@@ -180,13 +242,20 @@ QString FeedToHtml(const QByteArray& bytes, QString* channelTitle)
 {
     const QString content = QString::fromUtf8(bytes);
     QStringList lines;
-    // No script, no plug-ins, no forms, no frames; pictures and styles only.
-    lines << QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-                            "img-src http: https: data:; style-src 'unsafe-inline'; form-action 'none'; "
-                            "base-uri 'none'\"></head>"
-                            "<body style=\"word-wrap:break-word\">"
-                            "<font size=\"2\" face=\"Trebuchet MS\" color=\"black\">");
+    // No script, no plug-ins, no forms, no frames; pictures and styles only. The page names
+    // itself after the channel, so the tab that shows it does too.
+    const auto header = [](const QString& title) {
+        return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                              "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                              "img-src http: https:; style-src 'unsafe-inline'; form-action 'none'; "
+                              "base-uri 'none'\"><title>")
+               + title.toHtmlEscaped()
+               + QStringLiteral("</title></head>"
+                                "<body style=\"word-wrap:break-word\">"
+                                "<font size=\"2\" face=\"Trebuchet MS\" color=\"black\">");
+    };
+    QString pageTitle;
+    lines << QString();
     if (channelTitle)
         channelTitle->clear();
     const qsizetype channelStart = content.indexOf(QLatin1String("<channel>"));
@@ -194,8 +263,10 @@ QString FeedToHtml(const QByteArray& bytes, QString* channelTitle)
     if (channelStart >= 0 && firstItem >= 0) {
         const QString channel = content.mid(channelStart, firstItem - channelStart);
         const QString title = element(channel, QStringLiteral("title"));
-        if (channelTitle && !title.isNull())
-            *channelTitle = DecodeFeedText(title);
+        if (!title.isNull())
+            pageTitle = DecodeFeedText(title);
+        if (channelTitle)
+            *channelTitle = pageTitle;
         lines << QStringLiteral("<font size=\"5\" face=\"Trebuchet MS\" color=\"#0000dd\">") << escaped(title)
               << QStringLiteral("</font>") << QStringLiteral("<br>") << QStringLiteral("<br>");
         const QString pubDate = element(channel, QStringLiteral("pubDate"));
@@ -235,6 +306,7 @@ QString FeedToHtml(const QByteArray& bytes, QString* channelTitle)
     } else {
         lines << (channelStart >= 0 ? QStringLiteral("No items to read.") : QStringLiteral("Not RSS 2.0 format."));
     }
+    lines[0] = header(pageTitle);
     lines << QStringLiteral("</font></body></html>");
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }

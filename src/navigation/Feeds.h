@@ -8,6 +8,10 @@
 #include <QList>
 #include <QString>
 
+namespace orv::inet {
+class Transfer;
+}
+
 // One feed link of a page.
 struct RSS_URL
 {
@@ -24,11 +28,16 @@ QString ResolveFeedHref(const QString& pageUrl, const QString& href);
 // The page text (body HTML) of a raw feed: "RSS" and "XML VERSION" within its first 1,000
 // characters, compared in capitals.
 bool LooksLikeFeedPage(const QString& bodyHtml);
+// A raw feed as the engine shows it: XML shown as its source tree whose root is an rss element,
+// or a page whose body text passes the rule above (a feed shown as text).
+bool LooksLikeFeedPage(const QString& contentType, const QString& sourceRoot, const QString& bodyHtml);
 
 // Fetches the address with its own scheme and port (https stays https, certificates checked),
 // with time-outs and a size cap. Only a complete 200 answer replaces the file, whole; anything
-// else leaves the file as it was. False on failure, with the reason in error.
-bool DownloadFeedFile(const QString& address, const QString& path, QString* error = nullptr);
+// else leaves the file as it was. False on failure, with the reason in error. A transfer given
+// lets another thread abort the download.
+bool DownloadFeedFile(const QString& address, const QString& path, QString* error = nullptr,
+                      orv::inet::Transfer* transfer = nullptr);
 // The limits of a download; tests shorten them.
 struct FeedLimits
 {

@@ -1,6 +1,7 @@
 // Feeds: the page made of a feed file (hostile feeds come out inert), the text decoding, the
 // download into a feed file against a local server, and the rules of discovery and detection.
 
+#include "navigation/FeedMarkup.h"
 #include "navigation/Feeds.h"
 
 #include "HttpServer.h"
@@ -52,6 +53,21 @@ private slots:
         QTest::newRow("dashes, spaces, accents") << QString::fromUtf16(u"caf\u00e9\u00a0\u2014 \u2013 no\u00ebl")
                                                  << "cafe - - noel";
         QTest::newRow("CDATA marks removed") << "<![CDATA[plain]]>" << "plain";
+        QTest::newRow("an entity made by a later step stays") << "&amp;lt;b&amp;gt;" << "&lt;b&gt;";
+        QTest::newRow("CDATA marks made by removing one") << "<![CDA<![CDATA[TA[x]]]]>>" << "x";
+        // Inputs that took minutes when each nesting level cost a pass over the text.
+        QTest::newRow("entity nested 160,000 times") << QStringLiteral("&") + QStringLiteral("amp;").repeated(160000)
+                                                     << "&";
+        QString cdata = QStringLiteral("<![CDATA[");
+        QString marks = QStringLiteral("]]>");
+        for (int level = 0; level < 70000; ++level) {
+            cdata = QStringLiteral("<![CDA") + cdata;
+            marks = QStringLiteral("]") + marks;
+        }
+        QString cdataEnd = QStringLiteral("TA[").repeated(70000);
+        QString marksEnd = QStringLiteral("]>").repeated(70000);
+        QTest::newRow("CDATA opening nested 70,000 times") << cdata + cdataEnd + QStringLiteral("text") << "text";
+        QTest::newRow("CDATA end nested 70,000 times") << QStringLiteral("text") + marks + marksEnd << "text";
     }
 
     void decoding()
@@ -59,6 +75,92 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, decoded);
         QCOMPARE(DecodeFeedText(text), decoded);
+    }
+
+    // The decoding keeps the result of repeating each replacement over the whole text until its
+    // pattern is gone, step by step: compared with that on texts made of the patterns' pieces.
+    void decodingMatchesRepeatedReplacement()
+    {
+        const QList<std::pair<QString, QString>> steps{
+            {"&lt;", "<"}, {"&#60;", "<"}, {"&gt;", ">"}, {"&#62;", ">"}, {"&amp;", "&"}, {"&apos;", "'"},
+            {"&quot;", "'"}, {"\u201C", "'"}, {"\u201D", "'"}, {"\u2018", "'"}, {"\u2019", "'"},
+            {"\u00A0", " "}, {"\u00E9", "e"}, {"\u00EB", "e"}, {"\u2014", "-"}, {"\u2013", "-"},
+            {"\u0096", "-"}, {"<![CDATA[", ""}, {"]]>", ""}};
+        const auto repeated = [&steps](QString text) {
+            for (const auto& [pattern, by] : steps) {
+                while (text.contains(pattern))
+                    text.replace(pattern, by);
+            }
+            return text;
+        };
+        const QStringList pieces{"&", "amp;", "lt;", "gt;", "&#6", "0;", "2;", "quot;", "apos;", "<![CDA", "TA[",
+                                 "<![CDATA[", "]", "]>", ">", "<", "a", "\u201C", "\u00A0", "\u00E9", "#"};
+        quint32 seed = 12345;
+        const auto next = [&seed](int bound) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(bound));
+        };
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            const int length = 1 + next(12);
+            for (int i = 0; i < length; ++i)
+                text += pieces.at(next(int(pieces.size())));
+            QCOMPARE(DecodeFeedText(text), repeated(text));
+        }
+    }
+
+    void markup_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("formatting kept") << "<b>bold</b> <I>it</I> <p>para<br/>line</p>"
+                                         << "<b>bold</b> <i>it</i> <p>para<br>line</p>";
+        QTest::newRow("lists kept") << "<ul><li>one<li>two</ul>" << "<ul><li>one<li>two</li></li></ul>";
+        QTest::newRow("web and mail links kept")
+            << "<a href=\"http://n.test/a?b=1&amp;c=2\" title='T' target=_blank>x</a><a href=mailto:me@n.test>m</a>"
+            << "<a href=\"http://n.test/a?b=1&amp;c=2\" title=\"T\">x</a><a href=\"mailto:me@n.test\">m</a>";
+        QTest::newRow("picture from the web kept")
+            << "<img src=\"https://n.test/p.png\" alt=\"a &quot;b&quot;\" width=\"40\" height=\"40px\" style=\"x\">"
+            << "<img src=\"https://n.test/p.png\" alt=\"a &quot;b&quot;\" width=\"40\">";
+        QTest::newRow("script dropped with its content") << "a<script>alert(1)</script>b<SCRIPT src=x></SCRIPT>c"
+                                                         << "abc";
+        QTest::newRow("event attributes dropped") << "<b onclick=\"alert(1)\" style=\"color:red\">x</b>" << "<b>x</b>";
+        QTest::newRow("picture with a script on error dropped") << "<img src=x onerror=alert(1)>" << "";
+        QTest::newRow("picture from a data address dropped") << "<img src=\"data:image/png;base64,AAAA\">" << "";
+        QTest::newRow("frames, objects, styles, forms dropped")
+            << "<iframe src=\"http://n.test/\">f</iframe><object data=x>o</object><style>*{}</style>"
+               "<form action=x><input value=v>t</form><svg onload=alert(1)><circle/></svg>"
+            << "t";
+        QTest::newRow("script addresses give no link")
+            << "<a href=\"javascript:alert(1)\">a</a><a href=\" JaVaScRiPt:alert(1)\">b</a>"
+               "<a href=\"jav&#97;script:alert(1)\">c</a><a href=\"java&Tab;script:alert(1)\">d</a>"
+               "<a href=\"data:text/html,x\">e</a><a href=\"vbscript:x\">f</a>"
+            << "<a>a</a><a>b</a><a>c</a><a>d</a><a>e</a><a>f</a>";
+        QTest::newRow("open elements closed, stray closings dropped") << "</p><b><i>x</b>y</div>"
+                                                                      << "<b><i>x</i></b>y";
+        QTest::newRow("text and references") << "1 < 2 > 0 & AT&T &eacute; &#8217; &lt;b&gt;"
+                                             << "1 &lt; 2 &gt; 0 &amp; AT&amp;T &eacute; &#8217; &lt;b&gt;";
+        QTest::newRow("unknown elements leave their text") << "<font color=red><blink>x</blink></font>" << "x";
+        QTest::newRow("comments dropped") << "a<!-- <script>x</script> -->b<!DOCTYPE html><?xml x?>c" << "abc";
+        QTest::newRow("a tag the text ends in goes") << "ok<b title=\"x>y" << "ok";
+        QTest::newRow("quoted brackets stay in the attribute") << "<a title=\"<b>\" href=\"http://n.test/\">x</a>"
+                                                               << "<a href=\"http://n.test/\" title=\"&lt;b&gt;\">x</a>";
+        QTest::newRow("nesting beyond the limit dropped")
+            << QStringLiteral("<b>").repeated(100) + "x" << QStringLiteral("<b>").repeated(64) + "x" + QStringLiteral("</b>").repeated(64);
+        // Texts that would cost a pass per character if a tag were looked for again from each "<".
+        QTest::newRow("many brackets") << QStringLiteral("<").repeated(200000) << QStringLiteral("&lt;").repeated(200000);
+        QTest::newRow("many open quotes") << QStringLiteral("<a x='").repeated(100000) << "";
+        QTest::newRow("many unmatched closings") << QStringLiteral("<i>").repeated(50) + QStringLiteral("</b>").repeated(200000)
+                                                 << QStringLiteral("<i>").repeated(50) + QStringLiteral("</i>").repeated(50);
+        QTest::newRow("many scripts never closed") << QStringLiteral("<script>").repeated(100000) << "";
+        QTest::newRow("many comments never closed") << QStringLiteral("<!x").repeated(100000) + "" << "";
+    }
+
+    void markup()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, page);
+        QCOMPARE(InertFeedMarkup(text), page);
     }
 
     void pages_data()
@@ -121,9 +223,9 @@ private slots:
     {
         QFETCH(QByteArray, item);
         const QString html = FeedToHtml(rss("<title><b onclick=alert(1)>t</b></title>", item));
-        // Only our own tags appear: every "<" opens one of them.
+        // Only our own tags and the harmless ones of the feed appear: every "<" opens one of them.
         static const QRegularExpression tag(QStringLiteral("<(/?)([a-zA-Z!]+)"));
-        const QStringList allowed{"!DOCTYPE", "html", "head", "meta", "body", "font", "br", "hr", "a"};
+        const QStringList allowed{"!DOCTYPE", "html", "head", "title", "meta", "body", "font", "br", "hr", "a", "b"};
         for (auto it = tag.globalMatch(html); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
             QVERIFY2(allowed.contains(match.captured(2)), qPrintable(match.captured(0) + QStringLiteral(" in ") + html));
@@ -262,18 +364,29 @@ private slots:
 
     void detection_data()
     {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("feed");
-        QTest::newRow("raw feed") << "<pre>&lt;?xml version=\"1.0\"?&gt;&lt;rss version=\"2.0\"&gt;</pre>" << true;
-        QTest::newRow("words after 1000 characters") << QString(1000, QLatin1Char('x')) + "rss xml version" << false;
-        QTest::newRow("only one word") << "<p>RSS feeds explained</p>" << false;
+        QTest::newRow("raw feed shown as text") << "text/plain" << ""
+                                                << "<pre>&lt;?xml version=\"1.0\"?&gt;&lt;rss version=\"2.0\"&gt;</pre>" << true;
+        QTest::newRow("words after 1000 characters") << "text/html" << "" << QString(1000, QLatin1Char('x')) + "rss xml version"
+                                                     << false;
+        QTest::newRow("only one word") << "text/html" << "" << "<p>RSS feeds explained</p>" << false;
+        // The engine's tree of XML leaves out the declaration.
+        QTest::newRow("XML tree of an rss element") << "application/xml" << "rss" << "<div><rss version=\"2.0\">" << true;
+        QTest::newRow("XML tree, type taken as a feed's") << "application/rss+xml" << "RSS" << "" << true;
+        QTest::newRow("XML tree of another element") << "text/xml" << "feed" << "<div><feed>" << false;
+        QTest::newRow("HTML page cannot claim a tree") << "text/html" << "rss" << "<p>news</p>" << false;
     }
 
     void detection()
     {
+        QFETCH(QString, type);
+        QFETCH(QString, root);
         QFETCH(QString, body);
         QFETCH(bool, feed);
-        QCOMPARE(LooksLikeFeedPage(body), feed);
+        QCOMPARE(LooksLikeFeedPage(type, root, body), feed);
     }
 };
 
