@@ -3,6 +3,7 @@
 
 #include "MainFrame.h"
 
+#include "navigation/FeedFetch.h"
 #include "navigation/Feeds.h"
 #include "settings/FrameSettings.h"
 #include "system/FolderHelpers.h"
@@ -15,10 +16,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
+
+// The frame's feed downloads, made at the first.
+CFeedFetch* feedFetch(QObject* frame)
+{
+    auto* fetch = frame->findChild<CFeedFetch*>(QString(), Qt::FindDirectChildrenOnly);
+    return fetch ? fetch : new CFeedFetch(frame);
+}
 
 bool isWebAddress(const QString& address)
 {
@@ -53,7 +60,8 @@ BOOL CMainFrame::RenderFeedFile(const QString& path, BOOL bNewTab, COrvView* tar
         view = dynamic_cast<COrvView*>(GetActiveTabView());
     if (!view || !view->GetBrowserApp())
         return FALSE;
-    view->GetBrowserApp()->SetHtml(html);
+    // The page stands for the feed's address, which Refresh and the feeds pane's update use.
+    view->GetBrowserApp()->SetHtml(html, QUrl(address));
     if (COrvDoc* doc = view->GetOrvDoc()) {
         doc->SetTitle(title);
         doc->SetUrl(address);
@@ -86,34 +94,37 @@ void CMainFrame::UpdateFeedFile(const QString& path, BOOL bRender)
 
 void CMainFrame::DetectFeedPage(COrvView* view)
 {
-    if (!view || !view->GetBrowserApp())
+    orv::webcontrol::WebBrowser* browser = view ? view->GetBrowserApp() : nullptr;
+    if (!browser)
         return;
-    // Our own rendered pages are not web addresses, so rendering never detects again.
-    const QString address = view->GetBrowserApp()->LocationURL();
+    // Our own rendered pages are not detected again; a raw feed gone back to stays as it is, so
+    // that Back leads past it.
+    if (browser->ShowsWrittenPage() || browser->CurrentNavigationKind() == orv::webcontrol::NavigationKind::BackForward)
+        return;
+    const QString address = browser->LocationURL();
     if (!isWebAddress(address))
         return;
     const QPointer<COrvView> alive(view);
-    view->GetBrowserApp()->Document().GetBodyOuterHtml([this, alive, address](const QString& body) {
-        if (!alive || !LooksLikeFeedPage(body))
+    const auto stillShown = [alive, address] {
+        return alive && alive->GetBrowserApp() && !alive->GetBrowserApp()->ShowsWrittenPage()
+               && alive->GetBrowserApp()->LocationURL() == address;
+    };
+    browser->Document().GetSummary(1000, [this, alive, address, stillShown](const orv::webcontrol::DocumentSummary& page) {
+        if (!stillShown() || !LooksLikeFeedPage(page.contentType, page.sourceRoot, page.bodyStart))
             return;
-        // Not from inside the engine's callback: the download waits for the network.
-        QTimer::singleShot(0, this, [this, alive, address] {
-            if (!alive || !alive->GetBrowserApp() || alive->GetBrowserApp()->LocationURL() != address)
-                return;
-            const QString config = GetConfigFolder();
-            if (config.isEmpty())
-                return;
-            const QString target = config + QStringLiteral("rss.xml");
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            QString error;
-            const bool downloaded = DownloadFeedFile(address, target, &error);
-            QGuiApplication::restoreOverrideCursor();
-            // Nothing is rendered from a failed download.
-            if (!downloaded) {
+        const QString config = GetConfigFolder();
+        if (config.isEmpty())
+            return;
+        const QString target = config + QStringLiteral("rss.xml");
+        // The feed's server is waited for on a thread of its own; the tab is rendered when the
+        // file is there and the tab still shows the feed.
+        feedFetch(this)->Start(address, target, [this, alive, address, target, stillShown](bool ok, const QString& error) {
+            if (!ok) {
                 qWarning("Feeds: %s not downloaded: %s", qPrintable(address), qPrintable(error));
                 return;
             }
-            RenderFeedFile(target, FALSE, alive);
+            if (stillShown())
+                RenderFeedFile(target, FALSE, alive);
         });
     });
 }

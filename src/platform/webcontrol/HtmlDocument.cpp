@@ -139,4 +139,26 @@ void HtmlDocument::GetSelectedText(std::function<void(const QString&)> done) con
          asString(std::move(done)));
 }
 
+void HtmlDocument::GetSummary(int bodyChars, std::function<void(const DocumentSummary&)> done) const
+{
+    // The engine shows XML without a style sheet as a page of its own that holds the XML's tree
+    // in an element of this id; an HTML page's element of that id is not taken for it.
+    const QString body = QStringLiteral(
+        "var root = '';"
+        "if (document.contentType !== 'text/html') {"
+        "  var source = document.getElementById('webkit-xml-viewer-source-xml');"
+        "  if (source && source.firstElementChild) root = String(source.firstElementChild.localName);"
+        "}"
+        "return { type: String(document.contentType || ''), root: root,"
+        "         body: document.body ? document.body.innerHTML.substring(0, arguments[0]) : '' };");
+    Call(body, {bodyChars}, [done = std::move(done)](const QJsonValue& value) {
+        const QJsonObject object = value.toObject();
+        DocumentSummary summary;
+        summary.contentType = object.value(QLatin1String("type")).toString();
+        summary.sourceRoot = object.value(QLatin1String("root")).toString();
+        summary.bodyStart = object.value(QLatin1String("body")).toString();
+        done(summary);
+    });
+}
+
 } // namespace orv::webcontrol

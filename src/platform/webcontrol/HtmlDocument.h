@@ -40,6 +40,9 @@ public:
     void GetOuterHtml(std::function<void(const QString&)> done) const;      // whole document
     void GetBodyOuterHtml(std::function<void(const QString&)> done) const;  // the body only
     void GetSelectedText(std::function<void(const QString&)> done) const;
+    // The document's media type, the root element of XML shown as its source, and the first
+    // bodyChars characters of the body's inner HTML.
+    void GetSummary(int bodyChars, std::function<void(const DocumentSummary&)> done) const;
 
 private:
     WebBrowser& m_browser;

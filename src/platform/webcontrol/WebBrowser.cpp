@@ -329,7 +329,7 @@ void WebBrowser::GoForward()
 
 QString WebBrowser::LocationURL() const
 {
-    return m_page ? m_page->url().toString() : QString();
+    return m_page ? shownUrl(m_page->url()).toString() : QString();
 }
 
 QString WebBrowser::LocationName() const
@@ -369,10 +369,21 @@ void WebBrowser::SetTextSize(int size)
     applyTextSize();
 }
 
-void WebBrowser::SetHtml(const QString& html)
+void WebBrowser::SetHtml(const QString& html, const QUrl& shownAs)
 {
-    if (m_page)
-        m_page->setHtml(html, QUrl(QStringLiteral("about:blank")));
+    if (!m_page)
+        return;
+    m_writePending = true;
+    m_writeAddress = shownAs;
+    m_page->setHtml(html, QUrl(QStringLiteral("about:blank")));
+}
+
+QUrl WebBrowser::shownUrl(const QUrl& engineUrl) const
+{
+    // The engine names a written page after its base, about:blank.
+    if (m_shown.address.isValid() && engineUrl == QUrl(QStringLiteral("about:blank")))
+        return m_shown.address;
+    return engineUrl;
 }
 
 void WebBrowser::SetCharset(const QString& charset)
@@ -646,6 +657,27 @@ bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
     info.url = url;
     info.topLevel = isMainFrame;
     info.kind = toKind(type);
+    // A written page loads as a data address: the page SetHtml asked for, or one written before
+    // and reloaded or gone back to.
+    Shown next;
+    next.kind = info.kind;
+    const bool writing = isMainFrame && m_writePending && url.scheme() == QLatin1String("data");
+    if (isMainFrame && url.scheme() == QLatin1String("data")) {
+        for (const auto& [engineUrl, address] : std::as_const(m_writtenPages)) {
+            if (engineUrl == url) {
+                next.written = true;
+                next.address = address;
+            }
+        }
+        if (writing) {
+            next.written = true;
+            next.address = m_writeAddress;
+        }
+        if (next.address.isValid())
+            info.url = next.address;
+    }
+    if (writing)
+        m_writePending = false;
     info.userInitiated = info.kind == NavigationKind::LinkClicked || info.kind == NavigationKind::Typed;
     info.postsData = info.kind == NavigationKind::FormSubmitted;
     bool cancel = false;
@@ -657,10 +689,18 @@ bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
             m_cancelled.append(url);
         return false;
     }
+    if (writing && next.address.isValid()) {
+        m_writtenPages.removeIf([&url](const auto& page) { return page.first == url; });
+        m_writtenPages.append({url, next.address});
+        if (m_writtenPages.size() > 16)
+            m_writtenPages.removeFirst();
+    }
     if (isMainFrame) {
         m_navigating = true;
         m_committed = false;
-        m_navigatingUrl = url;
+        // The engine names a written page after its base.
+        m_navigatingUrl = next.written ? QUrl(QStringLiteral("about:blank")) : url;
+        m_navigatingShown = next;
         m_readyState = READYSTATE_LOADING;
         m_secureLock = secureLockIconUnsecure;
         m_pendingFrames.clear();
@@ -780,8 +820,11 @@ void WebBrowser::onTitleChanged(const QString& title)
     // A title of the new document means it has replaced the old one.
     if (m_navigating && m_page && m_page->url() == m_navigatingUrl)
         commitNavigation();
+    // Until a written page names itself the engine calls it by its base: no title of the page.
+    if (m_page && m_shown.written && title == m_page->url().toString())
+        return;
     if (m_page && !title.isEmpty())
-        UrlHistory::shared().updateTitle(m_page->url().toString(), title);
+        UrlHistory::shared().updateTitle(shownUrl(m_page->url()).toString(), title);
     emit TitleChange(title);
 }
 
@@ -790,7 +833,7 @@ void WebBrowser::onUrlChanged(const QUrl& url)
     if (!m_navigating) {
         // A move within the document (an anchor, a history entry a script pushed) loads nothing.
         if (m_page && !m_page->isLoading())
-            emit NavigateComplete2(url, true);
+            emit NavigateComplete2(shownUrl(url), true);
         return;
     }
     // A redirect moves the navigation to its final address.
@@ -804,9 +847,10 @@ void WebBrowser::commitNavigation()
         return;
     m_committed = true;
     m_pageCommitted = true;
+    m_shown = m_navigatingShown;
     if (m_readyState < READYSTATE_INTERACTIVE)
         m_readyState = READYSTATE_INTERACTIVE;
-    emit NavigateComplete2(m_page ? m_page->url() : m_navigatingUrl, true);
+    emit NavigateComplete2(shownUrl(m_page ? m_page->url() : m_navigatingUrl), true);
 }
 
 void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
@@ -874,8 +918,8 @@ void WebBrowser::finishNavigation(bool failed)
     m_navigating = false;
     m_readyState = READYSTATE_COMPLETE;
     updateCommandState();
-    const QUrl url = m_page ? m_page->url() : m_navigatingUrl;
-    const LONG lock = (!failed && url.scheme() == QLatin1String("https"))
+    const QUrl url = shownUrl(m_page ? m_page->url() : m_navigatingUrl);
+    const LONG lock = (!failed && !m_shown.written && url.scheme() == QLatin1String("https"))
                           ? secureLockIconSecureUnknownBits
                           : secureLockIconUnsecure;
     m_secureLock = lock;

@@ -112,8 +112,15 @@ public:
     // The character set a page is read in when it does not name its own (the engine lets a
     // page's declared character set win).
     void SetCharset(const QString& charset);
-    // Shows a page made by the program (under 2 MB) with an opaque about:blank origin.
-    void SetHtml(const QString& html);
+    // Shows a page made by the program (under 2 MB) with an opaque about:blank origin. Given an
+    // address, the page stands for it, as a document written into a page keeps the page's
+    // address: LocationURL and the events name that address, also after a reload of the page or
+    // a move back to it.
+    void SetHtml(const QString& html, const QUrl& shownAs = {});
+    // The page shown was made by the program (SetHtml), not loaded from its address.
+    bool ShowsWrittenPage() const { return m_shown.written; }
+    // How the page shown was reached.
+    NavigationKind CurrentNavigationKind() const { return m_shown.kind; }
 
     void ExecCommand(EditCommand command);
     bool QueryCommandEnabled(EditCommand command) const;
@@ -216,6 +223,8 @@ private:
     void onTitleChanged(const QString& title);
     void onUrlChanged(const QUrl& url);
     void commitNavigation();
+    // The address a page of the engine stands for: a written page's own, else the engine's.
+    QUrl shownUrl(const QUrl& engineUrl) const;
     void finishNavigation(bool failed);
     void updateCommandState();
     void applyDownloadControl();
@@ -238,6 +247,20 @@ private:
     bool m_committed = false;    // NavigateComplete2 was sent for it
     bool m_pageCommitted = false; // a page was committed since the control was made
     QUrl m_navigatingUrl;
+    // The page shown, and the one a navigation let through is to show.
+    struct Shown
+    {
+        bool written = false;
+        QUrl address; // a written page's address; empty for others
+        NavigationKind kind = NavigationKind::Other;
+    };
+    Shown m_shown;
+    Shown m_navigatingShown;
+    // SetHtml was called and its navigation not yet seen, with its address.
+    bool m_writePending = false;
+    QUrl m_writeAddress;
+    // The addresses of the pages written lately, by the engine's address of each.
+    QList<std::pair<QUrl, QUrl>> m_writtenPages;
     QList<QUrl> m_pendingFrames; // frame navigations let through and not yet completed
     QList<QUrl> m_cancelled;     // top-level addresses refused in BeforeNavigate2
     bool m_canGoBack = false;

@@ -139,6 +139,14 @@ struct DocumentLink
     QString title;
 };
 
+// What the engine made of a response (GetSummary).
+struct DocumentSummary
+{
+    QString contentType;         // the document's media type as the engine took it
+    QString sourceRoot;          // XML the engine shows as a tree of its source: its root element
+    QString bodyStart;           // the start of the body's inner HTML
+};
+
 } // namespace orv::webcontrol
 
 Q_DECLARE_METATYPE(orv::webcontrol::NavigationInfo)

@@ -47,6 +47,43 @@ private slots:
                                                  "text/html; charset=windows-1252"));
     }
 
+    // How the engine took a response: the same feed served in the types the engine shows
+    // differently, and an HTML page that names an element as the engine's XML tree does.
+    void summaryOfWhatTheEngineBuilt_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("sourceRoot");
+        QTest::addColumn<QString>("bodyHas");
+        QTest::newRow("application/xml") << QByteArray("application/xml") << "xml" << "rss" << "<rss";
+        QTest::newRow("text/xml") << QByteArray("text/xml") << "xml" << "rss" << "<rss";
+        QTest::newRow("application/rss+xml") << QByteArray("application/rss+xml") << "text/plain" << ""
+                                             << "&lt;?xml version";
+        QTest::newRow("text/plain") << QByteArray("text/plain") << "text/plain" << "" << "&lt;?xml version";
+        QTest::newRow("HTML claiming a tree") << QByteArray("text/html")
+                                              << "text/html" << "" << "webkit-xml-viewer-source-xml";
+    }
+
+    void summaryOfWhatTheEngineBuilt()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QString, contentType);
+        QFETCH(QString, sourceRoot);
+        QFETCH(QString, bodyHas);
+        const QByteArray body = type == "text/html"
+            ? QByteArray("<html><body><div id=\"webkit-xml-viewer-source-xml\"><rss></rss></div></body></html>")
+            : QByteArray("<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title></channel></rss>");
+        const QString path = QStringLiteral("/summary-") + QString::fromLatin1(QTest::currentDataTag()).replace(u'/', u'-');
+        m_server.addPage(path, body, type);
+        WebBrowser browser;
+        QVERIFY(loadAndWait(browser, m_server.url(path)));
+        const DocumentSummary summary = answer<DocumentSummary>([&](auto done) { browser.Document().GetSummary(1000, done); });
+        QVERIFY2(summary.contentType.contains(contentType), qPrintable(summary.contentType));
+        QCOMPARE(summary.sourceRoot, sourceRoot);
+        QVERIFY2(summary.bodyStart.contains(bodyHas), qPrintable(summary.bodyStart));
+        QVERIFY(summary.bodyStart.size() <= 1000);
+    }
+
     void titleAndLinks()
     {
         WebBrowser browser;

@@ -119,6 +119,53 @@ private slots:
         QCOMPARE(browser.ReadyState(), READYSTATE_COMPLETE);
     }
 
+    // A page the program writes stands for the address it is given, through its events, a
+    // reload and a move back to it, until another page is loaded; its origin stays opaque.
+    void writtenPageStandsForItsAddress()
+    {
+        WebBrowser browser;
+        EventLog log(browser);
+        QVERIFY(browsertest::show(browser));
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/a.html"))));
+        const QUrl address(QStringLiteral("https://feeds.test/news.xml"));
+        QSignalSpy pages(&browser, &WebBrowser::DocumentComplete);
+        log.lines.clear();
+        browser.SetHtml(QStringLiteral("<html><head><title>Written</title></head><body>written</body></html>"), address);
+        QVERIFY(browsertest::waitForTopLevel(pages));
+        QVERIFY2(log.indexOf(QStringLiteral("BeforeNavigate2 top /news.xml")) >= 0, qPrintable(log.lines.join('\n')));
+        QVERIFY2(log.indexOf(QStringLiteral("DocumentComplete top /news.xml")) >= 0, qPrintable(log.lines.join('\n')));
+        QCOMPARE(pages.last().at(0).toUrl(), address);
+        // The engine's stand-in title of a page without one never shows.
+        QVERIFY2(!log.contains(QStringLiteral("TitleChange about:blank")), qPrintable(log.lines.join('\n')));
+        QVERIFY(log.contains(QStringLiteral("TitleChange Written")));
+        QVERIFY(browser.ShowsWrittenPage());
+        QCOMPARE(browser.LocationURL(), address.toString());
+        QCOMPARE(browser.LocationName(), QStringLiteral("Written"));
+        QVERIFY(!browser.IsSecure());
+        QCOMPARE(browsertest::call(browser, QStringLiteral("return String(window.origin);")).toString(), QStringLiteral("null"));
+
+        pages.clear();
+        browser.Refresh();
+        QVERIFY(browsertest::waitForTopLevel(pages));
+        QCOMPARE(pages.last().at(0).toUrl(), address);
+        QCOMPARE(browser.LocationURL(), address.toString());
+        QCOMPARE(browsertest::call(browser, QStringLiteral("return document.body.textContent;")).toString(),
+                 QStringLiteral("written"));
+
+        pages.clear();
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/b.html"))));
+        QVERIFY(!browser.ShowsWrittenPage());
+        QCOMPARE(browser.LocationURL(), m_server.url(QStringLiteral("/b.html")).toString());
+        QCOMPARE(browser.CurrentNavigationKind(), NavigationKind::Typed);
+
+        pages.clear();
+        browser.GoBack();
+        QVERIFY(browsertest::waitForTopLevel(pages));
+        QVERIFY(browser.ShowsWrittenPage());
+        QCOMPARE(browser.LocationURL(), address.toString());
+        QCOMPARE(browser.CurrentNavigationKind(), NavigationKind::BackForward);
+    }
+
     void frameNavigationIsNotTopLevel()
     {
         WebBrowser browser;
