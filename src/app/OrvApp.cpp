@@ -234,6 +234,8 @@ BOOL COrvApp::InitInstance()
 
     // Work that runs once the frame exists (prompts, add-ons, the first-run page).
     RunOnceAfterCreation(frame);
+    // From here on a change of the open tabs is written within a second.
+    frame->StartSessionKeeping();
 
     // Start-up is over: a waiting old copy may end, the restart's values come back later.
     if (reloadMode == 1)

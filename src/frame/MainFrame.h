@@ -39,6 +39,7 @@ class CMisWorkspace;
 class CMisXTPPopupControl;
 class CPT_StatusBar;
 class CTabs;
+class QTimer;
 class CUpdateAlertThread;
 class CUpdateWizard;
 class CView;
@@ -201,6 +202,11 @@ public:
 
     // The session and the window placement, in section "MainFrame" (MainFrameSession.cpp).
     void SaveSession();
+    // Once start-up is over and until the close saves them, the session and the placement are
+    // written again whenever the open tabs changed, at most once a second: a crash or a kill
+    // loses at most the last second's tabs.
+    void StartSessionKeeping();
+    void StopSessionKeeping();
     void RestoreSession() override;
     void OpenStartPages();
     // Shows the window, at its stored placement when bRestore is set.
@@ -370,6 +376,9 @@ public:
     CMisXTPPopupControl* m_pAlertPopup = nullptr;
     // Set by the creation; start-up runs its last steps once while it is set.
     BOOL m_bStartup = FALSE;
+    // The session's values as last written, and the timer that looks for a change.
+    QString m_strKeptSession;
+    QPointer<QTimer> m_pSessionKeeper;
     QString m_strPhishingCache;
     // The update service (MainFrameUpdates.cpp): the wizard, the background check and the alert.
     void MapUpdateCommands();

@@ -223,8 +223,9 @@ void CMainFrame::OnClose()
         addressBox->SaveHistory();
     }
 
-    // Session and window placement.
+    // Session and window placement; the tabs that close now are not the session's change.
     SaveSession();
+    StopSessionKeeping();
 
     // Command-bar layout.
     if (m_pCommandBars) {

@@ -38,6 +38,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <memory>
 #include <QUrl>
 
 using namespace pagecommands;
@@ -115,6 +117,34 @@ bool waitUntil(const std::function<bool()>& done, QObject* source, const char* s
     while (!done() && limit.isActive())
         loop.exec();
     return done();
+}
+
+// Prints the page and waits for the engine to finish, at most timeoutMs or until the browser
+// goes. The engine's answer may come after the wait gave up: it finds the printer and its state
+// still there, shared with it, never this function's frame.
+bool printAndWait(orv::webcontrol::WebBrowser* browser, const std::shared_ptr<QPrinter>& printer, int timeoutMs)
+{
+    struct State
+    {
+        bool finished = false;
+        QPointer<QEventLoop> loop;
+    };
+    const auto state = std::make_shared<State>();
+    QEventLoop loop;
+    state->loop = &loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(browser, &QObject::destroyed, &loop, &QEventLoop::quit);
+    browser->Print(printer.get(), [state, printer](bool) {
+        state->finished = true;
+        if (state->loop)
+            state->loop->quit();
+    });
+    limit.start(timeoutMs);
+    if (!state->finished)
+        loop.exec();
+    return state->finished;
 }
 
 } // namespace
@@ -360,13 +390,9 @@ void CMainFrame::OnPrintAsWebPage()
                                      SIGNAL(DocumentComplete(QUrl, bool)), m_nPrintTimeout);
         setUpdatesEnabled(true);
         if (ready && printView) {
-            QPrinter printer;
-            if (RunPrintDialog(printer) && printView) {
-                bool finished = false;
-                printView->GetBrowserApp()->Print(&printer, [&finished](bool) { finished = true; });
-                waitUntil([&] { return finished || !printView; }, printView->GetBrowserApp(), SIGNAL(destroyed()),
-                          m_nPrintTimeout);
-            }
+            const auto printer = std::make_shared<QPrinter>();
+            if (RunPrintDialog(*printer) && printView)
+                printAndWait(printView->GetBrowserApp(), printer, m_nPrintTimeout);
         }
         if (printView) {
             if (CFrameWnd* child = printView->GetParentFrame())

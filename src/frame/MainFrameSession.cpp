@@ -3,6 +3,7 @@
 #include "commands/CommandIds.h"
 
 #include "settings/FrameSettings.h"
+#include "safety/UpdateFlags.h"
 #include "session/InformationPage.h"
 #include "view/OrvDoc.h"
 #include "session/SessionTokens.h"
@@ -17,6 +18,8 @@
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "view/OrvView.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -89,20 +92,28 @@ void showVideoViewStartDialogs()
     }
 }
 
-} // namespace
-
-void CMainFrame::SaveSession()
+// The session values of the open tabs, as they are written.
+struct OpenSession
 {
-    CWinApp* app = AfxGetApp();
-    if (!app)
-        return;
     // Empty but not null: a null text would remove the value instead of writing it.
     QString addresses = QStringLiteral("");
     QString marks = QStringLiteral("");
     int active = 0;
+    int activeVideoView = -1; // -1: no active tab
+
+    QString key() const
+    {
+        return addresses + QLatin1Char('\n') + marks + QLatin1Char('\n') + QString::number(active)
+               + QLatin1Char('\n') + QString::number(activeVideoView);
+    }
+};
+
+OpenSession collectSession(const CMainFrame& frame)
+{
+    OpenSession open;
     int saved = 0;
-    const CView* activeView = GetActiveTabView();
-    const QList<CMDIChildWnd*> children = MDIGetChildren();
+    const CView* activeView = frame.GetActiveTabView();
+    const QList<CMDIChildWnd*> children = frame.MDIGetChildren();
     for (int position = 0; position < children.size(); ++position) {
         COrvView* view = viewOf(children.at(position));
         if (!view)
@@ -110,8 +121,8 @@ void CMainFrame::SaveSession()
         if (view == activeView) {
             // The position among the saved tabs: counting tabs that are not saved would make
             // the restore activate another tab.
-            active = saved;
-            app->WriteProfileInt(kSection, kLastOpenedActive, view->m_bVideoView ? 1 : 0);
+            open.active = saved;
+            open.activeVideoView = view->m_bVideoView ? 1 : 0;
         }
         const COrvDoc* doc = view->GetOrvDoc();
         const QString address = doc ? doc->GetUrl() : QString();
@@ -120,13 +131,52 @@ void CMainFrame::SaveSession()
         if (address.isEmpty() || address == QLatin1String(kInformationPage))
             continue;
         ++saved;
-        addresses += EscapeSessionAddress(address) + QLatin1Char(';');
-        marks += QStringLiteral("%1;").arg(view->m_bVideoView ? 1 : 0);
+        open.addresses += EscapeSessionAddress(address) + QLatin1Char(';');
+        open.marks += QStringLiteral("%1;").arg(view->m_bVideoView ? 1 : 0);
     }
-    app->WriteProfileString(kSection, kLastVisited, addresses);
-    app->WriteProfileString(kSection, kLastVisitedState, marks);
-    app->WriteProfileInt(kSection, kLastVisitedActive, active);
+    return open;
+}
+
+// How often the running frame looks whether its tabs changed since the session was written.
+constexpr int kSessionKeepingMs = 1000;
+
+} // namespace
+
+void CMainFrame::SaveSession()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    const OpenSession open = collectSession(*this);
+    if (open.activeVideoView >= 0)
+        app->WriteProfileInt(kSection, kLastOpenedActive, open.activeVideoView);
+    app->WriteProfileString(kSection, kLastVisited, open.addresses);
+    app->WriteProfileString(kSection, kLastVisitedState, open.marks);
+    app->WriteProfileInt(kSection, kLastVisitedActive, open.active);
     SaveWindowPlacement();
+    m_strKeptSession = open.key();
+}
+
+void CMainFrame::StartSessionKeeping()
+{
+    if (m_pSessionKeeper)
+        return;
+    // Only a change from here on is written: start-up leaves the stored session as it is.
+    m_strKeptSession = collectSession(*this).key();
+    m_pSessionKeeper = new QTimer(this);
+    m_pSessionKeeper->setInterval(kSessionKeepingMs);
+    QObject::connect(m_pSessionKeeper, &QTimer::timeout, this, [this] {
+        if (g_bClosing || IsDestroyed())
+            return;
+        if (collectSession(*this).key() != m_strKeptSession)
+            SaveSession();
+    });
+    m_pSessionKeeper->start();
+}
+
+void CMainFrame::StopSessionKeeping()
+{
+    delete m_pSessionKeeper.data();
 }
 
 void CMainFrame::RestoreSession()

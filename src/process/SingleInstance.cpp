@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -162,6 +163,33 @@ HandOverResult HandOverArgument(const QString& argument)
 
 } // namespace handover
 
+namespace {
+
+enum class FirstCopy { Listening, Gone, Silent };
+
+// The semaphore's holder is the first copy; until its frame listens it is still starting (many
+// starts at the same moment, a file manager opening many files). Waits for its channel while
+// it lives, bounded; a holder that died first leaves the semaphore to this copy, kept open.
+FirstCopy waitForFirstCopy(orv::os::NamedSemaphore& semaphore)
+{
+    using namespace handover;
+    const QDeadlineTimer deadline(kFirstStartWaitMs);
+    for (;;) {
+        if (orv::os::isLocalMessageServerRunning(kMainWindowClass, kConnectWaitMs))
+            return FirstCopy::Listening;
+        if (deadline.hasExpired())
+            return FirstCopy::Silent;
+        if (!semaphore.create())
+            return FirstCopy::Silent;
+        if (!semaphore.alreadyExisted())
+            return FirstCopy::Gone;
+        semaphore.close();
+        QThread::msleep(kFirstStartPollMs);
+    }
+}
+
+} // namespace
+
 BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
 {
     using namespace handover;
@@ -172,7 +200,7 @@ BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
         return TRUE;
     semaphore.close();
 
-    if (!orv::os::isLocalMessageServerRunning(kMainWindowClass, kConnectWaitMs))
+    if (waitForFirstCopy(semaphore) != FirstCopy::Listening)
         return TRUE;
 
     bool handedOver = false;
@@ -186,7 +214,8 @@ BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
             handedOver = true;
             break;
         case HandOverResult::BlockUnavailable:
-            break;
+            // Nothing handed over (the runtime folder's disk is full): ending now would lose the
+            // argument, so this copy opens it in a window of its own.
         case HandOverResult::NoAnswer:
         case HandOverResult::Busy:
             return TRUE;

@@ -7,7 +7,8 @@
 // The running main frame is found through the per-user local message channel named after its
 // window class (see HandOverListener.h). Starts that come at the same moment (a file manager
 // opening many files) take turns at the block through the mutex and wait for their turn as
-// long as the turns move on. Every wait is bounded: a running copy that does not answer never
+// long as the turns move on; starts that come before the first copy listens wait for it while it
+// lives. Every wait is bounded: a running copy that does not answer never
 // stops a start, the starting copy then goes on on its own.
 
 #include "platform/Win32Types.h"
@@ -41,13 +42,17 @@ inline constexpr UINT kRestoreAndRaiseRequest = 0x8001;
 // How long the starting copy waits for a connection and for an answer of the running copy.
 inline constexpr int kConnectWaitMs = 5000;
 inline constexpr int kAnswerWaitMs = 10000;
+// How long a start waits for the channel of a first copy that is still starting (its
+// semaphore is held, its frame does not listen yet), and how often it looks.
+inline constexpr int kFirstStartWaitMs = 60000;
+inline constexpr int kFirstStartPollMs = 50;
 // How long a start waiting for the mutex lets one turn of another start last. A live holder
 // keeps it no longer than its own waits; past this the holder is taken to be stuck.
 inline constexpr int kTurnWaitMs = kConnectWaitMs + kAnswerWaitMs + 5000;
 
 enum class HandOverResult {
     Done,             // the running copy answered
-    BlockUnavailable, // nothing sent; the running copy is still asked to come to the front
+    BlockUnavailable, // nothing sent (no room for the block); the start goes on on its own
     NoAnswer,         // the running copy did not answer this start or the one before it
     Busy,             // the start before it kept the mutex past kTurnWaitMs
 };

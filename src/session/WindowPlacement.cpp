@@ -19,7 +19,16 @@ constexpr int kFieldCount = WINDOWPLACEMENT::kSize / 4;
 
 QRect WINDOWPLACEMENT::normalRect() const
 {
-    return QRect(QPoint(normalLeft, normalTop), QSize(normalRight - normalLeft, normalBottom - normalTop));
+    // The record is read from the profile and may be damaged: its size is worked out wide, and a
+    // rectangle no window can have is refused before any int arithmetic can overflow.
+    constexpr qint64 kLimit = QWIDGETSIZE_MAX;
+    const qint64 width = qint64(normalRight) - qint64(normalLeft);
+    const qint64 height = qint64(normalBottom) - qint64(normalTop);
+    if (width <= 0 || height <= 0 || width > kLimit || height > kLimit)
+        return {};
+    if (qAbs(qint64(normalLeft)) > kLimit || qAbs(qint64(normalTop)) > kLimit)
+        return {};
+    return QRect(int(normalLeft), int(normalTop), int(width), int(height));
 }
 
 void WINDOWPLACEMENT::setNormalRect(const QRect& rect)
@@ -89,6 +98,9 @@ BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement)
 {
     if (!window || !window->isWindow())
         return FALSE;
+    const QRect normal = placement.normalRect();
+    if (normal.isEmpty())
+        return FALSE;
     const Qt::WindowStates others =
         window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen);
     // A window on screen that is maximised and stays so is left alone: taking it out of the
@@ -99,7 +111,7 @@ BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement)
         return TRUE;
     // The rectangle is the normal one: it only sticks while the window is in its normal state.
     window->setWindowState(others);
-    window->setGeometry(placement.normalRect());
+    window->setGeometry(normal);
     switch (placement.showCmd) {
     case SW_SHOWMAXIMIZED:
         window->setWindowState(others | Qt::WindowMaximized);

@@ -34,6 +34,7 @@ struct WINDOWPLACEMENT
     LONG normalRight = 0;
     LONG normalBottom = 0;
 
+    // Empty when the fields give no rectangle a window can have (a damaged record).
     QRect normalRect() const;
     void setNormalRect(const QRect& rect);
 
@@ -46,6 +47,7 @@ struct WINDOWPLACEMENT
 // a window that is not top-level.
 BOOL GetWindowPlacement(const QWidget* window, WINDOWPLACEMENT* placement);
 // Gives the window the normal rectangle and the state of the record; a hidden window stays hidden.
+// FALSE, and the window untouched, when the record holds no usable rectangle.
 BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement);
 
 // TRUE when the rectangle shares some area with one of the screens.

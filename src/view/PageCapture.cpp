@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -73,21 +74,30 @@ QVariant runAndWait(COrvView* view, const QString& script, int timeoutMs)
     QPointer<COrvView> guard(view);
     if (!view || !view->GetBrowserApp())
         return {};
+    // The answer can come after the wait gave up: it lands in state of its own, never in this
+    // function's frame.
+    struct Answer
+    {
+        QVariant value;
+        bool answered = false;
+        QPointer<QEventLoop> loop;
+    };
+    const auto answer = std::make_shared<Answer>();
     QEventLoop loop;
-    QVariant result;
-    bool answered = false;
-    view->GetBrowserApp()->ExecScript(script, [&](const QVariant& value) {
-        result = value;
-        answered = true;
-        loop.quit();
+    answer->loop = &loop;
+    view->GetBrowserApp()->ExecScript(script, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->answered = true;
+        if (answer->loop)
+            answer->loop->quit();
     });
-    if (!answered) {
+    if (!answer->answered) {
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    if (!answered || !guard)
+    if (!answer->answered || !guard)
         return {};
-    return result;
+    return answer->value;
 }
 
 // Waits until the page has run two animation frames, so the last change was painted.

@@ -41,6 +41,8 @@
 #include <QPrinter>
 #include <QUrl>
 
+#include <memory>
+
 using orv::webcontrol::EditCommand;
 
 QList<ContextSearchEntry> COrvView::s_contextSearch;
@@ -156,14 +158,22 @@ void COrvView::MapPageCommands()
         QPrinter printer;
         QPrintPreviewDialog preview(&printer, this);
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-            // The engine prints asynchronously; the preview waits for its pages.
+            // The engine prints asynchronously; the preview waits for its pages. The answer
+            // finds state shared with it, never this frame, should the wait have ended first.
+            struct State
+            {
+                bool done = false;
+                QPointer<QEventLoop> wait;
+            };
+            const auto state = std::make_shared<State>();
             QEventLoop wait;
-            bool done = false;
-            m_pBrowser->Print(target, [&](bool) {
-                done = true;
-                wait.quit();
+            state->wait = &wait;
+            m_pBrowser->Print(target, [state](bool) {
+                state->done = true;
+                if (state->wait)
+                    state->wait->quit();
             });
-            if (!done)
+            if (!state->done)
                 wait.exec();
         });
         preview.exec();

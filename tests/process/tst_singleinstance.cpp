@@ -55,6 +55,13 @@ public:
         return m_listening;
     }
 
+    // As a first copy still starting: it listens only after this long.
+    void startListeningAfter(int delayMs)
+    {
+        m_delayMs = delayMs;
+        start();
+    }
+
     QList<Request> requests() const
     {
         QMutexLocker lock(&m_mutex);
@@ -76,6 +83,8 @@ protected:
             m_requests.append({message, text});
             return 1;
         });
+        if (m_delayMs > 0)
+            QThread::msleep(m_delayMs);
         m_listening = server.listen(handover::kMainWindowClass);
         m_ready.release();
         exec();
@@ -83,6 +92,7 @@ protected:
 
 private:
     const int m_workMs;
+    int m_delayMs = 0;
     QSemaphore m_ready;
     bool m_listening = false;
     mutable QMutex m_mutex;
@@ -152,7 +162,8 @@ private slots:
 
     void firstCopyGoesOn();
     void oneInstanceOffGoesOn();
-    void noRunningWindowGoesOn();
+    void firstCopyStillStartingIsWaitedFor();
+    void firstCopyGoneBeforeListeningLeavesTheStartFirst();
     void argumentIsHandedOver_data();
     void argumentIsHandedOver();
     void tooLongArgumentStartsOnItsOwn();
@@ -284,10 +295,33 @@ void TestSingleInstance::oneInstanceOffGoesOn()
     QVERIFY(running.requests().isEmpty());
 }
 
-void TestSingleInstance::noRunningWindowGoesOn()
+void TestSingleInstance::firstCopyStillStartingIsWaitedFor()
 {
-    // The first copy is still starting (or closing): it holds the semaphore, has no window.
+    // Many copies started at the same moment: the first holds the semaphore and listens only
+    // once its frame is made; the others hand over to it rather than start on their own.
+    RunningCopy running;
+    running.startListeningAfter(1500);
+    QCOMPARE(CheckSingleInstance(nullptr, openCommand(QStringLiteral("http://a/"))), FALSE);
+    const auto requests = running.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].message, handover::UM_OPEN_FORWARDED);
+    QCOMPARE(requests[0].text, QStringLiteral("http://a/"));
+}
+
+void TestSingleInstance::firstCopyGoneBeforeListeningLeavesTheStartFirst()
+{
+    // The first copy dies before its frame listens: the waiting start becomes the first copy and
+    // keeps the semaphore for the next ones.
+    std::unique_ptr<QThread> dies(QThread::create([this] {
+        QThread::msleep(800);
+        m_otherCopy.reset();
+    }));
+    dies->start();
     QCOMPARE(CheckSingleInstance(nullptr, openCommand(QStringLiteral("http://a/"))), TRUE);
+    QVERIFY(dies->wait(10000));
+    orv::os::NamedSemaphore next(handover::kSemaphoreName);
+    QVERIFY(next.create());
+    QVERIFY(next.alreadyExisted());
 }
 
 void TestSingleInstance::argumentIsHandedOver_data()

@@ -25,6 +25,8 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <limits>
+
 // The saved session, the start pages and the main window's placement, with the real
 // application object, main frame and tabs.
 class TestSession : public QObject
@@ -49,6 +51,8 @@ private slots:
     void videoViewStartDialogs_data();
     void videoViewStartDialogs();
     void placementRecord();
+    void damagedPlacement_data();
+    void damagedPlacement();
     void loadPlacement_data();
     void loadPlacement();
     void savePlacement();
@@ -150,6 +154,21 @@ WINDOWPLACEMENT placement(UINT showCmd, const QRect& normal)
     record.setNormalRect(normal);
     return record;
 }
+
+// A record with the normal rectangle's fields as stored, whatever they are.
+WINDOWPLACEMENT rawPlacement(UINT showCmd, LONG left, LONG top, LONG right, LONG bottom)
+{
+    WINDOWPLACEMENT record;
+    record.showCmd = showCmd;
+    record.normalLeft = left;
+    record.normalTop = top;
+    record.normalRight = right;
+    record.normalBottom = bottom;
+    return record;
+}
+
+constexpr LONG kLongMin = std::numeric_limits<LONG>::min();
+constexpr LONG kLongMax = std::numeric_limits<LONG>::max();
 
 } // namespace
 
@@ -480,6 +499,44 @@ void TestSession::placementRecord()
     QVERIFY(!WINDOWPLACEMENT::fromBytes(bytes + QByteArray(4, '\0')));
 }
 
+// A damaged record gives no rectangle rather than one worked out with overflowing int
+// arithmetic (which can wrap round to a small rectangle that looks usable).
+void TestSession::damagedPlacement_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QRect>("normal");
+
+    const auto row = [](const char* name, LONG left, LONG top, LONG right, LONG bottom, const QRect& normal) {
+        QTest::newRow(name) << rawPlacement(SW_SHOWNORMAL, left, top, right, bottom).toBytes() << normal;
+    };
+    row("sound", 30, 40, 530, 390, QRect(30, 40, 500, 350));
+    row("widest a window can be", 0, 0, QWIDGETSIZE_MAX, 10, QRect(0, 0, QWIDGETSIZE_MAX, 10));
+    row("right before left", 500, 40, 30, 390, QRect());
+    row("no height", 30, 40, 530, 40, QRect());
+    row("width wraps round to 59", kLongMax - 10, 0, kLongMin + 48, 100, QRect());
+    row("height wraps round", 0, kLongMax, 100, kLongMin + 100, QRect());
+    row("whole int range", kLongMin, kLongMin, kLongMax, kLongMax, QRect());
+    row("wider than any window", -2000000000, 0, 2000000000, 100, QRect());
+    row("far off to the left", kLongMin, 0, kLongMin + 500, 350, QRect());
+    row("far off at the bottom", 0, kLongMax - 400, 500, kLongMax, QRect());
+}
+
+void TestSession::damagedPlacement()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QRect, normal);
+    const std::optional<WINDOWPLACEMENT> record = WINDOWPLACEMENT::fromBytes(stored);
+    QVERIFY(record);
+    QCOMPARE(record->normalRect(), normal);
+    QCOMPARE(IsRectOnDesktop(record->normalRect()), normal.isEmpty() ? FALSE : TRUE);
+
+    // Applied, a refused record leaves the window where it was.
+    QWidget window;
+    window.setGeometry(60, 70, 320, 240);
+    QCOMPARE(SetWindowPlacement(&window, *record), normal.isEmpty() ? FALSE : TRUE);
+    QCOMPARE(window.geometry(), normal.isEmpty() ? QRect(60, 70, 320, 240) : normal);
+}
+
 void TestSession::loadPlacement_data()
 {
     QTest::addColumn<QByteArray>("stored"); // empty: no value
@@ -498,6 +555,8 @@ void TestSession::loadPlacement_data()
     QTest::newRow("partly on screen") << placement(SW_SHOWNORMAL, QRect(-400, -100, 500, 350)).toBytes() << 1
                                       << false << QRect(-400, -100, 500, 350);
     QTest::newRow("not restored") << placement(SW_SHOWMAXIMIZED, onScreen).toBytes() << 0 << false << QRect();
+    QTest::newRow("damaged: ignored") << rawPlacement(SW_SHOWMAXIMIZED, kLongMax - 10, 0, kLongMin + 48, 100).toBytes()
+                                      << 1 << false << QRect();
 }
 
 void TestSession::loadPlacement()

@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 namespace browsertest {
 
 // Waits until `spy`, made on DocumentComplete, holds a top-level completion (of `url`, if given).
@@ -42,19 +44,24 @@ inline bool loadAndWait(orv::webcontrol::WebBrowser& browser, const QUrl& url)
 template <typename T, typename Start>
 T answer(Start start)
 {
-    T result{};
-    bool done = false;
-    // The callback may come at once or later; a signal lets QSignalSpy::wait see it.
-    QObject relay;
-    QSignalSpy answered(&relay, &QObject::objectNameChanged);
-    start([&](const T& value) {
-        result = value;
-        done = true;
-        relay.setObjectName(QStringLiteral("done"));
+    // The callback may come at once, later, or after the wait gave up: it writes into state it
+    // shares, never into this frame. A signal lets QSignalSpy::wait see it.
+    struct State
+    {
+        T result{};
+        bool done = false;
+        QObject relay;
+    };
+    const auto state = std::make_shared<State>();
+    QSignalSpy answered(&state->relay, &QObject::objectNameChanged);
+    start([state](const T& value) {
+        state->result = value;
+        state->done = true;
+        state->relay.setObjectName(QStringLiteral("done"));
     });
-    if (!done)
+    if (!state->done)
         answered.wait(20000);
-    return result;
+    return state->result;
 }
 
 // Runs a function in the page's document and waits for its JSON answer.

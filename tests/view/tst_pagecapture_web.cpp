@@ -166,6 +166,22 @@ private slots:
         QVERIFY2(near(image.pixel(image.width() / 2, 100), kBands[0] | 0xff000000u, 40), qPrintable(colourName(image.pixel(image.width() / 2, 100)) + QStringLiteral(" %1x%2").arg(image.width()).arg(image.height())));
     }
 
+    // The page answers after the capture stopped waiting for it: the late answer must find
+    // nothing of the wait's frame (a sanitizer build reports a write into it).
+    void lateAnswerAfterTheWaitGaveUp()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/red.html"))));
+        orv::webcontrol::WebBrowser& browser = viewtest::browserOf(view);
+        // Busy for a second and a half, so the page answers nothing meanwhile.
+        browser.ExecScript(QStringLiteral("setTimeout(function () { var end = Date.now() + 1500;"
+                                          " while (Date.now() < end) {} }, 0); true"));
+        QVERIFY(pagecapture::GrabLaidOut(view, browser.widget()->size(), 200).isNull());
+        // Answers come in order: once this one is in, the late one has come too.
+        QCOMPARE(browsertest::call(browser, QStringLiteral("return 6 * 7;")), QJsonValue(42));
+        QVERIFY(!pagecapture::GrabLaidOut(view, browser.widget()->size(), 10000).isNull());
+    }
+
     void hiddenTabKeepsItsThumbnail()
     {
         COrvView* red = nullptr;

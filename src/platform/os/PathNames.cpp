@@ -107,6 +107,10 @@ QString safePathComponent(const QString& text)
     name = name.trimmed();
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
+    // Every character takes at least one byte, so the name that fits is among the first
+    // kMaxNameBytes + 1 characters: the cut below looks at no more, however long the text.
+    if (name.size() > kMaxNameBytes + 1)
+        name.truncate(kMaxNameBytes + 1);
     while (QFile::encodeName(name).size() > kMaxNameBytes)
         name.chop(1);
     // Chopping may split a surrogate pair; drop a dangling half.

@@ -73,8 +73,17 @@ bool SharedMemoryBlock::map(bool create, qsizetype size)
     }
     bool ok = true;
     if (create) {
-        // Cut to nothing first, so the new block is zero-filled whatever was there.
-        ok = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, off_t(size)) == 0;
+        // Cut to nothing first, so the new block is zero-filled whatever was there. Its room is
+        // then reserved on the disk: a block only sized would be written through the mapping
+        // into room a full disk does not have, and that ends the process (SIGBUS).
+        ok = ::ftruncate(fd, 0) == 0;
+        if (ok) {
+            const int failure = ::posix_fallocate(fd, 0, off_t(size));
+            if (failure != 0) {
+                ok = false;
+                errno = failure;
+            }
+        }
     } else {
         struct stat info {};
         ok = ::fstat(fd, &info) == 0 && info.st_size > 0;

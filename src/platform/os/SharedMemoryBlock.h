@@ -21,7 +21,8 @@ public:
     SharedMemoryBlock& operator=(const SharedMemoryBlock&) = delete;
 
     // Opens the block when another user has it open, else makes a new zero-filled block of the
-    // size. The block stays mapped read-write until close() or destruction.
+    // size, its room reserved on the disk (false when the disk has none). The block stays mapped
+    // read-write until close() or destruction.
     bool createOrOpen(qsizetype size);
     // Opens the block only when another user has it open.
     bool open();

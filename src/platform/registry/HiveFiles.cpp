@@ -32,9 +32,24 @@ void tighten(const QString& path, bool folder)
         ::chmod(native(path).constData(), st.st_mode & 0700);
 }
 
+namespace {
+// Makes the folder's missing ancestors 0700 whatever the umask: each one this makes is ours
+// (~/.config/Orvella), and ~/.config itself is to be private when it is made at all.
+void makeAncestors(const QString& folder)
+{
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent == folder || QFileInfo::exists(parent))
+        return;
+    makeAncestors(parent);
+    const QByteArray path = native(parent);
+    if (::mkdir(path.constData(), 0700) == 0)
+        ::chmod(path.constData(), 0700);
+}
+} // namespace
+
 QString preparePrivateFolder(const QString& folder)
 {
-    QDir().mkpath(QFileInfo(folder).absolutePath());
+    makeAncestors(QFileInfo(folder).absoluteFilePath());
     const QByteArray path = native(folder);
     if (::mkdir(path.constData(), 0700) == 0) {
         ::chmod(path.constData(), 0700);

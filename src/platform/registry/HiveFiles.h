@@ -19,8 +19,8 @@ bool fileExists(const QString& path);
 
 // Clears the group and other bits of what is there, when it is of the kind expected.
 void tighten(const QString& path, bool folder);
-// The user's registry folder: made 0700 whatever the umask, a looser existing one tightened.
-// Empty when it could be used, else why not.
+// The user's registry folder: made 0700 whatever the umask, with every missing folder above it,
+// a looser existing one tightened. Empty when it could be used, else why not.
 QString preparePrivateFolder(const QString& folder);
 // Makes an empty file with exactly this mode. Empty when made or already there, else why not.
 QString createFile(const QString& path, mode_t mode);

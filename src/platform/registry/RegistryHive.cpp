@@ -3,6 +3,7 @@
 #include "HiveFiles.h"
 #include "HiveSalvage.h"
 #include "HiveSql.h"
+#include "RegistryLocation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -150,6 +151,10 @@ RegistryHive::Opened RegistryHive::openFile()
     QString cannotWrite;
     if (m_owner == Owner::User) {
         cannotWrite = preparePrivateFolder(folder);
+        // Made 0755 by earlier versions; private like everything in it.
+        const QString root = orv::registry::location::currentUserRoot();
+        if (!root.isEmpty() && folder.startsWith(root + QLatin1Char('/')))
+            tighten(root, true);
         for (const QString& path : {m_filePath, m_filePath + QLatin1String(SideFiles[0]),
                                     m_filePath + QLatin1String(SideFiles[1]), m_filePath + QLatin1String(SideFiles[2])})
             tighten(path, false);

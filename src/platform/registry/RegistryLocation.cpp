@@ -21,6 +21,13 @@ QString currentUserFile()
         + QStringLiteral("/Orvella/registry/HKCU.db");
 }
 
+QString currentUserRoot()
+{
+    if (!overrideFolder().isEmpty())
+        return {};
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Orvella");
+}
+
 QString localMachineFile()
 {
     const QString folder = overrideFolder();

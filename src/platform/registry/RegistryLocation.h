@@ -7,6 +7,9 @@
 namespace orv::registry::location {
 
 QString currentUserFile();
+// The program's own folder of the user's config folder that holds the user's hive folder;
+// empty when ORVELLA_REGISTRY_DIR places the hives.
+QString currentUserRoot();
 QString localMachineFile();
 
 // ORVELLA_REGISTRY_HKLM_READONLY=1 makes the machine hive read-only even where its file could be

@@ -18,11 +18,28 @@ namespace orv::toolkit {
 namespace {
 const QString PositionSection = QStringLiteral("TabDocking");
 const QString PositionEntry = QStringLiteral("Position");
+
+// The bar is handed to a command bar, which deletes it while the workspace lives on: the
+// workspace stops watching it before the bar's base destructors send their last events, so the
+// filter never meets a half-destroyed bar.
+class WorkspaceTabBar final : public QTabBar
+{
+public:
+    explicit WorkspaceTabBar(QObject* watcher) : m_watcher(watcher) { installEventFilter(watcher); }
+    ~WorkspaceTabBar() override
+    {
+        if (m_watcher)
+            removeEventFilter(m_watcher);
+    }
+
+private:
+    QPointer<QObject> m_watcher;
+};
 } // namespace
 
 TabWorkspace::TabWorkspace(QWidget* parent)
     : QWidget(parent)
-    , m_tabBar(new QTabBar)
+    , m_tabBar(new WorkspaceTabBar(this))
     , m_modes(new QStackedLayout(this))
     , m_stack(new QStackedWidget)
     , m_freeArea(new QMdiArea)
@@ -37,7 +54,6 @@ TabWorkspace::TabWorkspace(QWidget* parent)
     m_tabBar->setExpanding(false);
     m_tabBar->setElideMode(Qt::ElideRight);
     m_tabBar->setUsesScrollButtons(true);
-    m_tabBar->installEventFilter(this);
 
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_syncing && index >= 0)

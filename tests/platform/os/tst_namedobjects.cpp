@@ -140,6 +140,30 @@ private slots:
         QVERIFY(!SharedMemoryBlock(name).open());
     }
 
+    // The runtime folder's disk is full: the block is refused when it is made, never mapped
+    // without room and the process then ended by its first write (SIGBUS).
+    void blockOnAFullDiskIsRefused()
+    {
+        const QString name = ostest::uniqueName("ORVELLASHARE");
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        // A disk of its own, private to the helper: a small memory disk, filled to the last byte.
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=64k,mode=0700 none \"$0\" || exit 3\n"
+            "mkdir -m 0700 \"$0/orvella\" || exit 3\n"
+            "dd if=/dev/zero of=\"$0/fill\" bs=4k 2>/dev/null\n"
+            "XDG_RUNTIME_DIR=\"$0\" exec \"$1\" shm-fill \"$2\" 5120\n");
+        QProcess helper;
+        helper.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                                 mountPoint.path(), ostest::helperPath(), name});
+        QVERIFY(helper.waitForFinished(30000));
+        if (helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 3)
+            QSKIP("no mount namespace here to make a full disk in");
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.readAllStandardOutput().trimmed(), QByteArray("refused"));
+        QCOMPARE(helper.exitCode(), 0);
+    }
+
     void messageRoundTripBetweenProcesses()
     {
         const QString className = ostest::uniqueName("OrvellaMainWindow");

@@ -138,6 +138,14 @@ private slots:
         QTest::newRow("dot") << " . " << "";
         QTest::newRow("control") << QString("a\nb") << "a_b";
         QTest::newRow("empty") << "" << "";
+        // Cut to the longest start that fits 255 bytes, never inside a character.
+        QTest::newRow("300 letters") << QString(300, QLatin1Char('a')) << QString(255, QLatin1Char('a'));
+        QTest::newRow("two-byte letters") << QString(200, QChar(0xe9)) << QString(127, QChar(0xe9));
+        const QString smile = QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("pair at the cut") << QLatin1Char('a') + smile.repeated(64) << QLatin1Char('a') + smile.repeated(63);
+        // Download names taken from addresses can be this long.
+        QTest::newRow("56k letters") << QString(56000, QLatin1Char('x')) << QString(255, QLatin1Char('x'));
+        QTest::newRow("56k two-byte letters") << QString(56000, QChar(0xe9)) << QString(127, QChar(0xe9));
     }
     void safeComponents()
     {

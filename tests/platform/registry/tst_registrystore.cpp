@@ -102,6 +102,8 @@ private slots:
     void unwritableStoreSaysSoOnce();
     void filesArePrivate_data();
     void filesArePrivate();
+    void configFoldersOfOursArePrivate_data();
+    void configFoldersOfOursArePrivate();
 
 private:
     QString folder() const { return m_dir->path() + QStringLiteral("/registry"); }
@@ -419,6 +421,41 @@ void TestRegistryStore::filesArePrivate()
         QVERIFY2(QFile::exists(path), qPrintable(path));
         QCOMPARE(orvtest::modeOf(path), 0600);
     }
+}
+
+void TestRegistryStore::configFoldersOfOursArePrivate_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("made new") << false;
+    QTest::newRow("made readable by all before") << true;
+}
+
+// In its usual place the hive's folder is ~/.config/Orvella/registry: the folders made on the way
+// are private too, and an Orvella folder made readable by all before is tightened. The config
+// folder that was there already is not ours to change.
+void TestRegistryStore::configFoldersOfOursArePrivate()
+{
+    QFETCH(bool, existing);
+    orvtest::ScopedUmask umask(022);
+    const QString config = m_dir->path() + QStringLiteral("/config");
+    const QString ours = config + QStringLiteral("/Orvella");
+    if (existing) {
+        QVERIFY(QDir().mkpath(ours + QStringLiteral("/registry")));
+        QVERIFY(orvtest::setMode(config, 0755));
+        QVERIFY(orvtest::setMode(ours, 0755));
+        QVERIFY(orvtest::setMode(ours + QStringLiteral("/registry"), 0755));
+    }
+    orv::registry::store::closeStores();
+    m_folder.reset();
+    m_folder.emplace("ORVELLA_REGISTRY_DIR", std::nullopt);
+    orvtest::ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+    QCOMPARE(writeText(Fixture, QStringLiteral("Value"), QStringLiteral("x")), ERROR_SUCCESS);
+    orv::registry::store::closeStores();
+
+    QVERIFY(QFile::exists(ours + QStringLiteral("/registry/HKCU.db")));
+    QCOMPARE(orvtest::modeOf(config), existing ? 0755 : 0700);
+    QCOMPARE(orvtest::modeOf(ours), 0700);
+    QCOMPARE(orvtest::modeOf(ours + QStringLiteral("/registry")), 0700);
 }
 
 ORV_TEST_MAIN(TestRegistryStore)

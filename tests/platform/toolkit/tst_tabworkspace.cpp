@@ -79,6 +79,7 @@ private slots:
     void tabBarGivenToAControlAlreadyInTheBar();
     void handledRightPressSpendsTheContextMenu_data();
     void handledRightPressSpendsTheContextMenu();
+    void barDeletedByItsCommandBarIsNoLongerWatched();
 };
 
 void TestTabWorkspace::tabsFollowTheChildFrames()
@@ -467,6 +468,50 @@ void TestTabWorkspace::handledRightPressSpendsTheContextMenu()
     QContextMenuEvent key(QContextMenuEvent::Keyboard, onTab, tabs->mapToGlobal(onTab));
     QApplication::sendEvent(tabs, &key);
     QCOMPARE(barMenu.count(), barMenus * 2 + 1);
+}
+
+namespace {
+// Counts the events the workspace is given for a bar that is no longer a tab bar: one inside
+// its destructor.
+class WatchingWorkspace : public TabWorkspace
+{
+public:
+    QObject* bar = nullptr;
+    int halfDestroyed = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == bar && !qobject_cast<QTabBar*>(watched)) {
+            ++halfDestroyed;
+            return false;
+        }
+        return TabWorkspace::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+// The command bars go before the frame's client (the frame's close): the tab bar they delete
+// must not reach the workspace's filter from inside its destructor.
+void TestTabWorkspace::barDeletedByItsCommandBarIsNoLongerWatched()
+{
+    QMainWindow window;
+    auto* workspace = new WatchingWorkspace;
+    window.setCentralWidget(workspace);
+    auto* bars = new CommandBars(&window);
+    CommandBar* tabBar = bars->addToolBar("Tab Bar", 191);
+    tabBar->insertControl(new WidgetControl(0, workspace->tabBar()));
+    for (int i = 0; i < 3; ++i)
+        workspace->addChild(makeChild(QStringLiteral("Page %1").arg(i)));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(workspace->tabBar()->isVisible());
+    workspace->bar = workspace->tabBar();
+    QTest::mouseMove(workspace->tabBar(), workspace->tabRect(1).center());
+
+    delete bars;
+    QVERIFY(!workspace->tabBar());
+    QCOMPARE(workspace->halfDestroyed, 0);
 }
 
 ORV_TEST_MAIN(TestTabWorkspace)

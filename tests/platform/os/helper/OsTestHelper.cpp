@@ -69,6 +69,18 @@ int main(int argc, char** argv)
         waitForInput();
         return 0;
     }
+    if (mode == QLatin1String("shm-fill")) {
+        // Makes a block and fills it to its end, as a hand-over writes its argument; says
+        // whether the block was refused.
+        orv::os::SharedMemoryBlock block(args.value(1));
+        if (!block.createOrOpen(args.value(2).toLongLong())) {
+            say("refused");
+            return 0;
+        }
+        std::memset(block.data(), 'x', size_t(block.size()));
+        say("filled");
+        return 0;
+    }
     if (mode == QLatin1String("server") || mode == QLatin1String("server-quiet")) {
         orv::os::LocalMessageServer server;
         server.setHandler([](UINT message, WPARAM wParam, const QByteArray& payload) -> LRESULT {
