@@ -1,11 +1,40 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; exits non-zero on any failure.
+#   scripts/test.sh [ctest arguments...]
+#   scripts/test.sh --sanitize [ctest arguments...]
+# With --sanitize the program and its tests are built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of their own (build-sanitize/, or $ORV_SANITIZE_BUILD_DIR)
+# and the unit and net tests run there (ORV_SANITIZE_LABELS="unit|net|gui|web" adds the others);
+# any report fails the test it came from. scripts/sanitizer-suppressions/ names the reports
+# inside Qt and the web engine that are not Orvella's.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+sanitize=0
+if [ "${1:-}" = "--sanitize" ]; then
+  sanitize=1
+  shift
+fi
 "$top/scripts/deps.sh"
-"$top/scripts/build.sh"
-# Includes and links must point down the layers (the table is in check-layers.py).
-python3 "$top/scripts/check-layers.py"
-build=${ORV_BUILD_DIR:-$top/build}
+if [ $sanitize -eq 0 ]; then
+  "$top/scripts/build.sh"
+  # Includes and links must point down the layers (the table is in check-layers.py).
+  python3 "$top/scripts/check-layers.py"
+  build=${ORV_BUILD_DIR:-$top/build}
+  cd "$build"
+  ctest --output-on-failure -j "$(nproc)" "$@"
+  exit 0
+fi
+
+build=${ORV_SANITIZE_BUILD_DIR:-$top/build-sanitize}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=ON >/dev/null
+fi
+ORV_BUILD_DIR="$build" "$top/scripts/build.sh"
+suppressions="$top/scripts/sanitizer-suppressions"
+# A report ends the process with an error, so the test fails; leaks are reported at its end.
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0:halt_on_error=1:exitcode=86:suppressions=$suppressions/asan.supp${ORV_ASAN_OPTIONS:+:$ORV_ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:suppressions=$suppressions/ubsan.supp"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))" --timeout 900 \
+  -L "${ORV_SANITIZE_LABELS:-unit|net}" "$@"

@@ -42,6 +42,9 @@ private slots:
     void stoppedCopyDoesNotHangTheNextStart();
     void crowdOfStartsEndsInTheOneWindow();
     void idleConnectionsDoNotExhaustTheWindow();
+    void coldCrowdGivesOneWindowWithEveryAddress();
+    void fullRuntimeDiskGivesAWorkingSecondCopy();
+    void killedWindowRestoresItsTabs();
 
 private:
     struct Copy
@@ -50,9 +53,12 @@ private:
         QString log;
     };
 
-    static void writeSettings(int oneInstance, int openLinks);
-    // A descriptor limit above 0 is the copy's limit of open files.
-    Copy& start(const QStringList& arguments, const QString& workingFolder = QString(), int descriptorLimit = 0);
+    // Startup 0 opens a blank page, 2 the last session.
+    static void writeSettings(int oneInstance, int openLinks, int startup = 0);
+    // A descriptor limit above 0 is the copy's limit of open files. A wrapper is a command that
+    // runs the program (its path is added after the wrapper's words).
+    Copy& start(const QStringList& arguments, const QString& workingFolder = QString(), int descriptorLimit = 0,
+                const QStringList& wrapper = {});
     // The lines the copy reported so far.
     static QStringList lines(const Copy& copy);
     static bool waitForLine(const Copy& copy, const QString& line);
@@ -113,7 +119,7 @@ void TestHandOver::cleanup()
     m_copies.clear();
 }
 
-void TestHandOver::writeSettings(int oneInstance, int openLinks)
+void TestHandOver::writeSettings(int oneInstance, int openLinks, int startup)
 {
     CAppProfile profile;
     profile.SetProfileName(QStringLiteral("Orvella"));
@@ -121,12 +127,12 @@ void TestHandOver::writeSettings(int oneInstance, int openLinks)
     const QString section = QStringLiteral("MainFrame");
     QVERIFY(profile.WriteProfileInt(section, QStringLiteral("OneInstance"), oneInstance));
     QVERIFY(profile.WriteProfileInt(section, QStringLiteral("OpenLinks"), openLinks));
-    // A blank start page: no copy goes to the network on its own.
-    QVERIFY(profile.WriteProfileInt(section, QStringLiteral("Startup"), 0));
+    // A blank start page (or the session): no copy goes to the network on its own.
+    QVERIFY(profile.WriteProfileInt(section, QStringLiteral("Startup"), startup));
 }
 
 TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QString& workingFolder,
-                                        int descriptorLimit)
+                                        int descriptorLimit, const QStringList& wrapper)
 {
     Copy copy;
     copy.log = m_logs.filePath(QStringLiteral("%1-%2.log")
@@ -153,7 +159,11 @@ TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QStr
     copy.process->setStandardErrorFile(copy.log + QStringLiteral(".err"));
     if (!workingFolder.isEmpty())
         copy.process->setWorkingDirectory(workingFolder);
-    copy.process->start(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"), arguments);
+    const QString program = orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell");
+    if (wrapper.isEmpty())
+        copy.process->start(program, arguments);
+    else
+        copy.process->start(wrapper.first(), wrapper.mid(1) + QStringList{program} + arguments);
     copy.process->waitForStarted();
     m_copies.push_back(std::move(copy));
     return m_copies.back();
@@ -448,6 +458,143 @@ void TestHandOver::idleConnectionsDoNotExhaustTheWindow()
     QCOMPARE(first.process->state(), QProcess::Running);
     const int descriptors = orvtest::openDescriptors(pid);
     QVERIFY2(descriptors > 0 && descriptors < kDescriptorLimit / 2, qPrintable(QString::number(descriptors)));
+}
+
+void TestHandOver::coldCrowdGivesOneWindowWithEveryAddress()
+{
+    // Many copies started at the same moment with none running (a file manager opening many
+    // files): the first one's window opens every address, each in a tab of its own.
+    constexpr int kStarts = 40;
+    orvtest::HttpServer server;
+    writeSettings(1, 1);
+    QStringList addresses;
+    for (int i = 0; i < kStarts; ++i) {
+        const QString path = QStringLiteral("/cold/%1").arg(i);
+        server.addPage(path, "<html><body>cold</body></html>");
+        addresses << server.url(path).toString();
+    }
+    std::vector<Copy*> copies;
+    for (const QString& address : addresses)
+        copies.push_back(&start({address}));
+
+    // One makes the window; every other one hands its address over and ends.
+    Copy* first = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        int ended = 0;
+        for (Copy* copy : copies) {
+            if (lines(*copy).contains(QStringLiteral("frame listening 1")))
+                first = copy;
+            else if (copy->process->state() == QProcess::NotRunning)
+                ++ended;
+        }
+        return first && ended == kStarts - 1;
+    }, 4 * kStartMs));
+    for (Copy* copy : copies) {
+        if (copy == first)
+            continue;
+        QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|')));
+        QCOMPARE(copy->process->exitStatus(), QProcess::NormalExit);
+    }
+    const QStringList reported = lines(*first);
+    QStringList handedOver;
+    for (const QString& line : reported) {
+        if (line.startsWith(QLatin1String("address ")))
+            handedOver << line.mid(8);
+    }
+    QCOMPARE(handedOver.size(), kStarts - 1);
+    for (const QString& address : addresses)
+        QVERIFY(waitForRequests(server, QUrl(address).path(), 1));
+
+    // The window's session holds every address.
+    CAppProfile profile;
+    profile.SetProfileName(QStringLiteral("Orvella"));
+    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    QStringList missing;
+    QVERIFY(QTest::qWaitFor([&] {
+        const QString session = profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString());
+        missing.clear();
+        for (const QString& address : addresses) {
+            if (!session.contains(address + QLatin1Char(';')))
+                missing << address;
+        }
+        return missing.isEmpty();
+    }, kStartMs));
+    QCOMPARE(first->process->state(), QProcess::Running);
+}
+
+void TestHandOver::fullRuntimeDiskGivesAWorkingSecondCopy()
+{
+    // The first copy's runtime folder is a small disk of its own, private to its processes.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                             QStringLiteral("mount -t tmpfs -o size=64k none \"$0\""), runtime.path()});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("no mount namespace here to make a full disk in");
+
+    orvtest::HttpServer server;
+    server.addPage(QStringLiteral("/own"), "<html><body>own</body></html>");
+    writeSettings(1, 1);
+    const QString script = QStringLiteral("mount -t tmpfs -o size=256k,mode=0700 none \"$0\" || exit 3\n"
+                                          "XDG_RUNTIME_DIR=\"$0\" exec \"$@\"\n");
+    Copy& first = start({}, QString(), 0, {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+                                           QStringLiteral("-c"), script, runtime.path()});
+    QVERIFY2(waitForLine(first, QStringLiteral("frame listening 1")), qPrintable(lines(first).join(u'|')));
+    const QString pid = QString::number(first.process->processId());
+
+    // The disk fills up to its last byte.
+    QProcess fill;
+    fill.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), pid, QStringLiteral("-m"), QStringLiteral("sh"),
+                                           QStringLiteral("-c"), QStringLiteral("dd if=/dev/zero of=\"$0/fill\" bs=4k 2>/dev/null; df -k \"$0\""),
+                                           runtime.path()});
+    QVERIFY(fill.waitForFinished(30000));
+    QVERIFY2(fill.readAllStandardOutput().contains(" 100% "), "the disk did not fill");
+
+    // A second start cannot hand its address over: it opens it in a window of its own.
+    const QString address = server.url(QStringLiteral("/own")).toString();
+    Copy& second = start({address}, QString(), 0,
+                         {QStringLiteral("nsenter"), QStringLiteral("-t"), pid, QStringLiteral("-m"), QStringLiteral("env"),
+                          QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()});
+    QVERIFY2(waitForLine(second, QStringLiteral("frame listening 0")), qPrintable(lines(second).join(u'|')));
+    QVERIFY(waitForRequests(server, QStringLiteral("/own"), 1));
+    QCOMPARE(second.process->state(), QProcess::Running);
+    QCOMPARE(first.process->state(), QProcess::Running);
+    QVERIFY(!lines(first).join(u'|').contains(QLatin1String("address")));
+}
+
+void TestHandOver::killedWindowRestoresItsTabs()
+{
+    // The session of the last start is restored: whatever was open when the window was killed.
+    orvtest::HttpServer server;
+    writeSettings(1, 1, 2);
+    Copy& first = startFirst();
+    QStringList addresses;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QStringLiteral("/kept/%1").arg(i);
+        server.addPage(path, "<html><body>kept</body></html>");
+        addresses << server.url(path).toString();
+        Copy& opener = start({addresses.last()});
+        QVERIFY(opener.process->waitForFinished(kStartMs));
+        QVERIFY(waitForRequests(server, path, 1));
+    }
+    // Within a second the window writes its session as it stands.
+    CAppProfile profile;
+    profile.SetProfileName(QStringLiteral("Orvella"));
+    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    const QString expected = addresses.join(u';') + QLatin1Char(';');
+    QVERIFY(QTest::qWaitFor([&] {
+        return profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString()).endsWith(expected);
+    }, kStartMs));
+
+    first.process->kill(); // no close, nothing saved at the end
+    QVERIFY(first.process->waitForFinished(30000));
+
+    Copy& next = start({});
+    QVERIFY(waitForLine(next, QStringLiteral("frame listening 1")));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(waitForRequests(server, QStringLiteral("/kept/%1").arg(i), 2));
+    QCOMPARE(next.process->state(), QProcess::Running);
 }
 
 ORV_TEST_MAIN(TestHandOver)
