@@ -22,7 +22,7 @@ if [ ${#targets[@]} -eq 0 ]; then
            fuzz_updatedescription fuzz_downloadlist fuzz_contentfilter)
 fi
 mkdir -p "$build/found"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 
@@ -32,7 +32,7 @@ run() {
   mkdir -p "$corpus"
   local seeds=()
   [ -d "$top/tests/fuzz/seeds/$target" ] && seeds=("$top/tests/fuzz/seeds/$target")
-  if "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=102400 -timeout=1 -rss_limit_mb=4096 \
+  if "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=102400 -len_control=0 -timeout=1 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$build/found/$target-" "$corpus" "${seeds[@]}" \
       >"$build/found/$target.log" 2>&1; then
     echo "$target: nothing found"
