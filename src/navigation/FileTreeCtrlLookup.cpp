@@ -36,7 +36,7 @@ QTreeWidgetItem* CFileTreeCtrl::WalkPath(const QString& requested, bool select)
     if (rest.isEmpty())
         return nullptr;
     QTreeWidgetItem* current = m_hTop;
-    auto open = [this, select](QTreeWidgetItem* item) {
+    auto open = [select](QTreeWidgetItem* item) {
         if (select && item && (HasChildrenFlag(item) || item->childCount()))
             item->setExpanded(true);
     };

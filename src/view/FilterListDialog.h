@@ -60,7 +60,7 @@ protected:
     virtual void StoreEntries(const QStringList& entries) = 0;
 
 private:
-    int m_nListId;
+    [[maybe_unused]] int m_nListId;
     QString m_strHelpPage;
     QString m_strIconName;
     QListWidget* m_pList = nullptr;

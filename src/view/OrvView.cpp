@@ -206,7 +206,7 @@ COrvView::COrvView()
             [this](const QString& iconFile, bool) { OnSiteIconFetched(iconFile); });
 
     MapViewCommands();
-    MapMessage(UM_REMOVE_NOISE_NOTICE, [this](WPARAM, LPARAM) {
+    MapMessage(UM_REMOVE_NOISE_NOTICE, [](WPARAM, LPARAM) {
         // Two watch pages in a row post twice; the first answer may have turned the notice off.
         if (!g_Settings.PromptVideoView2)
             return LRESULT(0);

@@ -110,8 +110,8 @@ CPT_PrintAsWebPage::CPT_PrintAsWebPage(QWidget* parent)
     for (auto [spinId, editId] : {std::pair{50032, 50029}, std::pair{50031, 50030}}) {
         auto* spin = qobject_cast<QSpinBox*>(GetDlgItem(spinId));
         if (spin)
-            connect(spin, &QSpinBox::valueChanged, this, [this, editId](int value) {
-                SetDlgItemText(editId, QString::number(value));
+            connect(spin, &QSpinBox::valueChanged, this, [this, edit = editId](int value) {
+                SetDlgItemText(edit, QString::number(value));
             });
     }
 }
