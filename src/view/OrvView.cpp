@@ -26,9 +26,11 @@
 #include "platform/webcontrol/WebBrowser.h"
 #include "safety/PhishingLookup.h"
 #include "safety/SafetyDialogs.h"
+#include "safety/UpdateFlags.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "FlashHiding.h"
 #include "settings/FrameSettings.h"
+#include "system/UrlParts.h"
 #include "OrvDoc.h"
 #include "PageThumbnail.h"
 #include "PopupWindow.h"
@@ -1137,17 +1139,37 @@ QString COrvView::CertificateOwner(const QString& url) const
     if (url.isEmpty() || url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0
         || url.compare(QLatin1String("http://localhost"), Qt::CaseInsensitive) == 0)
         return {};
+    if (!g_bInternetConnected.load())
+        return {};
     if (!m_strSecurityText.isEmpty())
         return m_strCertCache;
-    // Only a page the engine shows over https with a certificate it accepted.
-    const QUrl parsed(url);
-    if (parsed.scheme() != QLatin1String("https") || !m_pBrowser->IsSecure())
+    return SecureServerOwner(url, m_pBrowser->IsSecure());
+}
+
+QString COrvView::SecureServerOwner(const QString& url, bool shownSecure)
+{
+    const UrlParts parts(url);
+    if (parts.m_strHost.isEmpty() || parts.m_nPort != 443)
         return {};
-    QString owner = parsed.host();
+    // Port 443 alone is no secure connection: only a page the engine shows over https with a
+    // certificate it accepted.
+    if (parts.m_strScheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || !shownSecure)
+        return {};
+    QString owner = parts.m_strHost;
     owner.remove(QStringLiteral("www."));
     if (!owner.isEmpty())
         owner[0] = owner[0].toUpper();
     return owner.left(25);
+}
+
+QString COrvView::SecurityTextOf(const QString& owner)
+{
+    if (owner.isEmpty())
+        return {};
+    QString text = QStringLiteral("Secure connection to ") + owner;
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QStringLiteral("(null)"), ResString(57069));
+    return text;
 }
 
 void COrvView::UpdateCertificate(const QString& location)
@@ -1155,15 +1177,8 @@ void COrvView::UpdateCertificate(const QString& location)
     const QString owner = CertificateOwner(location);
     m_strCertCache = owner;
     m_strSecurityLabel = owner;
-    m_strSecurityText = owner;
-    if (!owner.isEmpty()) {
-        QString text = QStringLiteral("Secure connection to ") + owner;
-        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        text.replace(QStringLiteral("(null)"), QStringLiteral("[not accessible]"));
-        m_strSecurityText = text;
-    }
+    m_strSecurityText = owner.isEmpty() ? owner : SecurityTextOf(owner);
 }
-
 // ---- Tab icon -------------------------------------------------------------------------------
 
 void COrvView::SetTabIcon(const QIcon& icon)

@@ -85,6 +85,11 @@ public:
     void ActOnReportedSite(const QString& url);
     void UpdateCertificate(const QString& location);
     QString CertificateOwner(const QString& url) const;
+    // The owner of a port-443 https address the engine shows as secure: the server's name without
+    // "www.", first letter upper case, at most 25 characters; empty otherwise.
+    static QString SecureServerOwner(const QString& url, bool shownSecure);
+    // The label's detail text ("Secure connection to " and the owner); empty without an owner.
+    static QString SecurityTextOf(const QString& owner);
 
     // The tick clock of the click-timing rule (milliseconds, 32 bits, wrapping); tests replace it.
     static void SetTickClock(std::function<DWORD()> clock);

@@ -144,6 +144,70 @@ private slots:
         QCOMPARE(shown, bad);
     }
 
+    // The label of a secure page: the server's name by the address's port 443, shown only for a page
+    // the engine shows over https with a certificate it accepted.
+    void certificateOwner_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("shownSecure");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("https") << "https://www.example.com/a" << true << "Example.com"
+                               << "Secure connection to Example.com";
+        QTest::newRow("explicit 443") << "https://shop.example.org:443/" << true << "Shop.example.org"
+                                      << "Secure connection to Shop.example.org";
+        QTest::newRow("every www. goes, 25 characters")
+            << "https://www.accounts.www.very-long-example-name.com/" << true << "Accounts.very-long-exampl"
+            << "Secure connection to Accounts.very-long-exampl";
+        QTest::newRow("other port") << "https://www.example.com:8443/" << true << "" << "";
+        QTest::newRow("certificate not accepted") << "https://www.example.com/" << false << "" << "";
+        QTest::newRow("plain http on 443") << "http://www.example.com:443/" << true << "" << "";
+        QTest::newRow("plain http") << "http://www.example.com/" << false << "" << "";
+        QTest::newRow("not an address") << "www.example.com" << true << "" << "";
+    }
+    void certificateOwner()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, shownSecure);
+        QFETCH(QString, owner);
+        QFETCH(QString, text);
+        QCOMPARE(COrvView::SecureServerOwner(address, shownSecure), owner);
+        QCOMPARE(COrvView::SecurityTextOf(owner), text);
+    }
+
+    void securityTextMarksWhatIsNotAccessible()
+    {
+        QCOMPARE(COrvView::SecurityTextOf(QStringLiteral("A\tB (null)")),
+                 QStringLiteral("Secure connection to A B [not accessible]"));
+    }
+
+    // Without an internet connection at start no page gets a label, not even one whose owner was
+    // already found during its navigation; a plain page gets none either way.
+    void noLabelWithoutConnectionAtStart_data()
+    {
+        QTest::addColumn<int>("connected");
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("connected") << 1 << "Example.com";
+        QTest::newRow("not connected") << 0 << "";
+    }
+    void noLabelWithoutConnectionAtStart()
+    {
+        QFETCH(int, connected);
+        QFETCH(QString, owner);
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_pages.url("/good.html")));
+        g_bInternetConnected = connected;
+        view->UpdateCertificate(m_pages.url("/good.html").toString());
+        QVERIFY(view->m_strSecurityLabel.isEmpty());
+        QVERIFY(view->m_strSecurityText.isEmpty());
+        // The owner found earlier in this navigation.
+        view->m_strCertCache = QStringLiteral("Example.com");
+        view->m_strSecurityText = QStringLiteral("Secure connection to Example.com");
+        view->UpdateCertificate(QStringLiteral("https://www.example.com/"));
+        QCOMPARE(view->m_strSecurityLabel, owner);
+        QCOMPARE(view->m_strSecurityText, COrvView::SecurityTextOf(owner));
+    }
+
     // A page not in the database keeps loading; its verdict is kept, so the next visit asks
     // the cache only.
     void notReportedIsAskedOnce()
