@@ -109,6 +109,14 @@ bool CMainFrame::InitializeAddonsWithHelper()
     if (folder.isEmpty())
         return true;
     const QString helper = folder + QLatin1String(kAddonHelperName) + QLatin1String(orv::os::kExecutableSuffix);
+    // The helper runs with this user's rights, so it must keep the rules of an add-on library:
+    // owned by root or the user, writable by no one else. One that does not goes on as missing.
+    QString reason;
+    if (!IsAddonLibraryTrusted(helper, &reason)) {
+        if (QFileInfo::exists(helper))
+            qWarning("Add-on helper not started: %s", qPrintable(reason));
+        return true;
+    }
     qint64 pid = 0;
     const bool started = orv::os::startProgram(helper, {}, QString(), &pid);
     // Not found: the manager opens at once and add-ons stay enabled. Any other failure counts

@@ -18,7 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace mainframe_test;
 
@@ -86,24 +89,25 @@ private slots:
         QTest::addColumn<bool>("addonDisabled");
         QTest::addColumn<QString>("shownName");
         QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("helperMode");
         QTest::newRow("no marker: the manager")
             << false << QByteArray() << QList<int>{IDOK, IDOK, IDCANCEL} << QList<UINT>{50011, 50009, 50003} << true
-            << false << QString() << true;
+            << false << QString() << true << 0755;
         QTest::newRow("progress cancelled: add-ons off again")
             << true << clsid + " Bad Bar" << QList<int>{IDOK, IDCANCEL} << QList<UINT>{50011, 50009} << false << false
-            << QString() << false;
+            << QString() << false << 0755;
         QTest::newRow("marker names an add-on")
             << true << clsid + " Bad Bar\r\nsecond line" << QList<int>{IDOK, IDOK, IDOK}
-            << QList<UINT>{50011, 50009, 50012} << false << true << QStringLiteral(" Bad Bar") << true;
+            << QList<UINT>{50011, 50009, 50012} << false << true << QStringLiteral(" Bad Bar") << true << 0755;
         QTest::newRow("title past 100 characters")
             << true << clsid + " " + QByteArray(300, 'T') << QList<int>{IDOK, IDOK, IDOK}
             << QList<UINT>{50011, 50009, 50012} << false << true << QStringLiteral(" ") + QString(255 - 39, u'T')
-            << true;
+            << true << 0755;
         QTest::newRow("line shorter than a class id")
             << true << clsid.left(20) << QList<int>{IDOK, IDOK, IDOK} << QList<UINT>{50011, 50009, 50012} << false
-            << false << QString() << true;
+            << false << QString() << true << 0755;
         QTest::newRow("empty marker") << true << QByteArray() << QList<int>{IDOK, IDOK, IDOK}
-                                      << QList<UINT>{50011, 50009, 50012} << false << false << QString() << true;
+                                      << QList<UINT>{50011, 50009, 50012} << false << false << QString() << true << 0755;
     }
 
     void initialiseWithHelper()
@@ -116,6 +120,17 @@ private slots:
         QFETCH(bool, addonDisabled);
         QFETCH(QString, shownName);
         QFETCH(bool, saved);
+        QFETCH(int, helperMode);
+        const QString helper = orv::os::programFolder() + QStringLiteral("Orvaddons");
+        QFile::remove(helper);
+        if (helperMode >= 0) {
+            QFile file(helper);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nexit 0\n");
+            file.close();
+            QVERIFY(::chmod(QFile::encodeName(helper).constData(), mode_t(helperMode)) == 0);
+        }
+        const auto removeHelper = qScopeGuard([&helper] { QFile::remove(helper); });
         auto* frame = new CMainFrame;
         QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
         bAddonsEnabled = false;
@@ -145,9 +160,12 @@ private slots:
         });
         frame->SendMessage(WM_COMMAND, 42826);
         QCOMPARE(responder.templates(), dialogs);
-        QCOMPARE(launches.requests().size(), 1);
-        QCOMPARE(launches.requests().front().program, orv::os::programFolder() + QStringLiteral("Orvaddons"));
-        QVERIFY(launches.requests().front().arguments.isEmpty());
+        const bool run = helperMode >= 0 && !(helperMode & 022);
+        QCOMPARE(launches.requests().size(), run ? 1 : 0);
+        if (run) {
+            QCOMPARE(launches.requests().front().program, helper);
+            QVERIFY(launches.requests().front().arguments.isEmpty());
+        }
         QCOMPARE(bAddonsEnabled, enabledAfter);
         QCOMPARE(addon->m_bDisabled, BOOL(addonDisabled));
         QCOMPARE(FindAddonConfig(addon->m_strClsid, addon->m_nType)->m_bDisabled, BOOL(addonDisabled));
