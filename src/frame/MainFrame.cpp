@@ -438,13 +438,11 @@ void CMainFrame::CreateDockingPanes()
 
 void CMainFrame::ApplyAppearance()
 {
-    // A stored skin that cannot be applied leaves the stored theme in its place.
-    const int theme = g_Settings.Theme;
-    // Custom skins chosen without a skin ever applied name no file: nothing to try.
-    if (g_Settings.ThemesSkin && !g_Settings.ThemesLastSkinPath.isEmpty() && LoadSkin(g_Settings.ThemesLastSkinPath))
-        return;
-    g_Settings.ThemesSkin = 0;
-    SetTheme(theme);
+    // The stored skin, over its Native XP theme, or else the stored theme.
+    if (g_Settings.ThemesSkin)
+        LoadSkin(g_Settings.ThemesLastSkinPath);
+    else
+        SetTheme(g_Settings.Theme);
 }
 
 void CMainFrame::ReadAutoDetect()

@@ -87,22 +87,22 @@ void CMainFrame::SetTheme(int theme)
 
 BOOL CMainFrame::LoadSkin(const QString& path)
 {
+    // The skin is drawn over the Native XP theme: a skin that does not load leaves that look.
     SetTheme(ThemeNativeXP);
-    // Skin files are drawn by a skin engine this platform does not have: the skin is reported as
-    // not loaded and not recorded, so the theme look stays.
-    if (!LoadSkinFile(path)) {
-        if (m_wndStatusBar && m_wndStatusBar->paneCount() > 0)
-            m_wndStatusBar->setPaneText(0, QStringLiteral("The skin \"%1\" was not loaded.").arg(path));
-        return FALSE;
-    }
+    // Skin files need a skin engine this platform does not have, so none loads; it is still
+    // remembered as the chosen skin, as a skin the engine could not load would be.
+    const bool loaded = LoadSkinFile(path);
+    if (!loaded && !path.isEmpty() && m_wndStatusBar && m_wndStatusBar->paneCount() > 0)
+        m_wndStatusBar->setPaneText(0, QStringLiteral("The skin \"%1\" was not loaded.").arg(path));
     const QString name = SkinNameOfPath(path);
     if (!name.isEmpty()) {
         g_Settings.ThemesLastSkinName = name;
         g_Settings.ThemesLastSkinPath = path;
         g_Settings.ThemesSkin = 1;
     }
-    m_strSkinPath = path;
-    return TRUE;
+    if (loaded)
+        m_strSkinPath = path;
+    return loaded ? TRUE : FALSE;
 }
 
 void CMainFrame::RefreshFrame()

@@ -341,8 +341,7 @@ void CPageTheme::writeList()
 void CPageTheme::OnApply()
 {
     writeList();
-    // Only a skin that loads is recorded (the frame's loading records it), so the name and path
-    // kept always name the skin in use.
+    // The frame's loading records the skin with a skin file's name.
     QTreeWidget* skins = SkinList();
     QString lowest;
     for (int i = skins->topLevelItemCount() - 1; i >= 0; --i) {

@@ -482,16 +482,17 @@ private slots:
 
     void skinOrThemeAtCreation()
     {
-        // A stored skin is tried first; skin files cannot be drawn here, so the stored theme
-        // applies instead and the skin is no longer marked as applied.
+        // A stored skin is applied over theme 3; skin files cannot be drawn here, so that look
+        // stays and the skin stays the chosen one.
         g_Settings.ThemesSkin = 1;
         g_Settings.ThemesLastSkinPath = QStringLiteral("/skins/blue.cjstyles");
         g_Settings.Theme = 4;
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
         QVERIFY(frame.m_strSkinPath.isEmpty());
-        QCOMPARE(g_Settings.ThemesSkin, 0);
-        QCOMPARE(frame.m_nTheme, 4);
+        QCOMPARE(g_Settings.ThemesSkin, 1);
+        QCOMPARE(frame.m_nTheme, 3);
+        QCOMPARE(g_Settings.Theme, 3);
         QCOMPARE(g_Settings.ThemesLastSkinPath, QStringLiteral("/skins/blue.cjstyles"));
 
         g_Settings.ThemesSkin = 0;

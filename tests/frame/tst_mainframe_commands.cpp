@@ -615,22 +615,37 @@ private slots:
         QCOMPARE(frame.palette().color(QPalette::Window), LookOfTheme(5, 57510).palette.color(QPalette::Window));
     }
 
-    void skinThatCannotLoadIsNotRecorded()
+    void skinThatCannotLoadKeepsTheNativeXpLook_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("recordedName");
+        QTest::newRow("extension in capitals") << "/p/Styles/Vista.MSSTYLES" << "Vista";
+        QTest::newRow("cjstyles") << "/p/Styles/Luna Blue.cjstyles" << "Luna Blue";
+        QTest::newRow("another extension: not remembered") << "/p/Styles/Vista.theme" << "";
+    }
+    void skinThatCannotLoadKeepsTheNativeXpLook()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, recordedName);
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        g_Settings.ThemesSkin = 0;
         g_Settings.ThemesLastSkinName = QStringLiteral("Old");
         g_Settings.ThemesLastSkinPath = QStringLiteral("/p/Old.msstyles");
         g_Settings.Theme = 5;
         orv::toolkit::Control* skin = frame.m_pMenuBar->addControl(orv::toolkit::ControlType::Button, 812, QStringLiteral("Vista"));
-        skin->setParameter(QStringLiteral("/p/Styles/Vista.MSSTYLES"));
+        skin->setParameter(path);
         frame.SendMessage(WM_COMMAND, 812);
-        QCOMPARE(g_Settings.ThemesSkin, 0);
-        QCOMPARE(g_Settings.ThemesLastSkinName, QStringLiteral("Old"));
-        QCOMPARE(g_Settings.ThemesLastSkinPath, QStringLiteral("/p/Old.msstyles"));
-        // The skin's theme 3 stays, and the status bar says the skin was not loaded.
+        // The skin goes over theme 3, whose look stays when the skin does not load.
         QCOMPARE(g_Settings.Theme, 3);
+        QCOMPARE(frame.palette().color(QPalette::Window), LookOfTheme(3, g_Settings.RibbonStyle).palette.color(QPalette::Window));
         QVERIFY(frame.GetStatusBar()->paneText(0).contains(QStringLiteral("not loaded")));
+        const bool remembered = !recordedName.isEmpty();
+        QCOMPARE(g_Settings.ThemesSkin, remembered ? 1 : 0);
+        QCOMPARE(g_Settings.ThemesLastSkinName, remembered ? recordedName : QStringLiteral("Old"));
+        QCOMPARE(g_Settings.ThemesLastSkinPath, remembered ? path : QStringLiteral("/p/Old.msstyles"));
+        for (UINT id = 4000; id <= 4006; ++id)
+            QCOMPARE(checkOf(frame, id), remembered ? 0 : (id == 4003 ? 1 : 0));
         // A skin id without a button does nothing.
         g_Settings.Theme = 5;
         frame.SendMessage(WM_COMMAND, 813);
