@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -368,6 +369,27 @@ private slots:
         QCOMPARE(int(profile().GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("ExplorerBars"), -1)), 0);
         QCOMPARE(readFile(PhishingCachePath()), QStringLiteral("<cache>kept</cache>"));
         QCOMPARE(g_template->GetDocuments().size(), 0);
+    }
+
+    // Another copy of the program (a program file of the same name) keeps running: the close
+    // ends this process only, through the framework's close.
+    void otherCopiesKeepRunning()
+    {
+        g_Settings.ConfirmExit = 0;
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOwner));
+        QProcess other;
+        other.start(copy, {QStringLiteral("300")});
+        QVERIFY(other.waitForStarted());
+        makeFrame(1);
+        m_frame->OnClose();
+        QVERIFY(m_frame->IsDestroyed());
+        QVERIFY(!other.waitForFinished(300));
+        QCOMPARE(other.state(), QProcess::Running);
+        other.kill();
+        other.waitForFinished();
     }
 
     void paneStateOfOpenPanes_data()
