@@ -8,6 +8,12 @@ namespace {
 const QString kFirstPlayerBase = QStringLiteral("http://www.youtube.com/v/");
 const QString kSecondPlayerBase = QStringLiteral("http://embed.clipshare.example/");
 const QString kFrameImage = QStringLiteral("https://www.orvella.example/images/videoview-frame.png");
+// No site serves the frame's picture, so the welcome says in words what a new user does first
+// (the texts of the Video View welcome dialog).
+const QString kWelcomeHeading = QStringLiteral("Welcome to Video View");
+const QString kWelcomeText = QStringLiteral(
+    "Experience faster video searches! Select your favorite site from the drop-down list and enter a search term.");
+const QString kWelcomeFirstStep = QStringLiteral("Select the Video Sites button to get started.");
 const QString kBackImage = QStringLiteral("https://www.orvella.example/images/videoview-back.png");
 
 QString secondServiceId(const QString& pageAddress, const std::function<QString(const QString&)>& fetch)
@@ -128,9 +134,9 @@ QString VideoFramePage()
                "<table width=\"100%\" height=\"100%\" style=\"background-color:#FFFFFF; background-image:url('%1');"
                " background-position:0 0; background-repeat:no-repeat; font-size:18pt;"
                " font-family:Arial, Helvetica, sans-serif; color:#2C88D6;\">"
-               "<tr><td align=\"center\"><br/><p style=\"font-size:12pt;\">&nbsp;</p>"
-               "<div align=\"center\"></div><div align=\"center\"></div></td></tr></table></div>")
-        .arg(kFrameImage);
+               "<tr><td align=\"center\"><br/>%2<p style=\"font-size:12pt;\">%3</p>"
+               "<div align=\"center\" style=\"font-size:12pt;\">%4</div><div align=\"center\"></div></td></tr></table></div>")
+        .arg(kFrameImage, kWelcomeHeading, kWelcomeText, kWelcomeFirstStep);
 }
 
 QString VideoContentPage(const QString& markup, const QString& captionTitle)

@@ -93,6 +93,20 @@ private slots:
         QCOMPARE(o.value("filler").toBool(), true);
     }
 
+    // A blank tab entering Video View gets the frame page, which tells a new user what to do first.
+    void blankTabWelcomeSaysWhatToDoFirst()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, QUrl(QStringLiteral("about:blank"))));
+        view->m_bVideoWelcome = true;
+        QVERIFY(show(view, QString()));
+        QVERIFY(view->m_bVideoView);
+        const QString text = viewtest::call(view, QStringLiteral("return document.body.innerText;")).toString();
+        QVERIFY2(text.contains(QStringLiteral("Welcome to Video View")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Select your favorite site from the drop-down list")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Select the Video Sites button to get started.")), qPrintable(text));
+    }
+
     void videoCommands_data()
     {
         QTest::addColumn<int>("videos");
