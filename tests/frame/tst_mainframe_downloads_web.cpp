@@ -12,7 +12,9 @@
 #include "commands/CommandIds.h"
 #include "downloads/DlgDM.h"
 #include "downloads/DownloadManager.h"
+#include "downloads/Url.h"
 #include "frame/MainFrame.h"
+#include "frame/PT_StatusBar.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
 #include "view/OrvDoc.h"
@@ -25,6 +27,7 @@
 #include "platform/webcontrol/WebProfile.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -57,6 +60,10 @@ private slots:
                                     "<body><a id=dl href=\"/dl\">get</a></body></html>")
                 .withHeader("Set-Cookie", "session=abc123; Path=/");
         });
+        m_server.addPage(QStringLiteral("/shown.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Shown</title></head><body>shown</body></html>");
+        m_server.addPage(QStringLiteral("/element.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Element</title></head><body>element</body></html>");
         // The file is only for a browser that holds the page's cookie.
         m_server.route(QStringLiteral("/dl"), [](const HttpRequest& request) {
             if (!request.header("Cookie").contains("session=abc123"))
@@ -196,6 +203,58 @@ private slots:
         QCOMPARE(run.activeView(), view);
         QVERIFY(refreshShown(run));
         QVERIFY(!stopShown(run));
+    }
+
+    // The page menu's link entries act on the address the status bar shows for the link under the
+    // pointer, not on the element's own address: Open in New Tab opens it in a new tab, Save
+    // Target As hands it to the download queue.
+    void pageMenuLinkCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("open in new tab (2137)") << 2137;
+        QTest::newRow("save target (2268)") << 2268;
+    }
+    void pageMenuLinkCommands()
+    {
+        QFETCH(int, command);
+        g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsStart = 0;
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        const int tabs = run.frame->MDIGetChildren().size();
+        const QString shown = m_server.url(QStringLiteral("/shown.html")).toString();
+        run.frame->GetStatusBar()->setPaneText(0, shown);
+
+        orv::webcontrol::ContextMenuInfo context;
+        context.kind = orv::webcontrol::ContextMenuInfo::Anchor;
+        context.linkUrl = m_server.url(QStringLiteral("/element.html"));
+        context.clientPos = QPoint(20, 20);
+        context.screenPos = view->mapToGlobal(context.clientPos);
+        QVERIFY(view->ShowContextMenu(*view->GetBrowserApp(), context));
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 15000));
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == command)
+                entry = action;
+        }
+        QVERIFY(entry);
+        QVERIFY(entry->isEnabled());
+        entry->trigger();
+        menu->close();
+
+        if (command == 2137) {
+            QCOMPARE(run.frame->MDIGetChildren().size(), tabs + 1);
+            QCOMPARE(theDownloadManager.GetCount(), 0);
+            QVERIFY(QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/shown.html")).isEmpty(); }, 30000));
+        } else {
+            QCOMPARE(run.frame->MDIGetChildren().size(), tabs);
+            QCOMPARE(theDownloadManager.GetCount(), 1);
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, shown);
+        }
+        QVERIFY(m_server.requestsFor(QStringLiteral("/element.html")).isEmpty());
     }
 
 private:
