@@ -860,6 +860,9 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
     // Video View: the boxes and Remove Noise follow the active tab only.
     if (m_bVideoView && host && IsActiveTabView()) {
         host->SetVideoAddressText(location);
+        // A blank tab in Video View shows the welcome page, which says what to do first.
+        if (m_bVideoWelcome && location.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
+            ShowVideoPage(QString());
         // A video site's results page lists videos elsewhere; any other page is a video page.
         if (!host->IsVideoResultsPage(location)) {
             ExtractPageVideos();

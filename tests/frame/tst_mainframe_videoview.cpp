@@ -137,6 +137,12 @@ private slots:
         QVERIFY(view->m_bVideoWelcome);
         QCOMPARE(shownSlots(shown.frame), kVideoLayout);
         QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Welcome to Video View - Orvella"));
+        // The blank tab shows the welcome page, which tells what to do first.
+        QVERIFY(QTest::qWaitFor([&] {
+            return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.body ? document.body.innerText : '';"))
+                .toString()
+                .contains(QStringLiteral("Select the Video Sites button to get started."));
+        }, 20000));
     }
 
     void f7TwiceReloadsAndReturns()
