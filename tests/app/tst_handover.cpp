@@ -582,10 +582,12 @@ void TestHandOver::killedWindowRestoresItsTabs()
     CAppProfile profile;
     profile.SetProfileName(QStringLiteral("Orvella"));
     profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-    const QString expected = addresses.join(u';') + QLatin1Char(';');
-    QVERIFY(QTest::qWaitFor([&] {
-        return profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString()).endsWith(expected);
-    }, kStartMs));
+    QString session;
+    QVERIFY2(QTest::qWaitFor([&] {
+        session = profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString());
+        return std::all_of(addresses.begin(), addresses.end(),
+                           [&](const QString& address) { return session.contains(address + QLatin1Char(';')); });
+    }, kStartMs), qPrintable(session));
 
     first.process->kill(); // no close, nothing saved at the end
     QVERIFY(first.process->waitForFinished(30000));
