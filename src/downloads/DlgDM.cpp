@@ -219,8 +219,15 @@ void CDlgDM::SetItemState(int index, int state)
             m_bProgressShown = false;
         }
     }
-    m_list->SetItemText(index, kStatusColumn, DownloadStateName(state));
     theDownloadManager.SetState(index, state);
+    m_list->SetItemText(index, kStatusColumn, StatusText(index, state));
+}
+
+// The state's name; a failed item says why instead.
+QString CDlgDM::StatusText(int index, int state) const
+{
+    const QString failure = state == DOWNLOAD_STOPPED ? theDownloadManager.GetFailure(index) : QString();
+    return failure.isEmpty() ? DownloadStateName(state) : QStringLiteral("Failed: ") + failure;
 }
 
 void CDlgDM::OnPauseStop()
@@ -237,10 +244,22 @@ void CDlgDM::OnPauseStop()
             return;
         if (currentPending)
             theDownloadManager.SetState(current, DOWNLOAD_IN_PROGRESS);
-        theDownloadManager.StartQueue(0);
+        // The run begins with the selected item that is still to do, then takes the others.
+        theDownloadManager.StartQueue(FirstSelectedToDo());
     }
     Refresh();
     UpdatePauseButton();
+}
+
+int CDlgDM::FirstSelectedToDo() const
+{
+    int first = -1;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
+        const int row = index.row();
+        if (theDownloadManager.GetState(row) != DOWNLOAD_COMPLETED && (first < 0 || row < first))
+            first = row;
+    }
+    return first < 0 ? 0 : first;
 }
 
 void CDlgDM::OnRemove()
@@ -306,6 +325,12 @@ void CDlgDM::OnItemChanged()
 void CDlgDM::OnCleanUpFolder()
 {
     UpdateData(true);
+    const QString folder = m_strFolder.trimmed();
+    if (folder.isEmpty()) {
+        ::MessageBox(this, QStringLiteral("Type the folder to clean up in the box below the list."),
+                     QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     const QString question = QStringLiteral("This operation will delete all files downloaded using the\n"
                                             "Download Manager to the folder shown below.\n\n")
         + m_strFolder + QStringLiteral("\n\nDo you wish to proceed?");
@@ -315,17 +340,53 @@ void CDlgDM::OnCleanUpFolder()
     theDownloadManager.Stop();
     Refresh();
     UpdatePauseButton();
-    if (!CleanUpFolder(m_strFolder))
-        ::MessageBox(this, QStringLiteral("Some downloaded files in %1 could not be deleted.").arg(m_strFolder),
-                   QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+    const QString path = folder == kDesktopWord ? GetDesktopFolder() : folder;
+    QStringList notDeleted;
+    const bool cleaned = CleanUpFolder(folder, &notDeleted);
     theDownloadManager.SetWindow(this);
+    if (!path.isEmpty())
+        ShowDeletedFilesAsReady(path);
+    if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        ::MessageBox(this, QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)),
+                     QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+    } else if (!cleaned) {
+        ::MessageBox(this, QStringLiteral("Some downloaded files in %1 could not be deleted:\n\n%2")
+                               .arg(QDir::toNativeSeparators(path), notDeleted.join(u'\n')),
+                     QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+// Items of the folder whose files are gone are to be fetched anew.
+void CDlgDM::ShowDeletedFilesAsReady(const QString& folder)
+{
+    const QString cleaned = QDir::cleanPath(folder);
+    for (int i = 0; i < theDownloadManager.GetCount(); ++i) {
+        const CUrlPtr item = theDownloadManager.GetItem(i);
+        if (!item || QDir::cleanPath(item->m_strFolder) != cleaned || item->m_nState.load() == DOWNLOAD_READY)
+            continue;
+        if (!QFileInfo::exists(item->m_strFolder + u'/' + item->m_strName))
+            SetItemState(i, DOWNLOAD_READY);
+    }
+    OnItemChanged();
+    UpdatePauseButton();
 }
 
 void CDlgDM::OnOpenFolder()
 {
     UpdateData(true);
-    const QString folder = m_strFolder == kDesktopWord ? GetDesktopFolder() : m_strFolder;
-    orv::os::openDocument(QUrl::fromLocalFile(folder));
+    const QString folder = m_strFolder == kDesktopWord ? GetDesktopFolder() : m_strFolder.trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        ::MessageBox(this, QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(m_strFolder)),
+                     QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    QPointer<CDlgDM> self(this);
+    orv::os::openDocumentReporting(QUrl::fromLocalFile(folder), [self, folder](bool opened) {
+        if (!opened && self)
+            ::MessageBox(self, QStringLiteral("The folder %1 could not be opened: no program on this desktop "
+                                              "opens folders.").arg(QDir::toNativeSeparators(folder)),
+                         QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+    });
 }
 
 void CDlgDM::OnSpeedLimitCheck()
@@ -388,11 +449,13 @@ void CDlgDM::OnDownloadProgress()
     }
 }
 
-void CDlgDM::DownloadAndOpen(const QString& url, const QString& name)
+void CDlgDM::DownloadAndOpen(const QString& url, const QString& name, QWidget* owner)
 {
+    if (!owner)
+        owner = this;
     if (m_pHttpDlg) {
         if (!m_pHttpDlg->IsFinished()) {
-            ::MessageBox(this, QStringLiteral("Downloading process is running..."), QString(), MB_OK);
+            ::MessageBox(owner, QStringLiteral("Downloading process is running..."), QString(), MB_OK);
             return;
         }
         delete m_pHttpDlg;
@@ -410,12 +473,27 @@ void CDlgDM::DownloadAndOpen(const QString& url, const QString& name)
     if (!folder.isValid())
         return;
     folder.setAutoRemove(false);
-    m_pHttpDlg = new CHttpDownloadDlg;
+    const QString path = folder.filePath(safeName);
+    m_pHttpDlg = new CHttpDownloadDlg(owner);
     m_pHttpDlg->m_strUrl = url;
-    m_pHttpDlg->m_strLocalFile = folder.filePath(safeName);
+    m_pHttpDlg->m_strLocalFile = path;
     m_pHttpDlg->m_cookieSource = theDownloadManager.CHttpDownloader::m_cookieSource;
     m_pHttpDlg->m_strUserAgent = theDownloadManager.CHttpDownloader::m_strUserAgent;
-    m_pHttpDlg->DoModal();
+    const INT_PTR result = m_pHttpDlg->DoModal();
     delete m_pHttpDlg;
     m_pHttpDlg = nullptr;
+    // The dialog itself opens programs and archives; any other file opens with the desktop.
+    if (result != IDOK || CHttpDownloadDlg::OpensWhenDone(path))
+        return;
+    if (IsExecutableDownload(path)) {
+        OpenDownloadedFile(path);
+        return;
+    }
+    QPointer<QWidget> box(owner);
+    orv::os::openDocumentReporting(QUrl::fromLocalFile(path), [box, path](bool opened) {
+        if (!opened)
+            ::MessageBox(box, QStringLiteral("No program on this desktop opens %1.\nThe file was saved as %2.")
+                                  .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path)),
+                         QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+    });
 }

@@ -34,9 +34,10 @@ public:
     void ClearFigures() override;
 
     void UpdatePauseButton();
-    // Downloads the address in the File Download dialog into a private temporary file named
-    // after name, and opens it there.
-    void DownloadAndOpen(const QString& url, const QString& name);
+    // Downloads the address in the File Download dialog, above owner (this window when none),
+    // into a private temporary file named after name, and opens it there with the desktop (a
+    // program's folder is shown; nothing is run).
+    void DownloadAndOpen(const QString& url, const QString& name, QWidget* owner = nullptr);
 
     CXListCtrl& List() const { return *m_list; }
 
@@ -48,6 +49,8 @@ private:
     void InitList();
     void Refresh();
     void SetItemState(int index, int state);
+    QString StatusText(int index, int state) const;
+    int FirstSelectedToDo() const;
     void UpdateData(bool save);
 
     void OnPauseStop();
@@ -57,6 +60,7 @@ private:
     void OnItemChanged();
     void OnCleanUpFolder();
     void OnOpenFolder();
+    void ShowDeletedFilesAsReady(const QString& folder);
     void OnSpeedLimitCheck();
     void OnSetSpeedLimit();
     void OnItemStarted(int index);

@@ -5,6 +5,8 @@
 #include "ui_57034.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -20,6 +22,7 @@ constexpr int IDC_FROM = 57066;
 constexpr int IDC_SIZE = 57067;
 constexpr int IDC_ICON = 57065;
 constexpr int kIconSize = 32;
+constexpr int kFallbackTextWidth = 400;
 
 } // namespace
 
@@ -54,15 +57,31 @@ BOOL CDlgOpenSave::OnInitDialog()
         question->SetFontBold();
     if (m_strName.isEmpty())
         m_strName = NameFromAddressTail(m_strUrl);
-    SetDlgItemText(IDC_NAME, m_strName);
+    ShowElided(IDC_NAME, m_strName);
     // Only a program's name asks to be run; its case matters, as it did to the system.
     if (m_strName.endsWith(QLatin1String(".exe"))) {
         SetDlgItemText(IDC_OPEN, QStringLiteral("&Run"));
         m_bExe = true;
     }
-    SetDlgItemText(IDC_FROM, QUrl(m_strUrl).host());
+    ShowElided(IDC_FROM, QUrl(m_strUrl).host());
     SetDlgItemText(IDC_SIZE, m_strSize.isEmpty() ? QStringLiteral("Unknown") : m_strSize);
     return TRUE;
+}
+
+// A server's name can be hundreds of characters long: the line is shortened in its middle so
+// the question and its buttons stay within the screen; the whole text is its tooltip.
+void CDlgOpenSave::ShowElided(int id, const QString& text)
+{
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(id));
+    if (!label) {
+        SetDlgItemText(id, text);
+        return;
+    }
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() / 2 : kFallbackTextWidth;
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
 }
 
 void CDlgOpenSave::OnSave()

@@ -25,4 +25,5 @@ public:
 
 private:
     void OnSave();
+    void ShowElided(int id, const QString& text);
 };

@@ -76,6 +76,9 @@ QString decodeExtendedValue(const QString& value)
 
 QString FileNameFromContentDisposition(const QString& value)
 {
+    // A value without parameters (the bare word "attachment") is itself the name.
+    if (!value.contains(u'='))
+        return value.trimmed().isEmpty() ? QString() : SafeDownloadName(value);
     QString plain;
     QString extended;
     const QStringList parameters = splitParameters(value);

@@ -22,8 +22,8 @@ public:
     virtual void ShowActiveLoadingIcon(bool start) = 0;
 };
 
-// The file name a Content-Disposition value gives ("filename*" first, then "filename"), reduced
-// to one safe file name; empty when it names none.
+// The file name a Content-Disposition value gives ("filename*" first, then "filename"; a value
+// without "=" is the name as a whole), reduced to one safe file name; empty when it names none.
 QString FileNameFromContentDisposition(const QString& value);
 
 // Learns the name and size of a download from its headers, on a thread of its own, while the

@@ -2,6 +2,7 @@
 
 #include "TransferText.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/SuggestedFileName.h"
 #include "platform/profile/PrivateProfile.h"
 #include "settings/FrameSettings.h"
 
@@ -122,13 +123,21 @@ bool AppendToFolderList(const CUrl& record)
     return WriteDownloadList(path, entries);
 }
 
-bool CleanUpFolder(const QString& folderText)
+bool CleanUpFolder(const QString& folderText, QStringList* notDeleted)
 {
-    if (folderText.isEmpty())
-        return false;
     const QString folder = folderText == QLatin1String("Desktop") ? GetDesktopFolder() : folderText;
+    if (folder.isEmpty())
+        return false;
     const QString listPath = DownloadListPath(folder);
     const QDir dir(folder);
+    bool all = true;
+    auto remove = [&](const QString& path, const QString& name) {
+        if (QFile::remove(path))
+            return;
+        all = false;
+        if (notDeleted)
+            notDeleted->append(name);
+    };
     for (const DownloadListEntry& entry : ReadDownloadList(listPath)) {
         if (entry.name.isEmpty() || SafeDownloadName(entry.name) != entry.name)
             continue;
@@ -136,27 +145,42 @@ bool CleanUpFolder(const QString& folderText)
         const QFileInfo info(path);
         if (info.isSymLink() || !info.isFile())
             continue;
-        QFile::remove(path);
+        remove(path, entry.name);
     }
     const QFileInfo list(listPath);
     if (!list.isSymLink() && list.exists())
-        QFile::remove(listPath);
-    return true;
+        remove(listPath, list.fileName());
+    return all;
 }
+
+namespace {
+// A folder a download may go to by default: absolute, and not the file system's root.
+bool IsUsableDefaultFolder(const QString& folder)
+{
+    // A cleaned path that climbs above the root names the root.
+    return QDir::isAbsolutePath(folder) && !QDir(folder).isRoot() && !folder.startsWith(QLatin1String("/.."));
+}
+} // namespace
 
 QString GetDesktopFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/Desktop");
+    // The desktop's own setting may be relative, the root or unreadable; a home of its own
+    // comes next; without one the folder is unknown and the caller asks.
+    QString folder = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    if (!IsUsableDefaultFolder(folder)) {
+        const QString home = QDir::cleanPath(QDir::homePath());
+        folder = IsUsableDefaultFolder(home) ? home + QStringLiteral("/Desktop") : QString();
+    }
     // Downloads and their list go there by default; a home without one would lose them.
-    QDir().mkpath(folder);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
     return folder;
 }
 
 bool IsDesktopFolder(const QString& path)
 {
-    return path == GetDesktopFolder();
+    const QString desktop = GetDesktopFolder();
+    return !desktop.isEmpty() && path == desktop;
 }
 
 void SetDownloadFolderChooser(DownloadFolderChooser chooser)
@@ -226,12 +250,7 @@ QString FtpPathFromUrl(const QString& address)
 
 QString SafeDownloadName(const QString& name)
 {
-    // Only the last component of a path-like name is kept.
-    QString last = name;
-    const qsizetype cut = qMax(last.lastIndexOf(u'/'), last.lastIndexOf(u'\\'));
-    if (cut >= 0)
-        last = last.mid(cut + 1);
-    const QString safe = orv::os::safePathComponent(last);
+    const QString safe = orv::os::safeSuggestedFileName(name);
     if (safe.compare(QLatin1String(kDownloadListName), Qt::CaseInsensitive) == 0)
         return QString();
     return safe;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,9 +37,12 @@ bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entr
 // Adds a queued record to the list of its folder.
 bool AppendToFolderList(const CUrl& record);
 // Deletes the files listed for a folder ("Desktop" stands for the desktop folder) and the list.
-// Only plain files named by one safe path component are deleted; links are left alone.
-bool CleanUpFolder(const QString& folder);
+// Only plain files named by one safe path component are deleted; links are left alone. False
+// when there is no such folder or something listed could not be deleted (named in notDeleted).
+bool CleanUpFolder(const QString& folder, QStringList* notDeleted = nullptr);
 
+// The user's desktop folder, made when missing; empty when none can be resolved (never the
+// file system's root, never a relative path).
 QString GetDesktopFolder();
 bool IsDesktopFolder(const QString& path);
 

@@ -39,6 +39,8 @@ struct CDM::Question
 CDM::CDM(orv::inet::Clock* clock)
     : m_clock(clock ? *clock : orv::inet::Clock::system())
 {
+    // A paused, stopped or failed item keeps what it got; the next run asks for the rest.
+    CHttpDownloader::m_bKeepPartialFile = true;
 }
 
 CDM::~CDM()
@@ -163,6 +165,20 @@ CUrlPtr CDM::GetItem(int index) const
     return m_queue.at(index);
 }
 
+QString CDM::GetFailure(int index) const
+{
+    QMutexLocker locker(&m_queueLock);
+    if (index < 0 || index >= m_queue.size())
+        return QString();
+    return m_queue.at(index)->m_strFailure;
+}
+
+void CDM::SetFailure(const CUrlPtr& item, const QString& reason)
+{
+    QMutexLocker locker(&m_queueLock);
+    item->m_strFailure = reason;
+}
+
 int CDM::GetCurrentIndex() const
 {
     QMutexLocker locker(&m_queueLock);
@@ -196,6 +212,19 @@ int CDM::FindFirstToDo(CUrlPtr& item) const
         }
     }
     return -1;
+}
+
+// The item the run was asked to begin with, once, when it is still there and still to do.
+int CDM::TakeFirstPick(CUrlPtr& item)
+{
+    QMutexLocker locker(&m_queueLock);
+    CUrlPtr pick;
+    pick.swap(m_firstPick);
+    const int index = pick ? int(m_queue.indexOf(pick)) : -1;
+    if (index < 0 || pick->m_nState.load() == DOWNLOAD_COMPLETED)
+        return -1;
+    item = pick;
+    return index;
 }
 
 int CDM::IndexOf(const CUrlPtr& item) const
@@ -330,7 +359,11 @@ void CDM::StartQueue(int startIndex)
         return; // the running worker's scan picks up everything still to do
     if (m_worker.joinable())
         m_worker.join(); // a stopped run that is still ending
-    SetCurrentIndex(startIndex);
+    {
+        QMutexLocker locker(&m_queueLock);
+        m_nCurrentIndex = startIndex;
+        m_firstPick = startIndex >= 0 && startIndex < m_queue.size() ? m_queue.at(startIndex) : nullptr;
+    }
     ResetRateStatistics();
     // A stop after the previous run ended must not end this one.
     CHttpDownloader::ClearAbort();
@@ -409,7 +442,9 @@ void CDM::ProcessQueue()
 
     for (;;) {
         CUrlPtr item;
-        const int index = FindFirstToDo(item);
+        int index = TakeFirstPick(item);
+        if (index < 0)
+            index = FindFirstToDo(item);
         if (index < 0 || !m_bRunning)
             break;
         {
@@ -438,7 +473,9 @@ void CDM::ProcessQueue()
             if (!ftp)
                 CHttpDownloader::m_nResumeOffset = ULONGLONG(existing.size());
             existing.close();
-            if (!AskToContinue(item->m_strName)) {
+            // The start of the file is what an earlier run of this item fetched: it goes on from
+            // there. Only a file the engine did not make is worth the question.
+            if (!IsResumableState(item->m_nState.load()) && !AskToContinue(item->m_strName)) {
                 if (!m_bRunning)
                     break;
                 // Passed over for the rest of this run.
@@ -451,11 +488,27 @@ void CDM::ProcessQueue()
         }
 
         m_strLocalFileError.clear();
+        SetFailure(item, QString());
         const bool ok = ftp ? CFTPTransferer::Transfer() : CHttpDownloader::Download();
-        if (!ok && !m_strLocalFileError.isEmpty())
-            ReportLocalFileError(path, m_strLocalFileError);
-        if (!ok || !m_bRunning)
-            break;
+        if (!m_bRunning)
+            break; // stopped: the item keeps its state and what it got
+        if (!ok) {
+            if (!m_strLocalFileError.isEmpty())
+                ReportLocalFileError(path, m_strLocalFileError);
+            // A failed item says why, keeps what it got, and the run goes on with the others.
+            QString reason = m_strLocalFileError;
+            if (reason.isEmpty())
+                reason = ftp ? CFTPTransferer::LastErrorText() : CHttpDownloader::LastErrorText();
+            if (reason.isEmpty())
+                reason = QStringLiteral("The transfer did not complete.");
+            SetFailure(item, reason);
+            item->m_nState = DOWNLOAD_STOPPED;
+            m_declined.insert(item);
+            const int at = IndexOf(item);
+            if (at >= 0)
+                Post(UM_DOWNLOAD_ITEM_STATE, WPARAM(at), LPARAM(DOWNLOAD_STOPPED));
+            continue;
+        }
         item->m_nState = DOWNLOAD_COMPLETED;
         const int at = IndexOf(item);
         if (at >= 0)
@@ -553,8 +606,12 @@ void CDM::LoadDownloadList()
     const QString folder = g_Settings.DownloadsFolder;
     if (folder.isEmpty())
         return; // the first start: there is no download folder yet, so no list
-    for (const DownloadListEntry& entry : ReadDownloadList(DownloadListPath(folder)))
-        AddDownload(entry.url, entry.name, entry.folder, entry.state, false, false);
+    for (const DownloadListEntry& entry : ReadDownloadList(DownloadListPath(folder))) {
+        // An item that was in progress when the program ended is not any more: it shows as
+        // stopped and resumes from its file.
+        const int state = entry.state == DOWNLOAD_IN_PROGRESS ? DOWNLOAD_STOPPED : entry.state;
+        AddDownload(entry.url, entry.name, entry.folder, state, false, false);
+    }
 }
 
 double SpeedLimitValue(const QString& text)

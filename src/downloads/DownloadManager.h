@@ -67,6 +67,8 @@ public:
     void SetCurrentIndex(int index);
     // A copy of the record at index, or null.
     CUrlPtr GetItem(int index) const;
+    // Why the item's last transfer failed; empty when it did not.
+    QString GetFailure(int index) const;
     bool IsFtpItem() const { return m_bFtpItem.load(); }
 
     // The window's limit for the current item, in kilobytes per second; it counts only while
@@ -88,6 +90,8 @@ private:
     struct Question;
 
     int FindFirstToDo(CUrlPtr& item) const;
+    int TakeFirstPick(CUrlPtr& item);
+    void SetFailure(const CUrlPtr& item, const QString& reason);
     int IndexOf(const CUrlPtr& item) const;
     void ResetRateStatistics();
     void ReadSpeedLimitSettings();
@@ -118,7 +122,8 @@ private:
     // The speed-limit settings as the worker sees them, taken on the user-interface thread.
     std::atomic<bool> m_bUseSpeedLimit{false};
     std::atomic<double> m_dSpeedLimitSetting{0.0};
-    std::set<CUrlPtr> m_declined; // worker only: answered No in this run
+    std::set<CUrlPtr> m_declined; // worker only: answered No, or failed, in this run
+    CUrlPtr m_firstPick;          // the item StartQueue was asked to begin with (queue lock)
     QString m_strLocalFileError;  // worker only: the current item's file could not be written
 
     // Rate statistics, written by the worker (and by StartQueue before it starts).

@@ -58,7 +58,7 @@ bool askLogin(QWidget* owner, QString& user, QString& password)
 
 } // namespace
 
-CHttpDownloadDlg::CHttpDownloadDlg() : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog124>, nullptr)
+CHttpDownloadDlg::CHttpDownloadDlg(QWidget* parent) : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog124>, parent)
 {
     m_loginPrompt = [this](QString& user, QString& password) { return askLogin(this, user, password); };
 }
@@ -77,7 +77,7 @@ bool CHttpDownloadDlg::Prepare()
     m_nLastPercent = -1;
     m_nLastDone = 0;
     if (QFileInfo::exists(m_strLocalFile) && m_nResumeOffset == 0 && m_bPromptOverwrite) {
-        if (::MessageBox(nullptr, FormatStringIds(IDS_REPLACE, m_strLocalFile), QString(), MB_YESNO) != IDYES)
+        if (::MessageBox(parentWidget(), FormatStringIds(IDS_REPLACE, m_strLocalFile), QString(), MB_YESNO) != IDYES)
             return false;
     }
     QUrl url(m_strUrl, QUrl::StrictMode);
@@ -150,11 +150,16 @@ void CHttpDownloadDlg::OnTransferDone()
         EndDialog(IDCANCEL);
         return;
     }
-    const QString tail = m_strLocalFile.right(4);
-    if (tail == QLatin1String(".exe") || tail == QLatin1String(".zip") || tail == QLatin1String(".rar")
-        || tail == QLatin1String(".arj"))
+    if (OpensWhenDone(m_strLocalFile))
         OpenDownloadedFile(m_strLocalFile);
     EndDialog(IDOK);
+}
+
+bool CHttpDownloadDlg::OpensWhenDone(const QString& localFile)
+{
+    const QString tail = localFile.right(4);
+    return tail == QLatin1String(".exe") || tail == QLatin1String(".zip") || tail == QLatin1String(".rar")
+        || tail == QLatin1String(".arj");
 }
 
 void CHttpDownloadDlg::OnCancel()

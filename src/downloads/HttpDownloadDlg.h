@@ -17,7 +17,7 @@ class CHttpDownloadDlg : public CDialog, public CHttpDownloader
 public:
     enum { IDD = 124 };
 
-    CHttpDownloadDlg();
+    explicit CHttpDownloadDlg(QWidget* parent = nullptr);
     ~CHttpDownloadDlg() override;
 
     // The replace question and the address check come before the window shows; a refusal ends
@@ -27,6 +27,9 @@ public:
     void OnCancel() override;
 
     bool IsFinished() const { return m_bFinished; }
+    // True when a complete file of this path is opened by the dialog itself (a program or an
+    // archive, by its last four characters).
+    static bool OpensWhenDone(const QString& localFile);
 
     // Asks for a user name and password on the user-interface thread; false when cancelled.
     // Tests replace it.

@@ -12,6 +12,7 @@
 namespace {
 
 inline constexpr int kMaxRedirects = 10;
+inline constexpr int kMaxDispositionChars = 8192;
 
 bool IsWebAddress(const QString& address)
 {
@@ -83,7 +84,7 @@ bool CHttpDownloader::Download()
     const bool ok = DownloadBody();
     if (hasFile) {
         m_file.close();
-        if (!ok && !existed)
+        if (!ok && !existed && !(m_bKeepPartialFile && m_file.size() > 0))
             QFile::remove(m_strLocalFile);
     }
     return ok;
@@ -106,7 +107,9 @@ bool CHttpDownloader::QueryContentLength(ULONGLONG& length) const
 
 QString CHttpDownloader::QueryContentDisposition() const
 {
-    return QString::fromLatin1(m_transfer.response().header("Content-Disposition")).left(255);
+    // Whole, up to a sane bound: cutting it at 255 characters lost a long name's closing quote
+    // and its extension.
+    return QString::fromLatin1(m_transfer.response().header("Content-Disposition")).left(kMaxDispositionChars);
 }
 
 bool CHttpDownloader::OpenLocalFile()

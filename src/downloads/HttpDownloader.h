@@ -45,6 +45,9 @@ public:
     bool m_bSendProxyCredentials = true;
     bool m_bSendServerCredentials = true;
     QString m_strAcceptTypes = QStringLiteral("*/*");
+    // Keep what came of a failed or aborted transfer, to resume it later; otherwise a file the
+    // transfer created is deleted when it fails.
+    bool m_bKeepPartialFile = false;
     // The browser's cookies as Netscape cookie-file lines, asked for at every request; each is
     // sent only where it belongs. Called on the transferring thread.
     std::function<QList<QByteArray>()> m_cookieSource;

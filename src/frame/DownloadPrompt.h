@@ -9,16 +9,14 @@
 
 enum class DownloadChoice { Cancel, Open, Save };
 
+class QWidget;
+
 // The open-or-save prompt: shows the address, file name and size and answers the choice; it
 // sets *program when it found the file to be a program (its Open button then reads "&Run").
-// The "File Download" question asks unless a test installs a runner of its own.
+// It opens above its owner. The "File Download" question asks unless a test installs a runner
+// of its own.
 using DownloadPromptRunner =
     std::function<DownloadChoice(const QString& url, const QString& fileName, const QString& sizeText, bool* program)>;
 void SetDownloadPromptRunner(DownloadPromptRunner runner);
-DownloadChoice RunDownloadPrompt(const QString& url, const QString& fileName, const QString& sizeText, bool* program);
-
-// What Open does with a file: programs and archives (an address whose last four characters are
-// exactly ".zip", ".rar" or ".arj") are downloaded first and never run; anything else opens in a
-// new tab.
-enum class OpenAction { DownloadFirst, OpenInTab };
-OpenAction OpenActionFor(const QString& url, bool program);
+DownloadChoice RunDownloadPrompt(const QString& url, const QString& fileName, const QString& sizeText, bool* program,
+                                 QWidget* owner);

@@ -133,6 +133,8 @@ public:
 
     // Downloads a page starts, and the download manager's window (MainFrameDownloads.cpp).
     BOOL PromptDownload(const QString& url, const QString& name, const QString& size) override;
+    // The window a download's question opens above: the Download Manager window while it shows.
+    QWidget* DownloadQuestionOwner();
     void ShowActiveLoadingIcon(bool start) override;
     void QueueDownload(const QString& url, const QString& name) override;
     CDlgDM* GetDownloadManagerWindow() const { return m_pDlgDM; }

@@ -13,6 +13,7 @@
 #include "options/MouseClicks.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
+#include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
 #include "platform/os/PathNames.h"
 #include "platform/registry/Registry.h"
@@ -177,7 +178,9 @@ void CMainFrame::OnClose()
 
     // Running downloads: leaving stops the queue.
     if (theDownloadManager.IsRunning()) {
-        if (AfxMessageBox(IDS_EXIT_WHILE_DOWNLOADING, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        // Above the Download Manager window while it shows: it stays on top of the frame.
+        if (::MessageBox(DownloadQuestionOwner(), ResString(IDS_EXIT_WHILE_DOWNLOADING), QString(),
+                         MB_YESNO | MB_ICONQUESTION) != IDYES) {
             setTabsClosing(*this, false);
             return;
         }

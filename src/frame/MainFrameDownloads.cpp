@@ -11,7 +11,6 @@
 #include "downloads/DownloadManager.h"
 #include "downloads/DownloadMessages.h"
 #include "settings/FrameSettings.h"
-#include "tabs/TabOpening.h"
 #include "view/BrowserViewHost.h"
 #include "view/OrvView.h"
 #include "platform/toolkit/CommandBar.h"
@@ -126,22 +125,29 @@ BOOL CMainFrame::PromptDownload(const QString& url, const QString& name, const Q
     if (!g_Settings.DownloadsUseDM)
         return FALSE;
     bool program = false;
-    const DownloadChoice choice = RunDownloadPrompt(url, name, size, &program);
+    const DownloadChoice choice = RunDownloadPrompt(url, name, size, &program, DownloadQuestionOwner());
     if (choice == DownloadChoice::Cancel)
         return FALSE;
     if (choice == DownloadChoice::Save) {
         QueueDownload(url, name);
         return TRUE;
     }
-    if (OpenActionFor(url, program) == OpenAction::DownloadFirst) {
-        // Programs and archives go through the File Download dialog, which keeps them and shows
-        // their folder or hands an archive to the desktop; nothing is run.
-        if (m_pDlgDM)
-            m_pDlgDM->DownloadAndOpen(url, name);
-    } else {
-        ::OpenUrlInTab(FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
-    }
+    // Every Open goes through the File Download dialog into a private temporary folder: a tab
+    // would only start the same download again on this engine. Programs and archives are
+    // handled as the dialog does; other files open with the desktop once complete, and a
+    // program is never run.
+    if (m_pDlgDM)
+        m_pDlgDM->DownloadAndOpen(url, name, DownloadQuestionOwner());
     return TRUE;
+}
+
+QWidget* CMainFrame::DownloadQuestionOwner()
+{
+    // The Download Manager window stays on top of the frame: a question owned by the frame
+    // would open underneath it.
+    if (m_pDlgDM && m_pDlgDM->isVisible() && !m_pDlgDM->isMinimized())
+        return m_pDlgDM;
+    return this;
 }
 
 void CMainFrame::QueueDownload(const QString& url, const QString& name)

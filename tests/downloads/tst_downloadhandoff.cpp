@@ -7,6 +7,8 @@
 #include "platform/os/KnownFolders.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -51,8 +53,20 @@ private slots:
         QTest::newRow("latin-1 extended") << "attachment; filename*=iso-8859-1''caf%E9.txt"
                                           << QString::fromUtf8("café.txt");
         QTest::newRow("semicolon inside quotes") << "attachment; filename=\"a;b.txt\"" << "a;b.txt";
-        QTest::newRow("escaped quote") << "attachment; filename=\"say \\\"hi\\\".txt\"" << "say \"hi\".txt";
-        QTest::newRow("bare word names nothing") << "attachment" << "";
+        // Quotation marks never reach the name.
+        QTest::newRow("escaped quote") << "attachment; filename=\"say \\\"hi\\\".txt\"" << "say hi.txt";
+        QTest::newRow("unclosed quote") << "attachment; filename=\"open.txt" << "open.txt";
+        QTest::newRow("bare word is the name") << "attachment" << "attachment";
+        QTest::newRow("empty value") << " " << "";
+        QTest::newRow("absolute path") << "attachment; filename=\"/tmp/x.txt\"" << "x.txt";
+        // A name longer than the file system takes is cut before its extension.
+        QTest::newRow("long quoted name keeps its extension")
+            << "attachment; filename=\"" + QString(290, u'a') + ".pdf\"" << QString(251, u'a') + ".pdf";
+        QTest::newRow("long multi-byte name keeps its extension")
+            << "attachment; filename*=UTF-8''" + QStringLiteral("%C3%A9").repeated(200) + ".tar.gz"
+            << QString::fromUtf8("é").repeated(126) + ".gz";
+        QTest::newRow("long name without extension")
+            << "attachment; filename=" + QString(300, u'b') << QString(255, u'b');
         QTest::newRow("inline without name") << "inline; size=20" << "";
         QTest::newRow("path is cut to one name") << "attachment; filename=\"../../.bashrc\"" << ".bashrc";
         QTest::newRow("windows path") << "attachment; filename=\"C:\\\\evil\\\\x.exe\"" << "x.exe";
@@ -166,6 +180,33 @@ private slots:
         QCOMPARE(prompt.m_strName, shownName);
     }
 
+    // A long name is shown shortened: the question and its buttons stay within the screen.
+    void promptStaysWithinTheScreen()
+    {
+        const QString name = QString(290, u'a') + QStringLiteral(".pdf");
+        CDlgOpenSave prompt(QStringLiteral("http://example.org/") + name, name, QString());
+        CDialogResponder responder;
+        int width = 0;
+        QString shown;
+        QRect cancel;
+        responder.setAnswerFunction([&](CDialog& dialog) {
+            dialog.adjustSize();
+            width = dialog.width();
+            shown = qobject_cast<QLabel*>(dialog.GetDlgItem(1067))->text();
+            QWidget* button = dialog.GetDlgItem(IDCANCEL);
+            cancel = QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+            return IDCANCEL;
+        });
+        QCOMPARE(prompt.DoModal(), INT_PTR(IDCANCEL));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(width <= screen.width(), qPrintable(QString::number(width)));
+        QVERIFY(cancel.right() < width);
+        QVERIFY(shown.endsWith(QLatin1String(".pdf")));
+        QVERIFY(shown.size() < name.size());
+        // The whole name is kept for the rest.
+        QCOMPARE(prompt.m_strName, name);
+    }
+
     void promptCancel()
     {
         CDlgOpenSave prompt(QStringLiteral("http://example.org/a.bin"), QString(), QString());
@@ -188,6 +229,12 @@ private slots:
         QTest::newRow("3 MB") << 3145728 << true << QByteArray() << "" << "3.00 MB";
         QTest::newRow("no length") << 4096 << false << QByteArray("attachment; filename=x.bin") << "x.bin" << "";
         QTest::newRow("one block only") << 10 << true << QByteArray() << "" << "10 Bytes";
+        QTest::newRow("bare attachment") << 10 << true << QByteArray("attachment") << "attachment" << "10 Bytes";
+        QTest::newRow("hostile path") << 10 << true << QByteArray("attachment; filename=\"../../x.txt\"")
+                                      << "x.txt" << "10 Bytes";
+        QTest::newRow("long quoted name") << 10 << true
+                                          << "attachment; filename=\"" + QByteArray(290, 'a') + ".pdf\""
+                                          << QString(251, u'a') + ".pdf" << "10 Bytes";
     }
     void probe()
     {

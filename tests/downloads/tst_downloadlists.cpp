@@ -1,4 +1,5 @@
 #include "RecordingTargets.h"
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 #include "downloads/DownloadLists.h"
 #include "platform/framework/MessageBox.h"
@@ -6,6 +7,7 @@
 #include "settings/FrameSettings.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -110,6 +112,9 @@ private slots:
         QTest::newRow("list file in capitals") << "_ORV.TXT" << "";
         QTest::newRow("folder") << "dir/" << "";
         QTest::newRow("query") << "get.php?id=7" << "get.php?id=7";
+        QTest::newRow("absolute") << "/tmp/x.txt" << "x.txt";
+        QTest::newRow("quotes") << "\"a_really_long.zip" << "a_really_long.zip";
+        QTest::newRow("too long") << QString(300, u'n') + ".tar.gz" << QString(252, u'n') + ".gz";
     }
     void safeNames()
     {
@@ -218,7 +223,8 @@ private slots:
         local.SaveDownloadList();
         QCOMPARE(Names(ReadDownloadList(DownloadListPath(master.path()))), QStringList{QStringLiteral("b.zip")});
 
-        // Loading drops repeated names and keeps states; an entry without folder takes the default.
+        // Loading drops repeated names and keeps states but one; an entry without folder takes the
+        // default.
         WriteText(DownloadListPath(master.path()),
                   "[Downloads]\r\nU0=http://h/a.zip\r\nN0=a.zip\r\nF0=" + other.path().toUtf8() + "\r\nS0=4\r\n"
                   "U1=http://x/a.zip\r\nN1=a.zip\r\nF1=/elsewhere\r\nS1=0\r\n"
@@ -231,7 +237,8 @@ private slots:
         QCOMPARE(local.GetItem(0)->m_strFolder, other.path());
         QCOMPARE(local.GetState(0), int(DOWNLOAD_STOPPED));
         QCOMPARE(local.GetItem(1)->m_strFolder, master.path());
-        QCOMPARE(local.GetState(1), int(DOWNLOAD_IN_PROGRESS));
+        // An item the last run left in progress is no longer in progress: it shows as stopped.
+        QCOMPARE(local.GetState(1), int(DOWNLOAD_STOPPED));
         QCOMPARE(window.added, (QStringList{QStringLiteral("a.zip"), QStringLiteral("c.zip")}));
         // Loading does not touch the folder lists.
         QCOMPARE(ReadDownloadList(DownloadListPath(other.path())).size(), 2);
@@ -315,6 +322,48 @@ private slots:
         QVERIFY(QFileInfo(desktop).isDir());
         QVERIFY(WriteDownloadList(DownloadListPath(desktop), {{QStringLiteral("http://h/e.zip"), QStringLiteral("e.zip"), desktop, 0}}));
         QCOMPARE(ReadDownloadList(DownloadListPath(desktop)).size(), 1);
+    }
+
+    // A desktop setting that names the root, a relative folder or nothing usable never sends
+    // downloads to the file system's root: the home's "Desktop" stands in, else no folder (the
+    // download then asks).
+    void desktopFolderIsNeverTheRoot_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<bool>("rootHome");
+        QTest::addColumn<QString>("expected"); // "~": the home folder
+        QTest::newRow("root") << QByteArray("\"/\"") << false << "~/Desktop";
+        QTest::newRow("above the home") << QByteArray("\"$HOME/../../../../../../..\"") << false << "~/Desktop";
+        QTest::newRow("relative") << QByteArray("\"Desktop\"") << false << "~/Desktop";
+        QTest::newRow("home is the root") << QByteArray("\"$HOME/\"") << true << "";
+    }
+    void desktopFolderIsNeverTheRoot()
+    {
+        QFETCH(QByteArray, setting);
+        QFETCH(bool, rootHome);
+        QFETCH(QString, expected);
+        const QString home = orvtest::TestEnvironment::instance()->home();
+        const QString dirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/user-dirs.dirs");
+        WriteText(dirs, "XDG_DESKTOP_DIR=" + setting + "\n");
+        const auto restore = qScopeGuard([&] { QFile::remove(dirs); });
+        std::optional<orvtest::ScopedEnv> rootAsHome;
+        if (rootHome)
+            rootAsHome.emplace("HOME", QByteArray("/"));
+        expected.replace(u'~', home);
+        const QString desktop = GetDesktopFolder();
+        QCOMPARE(desktop, expected);
+        QVERIFY(!IsDesktopFolder(QStringLiteral("/")));
+        if (desktop.isEmpty()) {
+            // No default folder: the download asks where to go.
+            g_Settings.DownloadsFolder = desktop;
+            int asked = 0;
+            SetDownloadFolderChooser([&](QWidget*, const QString&) { ++asked; return QString(); });
+            const auto noChooser = qScopeGuard([] { SetDownloadFolderChooser({}); });
+            RecordingEngine engine;
+            QVERIFY(!engine.AddDownload(QStringLiteral("http://h/a.zip"), QString(), QString(), 0, false, false));
+            QCOMPARE(asked, 1);
+        }
     }
 
     void cleanUpOfTheDesktopByName()

@@ -256,7 +256,7 @@ private slots:
     }
 
     // A file that cannot be written is reported, with its path and the reason, once; the item
-    // stays as it was and the run ends. A server's failure stays silent.
+    // shows as failed with its reason. A server's failure is told only in the item's status.
     void unwritableFileIsReported_data()
     {
         QTest::addColumn<QString>("folder"); // below the test's folder
@@ -295,11 +295,15 @@ private slots:
         CMessageBoxResponder responder;
         responder.queueAnswer(IDOK);
         QVERIFY(f.run());
-        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_READY));
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
         if (serverFails) {
             QCOMPARE(responder.count(), 0);
+            QVERIFY2(f.engine.GetFailure(0).contains(QStringLiteral("Response Code:500")),
+                     qPrintable(f.engine.GetFailure(0)));
             return;
         }
+        QVERIFY2(f.engine.GetFailure(0).contains(QStringLiteral("An error occured while opening the file")),
+                 qPrintable(f.engine.GetFailure(0)));
         QCOMPARE(responder.count(), 1);
         const QString path = QDir(target).filePath(name);
         QVERIFY2(responder.last().text.startsWith(path + QStringLiteral("\n\n")), qPrintable(responder.last().text));
@@ -457,16 +461,30 @@ private slots:
         // The item stays "In progress" until the window marks it; both ends are told.
         QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_IN_PROGRESS));
         QCOMPARE(f.window.count(UM_DOWNLOAD_QUEUE_ENDED), 2);
-        QVERIFY(QFile::exists(f.path(QStringLiteral("held.bin"))) == false);
+        // What came is kept, as it came.
+        QFile partial(f.path(QStringLiteral("held.bin")));
+        QVERIFY(partial.open(QIODevice::ReadOnly));
+        const QByteArray kept = partial.readAll();
+        partial.close();
+        QVERIFY(kept.size() > 0);
+        QCOMPARE(kept, GeneratedContent::bytes(0, kept.size()));
 
-        // The next run starts afresh.
+        // The next run asks for the rest only, without a question: the file is the item's own.
         f.engine.afterProgress = nullptr;
-        server.route(QStringLiteral("/held.bin"), HttpResponse::generated(5000));
+        server.clearRequests();
+        server.route(QStringLiteral("/held.bin"), HttpResponse::generated(50000));
+        CMessageBoxResponder responder;
         QVERIFY(f.run());
+        QCOMPARE(responder.count(), 0);
         QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().header("Range"), "bytes=" + QByteArray::number(kept.size()) + "-");
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("held.bin")), 50000), QString());
     }
 
-    void failedTransferEndsTheRunAndKeepsTheState()
+    // A transfer the server cuts off halfway shows as failed with its reason, keeps what it got,
+    // and the run goes on with the other items; the next run asks for the rest.
+    void cutOffTransferFailsVisiblyAndNeverBlocksTheQueue()
     {
         HttpServer server;
         server.route(QStringLiteral("/short.bin"), HttpResponse::generated(50000).cutShortAfter(20000));
@@ -475,10 +493,84 @@ private slots:
         QVERIFY(f.add(server.url(QStringLiteral("/short.bin"))));
         QVERIFY(f.add(server.url(QStringLiteral("/after.bin"))));
         QVERIFY(f.run());
-        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_READY));
-        QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_READY));
-        QCOMPARE(server.requestsFor(QStringLiteral("/after.bin")).size(), 0);
-        QCOMPARE(f.window.count(UM_DOWNLOAD_ITEM_STATE), 0);
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+        QVERIFY(!f.engine.GetFailure(0).isEmpty());
+        QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(server.requestsFor(QStringLiteral("/short.bin")).size(), 1);
+        QList<QPair<WPARAM, LPARAM>> states;
+        for (const PostedMessage& m : f.window.messages) {
+            if (m.message == UM_DOWNLOAD_ITEM_STATE)
+                states.append({m.wParam, m.lParam});
+        }
+        QCOMPARE(states, (QList<QPair<WPARAM, LPARAM>>{{0, DOWNLOAD_STOPPED}, {1, DOWNLOAD_COMPLETED}}));
+        QCOMPARE(QFileInfo(f.path(QStringLiteral("short.bin"))).size(), qint64(20000));
+
+        server.clearRequests();
+        server.addGenerated(QStringLiteral("/short.bin"), 50000);
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QVERIFY(f.engine.GetFailure(0).isEmpty());
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=20000-"));
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("short.bin")), 50000), QString());
+    }
+
+    // An item that was in progress when the program ended shows as stopped after the next start
+    // and resumes from its file.
+    void interruptedItemResumesAfterARestart()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/big.bin"), 30000);
+        Fixture f;
+        g_Settings.DownloadsFolder = f.dir.path();
+        WriteAll(f.path(QStringLiteral("big.bin")), GeneratedContent::bytes(0, 12000));
+        QVERIFY(f.engine.AddDownload(server.url(QStringLiteral("/big.bin")).toString(), QString(), f.dir.path(),
+                                     DOWNLOAD_IN_PROGRESS, false, false));
+        f.engine.SaveDownloadList();
+
+        RecordingEngine restarted;
+        RecordingWindow window;
+        RecordingFrame frame;
+        restarted.SetWindow(&window);
+        restarted.SetNotifyWindow(&frame);
+        const auto unregister = qScopeGuard([&] {
+            restarted.Stop();
+            restarted.WaitForWorker();
+            restarted.SetWindow(nullptr);
+        });
+        restarted.LoadDownloadList();
+        QCOMPARE(restarted.GetCount(), 1);
+        QCOMPARE(restarted.GetState(0), int(DOWNLOAD_STOPPED));
+        QCOMPARE(DownloadStateName(restarted.GetState(0)), QStringLiteral("Stopped"));
+        CMessageBoxResponder responder;
+        restarted.StartQueue(0);
+        QVERIFY(QTest::qWaitFor([&] { return frame.queueEnded > 0; }, 60000));
+        restarted.WaitForWorker();
+        QCOMPARE(responder.count(), 0);
+        QCOMPARE(restarted.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=12000-"));
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("big.bin")), 30000), QString());
+    }
+
+    // The run begins with the item it was asked to begin with, then takes the others in order.
+    void runBeginsWithTheChosenItem()
+    {
+        HttpServer server;
+        for (const char* name : {"/a.bin", "/b.bin", "/c.bin"})
+            server.addGenerated(QString::fromLatin1(name), 500);
+        Fixture f;
+        for (const char* name : {"/a.bin", "/b.bin", "/c.bin"})
+            QVERIFY(f.add(server.url(QString::fromLatin1(name))));
+        const int before = f.frame.queueEnded;
+        f.engine.StartQueue(2);
+        QVERIFY(QTest::qWaitFor([&] { return f.frame.queueEnded > before; }, 60000));
+        f.engine.WaitForWorker();
+        QStringList order;
+        for (const orvtest::HttpRequest& request : server.requests())
+            order << request.path;
+        QCOMPARE(order, (QStringList{QStringLiteral("/c.bin"), QStringLiteral("/a.bin"), QStringLiteral("/b.bin")}));
+        QVERIFY(f.engine.AllCompleted());
     }
 
     void progressFiguresNeverDivideByZero()

@@ -4,7 +4,6 @@
 
 #include "TestEnvironment.h"
 
-#include "frame/DownloadPrompt.h"
 #include "frame/FrameCommandRules.h"
 #include "frame/OptionsCopy.h"
 #include "frame/SecurityZones.h"
@@ -369,27 +368,6 @@ private slots:
         QCOMPARE(resolver.ZoneOf(QStringLiteral("http://stale.example/")), 3);
         QVERIFY(pending);
         resolver.SetLookup({});
-    }
-
-    void openActions_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("program");
-        QTest::addColumn<bool>("downloadFirst");
-        QTest::newRow("program") << "http://h/setup.exe" << true << true;
-        QTest::newRow("zip") << "http://h/a.zip" << false << true;
-        QTest::newRow("rar") << "http://h/a.rar" << false << true;
-        QTest::newRow("arj") << "ftp://h/a.arj" << false << true;
-        QTest::newRow("capital ZIP opens in a tab") << "http://h/a.ZIP" << false << false;
-        QTest::newRow("pdf") << "http://h/a.pdf" << false << false;
-        QTest::newRow("zip in the query") << "http://h/get?f=a.zip&x" << false << false;
-    }
-    void openActions()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, program);
-        QFETCH(bool, downloadFirst);
-        QCOMPARE(OpenActionFor(url, program) == OpenAction::DownloadFirst, downloadFirst);
     }
 
     void optionsCopyBack()

@@ -162,6 +162,85 @@ private slots:
         progress->close();
     }
 
+    // Without the manager, a server's name never leads out of the downloads folder: the question
+    // offers only its last component there, whatever the user answers nothing lands elsewhere,
+    // and nothing is made before the answer.
+    void withoutTheManagerHostileNamesStayInTheFolder_data()
+    {
+        QTest::addColumn<QString>("serverName"); // "%1": a folder outside the user's folders
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("parent folders, saved") << "../../up.txt" << "up.txt" << true;
+        QTest::newRow("parent folders, cancelled") << "../../up.txt" << "up.txt" << false;
+        QTest::newRow("absolute, saved") << "%1/abs.txt" << "abs.txt" << true;
+        QTest::newRow("absolute, cancelled") << "%1/abs.txt" << "abs.txt" << false;
+        QTest::newRow("folder from the name, cancelled") << "../../made/x.txt" << "x.txt" << false;
+        QTest::newRow("backslashes") << "..\\..\\back.txt" << "back.txt" << true;
+        QTest::newRow("long quoted name") << "\"" + QString(290, u'q') + ".pdf\"" << QString(251, u'q') + ".pdf" << true;
+    }
+    void withoutTheManagerHostileNamesStayInTheFolder()
+    {
+        QFETCH(QString, serverName);
+        QFETCH(QString, offered);
+        QFETCH(bool, accept);
+        g_Settings.DownloadsUseDM = 0;
+        QTemporaryDir outside;
+        serverName = serverName.arg(outside.path());
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        const QDir home = QDir::home();
+        const QString aboveHome = QFileInfo(home.absolutePath() + QStringLiteral("/..")).canonicalFilePath();
+        // Where the engine's own joining of the server's name would lead.
+        const QStringList strayPlaces{aboveHome + QStringLiteral("/up.txt"), aboveHome + QStringLiteral("/back.txt"),
+                                      aboveHome + QStringLiteral("/made"), home.filePath(QStringLiteral("up.txt")),
+                                      home.filePath(QStringLiteral("made"))};
+        QDir(downloads).removeRecursively();
+
+        m_server.route(QStringLiteral("/hostile"),
+                       HttpResponse::ok("hostile", "application/octet-stream")
+                           .withContentDisposition("attachment; filename=" + serverName.toUtf8()));
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QString suggested;
+        bool asked = false;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString& path) {
+            asked = true;
+            suggested = path;
+            // Nothing is made from the server's name before the answer.
+            if (!QDir(outside.path()).isEmpty() || QFileInfo::exists(aboveHome + QStringLiteral("/made")))
+                suggested = QStringLiteral("made before the answer");
+            return accept ? path : QString();
+        });
+        browsertest::call(*view->GetBrowserApp(),
+                          QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/hostile")).toString()));
+        QVERIFY(QTest::qWaitFor([&] { return asked; }, 30000));
+        QCOMPARE(suggested, QDir(downloads).filePath(offered));
+        if (accept) {
+            QDialog* progress = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* dialog = qobject_cast<QDialog*>(top);
+                    if (dialog && dialog->windowTitle() == QLatin1String("Download complete"))
+                        progress = dialog;
+                }
+                return progress != nullptr;
+            }, 30000));
+            progress->close();
+            QFile saved(QDir(downloads).filePath(offered));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), QByteArray("hostile"));
+            QCOMPARE(QDir(downloads).entryList(QDir::Files), QStringList{offered});
+        } else {
+            QTest::qWait(200);
+            QVERIFY(!QFileInfo::exists(QDir(downloads).filePath(offered)));
+        }
+        QVERIFY(QDir(outside.path()).isEmpty());
+        for (const QString& stray : strayPlaces)
+            QVERIFY2(!QFileInfo::exists(stray), qPrintable(stray));
+        QDir(downloads).removeRecursively();
+    }
+
     // A link that becomes a download leaves the page where it was, and its navigation is over:
     // Refresh comes back, also when the tab is brought up again.
     void refreshAfterALinkBecameADownload_data()

@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace orv::os {
 
@@ -62,6 +63,45 @@ bool openLocalFile(const QString& path)
     if (resolved.isEmpty())
         return false;
     return openDocument(QUrl::fromLocalFile(resolved));
+}
+
+void openDocumentReporting(const QUrl& url, std::function<void(bool opened)> done)
+{
+    if (!done)
+        done = [](bool) {};
+    if (!url.isValid() || url.isEmpty()) {
+        done(false);
+        return;
+    }
+    if (g_recorder) {
+        LaunchRequest request;
+        request.kind = LaunchRequest::Kind::Document;
+        request.url = url;
+        done(g_recorder->record(request));
+        return;
+    }
+    // The desktop's opener starts without a fault even when nothing opens such a document; only
+    // its exit status tells.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        done(QDesktopServices::openUrl(url));
+        return;
+    }
+    // Without a parent: a handler the opener waits for goes on after the program ends.
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, done](int code, QProcess::ExitStatus status) {
+        done(status == QProcess::NormalExit && code == 0);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        done(false);
+        process->deleteLater();
+    });
+    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
 }
 
 } // namespace orv::os

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 namespace orv::os {
 
 // Starting programs and opening documents. Programs start with an argument list, never through
@@ -28,6 +30,9 @@ bool startProgram(const QString& program, const QStringList& arguments,
 // Opens an address or a file with the desktop's handler for it.
 bool openDocument(const QUrl& url);
 bool openLocalFile(const QString& path);
+// Opens as openDocument() does and tells, once it is known, whether a program of the desktop
+// took the document (false: nothing here opens it). The answer comes from the event loop.
+void openDocumentReporting(const QUrl& url, std::function<void(bool opened)> done);
 
 // While an object of this class exists, nothing is started or opened: every request is
 // recorded and answered with result(). For tests.

@@ -5,6 +5,7 @@
 #include "WebBrowser.h"
 
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/SuggestedFileName.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -106,6 +107,17 @@ QString appDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Orvella");
 }
+
+// Where the save question starts: the user's downloads folder. It is the user's own folder, made
+// when missing as browsers do; nothing a server names is ever made before the user answers.
+QString downloadsFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || QDir(folder).isRoot() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    return folder;
+}
+
 
 } // namespace
 
@@ -344,17 +356,15 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
 // No hook took the download: the control asks where to save it and shows its own window.
 void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
 {
-    // The engine may offer no folder, or the working folder; the user's downloads folder is the
-    // place a person expects.
-    QString folder = download->downloadDirectory();
-    if (folder.isEmpty() || QDir(folder) == QDir::current())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    // The file dialog opens a folder that is not there in the working folder instead.
-    if (!folder.isEmpty() && !QDir().mkpath(folder))
-        folder.clear();
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    const QString suggested = QDir(folder).filePath(download->downloadFileName());
+    // The engine joins the server's name to its folder as it stands, so "../../x" or "/tmp/x"
+    // would lead out of it: only the last component of the server's name is offered, and the
+    // folder is the user's downloads folder, never one the engine derived from that name.
+    QString name = orv::os::safeSuggestedFileName(download->suggestedFileName());
+    if (name.isEmpty())
+        name = orv::os::safeSuggestedFileName(download->downloadFileName());
+    if (name.isEmpty())
+        name = QStringLiteral("download");
+    const QString suggested = QDir(downloadsFolder()).filePath(name);
     const QString path = m_savePathChooser
         ? m_savePathChooser(suggested)
         : QFileDialog::getSaveFileName(saveAsOwner(download), tr("Save As"), suggested);
