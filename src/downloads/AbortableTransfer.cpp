@@ -9,9 +9,12 @@ bool CAbortableTransfer::BlockSink::onBlock(const char* data, qsizetype size)
         return false;
     }
     done += ULONGLONG(size);
+    // Also without a limit: the limiter notes where a limit set later starts to count. A limit
+    // changed during a sleep ends it; the next block sleeps as the new one says.
     const double limit = m_owner.m_dSpeedLimit.load(std::memory_order_relaxed);
-    if (limit > 0.0)
-        m_limiter.throttle(done, limit, [this] { return m_owner.IsAborted(); });
+    m_limiter.throttle(done, limit, [this, limit] {
+        return m_owner.IsAborted() || m_owner.m_dSpeedLimit.load(std::memory_order_relaxed) != limit;
+    });
     m_owner.OnProgress(done, totalKnown, total);
     if (m_owner.IsAborted()) {
         endedByAbort = true;

@@ -1,5 +1,6 @@
 #include "GeneratedContent.h"
 #include "HttpServer.h"
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 #include "downloads/DlgDM.h"
 #include "downloads/DownloadManager.h"
@@ -10,9 +11,14 @@
 #include "platform/os/Launcher.h"
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using orvtest::GeneratedContent;
 using orvtest::HttpResponse;
@@ -189,6 +195,155 @@ private slots:
         QVERIFY(window.isVisible());
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(!window.isVisible());
+    }
+
+    // Pause keeps what came; Download asks for the rest with a range.
+    void pauseKeepsTheBytesAndDownloadResumes()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/p.bin"), HttpResponse::generated(60000).stallingAfter(10240));
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/p.bin")).toString(), QString(), dir.path(),
+                                               DOWNLOAD_READY, false, false));
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(stalled.wait(30000));
+        // Everything the server sent has come in.
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone == 10240; }, 30000));
+        QCOMPARE(button(window, 57059)->text(), QStringLiteral("Pause/Stop"));
+        button(window, 57059)->click();
+        theDownloadManager.WaitForWorker();
+        server.releaseStalled();
+        QCOMPARE(window.List().GetItemText(0, 2), DownloadStateName(DOWNLOAD_PAUSED));
+        const QString path = dir.filePath(QStringLiteral("p.bin"));
+        QCOMPARE(QFileInfo(path).size(), qint64(10240));
+
+        server.clearRequests();
+        server.route(QStringLiteral("/p.bin"), HttpResponse::generated(60000));
+        CMessageBoxResponder boxes;
+        QCoreApplication::processEvents();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && window.List().GetItemText(0, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
+        }, 30000));
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=10240-"));
+        QCOMPARE(GeneratedContent::checkFile(path, 60000), QString());
+    }
+
+    // Download starts the selected item; a failed item says why in its row and blocks nothing.
+    void downloadStartsTheSelectedItem()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/cut.bin"), HttpResponse::generated(50000).cutShortAfter(20000));
+        for (const char* name : {"/a.bin", "/b.bin"})
+            server.addGenerated(QString::fromLatin1(name), 700);
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        for (const char* name : {"/cut.bin", "/a.bin", "/b.bin"})
+            QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(name)).toString(), QString(),
+                                                   dir.path(), DOWNLOAD_READY, false, false));
+        CXListCtrl& list = window.List();
+        list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && list.GetItemText(1, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
+        }, 30000));
+        theDownloadManager.WaitForWorker();
+        QCoreApplication::processEvents();
+        QCOMPARE(server.requests().first().path, QStringLiteral("/b.bin"));
+        QCOMPARE(list.GetItemText(2, 2), DownloadStateName(DOWNLOAD_COMPLETED));
+        QVERIFY2(list.GetItemText(0, 2).startsWith(QLatin1String("Failed: ")), qPrintable(list.GetItemText(0, 2)));
+        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("cut.bin"))).size(), qint64(20000));
+    }
+
+    // Clean Up Folder says what went wrong, and the list shows the deleted files as to be fetched.
+    void cleanUpFolderTellsAndUpdatesTheList()
+    {
+        QTemporaryDir dir;
+        g_Settings.DownloadsFolder = dir.path();
+        CDlgDM window;
+        QVERIFY(window.Create());
+        QVERIFY(theDownloadManager.AddDownload(QStringLiteral("http://127.0.0.1:1/d.bin"), QString(), dir.path(),
+                                               DOWNLOAD_COMPLETED, false, true));
+        QFile file(dir.filePath(QStringLiteral("d.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("done");
+        file.close();
+        window.Show(true);
+        CMessageBoxResponder boxes;
+        boxes.setAnswerFunction([](const MessageBoxRequest&) { return IDYES; });
+
+        // No folder in the box: said so, nothing asked or deleted.
+        qobject_cast<QLineEdit*>(window.GetDlgItem(57060))->setText(QString());
+        button(window, 57057)->click();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(!boxes.last().text.contains(QLatin1String(" in  ")), qPrintable(boxes.last().text));
+        QVERIFY(boxes.last().text.contains(QLatin1String("folder")));
+        QVERIFY(file.exists());
+
+        boxes.clear();
+        qobject_cast<QLineEdit*>(window.GetDlgItem(57060))->setText(dir.path());
+        button(window, 57057)->click();
+        QCOMPARE(boxes.count(), 1); // only the question: everything was deleted
+        QVERIFY(!file.exists());
+        QCOMPARE(window.List().GetItemText(0, 2), DownloadStateName(DOWNLOAD_READY));
+        QCOMPARE(theDownloadManager.GetState(0), int(DOWNLOAD_READY));
+        window.Show(false);
+    }
+
+    void cleanUpFolderNamesWhatItCouldNotDelete()
+    {
+        if (::geteuid() == 0)
+            QSKIP("the superuser deletes from a read-only folder");
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        QVERIFY(theDownloadManager.AddDownload(QStringLiteral("http://127.0.0.1:1/k.bin"), QString(), dir.path(),
+                                               DOWNLOAD_COMPLETED, false, true));
+        QFile file(dir.filePath(QStringLiteral("k.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        qobject_cast<QLineEdit*>(window.GetDlgItem(57060))->setText(dir.path());
+        CMessageBoxResponder boxes;
+        boxes.setAnswerFunction([](const MessageBoxRequest&) { return IDYES; });
+        button(window, 57057)->click();
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY(boxes.last().text.contains(QStringLiteral("could not be deleted")));
+        QVERIFY(boxes.last().text.contains(QStringLiteral("k.bin")));
+        QCOMPARE(window.List().GetItemText(0, 2), DownloadStateName(DOWNLOAD_COMPLETED));
+    }
+
+    // Without a program that opens folders, Open Folder says so.
+    void openFolderWithoutAFileManagerTellsTheUser()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir tools;
+        const QString opener = tools.filePath(QStringLiteral("xdg-open"));
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        script.close();
+        QVERIFY(QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        orvtest::ScopedEnv path("PATH", tools.path().toUtf8() + ':' + qgetenv("PATH"));
+        CDlgDM window;
+        QVERIFY(window.Create());
+        qobject_cast<QLineEdit*>(window.GetDlgItem(57060))->setText(dir.path());
+        CMessageBoxResponder boxes;
+        button(window, 57058)->click();
+        QVERIFY(QTest::qWaitFor([&] { return boxes.count() > 0; }, 20000));
+        QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(dir.path())), qPrintable(boxes.last().text));
+        QVERIFY(boxes.last().text.contains(QLatin1String("could not be opened")));
     }
 
     void fileDownloadOpensOnlyWhatIsSafe_data()

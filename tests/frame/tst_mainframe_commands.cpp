@@ -803,6 +803,8 @@ private slots:
         QTest::newRow("save queues") << 1 << int(DownloadChoice::Save) << "http://h/a.bin" << false << 1 << 1 << false;
         QTest::newRow("open a program") << 1 << int(DownloadChoice::Open) << "http://h/setup" << true << 1 << 0 << true;
         QTest::newRow("open an archive") << 1 << int(DownloadChoice::Open) << "http://h/a.rar" << false << 1 << 0 << true;
+        // Any other file is fetched the same way and opened with the desktop, never in a tab.
+        QTest::newRow("open a document") << 1 << int(DownloadChoice::Open) << "http://h/a.pdf" << false << 1 << 0 << true;
     }
     void downloadPrompt()
     {
@@ -831,13 +833,14 @@ private slots:
             *isProgram = program;
             return DownloadChoice(choice);
         });
-        // Open of a program or an archive runs the File Download dialog; it is cancelled here.
+        // Open runs the File Download dialog; it is cancelled here.
         CDialogResponder fileDownload;
         fileDownload.queueAnswer(IDCANCEL);
         QCOMPARE(frame.PromptDownload(url, QStringLiteral("a.bin"), QStringLiteral("12 KB")), BOOL(result));
         QCOMPARE(asked, useDM);
         QCOMPARE(theDownloadManager.GetCount(), queued);
         QCOMPARE(fileDownload.templates().contains(124u), downloadFirst);
+        QCOMPARE(frame.GetTabCount(), 0);
         SetDownloadPromptRunner({});
         theDownloadManager.ClearQueue();
     }

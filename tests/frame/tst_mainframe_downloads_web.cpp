@@ -12,6 +12,7 @@
 #include "commands/CommandIds.h"
 #include "downloads/DlgDM.h"
 #include "downloads/DownloadManager.h"
+#include "downloads/HttpDownloadDlg.h"
 #include "downloads/Url.h"
 #include "frame/MainFrame.h"
 #include "frame/PT_StatusBar.h"
@@ -25,6 +26,8 @@
 #include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebProfile.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/os/Launcher.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -127,6 +130,62 @@ private slots:
                 continue; // the engine's own first request
             QVERIFY(fetch.header("Cookie").contains("session=abc123"));
         }
+    }
+
+    // Open fetches the file into a private temporary folder and hands it to the desktop once it is
+    // complete; no tab opens (on this engine it would start the same download again) and the
+    // question is asked once. With the manager's window shown, the question opens above it.
+    void openFetchesThenOpensWithTheDesktop()
+    {
+        g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsStart = 1;
+        m_server.route(QStringLiteral("/notes.txt"), HttpResponse::ok("plain notes", "application/octet-stream")
+                                                          .withContentDisposition("attachment; filename=\"notes.txt\""));
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        CDlgDM* window = run.frame->GetDownloadManagerWindow();
+        QVERIFY(window);
+        window->Show(true);
+        const int tabs = run.frame->GetTabCount();
+
+        orv::os::LaunchRecorder launcher;
+        CDialogResponder responder;
+        int prompts = 0;
+        QWidget* promptOwner = nullptr;
+        QWidget* fileDownloadOwner = nullptr;
+        responder.setAnswerFunction([&](CDialog& dialog) {
+            if (dialog.windowTitle() == QLatin1String("File Download") && dialog.GetDlgItem(3)) {
+                ++prompts;
+                promptOwner = dialog.parentWidget();
+                qobject_cast<QPushButton*>(dialog.GetDlgItem(1))->click();
+                return -1;
+            }
+            fileDownloadOwner = dialog.parentWidget();
+            auto* transfer = dynamic_cast<CHttpDownloadDlg*>(&dialog);
+            if (transfer)
+                (void)QTest::qWaitFor([&] { return transfer->IsFinished(); }, 30000);
+            return IDOK;
+        });
+        browsertest::call(*view->GetBrowserApp(),
+                          QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/notes.txt")).toString()));
+        QVERIFY(QTest::qWaitFor([&] { return !launcher.requests().isEmpty(); }, 30000));
+        QTest::qWait(300);
+        QCOMPARE(prompts, 1);
+        QCOMPARE(promptOwner, window);
+        QCOMPARE(fileDownloadOwner, window);
+        QCOMPARE(launcher.requests().size(), 1);
+        const QString opened = launcher.requests().first().url.toLocalFile();
+        QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("notes.txt"));
+        QVERIFY2(QFileInfo(opened).absolutePath().startsWith(QFileInfo(orv::os::privateTempFolder()).absoluteFilePath()),
+                 qPrintable(opened));
+        QFile file(opened);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("plain notes"));
+        QCOMPARE(run.frame->GetTabCount(), tabs);
+        QCOMPARE(theDownloadManager.GetCount(), 0);
+        window->Show(false);
     }
 
     void withoutTheManagerTheControlSavesTheFile()

@@ -32,6 +32,9 @@ SpeedLimiter::SpeedLimiter(Clock& clock)
 void SpeedLimiter::start()
 {
     m_startMs = m_clock.nowMs();
+    m_baseDone = 0;
+    m_lastDone = 0;
+    m_called = false;
 }
 
 quint64 SpeedLimiter::elapsedMs() const
@@ -52,7 +55,14 @@ quint64 SpeedLimiter::pauseMs(quint64 done, quint64 elapsedMs, double limit)
 
 bool SpeedLimiter::throttle(quint64 done, double limit, const std::function<bool()>& aborted)
 {
-    quint64 remaining = pauseMs(done, elapsedMs(), limit);
+    if (m_called && limit != m_lastLimit) {
+        m_startMs = m_clock.nowMs();
+        m_baseDone = m_lastDone;
+    }
+    m_called = true;
+    m_lastLimit = limit;
+    m_lastDone = done;
+    quint64 remaining = pauseMs(done - qMin(done, m_baseDone), elapsedMs(), limit);
     while (remaining > 0) {
         if (aborted && aborted())
             return false;

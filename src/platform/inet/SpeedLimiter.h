@@ -36,12 +36,18 @@ public:
     // with bytes per millisecond; 0 when the limit is 0 or not exceeded.
     static quint64 pauseMs(quint64 done, quint64 elapsedMs, double limit);
 
-    // Sleeps as pauseMs() says; returns false when `aborted` ended the sleep early.
+    // Sleeps as pauseMs() says; returns false when `aborted` ended the sleep early. A limit other
+    // than the previous call's counts from that call on: the bytes that came before it, under
+    // another limit or none, are not paid for again.
     bool throttle(quint64 done, double limit, const std::function<bool()>& aborted);
 
 private:
     Clock& m_clock;
     quint64 m_startMs = 0;
+    quint64 m_baseDone = 0; // bytes done when the average started
+    quint64 m_lastDone = 0;
+    double m_lastLimit = 0.0;
+    bool m_called = false;
 };
 
 } // namespace orv::inet

@@ -80,6 +80,35 @@ private slots:
         QVERIFY(clock.slices.isEmpty());
     }
 
+    // A limit set during a transfer counts from there: 8 MB that came in 100 ms without one do
+    // not hold the transfer for minutes; the next block waits what the new limit asks of it.
+    void newLimitCountsFromWhereItWasSet()
+    {
+        FakeClock clock;
+        orv::inet::SpeedLimiter limiter(clock);
+        limiter.start();
+        quint64 done = 0;
+        for (int block = 0; block < 100; ++block) {
+            done += 80000;
+            clock.now += 1;
+            QVERIFY(limiter.throttle(done, 0.0, [] { return false; }));
+        }
+        QVERIFY(clock.slices.isEmpty());
+        done += 1024;
+        QVERIFY(limiter.throttle(done, 10.0, [] { return false; }));
+        QCOMPARE(Sum(clock.slices), quint64(102));
+        // Raised later, the new limit counts from there too.
+        clock.slices.clear();
+        done += 2048;
+        QVERIFY(limiter.throttle(done, 1024.0, [] { return false; }));
+        QCOMPARE(Sum(clock.slices), quint64(2));
+        // The same limit keeps its average.
+        clock.slices.clear();
+        done += 1024 * 1024;
+        QVERIFY(limiter.throttle(done, 1024.0, [] { return false; }));
+        QCOMPARE(Sum(clock.slices), quint64(1024)); // (2048 + 1 MiB) / 1024 - the 2 ms slept
+    }
+
     void abortEndsTheSleepWithinOneSlice()
     {
         FakeClock clock;
