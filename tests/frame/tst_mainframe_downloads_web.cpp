@@ -235,7 +235,8 @@ private slots:
         QTest::newRow("absolute, cancelled") << "%1/abs.txt" << "abs.txt" << false;
         QTest::newRow("folder from the name, cancelled") << "../../made/x.txt" << "x.txt" << false;
         QTest::newRow("backslashes") << "..\\..\\back.txt" << "back.txt" << true;
-        QTest::newRow("long quoted name") << "\"" + QString(290, u'q') + ".pdf\"" << QString(251, u'q') + ".pdf" << true;
+        // Cut with room for the engine's suffix while the file comes in.
+        QTest::newRow("long quoted name") << "\"" + QString(290, u'q') + ".pdf\"" << QString(236, u'q') + ".pdf" << true;
     }
     void withoutTheManagerHostileNamesStayInTheFolder()
     {

@@ -65,6 +65,8 @@ ResourceType toResourceType(QWebEngineUrlRequestInfo::ResourceType type)
     }
 }
 
+// The file system's 255 bytes less the engine's ".crdownload" while the file comes in.
+constexpr int kMaxEngineNameBytes = 240;
 // A page opened from disk shows what sits in its own folder (pictures, style sheets, scripts,
 // fonts) but reads nothing else: no file outside that folder, no file by script request.
 bool localLoadAllowed(const QWebEngineUrlRequestInfo& info)
@@ -364,6 +366,8 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
         name = orv::os::safeSuggestedFileName(download->downloadFileName());
     if (name.isEmpty())
         name = QStringLiteral("download");
+    // The engine writes to the name with a suffix of its own until the file is complete.
+    name = orv::os::cutFileNameKeepingExtension(name, kMaxEngineNameBytes);
     const QString suggested = QDir(downloadsFolder()).filePath(name);
     const QString path = m_savePathChooser
         ? m_savePathChooser(suggested)
