@@ -13,6 +13,7 @@
 #include "settings/FrameSettings.h"
 #include "view/BrowserViewHost.h"
 #include "view/OrvView.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -154,8 +155,22 @@ void CMainFrame::QueueDownload(const QString& url, const QString& name)
 {
     if (!g_Settings.DownloadsUseDM)
         return;
-    if (!theDownloadManager.AddDownload(url, name, QString(), DOWNLOAD_READY, true, true)
-        || theDownloadManager.IsRunning() || !m_pDlgDM)
+    const QString fileName = SafeDownloadName(name.isEmpty() ? NameFromUrl(url) : name);
+    bool queuedBefore = false;
+    for (int i = 0; i < theDownloadManager.GetCount() && !queuedBefore; ++i) {
+        const CUrlPtr item = theDownloadManager.GetItem(i);
+        queuedBefore = item && item->m_strName == fileName;
+    }
+    if (!theDownloadManager.AddDownload(url, name, QString(), DOWNLOAD_READY, true, true)) {
+        // The engine refuses a name it already has; the user is told instead of nothing.
+        if (queuedBefore)
+            ::MessageBox(DownloadQuestionOwner(),
+                         QStringLiteral("\"%1\" is already in the Download Manager's list; it was not added again.")
+                             .arg(fileName),
+                         QStringLiteral("Orvella"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (theDownloadManager.IsRunning() || !m_pDlgDM)
         return;
     m_pDlgDM->UpdatePauseButton();
     if (g_Settings.DownloadsStart == 1)

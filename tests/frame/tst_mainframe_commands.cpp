@@ -780,11 +780,15 @@ private slots:
         frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/file.bin"), QStringLiteral("file.bin"));
         QCOMPARE(theDownloadManager.GetCount(), queued);
         QCOMPARE(frame.m_pDlgDM->isVisible(), windowShown);
-        // The same file name again is refused; the window shows the queue that has it.
+        // The same file name again is refused, and said so; the window shows the queue that has it.
         frame.m_pDlgDM->hide();
+        CMessageBoxResponder boxes;
         frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/other/file.bin"), QStringLiteral("file.bin"));
         QCOMPARE(theDownloadManager.GetCount(), queued);
         QCOMPARE(frame.m_pDlgDM->isVisible(), windowShown);
+        QCOMPARE(boxes.count(), queued);
+        if (queued)
+            QVERIFY2(boxes.last().text.contains(QLatin1String("\"file.bin\" is already")), qPrintable(boxes.last().text));
         QCOMPARE(frame.m_pDlgDM->List().GetItemCount(), queued);
         theDownloadManager.ClearQueue();
     }
