@@ -281,7 +281,9 @@ private slots:
         engine.StartQueue(0);
         QVERIFY(QTest::qWaitFor([&] { return frame.queueEnded == 1; }, 60000));
         engine.WaitForWorker();
-        QCOMPARE(engine.GetState(0), int(DOWNLOAD_READY));
+        // It fails, says so in its state, and nothing was asked of the server.
+        QCOMPARE(engine.GetState(0), int(DOWNLOAD_STOPPED));
+        QVERIFY(!engine.GetFailure(0).isEmpty());
         QVERIFY(server.commands().isEmpty());
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("p.bin"))));
         engine.SetWindow(nullptr);
