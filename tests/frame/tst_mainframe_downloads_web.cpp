@@ -30,6 +30,9 @@
 #include "platform/os/Launcher.h"
 
 #include <QApplication>
+#include <atomic>
+#include <memory>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -299,6 +302,82 @@ private slots:
         for (const QString& stray : strayPlaces)
             QVERIFY2(!QFileInfo::exists(stray), qPrintable(stray));
         QDir(downloads).removeRecursively();
+    }
+
+    // Without the manager, a transfer the server cuts off halfway is retried by the engine on its
+    // own: the user is asked where to save it once, the window follows the retries and ends
+    // saying what happened, and no cut-off file is left looking complete.
+    void withoutTheManagerACutOffDownloadIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("cutEveryTime");
+        // Without a validator the engine can only start again from the beginning.
+        QTest::newRow("cut every time, no validator: failed") << true;
+        // With one it asks for the rest and keeps what came.
+        QTest::newRow("cut once, with a validator: the rest completes it") << false;
+    }
+    void withoutTheManagerACutOffDownloadIsToldOnce()
+    {
+        QFETCH(bool, cutEveryTime);
+        g_Settings.DownloadsUseDM = 0;
+        auto served = std::make_shared<std::atomic<int>>(0);
+        m_server.route(QStringLiteral("/cut"), [served, cutEveryTime](const HttpRequest&) {
+            HttpResponse response = HttpResponse::generated(kFileSize)
+                                        .withContentDisposition("attachment; filename=\"cut.bin\"");
+            if (cutEveryTime) {
+                response.cutShortAfter(kFileSize / 4);
+            } else {
+                response.withHeader("ETag", "\"v1\"").withHeader("Accept-Ranges", "bytes");
+                if (served->fetch_add(1) == 0)
+                    response.cutShortAfter(kFileSize / 4);
+            }
+            return response;
+        });
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QTemporaryDir target;
+        const QString path = target.filePath(QStringLiteral("cut.bin"));
+        int asked = 0;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString&) {
+            ++asked;
+            return path;
+        });
+        browsertest::call(*view->GetBrowserApp(),
+                          QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/cut")).toString()));
+        QVERIFY(QTest::qWaitFor([&] { return asked > 0; }, 30000));
+        QDialog* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (dialog && dialog->isVisible() && dialog->windowTitle().contains(QLatin1String("cut.bin")))
+                window = dialog;
+        }
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitFor([&] { return window->windowTitle().startsWith(QLatin1String("Download ")); }, 60000));
+        QCOMPARE(asked, 1);
+        QVERIFY(m_server.requestsFor(QStringLiteral("/cut")).size() >= 2);
+        QStringList lines;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            lines << label->text();
+        if (cutEveryTime) {
+            QCOMPARE(window->windowTitle(), QStringLiteral("Download failed"));
+            QVERIFY2(lines.join(u'\n').contains(QLatin1String("closed the connection before the whole file came")),
+                     qPrintable(lines.join(u'\n')));
+            window->close();
+            QTest::qWait(500);
+            QVERIFY(!QFileInfo::exists(path));
+        } else {
+            QCOMPARE(window->windowTitle(), QStringLiteral("Download complete"));
+            QCOMPARE(GeneratedContent::checkFile(path, kFileSize), QString());
+            QCOMPARE(m_server.requestsFor(QStringLiteral("/cut")).last().header("Range"),
+                     QByteArray("bytes=") + QByteArray::number(kFileSize / 4) + '-');
+            window->close();
+        }
+        // One window for the download, whatever the engine's retries.
+        int windows = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            windows += top->isVisible() && top->windowTitle().contains(QLatin1String("cut.bin"));
+        QCOMPARE(windows, 0);
     }
 
     // A link that becomes a download leaves the page where it was, and its navigation is over:

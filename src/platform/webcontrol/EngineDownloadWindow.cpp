@@ -50,15 +50,68 @@ EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download)
         if (m_download)
             QDesktopServices::openUrl(QUrl::fromLocalFile(m_download->downloadDirectory()));
     });
+    follow(download);
+}
+
+QString EngineDownloadWindow::targetPath() const
+{
+    return m_download ? QDir(m_download->downloadDirectory()).filePath(m_download->downloadFileName()) : QString();
+}
+
+void EngineDownloadWindow::follow(QWebEngineDownloadRequest* download)
+{
+    if (m_download && m_download != download)
+        disconnect(m_download, nullptr, this, nullptr);
+    m_download = download;
     connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this,
             &EngineDownloadWindow::updateProgress);
     connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this,
             &EngineDownloadWindow::updateProgress);
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
             &EngineDownloadWindow::finish);
+    // An interruption the engine gives up on is not "finished" to it; for the user it is.
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this,
+            [this](QWebEngineDownloadRequest::DownloadState state) {
+                if (state == QWebEngineDownloadRequest::DownloadInterrupted)
+                    finish();
+            });
     updateProgress();
-    if (download->isFinished())
+    if (ended())
         finish();
+}
+
+bool EngineDownloadWindow::ended() const
+{
+    return m_download
+        && (m_download->isFinished() || m_download->state() == QWebEngineDownloadRequest::DownloadInterrupted);
+}
+
+QString EngineDownloadWindow::interruptText(const QWebEngineDownloadRequest& download)
+{
+    // The engine reports reasons its own list lacks, and its text for those reads "canceled by
+    // the user" (a cut-off transfer), so the common reasons are told here.
+    using R = QWebEngineDownloadRequest;
+    constexpr int kServerContentLengthMismatch = 38; // the engine's value, absent from the list
+    switch (int(download.interruptReason())) {
+    case R::FileFailed:
+    case R::FileTransientError: return tr("the file could not be written.");
+    case R::FileAccessDenied: return tr("the folder may not be written to.");
+    case R::FileNoSpace: return tr("the disk is full.");
+    case R::FileNameTooLong: return tr("the file name is too long.");
+    case R::FileTooLarge: return tr("the file is too large for the disk.");
+    case R::NetworkFailed: return tr("the network connection failed.");
+    case R::NetworkTimeout: return tr("the network timed out.");
+    case R::NetworkDisconnected: return tr("the network is disconnected.");
+    case R::NetworkServerDown:
+    case R::ServerUnreachable: return tr("the server cannot be reached.");
+    case R::ServerFailed: return tr("the server failed.");
+    case R::ServerBadContent: return tr("the server does not have the file.");
+    case R::ServerUnauthorized:
+    case R::ServerForbidden: return tr("the server refused the file.");
+    case kServerContentLengthMismatch: return tr("the server closed the connection before the whole file came.");
+    case R::UserCanceled: return tr("it was cancelled.");
+    default: return download.interruptReasonString();
+    }
 }
 
 EngineDownloadWindow::~EngineDownloadWindow()
@@ -78,7 +131,7 @@ QString EngineDownloadWindow::progressCaption(qint64 received, qint64 total, con
 
 void EngineDownloadWindow::updateProgress()
 {
-    if (!m_download || m_download->isFinished())
+    if (!m_download || ended())
         return;
     const qint64 received = m_download->receivedBytes();
     const qint64 total = m_download->totalBytes();
@@ -96,6 +149,8 @@ void EngineDownloadWindow::finish()
 {
     if (!m_download)
         return;
+    const qint64 received = m_download->receivedBytes();
+    const qint64 total = m_download->totalBytes();
     m_cancel->hide();
     m_close->show();
     m_close->setDefault(true);
@@ -115,7 +170,9 @@ void EngineDownloadWindow::finish()
         break;
     default:
         setWindowTitle(tr("Download failed"));
-        m_status->setText(tr("The download failed: %1").arg(m_download->interruptReasonString()));
+        m_status->setText(total > 0 ? tr("The download failed after %1 of %2 bytes: %3")
+                                          .arg(received).arg(total).arg(interruptText(*m_download))
+                                    : tr("The download failed: %1").arg(interruptText(*m_download)));
         break;
     }
 }

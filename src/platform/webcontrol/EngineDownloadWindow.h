@@ -20,12 +20,21 @@ public:
     explicit EngineDownloadWindow(QWebEngineDownloadRequest* download);
     ~EngineDownloadWindow() override;
 
+    // Where the file goes; empty once the download is gone.
+    QString targetPath() const;
+    // Shows this download from now on: the engine hands a download it retries in again as a
+    // new request under the same id, and the old one hears nothing more.
+    void follow(QWebEngineDownloadRequest* download);
+    // Why an interrupted download ended, for the user.
+    static QString interruptText(const QWebEngineDownloadRequest& download);
+
     // "45% of report.pdf Completed"; "?% of ..." while the size is unknown.
     static QString progressCaption(qint64 received, qint64 total, const QString& name);
 
 private:
     void updateProgress();
     void finish();
+    bool ended() const;
 
     QPointer<QWebEngineDownloadRequest> m_download;
     QString m_name;

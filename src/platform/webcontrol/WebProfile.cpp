@@ -337,6 +337,12 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
             origin->onPageSaveStarted(download);
         return;
     }
+    // The engine retries an interrupted download by itself and hands it in again under its id:
+    // it goes on to the place already chosen, in the window already shown, without asking again.
+    if (const auto kept = m_keptDownloads.constFind(download->id()); kept != m_keptDownloads.cend()) {
+        resumeKeptDownload(download, kept.value());
+        return;
+    }
     DownloadInfo info;
     info.url = download->url();
     info.suggestedFileName = download->suggestedFileName();
@@ -381,7 +387,24 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     download->setDownloadFileName(target.fileName());
     download->accept();
     auto* window = new EngineDownloadWindow(download);
+    const quint32 id = download->id();
+    m_keptDownloads.insert(id, window);
+    connect(window, &QObject::destroyed, this, [this, id] { m_keptDownloads.remove(id); });
     window->show();
+}
+
+void WebProfile::resumeKeptDownload(QWebEngineDownloadRequest* download, EngineDownloadWindow* window)
+{
+    const QString path = window ? window->targetPath() : QString();
+    if (path.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    download->accept();
+    window->follow(download);
 }
 
 } // namespace orv::webcontrol

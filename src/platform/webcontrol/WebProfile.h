@@ -7,6 +7,7 @@
 #include "WebControlTypes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -20,6 +21,7 @@ namespace orv::webcontrol {
 
 class WebBrowser;
 class CookieMirror;
+class EngineDownloadWindow;
 
 // Kinds of resources a request filter sees.
 enum class ResourceType { MainFrame, SubFrame, Stylesheet, Script, Image, Font, Object, Media,
@@ -111,6 +113,7 @@ private:
     void onDownloadRequested(QWebEngineDownloadRequest* download);
 
     void keepDownload(QWebEngineDownloadRequest* download);
+    void resumeKeptDownload(QWebEngineDownloadRequest* download, EngineDownloadWindow* window);
 
     class Interceptor;
     class SchemeHandler;
@@ -120,6 +123,8 @@ private:
     DownloadHook m_downloadHook;
     SavePathChooser m_savePathChooser;
     CookieMirror* m_cookies = nullptr;
+    // Downloads the control keeps, by the engine's id, with the window that shows each.
+    QHash<quint32, QPointer<EngineDownloadWindow>> m_keptDownloads;
     bool m_audioMuted = false;
 };
 
