@@ -23,6 +23,11 @@ bool CAbortableTransfer::BlockSink::onBlock(const char* data, qsizetype size)
     return true;
 }
 
+void CAbortableTransfer::BlockSink::onStatus(orv::inet::TransferStatus status, const QString& information)
+{
+    m_owner.OnStatusCallback(DWORD(status), information);
+}
+
 CAbortableTransfer::CAbortableTransfer() = default;
 
 CAbortableTransfer::~CAbortableTransfer() = default;
@@ -51,6 +56,10 @@ CAbortableTransfer::Ending CAbortableTransfer::Perform(const orv::inet::Request&
     if (sink.dataRefused)
         return Ending::Refused;
     return ok ? Ending::Completed : Ending::Failed;
+}
+
+void CAbortableTransfer::OnStatusCallback(DWORD, const QString&)
+{
 }
 
 void CAbortableTransfer::SetStatus(const QString&)

@@ -38,6 +38,7 @@ protected:
         explicit BlockSink(CAbortableTransfer& owner) : m_owner(owner) {}
 
         bool onBlock(const char* data, qsizetype size) final;
+        void onStatus(orv::inet::TransferStatus status, const QString& information) final;
 
         bool totalKnown = false;
         ULONGLONG total = 0;
@@ -62,6 +63,9 @@ protected:
     };
     Ending Perform(const orv::inet::Request& request, BlockSink& sink);
 
+    // A step of the transfer (name lookup, connection, redirection) with its information, by its
+    // internet status number; on the transferring thread.
+    virtual void OnStatusCallback(DWORD dwInternetStatus, const QString& information);
     virtual void SetStatus(const QString& text);
     virtual void SetStatusFmt(UINT nID, const QString& insert);
     virtual void SetStatusId(UINT nID);

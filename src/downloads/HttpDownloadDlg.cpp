@@ -1,5 +1,6 @@
 #include "HttpDownloadDlg.h"
 
+#include "TransferAnimation.h"
 #include "TransferFigures.h"
 #include "TransferText.h"
 
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,6 +28,11 @@ constexpr int IDC_FILE_FROM = 733;
 constexpr int IDC_PROGRESS = 50074;
 constexpr int IDC_TIME_LEFT = 1004;
 constexpr int IDC_RATE = 1005;
+constexpr UINT IDS_CONNECTED = 49100;
+constexpr UINT IDS_RESOLVING = 49101;
+constexpr UINT IDS_RESOLVED = 49102;
+constexpr UINT IDS_CONNECTING = 49103;
+constexpr UINT IDS_REDIRECTING = 49104;
 constexpr UINT IDS_PERCENT_COMPLETED = 49112;
 constexpr UINT IDS_TIME_COPIED = 49123;
 constexpr UINT IDS_REPLACE = 49126;
@@ -110,12 +115,12 @@ INT_PTR CHttpDownloadDlg::DoModal()
 BOOL CHttpDownloadDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (auto* animation = qobject_cast<QLabel*>(GetDlgItem(IDC_ANIMATION)))
-        animation->setPixmap(QIcon::fromTheme(QStringLiteral("folder-download"),
-                                              QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton))
-                                 .pixmap(32, 32));
+    if (auto* label = qobject_cast<QLabel*>(GetDlgItem(IDC_ANIMATION)))
+        m_pAnimation = new CTransferAnimation(label);
     if (!m_bPrepared)
         return TRUE;
+    if (m_pAnimation)
+        m_pAnimation->Play();
     m_clock.start();
     try {
         m_thread = std::thread([this] { Run(); });
@@ -139,6 +144,8 @@ void CHttpDownloadDlg::Report(std::function<void()> step)
 void CHttpDownloadDlg::OnTransferDone()
 {
     m_bFinished = true;
+    if (m_pAnimation)
+        m_pAnimation->Stop();
     if (m_thread.joinable())
         m_thread.join();
     if (IsAborted()) {
@@ -183,6 +190,20 @@ void CHttpDownloadDlg::closeEvent(QCloseEvent* event)
         return;
     }
     CDialog::closeEvent(event);
+}
+
+void CHttpDownloadDlg::OnStatusCallback(DWORD dwInternetStatus, const QString& information)
+{
+    UINT id = 0;
+    switch (orv::inet::TransferStatus(dwInternetStatus)) {
+    case orv::inet::TransferStatus::ResolvingName: id = IDS_RESOLVING; break;
+    case orv::inet::TransferStatus::NameResolved: id = IDS_RESOLVED; break;
+    case orv::inet::TransferStatus::ConnectingToServer: id = IDS_CONNECTING; break;
+    case orv::inet::TransferStatus::ConnectedToServer: id = IDS_CONNECTED; break;
+    case orv::inet::TransferStatus::Redirect: id = IDS_REDIRECTING; break;
+    }
+    if (id)
+        SetStatusFmt(id, information);
 }
 
 void CHttpDownloadDlg::OnWinInetError(UINT nID, DWORD dwError)

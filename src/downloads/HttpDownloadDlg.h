@@ -12,6 +12,8 @@
 // "File Download": fetches one address over HTTP or HTTPS into a local file on a worker thread
 // of its own while it shows the transfer, and opens the file when it is an archive or a
 // program (a program's folder is shown; nothing downloaded is ever run).
+class CTransferAnimation;
+
 class CHttpDownloadDlg : public CDialog, public CHttpDownloader
 {
 public:
@@ -45,6 +47,7 @@ protected:
     virtual void SetTimeLeft(quint64 seconds, ULONGLONG done, ULONGLONG total);
     virtual void SetRate(double rate);
 
+    void OnStatusCallback(DWORD dwInternetStatus, const QString& information) override;
     void OnWinInetError(UINT nID, DWORD dwError) override;
     void OnHttpError(UINT nID, DWORD dwCode) override;
     bool OnAuthFailure(DWORD& dwError) override;
@@ -60,6 +63,7 @@ private:
     void Report(std::function<void()> step);
 
     bool m_bFinished = false;
+    CTransferAnimation* m_pAnimation = nullptr; // owned by its label
     bool m_bPrepared = false;
     std::thread m_thread;
     ULONGLONG m_nLastDone = 0;

@@ -5,18 +5,22 @@
 #include "downloads/DlgDM.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/HttpDownloadDlg.h"
+#include "downloads/TransferAnimation.h"
 #include "settings/FrameSettings.h"
 #include "widgets/XListCtrl.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/os/Launcher.h"
 
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <mutex>
 
 #include <unistd.h>
 
@@ -56,6 +60,31 @@ FileDownloadRun runFileDownload(HttpServer& server, const QString& path, const Q
     run.networkTouched = !server.requests().isEmpty();
     return run;
 }
+
+// Keeps every status line the File Download dialog is given, in order.
+class StatusRecordingDlg : public CHttpDownloadDlg
+{
+public:
+    QStringList Lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_lines;
+    }
+
+protected:
+    void SetStatus(const QString& text) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lines << text;
+        }
+        CHttpDownloadDlg::SetStatus(text);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QStringList m_lines;
+};
 
 } // namespace
 
@@ -404,6 +433,56 @@ private slots:
         QVERIFY(!run.networkTouched);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("mine"));
+    }
+
+    // The dialog tells each step: the name looked up, the connection, a redirection and the new
+    // connection, then the transfer; its animation plays while the file comes and stops at the end.
+    void fileDownloadTellsItsStepsAndAnimates()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/file.bin"), HttpResponse::generated(100000).stallingAfter(1000));
+        server.addRedirect(QStringLiteral("/moved"), 302, "/file.bin");
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("file.bin"));
+        StatusRecordingDlg dialog;
+        dialog.m_strUrl = server.url(QStringLiteral("/moved")).toString();
+        dialog.m_strLocalFile = local;
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        CDialogResponder responder;
+        bool animated = false;
+        QString statusWhileStalled;
+        responder.setAnswerFunction([&](CDialog& running) {
+            if (stalled.isEmpty())
+                stalled.wait(10000);
+            auto* animation = qobject_cast<QLabel*>(running.GetDlgItem(1000));
+            const qint64 shown = animation->pixmap().cacheKey();
+            animated = QTest::qWaitFor([&] { return animation->pixmap().cacheKey() != shown; }, 3000);
+            statusWhileStalled = running.GetDlgItemText(1068);
+            server.releaseStalled();
+            (void)QTest::qWaitFor([&] { return dialog.IsFinished(); }, 30000);
+            return IDOK;
+        });
+        QCOMPARE(dialog.DoModal(), INT_PTR(IDOK));
+        QCOMPARE(GeneratedContent::checkFile(local, 100000), QString());
+        QVERIFY(animated);
+        QCOMPARE(statusWhileStalled, QStringLiteral("Retrieving the file"));
+        const QString address = QStringLiteral("127.0.0.1");
+        QCOMPARE(dialog.Lines(), (QStringList{
+                                     QStringLiteral("Resolving name: ") + address,
+                                     QStringLiteral("Resolved name to ") + address,
+                                     QStringLiteral("Connecting to ") + address,
+                                     QStringLiteral("Connected to ") + address,
+                                     QStringLiteral("Redirecting to ") + server.url(QStringLiteral("/file.bin")).toString(),
+                                     QStringLiteral("Connecting to ") + address,
+                                     QStringLiteral("Connected to ") + address,
+                                     QStringLiteral("Getting file information"),
+                                     QStringLiteral("Retrieving the file"),
+                                 }));
+        // Stopped at the end.
+        auto* animation = qobject_cast<QLabel*>(dialog.GetDlgItem(1000));
+        const qint64 last = animation->pixmap().cacheKey();
+        QTest::qWait(3 * CTransferAnimation::kFrameMs);
+        QCOMPARE(animation->pixmap().cacheKey(), last);
     }
 
     void fileDownloadCancel()

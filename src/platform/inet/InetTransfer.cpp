@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <memory>
 
 namespace {
@@ -141,6 +145,25 @@ QByteArray Utf8(const QString& text)
     return text.toUtf8();
 }
 
+// "127.0.0.1", "::1": the numeric form of a socket address.
+QString NumericAddress(const sockaddr& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes = nullptr;
+    if (address.sa_family == AF_INET)
+        bytes = &reinterpret_cast<const sockaddr_in&>(address).sin_addr;
+    else if (address.sa_family == AF_INET6)
+        bytes = &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    if (!bytes || !inet_ntop(address.sa_family, bytes, text, sizeof text))
+        return QString();
+    return QString::fromLatin1(text);
+}
+
+bool IsFollowedRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 } // namespace
 
 void ensureInitialised()
@@ -220,6 +243,41 @@ struct TransferCallbacks
     bool bodyStarted = false;
     bool stoppedBySink = false;
     bool abortedHere = false;
+    bool followsRedirects = false;
+    bool nameLookupPending = false; // a name was announced as being looked up
+    QString host{};                 // the host the current request goes to
+    long headerStatus = 0;          // the status of the response whose headers are coming
+
+    void report(TransferStatus status, const QString& information)
+    {
+        sink.onStatus(status, information);
+    }
+
+    void lookingUp(const QString& name)
+    {
+        nameLookupPending = true;
+        report(TransferStatus::ResolvingName, name);
+    }
+
+    // The end of a response's headers: a redirection the library follows is told, with the
+    // address it leads to; the name of a new host is looked up next.
+    void headersEnded()
+    {
+        Response& response = transfer.m_response;
+        if (!followsRedirects || !IsFollowedRedirect(headerStatus) || !response.hasHeader("Location"))
+            return;
+        char* current = nullptr;
+        libcurl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+        const QUrl base(current ? QString::fromUtf8(current) : QString());
+        const QUrl target = base.resolved(QUrl::fromEncoded(response.header("Location").trimmed()));
+        if (!target.isValid() || (target.scheme() != u"http" && target.scheme() != u"https"))
+            return;
+        report(TransferStatus::Redirect, target.toString());
+        if (target.host().compare(host, Qt::CaseInsensitive) != 0) {
+            host = target.host();
+            lookingUp(host);
+        }
+    }
 
     bool deliverResponse()
     {
@@ -251,12 +309,16 @@ struct TransferCallbacks
         Response& response = self->transfer.m_response;
         if (self->transfer.isAborted())
             return 0;
-        if (line.isEmpty())
+        if (line.isEmpty()) {
+            self->headersEnded();
             return length;
+        }
         response.lastServerLine = line;
         if (line.startsWith("HTTP/")) {
             // A new response (after a redirection, an authentication round or "100 Continue").
             response.headers.clear();
+            const QList<QByteArray> parts = line.split(' ');
+            self->headerStatus = parts.size() > 1 ? parts.at(1).toLong() : 0;
             return length;
         }
         const qsizetype colon = line.indexOf(':');
@@ -286,6 +348,30 @@ struct TransferCallbacks
             offset += block;
         }
         return length;
+    }
+
+    // A connection is about to be made: the name it needed has been looked up by now.
+    static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address)
+    {
+        auto* self = static_cast<TransferCallbacks*>(user);
+        if (purpose == CURLSOCKTYPE_IPCXN) {
+            const QString numeric = NumericAddress(address->addr);
+            if (self->nameLookupPending) {
+                self->nameLookupPending = false;
+                self->report(TransferStatus::NameResolved, numeric);
+            }
+            self->report(TransferStatus::ConnectingToServer, numeric);
+        }
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    // Connected (or a connection used again), the request about to be sent.
+    static int onConnected(void* user, char* primaryIp, char*, int, int)
+    {
+        auto* self = static_cast<TransferCallbacks*>(user);
+        self->nameLookupPending = false;
+        self->report(TransferStatus::ConnectedToServer, QString::fromLatin1(primaryIp));
+        return CURL_PREREQFUNC_OK;
     }
 
     static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -376,6 +462,10 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     libcurl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     libcurl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferCallbacks::onProgress);
     libcurl().easy_setopt(easy, CURLOPT_XFERINFODATA, &callbacks);
+    libcurl().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &TransferCallbacks::onOpenSocket);
+    libcurl().easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &callbacks);
+    libcurl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, &TransferCallbacks::onConnected);
+    libcurl().easy_setopt(easy, CURLOPT_PREREQDATA, &callbacks);
     // Certificate host and dates are verified (the library's defaults, stated for the reader).
     libcurl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     libcurl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -415,6 +505,7 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
         // Credentials go only to the host they were given for.
         libcurl().easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
         if (request.maxRedirects > 0) {
+            callbacks.followsRedirects = true;
             libcurl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
             libcurl().easy_setopt(easy, CURLOPT_MAXREDIRS, long(request.maxRedirects));
             libcurl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -441,6 +532,12 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     }
     if (request.rangeStart > 0)
         libcurl().easy_setopt(easy, CURLOPT_RANGE, range.constData());
+
+    // The name looked up first is the proxy's when one is named.
+    callbacks.host = QUrl(request.url).host();
+    const QString proxyHost = request.proxyMode == ProxyMode::Named
+        ? QUrl::fromUserInput(request.proxy).host() : QString();
+    callbacks.lookingUp(proxyHost.isEmpty() ? callbacks.host : proxyHost);
 
     libcurl().multi_add_handle(multi, easy);
     {

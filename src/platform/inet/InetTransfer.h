@@ -83,11 +83,23 @@ struct Error
     QString text;
 };
 
+// Steps of a transfer before and between its responses, numbered as the internet status
+// callback numbers them.
+enum class TransferStatus : DWORD {
+    ResolvingName = 10,      // information: the host name about to be looked up
+    NameResolved = 11,       // the address it resolved to
+    ConnectingToServer = 20, // the address being connected to
+    ConnectedToServer = 21,  // the address connected to (also a connection used again)
+    Redirect = 110,          // the address the transfer is redirected to
+};
+
 // Receives a transfer's response and body on the transferring thread.
 class TransferSink
 {
 public:
     virtual ~TransferSink() = default;
+    // A step of the transfer, as it happens.
+    virtual void onStatus(TransferStatus, const QString& /*information*/) {}
     // Once per perform, before the first block, or at the end when no body came; false stops.
     virtual bool onResponse(const Response&) { return true; }
     // One block of the body, at most Request::blockSize bytes; false stops.

@@ -25,6 +25,11 @@ public:
         contentLength = response.contentLength;
         return acceptResponse;
     }
+    void onStatus(orv::inet::TransferStatus status, const QString& information) override
+    {
+        steps.append({status, information});
+        stepsBeforeBody += body.isEmpty();
+    }
     bool onBlock(const char* data, qsizetype size) override
     {
         largestBlock = qMax(largestBlock, size);
@@ -39,6 +44,8 @@ public:
     QByteArray body;
     bool acceptResponse = true;
     qint64 stopAfterBytes = -1;
+    QList<QPair<orv::inet::TransferStatus, QString>> steps;
+    int stepsBeforeBody = 0;
 };
 
 orv::inet::Request Get(const QUrl& url)
@@ -123,6 +130,53 @@ private slots:
             QCOMPARE(transfer.error().code, orv::inet::ERROR_INTERNET_UNRECOGNIZED_SCHEME);
             QVERIFY(sink.body.isEmpty());
         }
+    }
+
+    // The steps before the body are told as they happen: the name looked up and what it gave,
+    // the connection, a redirection with where it leads, and the next host's steps.
+    void stepsBeforeTheBodyAreTold()
+    {
+        using S = orv::inet::TransferStatus;
+        HttpServer other;
+        other.addPage(QStringLiteral("/to"), "landed");
+        HttpServer server;
+        const QByteArray target = "http://localhost:" + QByteArray::number(other.port()) + "/to";
+        server.addRedirect(QStringLiteral("/from"), 302, target);
+        orv::inet::Transfer transfer;
+        RecordingSink sink;
+        QVERIFY(transfer.perform(Get(server.url(QStringLiteral("/from"))), sink));
+        QCOMPARE(sink.body, QByteArray("landed"));
+        QCOMPARE(sink.stepsBeforeBody, sink.steps.size());
+
+        // "localhost" may be tried at more than one address: one connecting step each.
+        QList<QPair<S, QString>> steps;
+        for (const auto& step : sink.steps) {
+            if (!steps.isEmpty() && steps.last().first == S::ConnectingToServer && step.first == S::ConnectingToServer)
+                steps.last() = step;
+            else
+                steps.append(step);
+        }
+        const QString local = QStringLiteral("127.0.0.1");
+        QCOMPARE(steps.size(), 9);
+        QCOMPARE(steps.at(0), qMakePair(S::ResolvingName, local));
+        QCOMPARE(steps.at(1), qMakePair(S::NameResolved, local));
+        QCOMPARE(steps.at(2), qMakePair(S::ConnectingToServer, local));
+        QCOMPARE(steps.at(3), qMakePair(S::ConnectedToServer, local));
+        QCOMPARE(steps.at(4), qMakePair(S::Redirect, QString::fromLatin1(target)));
+        QCOMPARE(steps.at(5), qMakePair(S::ResolvingName, QStringLiteral("localhost")));
+        QCOMPARE(steps.at(6).first, S::NameResolved);
+        QVERIFY(!steps.at(6).second.isEmpty());
+        QCOMPARE(steps.at(7), qMakePair(S::ConnectingToServer, local));
+        QCOMPARE(steps.at(8), qMakePair(S::ConnectedToServer, local));
+
+        // Not following redirections, none is told.
+        RecordingSink stay;
+        orv::inet::Request request = Get(server.url(QStringLiteral("/from")));
+        request.maxRedirects = 0;
+        QVERIFY(transfer.perform(request, stay));
+        QCOMPARE(stay.status, 302L);
+        for (const auto& step : stay.steps)
+            QVERIFY(step.first != S::Redirect);
     }
 
     void credentialsAreNeverSentToAnotherHost()
