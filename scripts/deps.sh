@@ -11,7 +11,7 @@ packages=(
   adwaita-icon-theme
   python3 python3-pyftpdlib curl openssl
   xdg-utils
-  xvfb xauth openbox x11-utils
+  xvfb xauth openbox x11-utils xdotool
   clang libclang-rt-14-dev
 )
 

@@ -108,12 +108,7 @@ class TestMainFrameRealWindow : public QObject
 private slots:
     void initTestCase()
     {
-        const orvtest::VirtualDisplay* display = orvtest::VirtualDisplay::instance();
-        QVERIFY(display);
-        if (!display->missingPrograms().isEmpty())
-            QSKIP(qPrintable(QStringLiteral("not installed: ") + display->missingPrograms()));
-        QVERIFY2(display->isRunning(), qPrintable(display->errorString()));
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
     }
 
     void init()

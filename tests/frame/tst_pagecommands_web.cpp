@@ -100,9 +100,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!orvtest::VirtualDisplay::instance()->missingPrograms().isEmpty())
-            QSKIP(qPrintable(orvtest::VirtualDisplay::instance()->missingPrograms()));
-        QVERIFY2(orvtest::VirtualDisplay::instance()->isRunning(), qPrintable(orvtest::VirtualDisplay::instance()->errorString()));
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
         m_server.addPage(QStringLiteral("/long.html"), page("Long page", 1500));
         m_server.addPage(QStringLiteral("/odd.html"), page("Tom &amp; \"Jerry\"; $(touch x) `id`", 100));
         m_server.route(QStringLiteral("/slow.html"),

@@ -66,9 +66,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!orvtest::VirtualDisplay::instance()->missingPrograms().isEmpty())
-            QSKIP(qPrintable(orvtest::VirtualDisplay::instance()->missingPrograms()));
-        QVERIFY2(orvtest::VirtualDisplay::instance()->isRunning(), qPrintable(orvtest::VirtualDisplay::instance()->errorString()));
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
         m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));
         m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
         mainframe_test::appWithTabs();

@@ -54,3 +54,15 @@ private:
         QTEST_SET_MAIN_SOURCE_PATH                                  \
         return QTest::qExec(&tc, argc, argv);                       \
     }
+
+// First thing in a test's initTestCase under ORV_TEST_MAIN_X11: skips the test when the
+// display's programs are not installed, fails when they are and did not start.
+#define ORV_REQUIRE_VIRTUAL_DISPLAY()                                                                  \
+    do {                                                                                               \
+        const orvtest::VirtualDisplay* orvDisplay = orvtest::VirtualDisplay::instance();               \
+        QVERIFY(orvDisplay);                                                                           \
+        if (!orvDisplay->missingPrograms().isEmpty())                                                  \
+            QSKIP(qPrintable(QStringLiteral("not installed: ") + orvDisplay->missingPrograms()));      \
+        QVERIFY2(orvDisplay->isRunning(), qPrintable(orvDisplay->errorString()));                      \
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));                              \
+    } while (false)

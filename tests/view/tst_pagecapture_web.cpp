@@ -80,9 +80,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!orvtest::VirtualDisplay::instance()->missingPrograms().isEmpty())
-            QSKIP(qPrintable(orvtest::VirtualDisplay::instance()->missingPrograms()));
-        QVERIFY2(orvtest::VirtualDisplay::instance()->isRunning(), qPrintable(orvtest::VirtualDisplay::instance()->errorString()));
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/bands.html"), bandsPage());
         m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));

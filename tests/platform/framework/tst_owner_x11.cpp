@@ -66,12 +66,7 @@ class TestOwnerX11 : public QObject
 private slots:
     void initTestCase()
     {
-        const orvtest::VirtualDisplay* display = orvtest::VirtualDisplay::instance();
-        QVERIFY(display);
-        if (!display->missingPrograms().isEmpty())
-            QSKIP(qPrintable(QStringLiteral("not installed: ") + display->missingPrograms()));
-        QVERIFY2(display->isRunning(), qPrintable(display->errorString()));
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
         QVERIFY2(!orvtest::xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")}).isEmpty(),
                  "xprop (x11-utils) reads nothing from the display");
     }
