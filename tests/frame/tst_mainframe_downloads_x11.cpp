@@ -1,6 +1,7 @@
 // Download questions on a real X display with a window manager: with the Download Manager window
-// open (it stays on top of the frame), the open-or-save question a page's link brings opens
-// above it, and a click on the question's button reaches the question, not the manager.
+// open (it stays on top of the frame), the open-or-save question a page's link brings and the
+// question at closing during a download open above it, and a click on the question's button
+// reaches the question, not the manager.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -19,6 +20,8 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -27,6 +30,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+
+#include <functional>
 
 using orvtest::HttpRequest;
 using orvtest::HttpResponse;
@@ -50,14 +55,75 @@ bool clickOnScreen(const QWidget* widget)
         == 0;
 }
 
+// Watches for a question that runs its own loop (looked at from a timer in that loop): puts the
+// covering window right under the question's button, so that only a question above it gets the
+// click, reads the stacking and clicks the button as a person does.
+struct QuestionWatch
+{
+    std::function<QWidget*()> find;
+    std::function<QWidget*(QWidget*)> buttonOf;
+    QWidget* covering = nullptr;
+
+    bool found = false;
+    bool shown = false;
+    bool covered = false;
+    bool above = false;
+    bool clicked = false;
+    bool answered = false;
+    QTimer timer;
+
+    void start()
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+        timer.start();
+    }
+
+    void look()
+    {
+        QWidget* found_ = find();
+        if (!found_ || found)
+            return;
+        found = true;
+        timer.stop();
+        QPointer<QWidget> question(found_);
+        shown = onScreen(question);
+        QWidget* button = buttonOf(question);
+        const QPoint target = button->mapToGlobal(button->rect().center());
+        covering->move(target - QPoint(covering->width() / 2, covering->height() / 2));
+        covered = QTest::qWaitFor([&] { return covering->frameGeometry().contains(target); }, 5000);
+        QTest::qWait(200);
+        above = QTest::qWaitFor([&] { return question && orvtest::isStackedAbove(question, covering); }, 5000);
+        clicked = clickOnScreen(button);
+        // A click that went elsewhere leaves the question waiting: it is closed, so that the
+        // test ends and tells.
+        answered = QTest::qWaitFor([&] { return !question || !question->isVisible(); }, 5000);
+        if (!answered && question) {
+            if (auto* dialog = dynamic_cast<CDialog*>(question.data()))
+                dialog->EndDialog(IDCANCEL);
+            else if (auto* box = qobject_cast<QDialog*>(question.data()))
+                box->reject();
+        }
+    }
+};
+
 // The open-or-save question, once it shows.
-CDialog* shownQuestion()
+QWidget* shownQuestion()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* dialog = dynamic_cast<CDialog*>(top);
         if (dialog && dialog->isVisible() && dialog->windowTitle() == QLatin1String("File Download")
             && dialog->GetDlgItem(3))
             return dialog;
+    }
+    return nullptr;
+}
+
+QWidget* shownMessageBox()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            return box;
     }
     return nullptr;
 }
@@ -81,6 +147,7 @@ private slots:
         m_server.addPage(QStringLiteral("/page.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>Files</title></head>"
                          "<body><a id=dl href=\"/dl\">get</a></body></html>");
+        m_server.route(QStringLiteral("/stall"), HttpResponse::generated(1 << 20).stallingAfter(4096));
         m_server.route(QStringLiteral("/dl"), HttpResponse::generated(5000).withContentDisposition(
                                                   "attachment; filename=\"data.bin\""));
     }
@@ -104,51 +171,63 @@ private slots:
         QVERIFY(onScreen(manager));
         QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(manager, run.frame); }, kWaitMs));
 
-        // The question runs its own loop: it is looked at and answered from a timer in it.
-        bool shown = false;
-        bool found = false;
-        bool covered = false;
-        bool above = false;
-        bool clicked = false;
-        bool answered = false;
-        QPointer<CDialog> asked;
-        QTimer watch;
-        watch.setInterval(50);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            CDialog* question = shownQuestion();
-            if (!question || found)
-                return;
-            found = true;
-            asked = question;
-            watch.stop();
-            shown = onScreen(question);
-            // The manager is put right under the question's Save button: only a question above
-            // it gets the click.
-            auto* save = qobject_cast<QPushButton*>(question->GetDlgItem(3));
-            const QPoint target = save->mapToGlobal(save->rect().center());
-            manager->move(target - QPoint(manager->width() / 2, manager->height() / 2));
-            covered = QTest::qWaitFor([&] { return manager->frameGeometry().contains(target); }, 5000);
-            QTest::qWait(200);
-            above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(question, manager); }, 5000);
-            clicked = clickOnScreen(save);
-            // A click that went elsewhere leaves the question waiting: it is closed, so that the
-            // test ends and tells.
-            answered = QTest::qWaitFor([&] { return !asked || !asked->isVisible(); }, 5000);
-            if (!answered && asked)
-                asked->EndDialog(IDCANCEL);
-        });
+        QuestionWatch watch;
+        watch.find = shownQuestion;
+        watch.buttonOf = [](QWidget* question) { return dynamic_cast<CDialog*>(question)->GetDlgItem(3); }; // Save
+        watch.covering = manager;
         watch.start();
         browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
-        QVERIFY(QTest::qWaitFor([&] { return found; }, kWaitMs));
-        QVERIFY(QTest::qWaitFor([&] { return clicked; }, kWaitMs));
-        QVERIFY(shown);
-        QVERIFY(covered);
-        QVERIFY2(above, "the question opened under the Download Manager window");
-        QVERIFY2(answered, "the click on Save did not reach the question");
+        QVERIFY(QTest::qWaitFor([&] { return watch.found; }, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return watch.clicked; }, kWaitMs));
+        QVERIFY(watch.shown);
+        QVERIFY(watch.covered);
+        QVERIFY2(watch.above, "the question opened under the Download Manager window");
+        QVERIFY2(watch.answered, "the click on Save did not reach the question");
         // Saving queues the file: the click went to the question.
         QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 5000));
         QCOMPARE(theDownloadManager.GetItem(0)->m_strName, QStringLiteral("data.bin"));
         QVERIFY(QTest::qWaitFor([&] { return !shownQuestion(); }, kWaitMs));
+        manager->Show(false);
+        theDownloadManager.ClearQueue();
+    }
+
+    // Closing the window during a download asks first; the question opens above the manager and
+    // No keeps the window and the download.
+    void exitQuestionOpensAboveTheManager()
+    {
+        g_Settings = FrameSettings();
+        g_Settings.DownloadsUseDM = 1;
+        theDownloadManager.ClearQueue();
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        CDlgDM* manager = run.frame->GetDownloadManagerWindow();
+        QVERIFY(manager);
+        manager->Show(true);
+        QVERIFY(onScreen(manager));
+        QVERIFY(theDownloadManager.AddDownload(m_server.url(QStringLiteral("/stall")).toString(), QStringLiteral("big.bin"),
+                                               m_folder.path(), DOWNLOAD_READY, false, false));
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        theDownloadManager.StartQueue(0);
+        QVERIFY(stalled.wait(kWaitMs));
+        QVERIFY(theDownloadManager.IsRunning());
+
+        QuestionWatch watch;
+        watch.find = shownMessageBox;
+        watch.buttonOf = [](QWidget* box) { return qobject_cast<QMessageBox*>(box)->button(QMessageBox::No); };
+        watch.covering = manager;
+        watch.start();
+        run.frame->close();
+        QVERIFY(watch.found);
+        QVERIFY(watch.shown);
+        QVERIFY(watch.covered);
+        QVERIFY2(watch.above, "the exit question opened under the Download Manager window");
+        QVERIFY2(watch.answered, "the click on No did not reach the question");
+        QVERIFY(run.frame && run.frame->isVisible());
+        QVERIFY(theDownloadManager.IsRunning());
+
+        theDownloadManager.Stop();
+        m_server.releaseStalled();
+        theDownloadManager.WaitForWorker();
         manager->Show(false);
         theDownloadManager.ClearQueue();
     }
