@@ -58,12 +58,10 @@ private slots:
         // Inputs that took minutes when each nesting level cost a pass over the text.
         QTest::newRow("entity nested 160,000 times") << QStringLiteral("&") + QStringLiteral("amp;").repeated(160000)
                                                      << "&";
-        QString cdata = QStringLiteral("<![CDATA[");
-        QString marks = QStringLiteral("]]>");
-        for (int level = 0; level < 70000; ++level) {
-            cdata = QStringLiteral("<![CDA") + cdata;
-            marks = QStringLiteral("]") + marks;
-        }
+        // Made in one go: prepending level by level copies gigabytes, which took the sanitizer
+        // build past the test's time limit.
+        const QString cdata = QStringLiteral("<![CDA").repeated(70000) + QStringLiteral("<![CDATA[");
+        const QString marks = QStringLiteral("]").repeated(70000) + QStringLiteral("]]>");
         QString cdataEnd = QStringLiteral("TA[").repeated(70000);
         QString marksEnd = QStringLiteral("]>").repeated(70000);
         QTest::newRow("CDATA opening nested 70,000 times") << cdata + cdataEnd + QStringLiteral("text") << "text";
