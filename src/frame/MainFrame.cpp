@@ -40,6 +40,7 @@
 #include "platform/toolkit/ImageManager.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/HostWindow.h"
+#include "safety/AddonInstance.h"
 #include "safety/Addons.h"
 #include "safety/PhishingCache.h"
 #include "safety/PhishingLookup.h"
@@ -573,6 +574,8 @@ void CMainFrame::ConnectCommandBars()
 void CMainFrame::OnDestroy()
 {
     InstallAddonBrowserHost(false);
+    // The add-ons are unsited while their hosts still stand; nothing else would let them go.
+    ReleaseAddonInstances();
     StopHandOverListener();
     ApplyPendingReloadRestore();
     // A frame whose creation failed has nothing to save.

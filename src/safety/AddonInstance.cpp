@@ -260,6 +260,12 @@ void ReleaseAddonInstance(CAddonItem* item)
     }
 }
 
+void ReleaseAddonInstances()
+{
+    for (const auto& item : g_AddonItems)
+        ReleaseAddonInstance(item.get());
+}
+
 BOOL ExecCommandObject(const QString& clsid)
 {
     void* object = nullptr;

@@ -19,6 +19,9 @@ BOOL CreateAddonInstance(CAddonItem* item);
 // Lets go of the record's instance (site released first) and clears m_pInstance; what a caller
 // that removes an add-on's bar or disables it calls.
 void ReleaseAddonInstance(CAddonItem* item);
+// ReleaseAddonInstance for every record that holds an instance; the window's end calls it, so no
+// add-on outlives its window still sited (the records stay).
+void ReleaseAddonInstances();
 
 // The class object of a class id (braced) or of a ProgID registered in the machine's hive.
 // ADDON_S_OK with a reference for the caller, else an error and a reason in AddonLastError().

@@ -67,8 +67,11 @@ class TestAddonLoadingStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { qputenv("ORV_TEST_ADDON_LOG", QFile::encodeName(orvtest::addonLogPath())); }
+
     void init()
     {
+        QFile::remove(orvtest::addonLogPath());
         g_Settings = FrameSettings{};
         RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software"));
         RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("Software"));
@@ -170,6 +173,12 @@ private slots:
         // A pass deletes the marker; without a pass a marker stays for the next start.
         QCOMPARE(QFile::exists(AddonLoadMarkerPath()), marker && !loaded);
         run.end();
+        // The window's end unsites the band and lets it go; it was kept to the process's end.
+        const QStringList log = orvtest::addonLogLines();
+        QCOMPARE(log.contains(QStringLiteral("band unsited")), bandBar);
+        QCOMPARE(log.contains(QStringLiteral("band destroyed")), bandBar);
+        if (bandBar)
+            QVERIFY(log.indexOf(QStringLiteral("band unsited")) < log.indexOf(QStringLiteral("band destroyed")));
     }
 };
 
