@@ -32,7 +32,11 @@ fi
 ORV_BUILD_DIR="$build" "$top/scripts/build.sh"
 suppressions="$top/scripts/sanitizer-suppressions"
 # A report ends the process with an error, so the test fails; leaks are reported at its end.
-export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:abort_on_error=0:halt_on_error=1:exitcode=86:suppressions=$suppressions/asan.supp${ORV_ASAN_OPTIONS:+:$ORV_ASAN_OPTIONS}"
+# The web engine frees one of its own objects with the wrong size whenever a page goes
+# (~WebContentsAdapter): no suppressions entry can name that kind of report, so the check is off.
+# -Wall -Werror already refuses our code the usual way to it (delete through a base class
+# without a virtual destructor).
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:new_delete_type_mismatch=0:abort_on_error=0:halt_on_error=1:exitcode=86:suppressions=$suppressions/asan.supp${ORV_ASAN_OPTIONS:+:$ORV_ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:suppressions=$suppressions/ubsan.supp"
 cd "$build"
