@@ -316,6 +316,9 @@ private slots:
     void manageFromItsOwnPopupRebuildsThePopup()
     {
         makeFrame();
+        // The menu is opened on the frame on screen, as the user does. Showing a window closes the
+        // open menus, so the frame's own show at the end of its start-up must not come after.
+        m_frame->ShowWindow(SW_SHOW);
         bAddonsEnabled = false;
         m_frame->CreateAddonsMenu();
         CommandBar* tools = menuHolding(*m_frame, 57040);
