@@ -26,10 +26,17 @@ if [ $sanitize -eq 0 ]; then
 fi
 
 build=${ORV_SANITIZE_BUILD_DIR:-$top/build-sanitize}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=ON >/dev/null
+labels=${ORV_SANITIZE_LABELS:-unit|net}
+# Configured every time, so the test list below knows every test there is.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=ON >/dev/null
+# Only the programs of the tests that run are built (tests that are scripts have none); the
+# programs they start come with them as their dependencies.
+mapfile -t targets < <(comm -12 \
+  <(cd "$build" && ctest -N -L "$labels" | sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1/p' | sort) \
+  <(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*\): phony$/\1/p' | sort))
+if [ ${#targets[@]} -gt 0 ]; then
+  ORV_BUILD_DIR="$build" "$top/scripts/build.sh" --target "${targets[@]}"
 fi
-ORV_BUILD_DIR="$build" "$top/scripts/build.sh"
 suppressions="$top/scripts/sanitizer-suppressions"
 # A report ends the process with an error, so the test fails; leaks are reported at its end.
 # The web engine frees one of its own objects with the wrong size whenever a page goes
@@ -41,4 +48,4 @@ export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:suppressions=$suppressions/ubsan.supp"
 cd "$build"
 ctest --output-on-failure -j "$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))" --timeout 900 \
-  -L "${ORV_SANITIZE_LABELS:-unit|net}" "$@"
+  -L "$labels" "$@"
