@@ -294,6 +294,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         orv::toolkit::TabWorkspace* workspace = m_pTabClient->GetWorkspace();
         orv::toolkit::AppProfileStore store(AppProfile());
         workspace->loadPosition(store);
+        PlaceTabBar(workspace->position());
         m_pTabClient->SetFlags(TabClientWorkspaceFlags);
         m_pWorkspace->SetWorkspace(workspace);
         m_pWorkspace->setFlags(m_pWorkspace->flags() | WorkspaceControlFlag);

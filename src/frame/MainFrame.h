@@ -278,6 +278,8 @@ public:
     // The tab workspace's position: 0 top, 2 bottom.
     int GetTabPosition() const;
     void OnToggleTabPosition();
+    // Puts the tab bar at the edge of a tab position (0 top, 2 bottom).
+    void PlaceTabBar(int position);
     // The Options dialog on the start page; its result (IDOK or IDCANCEL).
     int ShowOptionsDialog(int startPage);
 

@@ -4,6 +4,7 @@
 
 #include "MainFrame.h"
 #include "videoview/VideoSearch.h"
+#include "platform/toolkit/AppProfileStore.h"
 #include "platform/toolkit/ComboBoxControl.h"
 
 #include "CommandIcons.h"
@@ -205,22 +206,34 @@ void CMainFrame::OnToggleTabPosition()
         return;
     const int position = workspace->position() == 2 ? 0 : 2;
     workspace->setPosition(position);
-    // The tab bar carries the tabs: it moves to the bottom edge or back to the top.
-    if (QToolBar* bar = m_pTabBar ? m_pTabBar->toolBar() : nullptr) {
-        removeToolBar(bar);
-        const Qt::ToolBarArea area = position == 2 ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
-        // A row of its own, as it had, not a place beside the last bar of that edge.
-        bool areaHasBar = false;
-        for (int i = 0; m_pCommandBars && i < m_pCommandBars->count(); ++i) {
-            QToolBar* other = m_pCommandBars->bar(i)->toolBar();
-            areaHasBar = areaHasBar || (other && other != bar && toolBarArea(other) == area);
-        }
-        if (areaHasBar)
-            addToolBarBreak(area);
-        addToolBar(area, bar);
-        bar->show();
-    }
+    // The toolkit keeps the position for the next start.
+    orv::toolkit::AppProfileStore store(AppProfile());
+    if (!workspace->savePosition(store))
+        qWarning("Tab position: the new position could not be stored");
+    PlaceTabBar(position);
     RefreshFrame();
+}
+
+void CMainFrame::PlaceTabBar(int position)
+{
+    // The tab bar carries the tabs: it moves to the bottom edge or back to the top.
+    QToolBar* bar = m_pTabBar ? m_pTabBar->toolBar() : nullptr;
+    if (!bar)
+        return;
+    const Qt::ToolBarArea area = position == 2 ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
+    if (toolBarArea(bar) == area)
+        return;
+    removeToolBar(bar);
+    // A row of its own, as it had, not a place beside the last bar of that edge.
+    bool areaHasBar = false;
+    for (int i = 0; m_pCommandBars && i < m_pCommandBars->count(); ++i) {
+        QToolBar* other = m_pCommandBars->bar(i)->toolBar();
+        areaHasBar = areaHasBar || (other && other != bar && toolBarArea(other) == area);
+    }
+    if (areaHasBar)
+        addToolBarBreak(area);
+    addToolBar(area, bar);
+    bar->show();
 }
 
 // Options

@@ -319,6 +319,37 @@ private slots:
         app().WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("ConfirmExit"), 7);
     }
 
+    // "Docking at Bottom" holds at the next start: the tab bar is at the bottom edge again.
+    void tabsDockedAtBottomStayThere()
+    {
+        app().WriteProfileInt(QStringLiteral("TabDocking"), QStringLiteral("Position"), 0);
+        const auto tabsAtBottom = [](CMainFrame& frame) {
+            frame.resize(800, 600);
+            frame.show();
+            QCoreApplication::processEvents();
+            auto* tabs = frame.findChild<orv::toolkit::TabWorkspace*>();
+            return tabs && tabs->isVisible() && tabs->mapTo(&frame, QPoint(0, 0)).y() > frame.height() / 2;
+        };
+        {
+            CMainFrame frame;
+            QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+            QVERIFY(!tabsAtBottom(frame));
+            SetOptionsDialogRunner([](COptionsValues& values, int) {
+                values.TabsAtBottom = 1;
+                return int(IDOK);
+            });
+            frame.SendMessage(WM_COMMAND, 32803);
+            QCOMPARE(frame.GetTabPosition(), 2);
+            QVERIFY(tabsAtBottom(frame));
+        }
+        QCOMPARE(int(app().GetProfileInt(QStringLiteral("TabDocking"), QStringLiteral("Position"), 0)), 2);
+        CMainFrame next;
+        QVERIFY(next.LoadFrame(IDR_MAINFRAME));
+        QCOMPARE(next.GetTabPosition(), 2);
+        QVERIFY(tabsAtBottom(next));
+        app().WriteProfileInt(QStringLiteral("TabDocking"), QStringLiteral("Position"), 0);
+    }
+
     void optionsWithoutDialogChangeNothing()
     {
         CMainFrame frame;
