@@ -197,8 +197,12 @@ BOOL COptionsDialog::OnInitDialog()
         layout()->activate();
     m_rcPage = frame ? QRect(frame->mapTo(this, QPoint(0, 0)), frame->size()) : QRect();
     auto* pageGrid = frame ? qobject_cast<QGridLayout*>(frame->layout()) : nullptr;
+    // A page laid out by positions has no size hint: its template's size is what it needs.
+    QSize need = frame ? frame->minimumSize() : QSize();
     for (int i = 0; i < m_Pages.size(); ++i) {
         COptionsPage* page = m_Pages[i];
+        if (page->testAttribute(Qt::WA_Resized))
+            need = need.expandedTo(page->size());
         page->setParent(frame ? frame : static_cast<QWidget*>(this), Qt::Widget);
         page->Create(page->parentWidget());
         if (pageGrid)
@@ -211,7 +215,6 @@ BOOL COptionsDialog::OnInitDialog()
     }
     // The page area holds the largest page: each page shows whole whichever is chosen.
     if (frame) {
-        QSize need = frame->minimumSize();
         for (COptionsPage* page : std::as_const(m_Pages))
             need = need.expandedTo(page->sizeHint());
         frame->setMinimumSize(need);

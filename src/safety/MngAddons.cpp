@@ -7,6 +7,8 @@
 #include "ui_50011.h"
 #include "ui_50014.h"
 
+#include "platform/toolkit/ReportColumns.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHeaderView>
@@ -81,6 +83,8 @@ BOOL CMngAddons::OnInitDialog()
     for (int i = 0; i < 6; ++i)
         report->setColumnWidth(i, widths[i]);
     report->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    // The other columns share the list's width: the report does not scroll sideways.
+    orv::toolkit::FitColumnsToWidth(report, 1);
     QObject::connect(report, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelect(); });
 
     {

@@ -46,6 +46,7 @@
 #include <QListWidget>
 #include <QDir>
 #include <QFile>
+#include <QTabBar>
 #include <QToolBar>
 #include <QtTest>
 
@@ -141,6 +142,8 @@ private slots:
     {
         g_Settings = FrameSettings();
         SetOptionsDialogRunner({});
+        // Each frame starts with the tabs at the top: a test that moved them stored the move.
+        app().WriteProfileInt(QStringLiteral("TabDocking"), QStringLiteral("Position"), 0);
     }
 
     void encodingMenuFromTheList_data()
@@ -327,8 +330,15 @@ private slots:
             frame.resize(800, 600);
             frame.show();
             QCoreApplication::processEvents();
-            auto* tabs = frame.findChild<orv::toolkit::TabWorkspace*>();
-            return tabs && tabs->isVisible() && tabs->mapTo(&frame, QPoint(0, 0)).y() > frame.height() / 2;
+            // The strip of tabs, wherever its bar is docked.
+            for (QTabBar* tabs : frame.findChildren<QTabBar*>()) {
+                QWidget* bar = tabs->parentWidget();
+                while (bar && !qobject_cast<QToolBar*>(bar))
+                    bar = bar->parentWidget();
+                if (bar && tabs->isVisible())
+                    return tabs->mapTo(&frame, QPoint(0, 0)).y() > frame.height() / 2;
+            }
+            return false;
         };
         {
             CMainFrame frame;

@@ -39,6 +39,19 @@ private slots:
         QVERIFY(area->text().startsWith(QStringLiteral("  Mouse Gesture Test Area\n\n  Recognizable gestures:\n\n  1 - RightButton Shift Up\n")));
         QVERIFY(area->text().contains(QStringLiteral("  10 - LeftButton Shift Control Up\n\n  Watch the debug output window for\n")));
         QVERIFY(area->text().endsWith(QStringLiteral("  other gestures that are made.")));
+
+        // Shown whole: every line of the test area, and the longest result line in the list.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(area->sizeHint().width() <= area->width() && area->sizeHint().height() <= area->height(),
+                 qPrintable(QStringLiteral("needs %1x%2 in %3x%4")
+                                .arg(area->sizeHint().width()).arg(area->sizeHint().height())
+                                .arg(area->width()).arg(area->height())));
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(CGesturetestDlg::kResultsId));
+        QVERIFY(list);
+        const int line = list->fontMetrics().horizontalAdvance(QStringLiteral("Gesture number 10 recognized"));
+        QVERIFY2(line + 2 * list->frameWidth() + 8 <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("needs %1 in %2").arg(line).arg(list->viewport()->width())));
     }
 
     void gestures_data()

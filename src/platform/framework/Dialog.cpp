@@ -3,6 +3,7 @@
 #include "SafeOwner.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -143,8 +144,17 @@ BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
 void CDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (isWindow() && minimumSize() != maximumSize())
-        setFixedSize(size());
+    if (!isWindow() || minimumSize() == maximumSize())
+        return;
+    // A laid-out list or tree grows with its window: such a dialog keeps a sizing frame.
+    if (layout()) {
+        const QList<QAbstractItemView*> views = findChildren<QAbstractItemView*>();
+        for (const QAbstractItemView* view : views) {
+            if (view->isVisibleTo(this))
+                return;
+        }
+    }
+    setFixedSize(size());
 }
 
 void CDialog::accept()

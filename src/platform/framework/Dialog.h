@@ -56,8 +56,9 @@ public:
     void reject() override;
 
 protected:
-    // A dialog's frame has the template's size: the window manager offers no resizing (and draws
-    // no resize handle) unless the dialog itself changes its size.
+    // A dialog's frame keeps the size it opened with, so the window manager offers no resizing
+    // (and draws no resize handle), unless the dialog changes its size itself or lays out a list
+    // or tree that grows with it.
     void showEvent(QShowEvent* event) override;
 
 private:
