@@ -92,3 +92,24 @@ function(orv_add_folder_tests prefix)
     orv_add_test(${name} LABEL ${label} SOURCES ${source} LIBS ${ARG_LIBS} ${serial})
   endforeach()
 endfunction()
+
+# orv_place_help_pages(<target>): the help pages of resources/help go into "FennickHelp" beside
+# the target's executable, where the program looks for them.
+file(GLOB ORV_HELP_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/help/*)
+function(orv_place_help_pages target)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  string(MD5 key "${dir}")
+  set(helper orv_help_${key})
+  if(NOT TARGET ${helper})
+    set(stamp ${dir}/FennickHelp/.placed)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources/help ${dir}/FennickHelp
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${ORV_HELP_PAGES})
+    add_custom_target(${helper} DEPENDS ${stamp})
+  endif()
+  add_dependencies(${target} ${helper})
+endfunction()

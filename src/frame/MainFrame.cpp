@@ -1,8 +1,12 @@
 #include "MainFrame.h"
+#include "system/AudioMute.h"
+#include "tabs/TabOpening.h"
+#include "platform/framework/HelpPages.h"
 
 #include "view/OrvView.h"
 #include "view/SourceCtrl.h"
 
+#include <QUrl>
 #include <QMouseEvent>
 
 #include "navigation/FavoritesPane.h"
@@ -330,8 +334,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     // Pane state, script-error setting, control icons.
     LoadPaneState();
     SetControlIcons();
-    // Sound on (the program's own audio starts unmuted); Remove Noise hidden.
-    g_bSoundOn = TRUE;
+    // Sound on unless the program's audio was switched off already; Remove Noise hidden.
+    g_bSoundOn = IsSoundMuted() ? FALSE : TRUE;
+    ApplySoundSwitch();
+    // Help pages open in a tab of this window.
+    SetHelpPageHandler([](const QString& path) {
+        return ::OpenUrlInTab(FALSE, QUrl::fromLocalFile(path).toString(), FALSE, FALSE, TRUE) ? TRUE : FALSE;
+    });
     setControlVisible(m_pNavigateBar, NavRemoveNoise, false);
     ConnectCommandBars();
     StartHandOverListener();
@@ -348,6 +357,9 @@ BOOL CMainFrame::CreateStatusBar()
     if (!m_wndStatusBar->setIndicators({int(ID_INDICATOR_FIRST), int(ID_INDICATOR_SECOND)}))
         return FALSE;
     m_wndStatusBar->SetupPanes();
+    // A click on a button pane runs the pane's id as a command.
+    QObject::connect(m_wndStatusBar, &orv::toolkit::StatusBar::paneClicked, this,
+                     [this](int id) { SendMessage(WM_COMMAND, WPARAM(UINT(id) & 0xFFFF), 0); });
     return TRUE;
 }
 
@@ -574,6 +586,7 @@ void CMainFrame::ConnectCommandBars()
 
 void CMainFrame::OnDestroy()
 {
+    SetHelpPageHandler({});
     InstallAddonBrowserHost(false);
     // The add-ons are unsited while their hosts still stand; nothing else would let them go.
     ReleaseAddonInstances();

@@ -126,6 +126,7 @@ public:
     void RefreshSourcePane(COrvView* view) override;
     int FindEncoding(const QString& charset) const override;
     QString EncodingName(int index) const override;
+    QList<EncodingMenuEntry> EncodingMenuEntries() const override;
     void SetStatusProgress(int percent) override;
     void RefreshTabThumbnail(COrvView* view) override;
     BOOL IsPrintingPage() const override;
@@ -327,9 +328,14 @@ public:
     void OnShortcutToDesktop();
     void OnHelp();
     void OnSound();
+    // What the active tab's page connection and security zone are, in a message box.
+    void OnShowSecurityInfo();
+    void OnShowZoneInfo();
+    // The pages' audio follows the program's sound switch.
+    void ApplySoundSwitch();
     // The quick-tabs window (QuickTabs.cpp): opened over the active tab by the tab bar's
-    // button; closed unless the cursor is inside it and the message is no key or hot key.
-    void ShowQuickTabs();
+    // button and the active view's Tab Browser command; closed unless the cursor is inside it and the message is no key or hot key.
+    void ShowQuickTabs() override;
     void CloseQuickTabs(UINT message);
     // How long Print as Web Page waits for its page and for the print, milliseconds.
     int m_nPrintTimeout = 30000;

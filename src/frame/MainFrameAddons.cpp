@@ -98,6 +98,9 @@ void CMainFrame::OnManageAddons()
             return;
     }
     CMngAddons manager(this);
+    manager.m_openAddress = [](const QString& address) {
+        ::OpenUrlInTab(FALSE, address, FALSE, FALSE, TRUE);
+    };
     manager.DoModal();
     SaveAddonConfig();
     LoadAddons();

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QToolButton>
 #include <QStyleFactory>
 
 namespace {
@@ -47,6 +48,14 @@ void CMainFrame::MapAppearanceCommands()
         ui->SetCheck(!g_Settings.ThemesSkin && int(ui->m_nID) == ID_THEME_DEFAULT + g_Settings.Theme ? 1 : 0);
     });
     MapCommand(ID_THEME_CYCLE, [this] { OnThemeCycle(); });
+    // Skins and Transparency have no command of their own: their button opens their menu.
+    for (UINT popup : {700u, 701u}) {
+        MapCommand(popup, [this, popup] {
+            orv::toolkit::Control* control = m_pAppearanceBar ? m_pAppearanceBar->findControl(int(popup)) : nullptr;
+            if (auto* button = control ? qobject_cast<QToolButton*>(control->widget()) : nullptr; button && button->isVisible())
+                button->showMenu();
+        });
+    }
     for (int style : {ID_STYLE_BLUE, ID_STYLE_BLACK, ID_STYLE_AQUA, ID_STYLE_SILVER, ID_STYLE_SCENIC, ID_STYLE_WHITE}) {
         MapCommand(UINT(style), [this, style] { OnRibbonStyle(UINT(style)); });
         MapUpdateCommandUI(UINT(style), [style](CCmdUI* ui) { ui->SetCheck(g_Settings.RibbonStyle == style ? 1 : 0); });

@@ -14,6 +14,7 @@
 
 #include "navigation/ComboBoxSearch.h"
 #include "options/MouseClicks.h"
+#include "safety/DefaultBrowser.h"
 #include "platform/toolkit/CommandBars.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "settings/FrameSettings.h"
@@ -110,8 +111,15 @@ void CMainFrame::MapMenuCommands()
         MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(GetActiveTabView() != nullptr); });
     MapCommand(ID_TAB_POSITION, [this] { OnToggleTabPosition(); });
     MapCommand(ID_INFORMATION_PAGE, [] {
-        // Making the program the default browser belongs to the default-browser check.
+        if (!MakeDefaultBrowser())
+            AfxMessageBox(QStringLiteral("Orvella could not be made your default browser."), MB_OK | MB_ICONWARNING);
         ::OpenUrlInTab(FALSE, kInformationPage, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    });
+    // Nothing to do while the program is the default already.
+    MapUpdateCommandUI(ID_INFORMATION_PAGE, [](CCmdUI* ui) {
+        const bool isDefault = IsDefaultBrowser() != FALSE;
+        ui->SetCheck(isDefault ? 1 : 0);
+        ui->Enable(!isDefault);
     });
     MapCommand(ID_OPTIONS, [this] { ShowOptionsDialog(0); });
     MapCommand(ID_SEARCH_ENGINES, [this] {

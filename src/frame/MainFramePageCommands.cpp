@@ -5,9 +5,12 @@
 #include "MainFrame.h"
 #include "PageCommands.h"
 #include "PT_StatusBar.h"
+#include "SecurityInfo.h"
+#include "SecurityZones.h"
 #include "QuickTabs.h"
 
 #include "navigation/CustomZoom.h"
+#include "safety/UpdateFlags.h"
 #include "settings/FrameSettings.h"
 #include "system/AudioMute.h"
 #include "system/FolderHelpers.h"
@@ -21,12 +24,14 @@
 #include "view/ViewSettings.h"
 
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/HelpPages.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/Launcher.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
 
 #include <QCursor>
 #include <QEventLoop>
@@ -57,6 +62,7 @@ constexpr UINT ID_PANE_ADDONS = 54112;
 constexpr UINT ID_PANE_PRIVACY = 54113;
 constexpr UINT ID_PANE_SAFETY = 54115;
 constexpr UINT ID_PANE_ZONE = 54116;
+constexpr UINT ID_SECURITY_INFO_MENU = 50210;
 constexpr UINT ID_PANE_ZOOM = 54117;
 constexpr UINT ID_PANE_ZOOM_MENU = 54118;
 constexpr UINT ID_POPUP_BLOCKER_ON = 54119;
@@ -183,10 +189,14 @@ void CMainFrame::MapPageCommands()
     });
     MapCommand(ID_POPUP_BLOCKER_SETTINGS, [this] { SendMessage(WM_COMMAND, ID_POPUP_FILTER_DIALOG, 0); });
     MapCommand(ID_PANE_ADDONS, [this] { SendMessage(WM_COMMAND, ID_MANAGE_ADDONS, 0); });
-    // The system browser's privacy report and security zone commands do not exist here.
+    // The engine keeps no privacy records of a page: there is no report to show.
     MapCommand(ID_PANE_PRIVACY, [] {});
     MapCommand(ID_PRIVACY_REPORT_MENU, [] {});
-    MapCommand(ID_PANE_ZONE, [] {});
+    MapCommand(ID_PANE_ZONE, [this] { OnShowZoneInfo(); });
+    MapCommand(ID_SHOW_SECURITY_INFO, [this] { OnShowSecurityInfo(); });
+    MapCommand(ID_SECURITY_INFO_MENU, [this] { OnShowSecurityInfo(); });
+    for (UINT id : {ID_SHOW_SECURITY_INFO, ID_SECURITY_INFO_MENU, ID_PANE_ZONE})
+        MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(GetTabCount() > 0); });
 
     MapCommand(ID_PRINT_AS_WEB_PAGE, [this] { OnPrintAsWebPage(); });
     MapCommand(ID_EDIT_AS_IMAGE, [this] { OnCaptureImage(1); });
@@ -499,10 +509,10 @@ void CMainFrame::OnShortcutToDesktop()
 
 void CMainFrame::OnHelp()
 {
-    // The help file beside the program, opened by the desktop's handler; nothing without one.
-    const QString help = GetProgramFolder() + QStringLiteral("FennickHelp.chm");
-    if (QFile::exists(help))
-        orv::os::openLocalFile(help);
+    // The program's own help pages beside it, shown in a tab.
+    const QString folder = GetProgramFolder();
+    if (folder.isEmpty() || !ShowHelpPage(folder + QStringLiteral("FennickHelp/index.htm")))
+        AfxMessageBox(QStringLiteral("The help pages of Orvella are not installed."), MB_OK | MB_ICONWARNING);
 }
 
 void CMainFrame::OnSound()
@@ -512,6 +522,42 @@ void CMainFrame::OnSound()
     else
         UnmuteSound();
     g_bSoundOn = g_bSoundOn == 1 ? 0 : 1;
+    ApplySoundSwitch();
+}
+
+void CMainFrame::ApplySoundSwitch()
+{
+    // Every page, open or opened later, follows the switch; a profile made later takes it then.
+    const bool muted = IsSoundMuted() != FALSE;
+    orv::webcontrol::WebProfile::whenCreated([muted](orv::webcontrol::WebProfile& profile) { profile.setAudioMuted(muted); });
+}
+
+// --- Security information ------------------------------------------------------------------
+
+void CMainFrame::OnShowSecurityInfo()
+{
+    COrvView* view = activeView(this);
+    if (!view)
+        return;
+    PageSecurity page;
+    page.address = documentAddress(view);
+    page.label = view->m_strSecurityLabel;
+    page.secure = view->GetBrowserApp() && view->GetBrowserApp()->IsSecure()
+                  && QUrl(page.address).scheme() == QLatin1String("https");
+    AfxMessageBox(SecurityInfoText(page), MB_OK | (page.secure ? MB_ICONINFORMATION : MB_ICONWARNING));
+}
+
+void CMainFrame::OnShowZoneInfo()
+{
+    COrvView* view = activeView(this);
+    if (!view)
+        return;
+    const QString address = documentAddress(view);
+    const int zone = !g_bInternetConnected || address.isEmpty()
+                             || address.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0
+                         ? int(ZoneLocalMachine)
+                         : CZoneResolver::Instance().ZoneOf(address);
+    AfxMessageBox(ZoneInfoText(address, zone), MB_OK | MB_ICONINFORMATION);
 }
 
 // --- Quick tabs ----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/toolkit/DockingPaneManager.h"
 
+#include <QPointer>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -266,6 +267,8 @@ LRESULT CMainFrame::OnTabBarMouse(UINT message, const QPoint& point, int tabInde
         return 0;
     if (tabIndex >= 0) {
         QWidget* child = workspace->childAt(tabIndex);
+        // The tab that was active before the click; a middle click closes only the one clicked.
+        QPointer<CMDIChildWnd> previous = MDIGetActive();
         if (child && child != workspace->activeChild()) {
             if (auto* frame = dynamic_cast<CMDIChildWnd*>(child))
                 MDIActivate(frame);
@@ -293,8 +296,14 @@ LRESULT CMainFrame::OnTabBarMouse(UINT message, const QPoint& point, int tabInde
             return 1;
         case WM_MBUTTONDOWN:
             if (workspace->count() > 0) {
-                if (CMDIChildWnd* active = MDIGetActive())
+                if (CMDIChildWnd* active = MDIGetActive()) {
+                    const bool wasActive = active == previous.data();
                     active->DestroyWindow();
+                    if (!wasActive && previous && MDIGetActive() != previous.data()) {
+                        MDIActivate(previous.data());
+                        RedrawTabBar();
+                    }
+                }
             }
             return 1;
         default:

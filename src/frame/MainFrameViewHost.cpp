@@ -11,6 +11,8 @@
 #include "StartupDlgs.h"
 
 #include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/Control.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "navigation/SearchEngines.h"
 #include "tabs/TabOpening.h"
@@ -77,6 +79,20 @@ int CMainFrame::FindEncoding(const QString& charset) const
 QString CMainFrame::EncodingName(int index) const
 {
     return g_Encodings.value(index);
+}
+
+QList<EncodingMenuEntry> CMainFrame::EncodingMenuEntries() const
+{
+    QList<EncodingMenuEntry> entries;
+    orv::toolkit::Control* encoding = m_pCommandBars ? m_pCommandBars->findControl(int(ID_VIEW_ENCODING)) : nullptr;
+    orv::toolkit::CommandBar* popup = encoding ? encoding->popupBar() : nullptr;
+    if (!popup)
+        return entries;
+    for (const orv::toolkit::Control* item : popup->controls()) {
+        if (item->id() > 0)
+            entries.append({item->id(), item->caption(), item->beginGroup()});
+    }
+    return entries;
 }
 
 void CMainFrame::SetStatusProgress(int percent)

@@ -8,10 +8,10 @@
 #include "safety/NewAddons.h"
 #include "view/OrvView.h"
 
+#include "platform/framework/HelpPages.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
-#include "platform/os/Launcher.h"
 #include "platform/toolkit/CommandBar.h"
 
 #include "ui_2014.h"
@@ -293,7 +293,7 @@ BOOL CStartupVideoDlg::OnInitDialog()
             link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
             link->setOpenExternalLinks(false);
             link->setEnabled(true);
-            connect(link, &QLabel::linkActivated, this, [page] { orv::os::openLocalFile(page); });
+            connect(link, &QLabel::linkActivated, this, [page] { ShowHelpPage(page); });
         } else {
             link->setEnabled(false);
         }

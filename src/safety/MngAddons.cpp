@@ -3,6 +3,12 @@
 #include "Addons.h"
 #include "NewAddons.h"
 
+#include "SafetyDialogs.h"
+
+#include "settings/ServiceAddresses.h"
+#include "platform/framework/HelpPages.h"
+#include "platform/os/Launcher.h"
+
 #include "ui_50003.h"
 #include "ui_50011.h"
 #include "ui_50014.h"
@@ -11,8 +17,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace {
 
@@ -22,6 +31,8 @@ constexpr int kEnable = 41009;
 constexpr int kDisable = 41010;
 constexpr int kDelete = 50080;
 constexpr int kGlobalSwitch = 41019;
+constexpr int kLearnMoreLink = 1072;
+constexpr int kGalleryLink = 1071;
 
 constexpr int kAddonRole = Qt::UserRole + 1;
 
@@ -92,6 +103,24 @@ BOOL CMngAddons::OnInitDialog()
         show->setCurrentIndex(ADDONS_LOADED);
     }
     FillList();
+
+    // The help page on add-ons, and the gallery of add-ons to download.
+    if (auto* learn = qobject_cast<QLabel*>(GetDlgItem(kLearnMoreLink))) {
+        const QString page = SafetyHelpTopicPath(QStringLiteral("managingaddons.htm"));
+        if (!page.isEmpty() && QFileInfo(page).isFile())
+            MakeDialogLink(learn, [page] { ShowHelpPage(page); });
+        else
+            learn->setEnabled(false);
+    }
+    if (auto* gallery = qobject_cast<QLabel*>(GetDlgItem(kGalleryLink))) {
+        MakeDialogLink(gallery, [this] {
+            const QString address = GetServiceAddress(ServiceAddress::AddonGallery);
+            if (m_openAddress)
+                m_openAddress(address);
+            else
+                orv::os::openDocument(QUrl(address));
+        });
+    }
 
     // The switch for add-on loading as a whole stays hidden; the add-on commands change it.
     GetDlgItem(kGlobalSwitch)->setVisible(false);

@@ -6,6 +6,9 @@
 #include "platform/framework/Dialog.h"
 
 #include <QList>
+#include <QString>
+
+#include <functional>
 
 struct CAddonItem;
 class QTreeWidget;
@@ -40,6 +43,10 @@ public:
     // The add-ons of the selected rows, in list order.
     QList<CAddonItem*> SelectedAddons() const;
     QTreeWidget* Report() const;
+
+    // Opens the link "Download new add-ons" (the add-on gallery); the desktop's browser unless
+    // the owner shows it itself.
+    std::function<void(const QString& address)> m_openAddress;
 
 private:
     void SetAllDisabled(BOOL disabled);

@@ -1,5 +1,7 @@
 #include "SafetyDialogs.h"
 
+#include "platform/framework/HelpPages.h"
+
 #include "PhishingCache.h"
 #include "PhishingLookup.h"
 #include "XmlTag.h"
@@ -57,16 +59,6 @@ void SetHeadlineFont(CDialog* dialog)
     headline->setFont(font);
 }
 
-void MakeLink(QLabel* label, const std::function<void()>& open)
-{
-    const QString text = label->text();
-    label->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()));
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, label, [open] { open(); });
-}
-
 // A link to a local help topic; disabled when the help is not installed.
 void SetHelpLink(CDialog* dialog, int id, const QString& topic)
 {
@@ -78,13 +70,13 @@ void SetHelpLink(CDialog* dialog, int id, const QString& topic)
         label->setEnabled(false);
         return;
     }
-    MakeLink(label, [page] { orv::os::openLocalFile(page); });
+    MakeDialogLink(label, [page] { ShowHelpPage(page); });
 }
 
 void SetPrivacyLink(CDialog* dialog, int id)
 {
     if (auto* label = qobject_cast<QLabel*>(dialog->GetDlgItem(id)))
-        MakeLink(label, [] { orv::os::openDocument(QUrl(GetServiceAddress(ServiceAddress::PrivacyPage))); });
+        MakeDialogLink(label, [] { orv::os::openDocument(QUrl(GetServiceAddress(ServiceAddress::PrivacyPage))); });
 }
 
 void SetIcon(CDialog* dialog, int id, QStyle::StandardPixmap pixmap)
@@ -137,6 +129,17 @@ QString SafetyHelpTopicPath(const QString& topic)
         return {};
     return folder + QStringLiteral("FennickHelp/") + topic;
 }
+
+void MakeDialogLink(QLabel* label, const std::function<void()>& open)
+{
+    const QString text = label->text();
+    label->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()));
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    label->setOpenExternalLinks(false);
+    QObject::connect(label, &QLabel::linkActivated, label, [open] { open(); });
+}
+
 
 // ---- Privacy notice -------------------------------------------------------------------------
 

@@ -10,7 +10,10 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class QFont;
+class QLabel;
 
 inline constexpr int IDC_SAFETY_HEADLINE = 56029;
 inline constexpr int IDC_SAFETY_HELP_LINK = 56027;
@@ -19,6 +22,8 @@ inline constexpr int IDC_SAFETY_PROGRESS = 56030;
 
 // The help topic file for a topic name: "FennickHelp/<topic>" in the program folder.
 QString SafetyHelpTopicPath(const QString& topic);
+// Makes the label's text a link that runs open when clicked.
+void MakeDialogLink(QLabel* label, const std::function<void()>& open);
 
 // Privacy notice (template 50261).
 class CPT_SafetyBeforeDlg : public CDialog

@@ -16,6 +16,14 @@
 class COrvView;
 class CMDIChildWnd;
 
+// One entry of the encoding menu: its command, its text, and whether a separator comes before it.
+struct EncodingMenuEntry
+{
+    int id = 0;
+    QString text;
+    bool beginGroup = false;
+};
+
 // 1 while a tab is being opened: the new view's first update leaves the tab to its opener.
 extern BYTE g_bOpeningTab;
 // 1 once the download hook took over a download from a page: the page that turned into a
@@ -94,6 +102,9 @@ public:
         (void)index;
         return QString();
     }
+    // The encoding menu's entries as the menu bar shows them (Auto Select first), for the page's
+    // context menu; empty without an encoding list.
+    virtual QList<EncodingMenuEntry> EncodingMenuEntries() const { return {}; }
     // The search engines the context menu offers, in list order.
     virtual QList<ContextSearchEngine> ContextSearchEngines() const { return {}; }
     // The load progress of the active tab for the status bar.
@@ -127,6 +138,8 @@ public:
     virtual void RefreshTabThumbnail(COrvView* view) { (void)view; }
     // A key was released in the active page: the status bar shows the page's zoom again.
     virtual void UpdateZoomIndicator() {}
+    // Tab Browser: the window of every tab's picture opens over the active tab, or closes.
+    virtual void ShowQuickTabs() {}
 };
 
 // The host set here, else the main window when it implements the interface; null without either.

@@ -1,6 +1,6 @@
 #include "FilterListDialog.h"
 
-#include "platform/os/Launcher.h"
+#include "platform/framework/HelpPages.h"
 #include "platform/toolkit/EditListBox.h"
 #include "system/FolderHelpers.h"
 
@@ -57,7 +57,7 @@ BOOL CFilterListDialog::OnInitDialog()
         m_pList->addItems(InitialEntries());
         m_pEditList = orv::toolkit::EditListBox::Subclass(m_pList, kEditListTitle);
     }
-    // The help page opens through the desktop as a local file, never as a command line.
+    // The help page opens in a tab (or through the desktop), never as a command line.
     if (m_pLink) {
         const QString page = HelpPagePath();
         m_pLink->setToolTip(QString());
@@ -67,7 +67,7 @@ BOOL CFilterListDialog::OnInitDialog()
             m_pLink->setTextFormat(Qt::RichText);
             m_pLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
             m_pLink->setOpenExternalLinks(false);
-            connect(m_pLink, &QLabel::linkActivated, this, [page] { orv::os::openLocalFile(page); });
+            connect(m_pLink, &QLabel::linkActivated, this, [page] { ShowHelpPage(page); });
         } else {
             m_pLink->setEnabled(false);
         }

@@ -17,7 +17,7 @@ void ReloadCompatViewSites()
 
 CFilterSites::CFilterSites(QString activeUrl)
     : CFilterListDialog(IDD, &SetupDialogTemplate<Ui::Dialog2016>, IDC_LIST,
-                        QStringLiteral("FennickhelpZentho/compatibilityview.htm"), QStringLiteral("view-list-details"))
+                        QStringLiteral("FennickHelp/compatibilityview.htm"), QStringLiteral("view-list-details"))
     , m_strActiveUrl(std::move(activeUrl))
 {
 }

@@ -202,6 +202,15 @@ private:
     // The page commands of ViewCommands.cpp.
     void MapPageCommands();
     void ApplyTextSize();
+    // Save As, Print, Print Preview and Print Setup with the platform's dialogs (ViewPrinting.cpp).
+    void OnSaveAs();
+    void OnPrint();
+    void OnPrintPreview();
+    void OnPrintSetup();
+    // Save Thumbnail to File: the page's small picture as a PNG file the user names.
+    void SaveThumbnailToFile();
+    // The document's title as a file name, the address when the page has no title.
+    QString PageFileName() const;
     // The page's context menu at the context's point; link is the status bar's text.
     void ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, const QString& link);
     void RunContextCommand(int id, const QString& link);

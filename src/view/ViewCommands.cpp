@@ -8,6 +8,7 @@
 #include "BrowserViewHost.h"
 #include "FlashHiding.h"
 #include "OrvDoc.h"
+#include "PageThumbnail.h"
 #include "ViewSettings.h"
 
 #include "settings/BrowserSettingsHelpers.h"
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDrag>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -35,13 +37,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
-#include <QEventLoop>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QUrl>
-
-#include <memory>
 
 using orv::webcontrol::EditCommand;
 
@@ -55,6 +51,7 @@ constexpr UINT ID_SELECT_ALL = 133;
 constexpr UINT ID_SAVE_AS = 57604;
 constexpr UINT ID_PRINT = 57607;
 constexpr UINT ID_PRINT_PREVIEW = 57609;
+constexpr UINT ID_PRINT_SETUP = 57606;
 constexpr UINT ID_PAGE_SOURCE = 147;
 constexpr UINT ID_COPY = 57634;
 constexpr UINT ID_CUT = 57635;
@@ -77,6 +74,7 @@ constexpr UINT ID_CLOSE_OTHERS = 32839;
 constexpr UINT ID_COPY_URL = 32847;
 constexpr UINT ID_SET_HOME_PAGE = 32851;
 constexpr UINT ID_SAVE_THUMBNAIL = 720;
+constexpr UINT ID_TAB_BROWSER = 34014;
 constexpr UINT IDS_RESTART_NOTICE = 1014;
 constexpr UINT IDS_SEARCH_LABEL = 577;
 constexpr UINT IDS_SEARCH_ALL = 575;
@@ -139,45 +137,10 @@ void COrvView::MapPageCommands()
     MapCommand(ID_NOTHING, [] {});
     // The address box offers the page for dragging.
     MapNotify(orv::toolkit::NotifyDrag, ID_ADDRESS_BOX, [this](NMHDR*, LRESULT*) { DragPageShortcut(); });
-    MapCommand(ID_SAVE_AS, [this] {
-        const QString proposed = TitleAsFileName(m_strTitle.isEmpty() ? m_pBrowser->LocationName() : m_strTitle) + QStringLiteral(".mhtml");
-        const QString path = QFileDialog::getSaveFileName(this, QString(), proposed);
-        if (!path.isEmpty())
-            m_pBrowser->SaveAs(path);
-    });
-    MapCommand(ID_PRINT, [this] {
-        auto* printer = new QPrinter;
-        QPrintDialog dialog(printer, this);
-        if (dialog.exec() != QDialog::Accepted) {
-            delete printer;
-            return;
-        }
-        m_pBrowser->Print(printer, [printer](bool) { delete printer; });
-    });
-    MapCommand(ID_PRINT_PREVIEW, [this] {
-        QPrinter printer;
-        QPrintPreviewDialog preview(&printer, this);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-            // The engine prints asynchronously; the preview waits for its pages. The answer
-            // finds state shared with it, never this frame, should the wait have ended first.
-            struct State
-            {
-                bool done = false;
-                QPointer<QEventLoop> wait;
-            };
-            const auto state = std::make_shared<State>();
-            QEventLoop wait;
-            state->wait = &wait;
-            m_pBrowser->Print(target, [state](bool) {
-                state->done = true;
-                if (state->wait)
-                    state->wait->quit();
-            });
-            if (!state->done)
-                wait.exec();
-        });
-        preview.exec();
-    });
+    MapCommand(ID_SAVE_AS, [this] { OnSaveAs(); });
+    MapCommand(ID_PRINT, [this] { OnPrint(); });
+    MapCommand(ID_PRINT_PREVIEW, [this] { OnPrintPreview(); });
+    MapCommand(ID_PRINT_SETUP, [this] { OnPrintSetup(); });
     MapCommand(ID_PAGE_SOURCE, [this] {
         // The engine shows a page's source as a page of its own, in a new tab.
         CBrowserViewHost* host = BrowserViewHost();
@@ -271,17 +234,12 @@ void COrvView::MapPageCommands()
         if (!location.isEmpty())
             SetIEStartPage(location);
     });
-    MapCommand(ID_SAVE_THUMBNAIL, [this] {
-        CFrameWnd* frame = GetParentFrame();
-        const QString proposed = TitleAsFileName(frame ? frame->GetTitle() : m_strTitle).left(260);
-        QString path = QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("PNG file (*.png)"));
-        if (path.isEmpty())
-            return;
-        if (!path.contains(QLatin1String(".png")))
-            path += QStringLiteral(".png");
-        const QImage thumbnail = m_pBrowser->Thumbnail();
-        if (thumbnail.isNull() || !thumbnail.save(path, "PNG"))
-            AfxMessageBox(QStringLiteral("The thumbnail could not be saved to \"%1\".").arg(path), MB_OK | MB_ICONERROR);
+    MapCommand(ID_SAVE_THUMBNAIL, [this] { SaveThumbnailToFile(); });
+
+    // Tab Browser belongs to the active view; the frame's own entry is reached only without a tab.
+    MapCommand(ID_TAB_BROWSER, [] {
+        if (CBrowserViewHost* host = BrowserViewHost())
+            host->ShowQuickTabs();
     });
 
     // Context search.
@@ -303,6 +261,28 @@ void COrvView::RefreshAllViews()
             orvView->ReloadPage();
         }
     }
+}
+
+void COrvView::SaveThumbnailToFile()
+{
+    // Named after the tab's caption, the page's title.
+    CFrameWnd* frame = GetParentFrame();
+    QString caption = frame ? frame->GetWindowText() : QString();
+    if (caption.isEmpty())
+        caption = m_strTitle;
+    const QString proposed = TitleAsFileName(caption).left(260);
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PNG file (*.png)"));
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString path = dialog.selectedFiles().constFirst();
+    if (!path.contains(QLatin1String(".png")))
+        path += QStringLiteral(".png");
+    if (!m_pThumbnail || !m_pThumbnail->Capture() || !m_pThumbnail->SaveAsPng(path))
+        AfxMessageBox(QStringLiteral("The thumbnail could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)),
+                      MB_OK | MB_ICONERROR);
 }
 
 BOOL COrvView::CopyUrlToClipboard()
@@ -380,6 +360,25 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
         add(int(ID_SELECT_ALL), QStringLiteral("Select &All"));
         menu->addSeparator();
         add(int(ID_PAGE_SOURCE), QStringLiteral("View &Source"));
+        // The encoding menu of the menu bar, with the same checks.
+        CBrowserViewHost* menuHost = BrowserViewHost();
+        const QList<EncodingMenuEntry> encodings = menuHost ? menuHost->EncodingMenuEntries() : QList<EncodingMenuEntry>();
+        if (!encodings.isEmpty()) {
+            QMenu* encodingMenu = menu->addMenu(QStringLiteral("En&coding"));
+            CCmdTarget* router = dynamic_cast<CCmdTarget*>(AfxGetMainWnd());
+            for (const EncodingMenuEntry& entry : encodings) {
+                if (entry.beginGroup)
+                    encodingMenu->addSeparator();
+                QAction* action = encodingMenu->addAction(entry.text);
+                action->setData(entry.id);
+                CCmdUI state;
+                state.m_nID = UINT(entry.id);
+                state.DoUpdate(router ? router : self.data(), FALSE);
+                action->setCheckable(state.m_check.has_value());
+                action->setChecked(state.m_check.value_or(0) == 1);
+                action->setEnabled(state.m_enabled.value_or(true));
+            }
+        }
         if (!s_contextSearch.isEmpty()) {
             menu->addSeparator();
             for (const ContextSearchEntry& entry : std::as_const(s_contextSearch))
@@ -425,6 +424,12 @@ void COrvView::RunContextCommand(int id, const QString& link)
         // The address the status bar showed, as the control's own menu did.
         if (host && !link.isEmpty())
             host->OpenUrlInTab(FALSE, link, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        return;
+    }
+    // Encodings go the way of the menu bar's: Auto Select is the frame's, the others this view's.
+    if (id >= int(ID_ENCODING_AUTOSELECT) && id <= int(ID_ENCODING_LAST)) {
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, WPARAM(id));
         return;
     }
     if (id > 0)

@@ -1,0 +1,26 @@
+#include "HelpPages.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+std::function<BOOL(const QString&)>& handler()
+{
+    static std::function<BOOL(const QString&)> shown;
+    return shown;
+}
+
+} // namespace
+
+void SetHelpPageHandler(std::function<BOOL(const QString& path)> shown) { handler() = std::move(shown); }
+
+BOOL ShowHelpPage(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return FALSE;
+    if (handler() && handler()(path))
+        return TRUE;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? TRUE : FALSE;
+}

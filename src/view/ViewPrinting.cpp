@@ -1,0 +1,172 @@
+// Save As, Print, Print Preview and Print Setup of the page, with the platform's dialogs. The
+// printer and its page setup are kept for the process, as the application's printer was; with
+// no printer installed, printing goes to a PDF file.
+
+#include "OrvView.h"
+
+#include "ContextSearch.h"
+
+#include "platform/framework/MessageBox.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
+
+using orv::webcontrol::SaveFormat;
+
+namespace {
+
+struct SaveChoice
+{
+    const char* filter;
+    const char* suffix;
+    SaveFormat format;
+};
+const SaveChoice kSaveChoices[] = {
+    {"Web Archive, single file (*.mht *.mhtml)", "mht", SaveFormat::SingleFile},
+    {"Web Page, complete (*.htm *.html)", "htm", SaveFormat::CompleteHtml},
+    {"Web Page, HTML only (*.htm *.html)", "htm", SaveFormat::HtmlOnly},
+};
+
+QPrinter& processPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// Without an installed printer the print dialog offers the PDF file, named after the page.
+void prepareOutput(QPrinter& printer, const QString& name)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty() && printer.outputFormat() == QPrinter::NativeFormat)
+        return;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(documentsFolder()).filePath(name + QStringLiteral(".pdf")));
+}
+
+// A message after an engine signal, never from inside it.
+void tellLater(QObject* context, const QString& text)
+{
+    QTimer::singleShot(0, context, [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); });
+}
+
+const QString kCannotPrint = QStringLiteral("The page could not be printed.");
+
+} // namespace
+
+QString COrvView::PageFileName() const
+{
+    QString title = m_strTitle;
+    if (title.isEmpty() && m_pBrowser)
+        title = m_pBrowser->LocationName();
+    if (title.isEmpty() && m_pBrowser)
+        title = QUrl(m_pBrowser->LocationURL()).host();
+    const QString name = TitleAsFileName(title).trimmed();
+    return name.isEmpty() ? QStringLiteral("page") : name.left(200);
+}
+
+void COrvView::OnSaveAs()
+{
+    if (!m_pBrowser || m_pBrowser->LocationURL().isEmpty())
+        return;
+    QStringList filters;
+    for (const SaveChoice& choice : kSaveChoices)
+        filters << QString::fromLatin1(choice.filter);
+    QFileDialog dialog(this, QStringLiteral("Save Webpage"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QString::fromLatin1(kSaveChoices[0].suffix));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
+        dialog.setDefaultSuffix(QString::fromLatin1(kSaveChoices[std::max<qsizetype>(0, filters.indexOf(filter))].suffix));
+    });
+    dialog.selectFile(QDir(documentsFolder()).filePath(PageFileName() + QStringLiteral(".mht")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const SaveChoice& choice = kSaveChoices[std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()))];
+    QPointer<COrvView> self(this);
+    m_pBrowser->SaveAs(path, choice.format, [self, path](bool saved) {
+        if (!saved && self)
+            tellLater(self, QStringLiteral("The page could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)));
+    });
+}
+
+void COrvView::OnPrint()
+{
+    if (!m_pBrowser)
+        return;
+    QPrinter& printer = processPrinter();
+    prepareOutput(printer, PageFileName());
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!printer.isValid()) {
+        AfxMessageBox(QStringLiteral("The page cannot be printed: no printer is set up. Choose to print to a PDF file instead."),
+                      MB_OK | MB_ICONWARNING);
+        return;
+    }
+    QPointer<COrvView> self(this);
+    m_pBrowser->Print(&printer, [self](bool printed) {
+        if (!printed && self)
+            tellLater(self, kCannotPrint);
+    });
+}
+
+void COrvView::OnPrintPreview()
+{
+    if (!m_pBrowser)
+        return;
+    QPrinter& printer = processPrinter();
+    prepareOutput(printer, PageFileName());
+    QPrintPreviewDialog preview(&printer, this);
+    // The engine prints asynchronously; the preview waits for its pages. The answer finds
+    // state shared with it, never this frame, should the wait have ended first.
+    struct State
+    {
+        bool done = false;
+        bool failed = false;
+        QPointer<QEventLoop> wait;
+    };
+    const auto state = std::make_shared<State>();
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, state](QPrinter* target) {
+        QEventLoop wait;
+        state->done = false;
+        state->wait = &wait;
+        m_pBrowser->Print(target, [state](bool printed) {
+            state->done = true;
+            state->failed = state->failed || !printed;
+            if (state->wait)
+                state->wait->quit();
+        });
+        if (!state->done)
+            wait.exec();
+    });
+    preview.exec();
+    if (state->failed)
+        AfxMessageBox(kCannotPrint, MB_OK | MB_ICONWARNING);
+}
+
+void COrvView::OnPrintSetup()
+{
+    QPrinter& printer = processPrinter();
+    prepareOutput(printer, PageFileName());
+    QPageSetupDialog dialog(&printer, this);
+    dialog.exec();
+}

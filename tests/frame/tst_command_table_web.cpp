@@ -1,0 +1,339 @@
+// One table of commands: every command a user can reach (each menu resource, each toolbar,
+// each key, the bars as the frame built them, the tab bar's menus, the page's context menu and
+// the status bar's buttons) is routed to a handler (the active view's, its document's, the
+// frame's or a pane's), except the few named below, each of which the README lists.
+
+#include "BrowserTestKit.h"
+#include "CommandReach.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
+#include "TestEnvironment.h"
+
+#include "frame/BarResources.h"
+#include "frame/MainFrame.h"
+#include "frame/PT_StatusBar.h"
+#include "navigation/FileTreeCtrl.h"
+#include "settings/FrameSettings.h"
+#include "view/OrvView.h"
+#include "view/ViewSettings.h"
+
+#include "platform/framework/CmdTarget.h"
+#include "platform/toolkit/ShortcutManager.h"
+#include "platform/toolkit/StatusBar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <map>
+#include <set>
+
+using namespace commandreach;
+using mainframe_test::openTab;
+
+namespace {
+
+// Commands deliberately left out: reachable, doing nothing, each with its line in the README's
+// "What Orvella does not do" list (the text quoted is part of that line).
+const std::map<int, const char*> kLeftOut = {
+    {132, "The page commands Properties, Internet Options and the control's Silent switch do nothing"},
+    {146, "The page commands Properties, Internet Options and the control's Silent switch do nothing"},
+    {57543, "The page commands Properties, Internet Options and the control's Silent switch do nothing"},
+    {54113, "The privacy report (the status bar's privacy button and Privacy Report) shows nothing"},
+    {57055, "The privacy report (the status bar's privacy button and Privacy Report) shows nothing"},
+    {32821, "\"Properties\" on a favorite link's menu shows nothing"},
+};
+
+// Entries that stand for a list the control fills when it opens; their items are commands of
+// their own (checked where the list is the program's: the encodings).
+const std::set<int> kLists = {32815, 32854, 49031, 57548, 57549, 57585, 144, 57616, 59392};
+
+// Menus a side pane shows and answers itself, with the pane's own table.
+const std::set<int> kPaneMenus = {193, 4014, 508};
+
+// Ids of the page's context menu that the menu carries out itself: open the link in a new tab,
+// save the link's target.
+const std::set<int> kPageMenuOwn = {2137, 2268};
+
+// A disabled button without a command, by design (the tab bar's separator image).
+const std::set<int> kNoCommand = {45285};
+
+struct Source
+{
+    QString where;
+    int id;
+};
+
+void collectEntries(const QJsonArray& entries, const QString& where, QList<Source>& out)
+{
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QLatin1String("separator")).toBool())
+            continue;
+        const QString text = entry.value(QLatin1String("text")).toString().remove(u'&').section(u'\t', 0, 0);
+        const QJsonArray items = entry.value(QLatin1String("items")).toArray();
+        if (entry.contains(QLatin1String("id")))
+            out.append({where + QStringLiteral(" > ") + text, entry.value(QLatin1String("id")).toInt()});
+        if (!items.isEmpty())
+            collectEntries(items, where + QStringLiteral(" > ") + text, out);
+    }
+}
+
+QJsonObject readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool routed(CCmdTarget* target, int id)
+{
+    AFX_CMDHANDLERINFO info;
+    return target->OnCmdMsg(UINT(id), CN_COMMAND, nullptr, &info) && info.pTarget;
+}
+
+// The ids of a menu and its sub-menus.
+void menuIds(const QMenu* menu, QList<int>& out)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            menuIds(action->menu(), out);
+        else if (!action->isSeparator() && action->data().toInt() > 0)
+            out << action->data().toInt();
+    }
+}
+
+} // namespace
+
+class TestCommandTableWeb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
+        QVERIFY(QDir().mkpath(config));
+        QFile list(config + QStringLiteral("/Encoding.ini"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n");
+        list.close();
+        mainframe_test::appWithTabs();
+        g_Settings = FrameSettings();
+        g_ViewSettings = ViewSettings();
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/a.html"),
+                         "<html><head><title>A</title></head><body><p>one two <a id=l href=/b.html>link</a></p></body></html>");
+        m_server.addPage(QStringLiteral("/b.html"), "<html><head><title>B</title></head><body>B</body></html>");
+        m_run = std::make_unique<Run>();
+        QVERIFY(m_run->created);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/b.html"))));
+        QVERIFY(m_view = openTab(m_server.url(QStringLiteral("/a.html"))));
+    }
+
+    void cleanupTestCase() { m_run.reset(); }
+
+    // Every exclusion is a README line, and the list is no longer than the README's lines about
+    // commands.
+    void leftOutCommandsAreInTheReadme()
+    {
+        const QString readme = QString::fromLatin1(qgetenv("ORV_SOURCE_DIR")) + QStringLiteral("/README.md");
+        QFile file(readme);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(readme));
+        const QString text = QString::fromUtf8(file.readAll());
+        const QString notDone = text.section(QStringLiteral("## What Orvella does not do"), 1).section(QStringLiteral("\n## "), 0, 0);
+        QVERIFY(!notDone.isEmpty());
+        std::set<QString> lines;
+        for (const auto& [id, line] : kLeftOut) {
+            QVERIFY2(notDone.contains(QString::fromUtf8(line)), line);
+            lines.insert(QString::fromUtf8(line));
+        }
+        QVERIFY(lines.size() <= kLeftOut.size());
+    }
+
+    void menuResources()
+    {
+        QList<Source> entries;
+        for (const QString& name : QDir(QStringLiteral(":/menus")).entryList({QStringLiteral("menu_*.json")})) {
+            const QJsonObject menu = readResource(QStringLiteral(":/menus/") + name);
+            const int id = menu.value(QLatin1String("id")).toInt();
+            QVERIFY2(id > 0, qPrintable(name));
+            if (kPaneMenus.count(id))
+                continue;
+            collectEntries(menu.value(QLatin1String("items")).toArray(), QStringLiteral("menu %1").arg(id), entries);
+        }
+        QVERIFY(entries.size() > 150);
+        checkRouted(entries);
+    }
+
+    void toolbarResources()
+    {
+        QList<Source> entries;
+        for (const QString& name : QDir(QStringLiteral(":/toolbars")).entryList({QStringLiteral("toolbar_*.json")})) {
+            const QJsonObject bar = readResource(QStringLiteral(":/toolbars/") + name);
+            const int barId = bar.value(QLatin1String("id")).toInt();
+            const QString where = QStringLiteral("toolbar %1").arg(barId);
+            for (const QJsonValue& value : bar.value(QLatin1String("buttons")).toArray()) {
+                const QJsonObject button = value.toObject();
+                if (button.value(QLatin1String("separator")).toBool())
+                    continue;
+                const QString style = button.value(QLatin1String("style")).toString();
+                const int id = button.value(QLatin1String("id")).toInt();
+                // Boxes take what is typed into them; they are no command.
+                if (style == QLatin1String("combo") || style == QLatin1String("edit"))
+                    continue;
+                // The side panes' own bars run the pane's commands.
+                if (barId == 186 || barId == 187)
+                    continue;
+                if (style != QLatin1String("buttonPopup"))
+                    entries.append({where + QStringLiteral(" > ") + button.value(QLatin1String("text")).toString(), id});
+                collectEntries(button.value(QLatin1String("items")).toArray(), where, entries);
+            }
+        }
+        checkRouted(entries);
+    }
+
+    void builtBars()
+    {
+        // The bars as the frame made them, its run-time controls included (the tab bar's).
+        QList<Source> entries;
+        orv::toolkit::CommandBars* bars = m_run->frame->GetCommandBars();
+        std::function<void(orv::toolkit::CommandBar*, const QString&)> walk = [&](orv::toolkit::CommandBar* bar,
+                                                                                 const QString& where) {
+            for (orv::toolkit::Control* control : bar->controls()) {
+                const int id = control->id();
+                const QString here = where + QStringLiteral(" > ") + control->caption().remove(u'&');
+                if (control->popupBar()) {
+                    if (control->type() == orv::toolkit::ControlType::SplitButtonPopup && id > 0)
+                        entries.append({here, id});
+                    walk(control->popupBar(), here);
+                } else if (id > 0 && control->type() == orv::toolkit::ControlType::Button) {
+                    entries.append({here, id});
+                }
+            }
+        };
+        for (int i = 0; i < bars->count(); ++i) {
+            orv::toolkit::CommandBar* bar = bars->bar(i);
+            if (bar->barId() == 186 || bar->barId() == 187)
+                continue;
+            walk(bar, bar->title());
+        }
+        QVERIFY(entries.size() > 150);
+        checkRouted(entries);
+    }
+
+    void keys()
+    {
+        QList<Source> entries;
+        const orv::toolkit::ShortcutManager* shortcuts = m_run->frame->GetCommandBars()->shortcuts();
+        for (int i = 0; i < shortcuts->count(); ++i)
+            entries.append({QStringLiteral("key ") + shortcuts->keyText(i), shortcuts->at(i).commandId});
+        QVERIFY(entries.size() >= 29);
+        checkRouted(entries);
+    }
+
+    void tabBarMenus()
+    {
+        MenuFrame* frame = m_run->frame;
+        frame->shown.clear();
+        frame->answer = 0;
+        // A tab's menu, and the menu of the free stretch right of the New Tab button.
+        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, QPoint(), 1), LRESULT(1));
+        QWidget* newTab = frame->m_pTabBarButtons[3] ? frame->m_pTabBarButtons[3]->widget() : nullptr;
+        QVERIFY(newTab);
+        const QPoint free = newTab->mapToGlobal(QPoint(newTab->width() + 10, newTab->height() / 2));
+        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, free, -1), LRESULT(1));
+        QCOMPARE(frame->shown.size(), 2);
+        QList<Source> entries;
+        for (int menu = 0; menu < 2; ++menu) {
+            for (int id : frame->shown.at(menu))
+                entries.append({menu == 0 ? QStringLiteral("tab menu") : QStringLiteral("tab bar menu"), id});
+        }
+        QVERIFY(entries.size() >= 15);
+        checkRouted(entries);
+    }
+
+    void pageContextMenu()
+    {
+        orv::webcontrol::ContextMenuInfo context;
+        context.screenPos = m_view->mapToGlobal(QPoint(20, 20));
+        context.selectedText = QStringLiteral("two");
+        context.linkUrl = m_server.url(QStringLiteral("/b.html"));
+        QVERIFY(m_view->ShowContextMenu(*m_view->GetBrowserApp(), context));
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QList<int> ids;
+        menuIds(menu, ids);
+        menu->close();
+        QList<Source> entries;
+        for (int id : ids) {
+            if (!kPageMenuOwn.count(id))
+                entries.append({QStringLiteral("page menu"), id});
+        }
+        // The encodings are there, Auto Select first.
+        QVERIFY(ids.contains(8192) && ids.contains(8193) && ids.contains(8194));
+        checkRouted(entries);
+    }
+
+    void statusBarButtons()
+    {
+        QList<Source> entries;
+        CPT_StatusBar* bar = m_run->frame->GetStatusBar();
+        for (int i = 0; i < bar->paneCount(); ++i) {
+            if (bar->paneAt(i)->isButton())
+                entries.append({QStringLiteral("status pane %1").arg(i), bar->paneAt(i)->id()});
+        }
+        QCOMPARE(entries.size(), 10);
+        checkRouted(entries);
+    }
+
+    // The folder and feed panes answer their own menus: every entry of the resource is in the
+    // pane's own menu.
+    void paneMenus()
+    {
+        for (bool feeds : {false, true}) {
+            CFileTreeCtrl tree;
+            if (feeds)
+                tree.SetFeedMode();
+            std::unique_ptr<QMenu> menu(tree.BuildContextMenu());
+            QVERIFY(menu);
+            QList<int> own;
+            menuIds(menu.get(), own);
+            QList<Source> resource;
+            collectEntries(readResource(QStringLiteral(":/menus/menu_%1.json").arg(feeds ? 4014 : 508))
+                               .value(QLatin1String("items"))
+                               .toArray(),
+                           QString(), resource);
+            for (const Source& entry : std::as_const(resource))
+                QVERIFY2(own.contains(entry.id), qPrintable(QStringLiteral("%1 of menu %2").arg(entry.id).arg(feeds ? 4014 : 508)));
+        }
+    }
+
+private:
+    void checkRouted(const QList<Source>& entries)
+    {
+        QStringList missing;
+        for (const Source& entry : entries) {
+            if (kLeftOut.count(entry.id) || kLists.count(entry.id) || kNoCommand.count(entry.id))
+                continue;
+            if (!routed(m_run->frame, entry.id))
+                missing << QStringLiteral("%1 (%2)").arg(entry.id).arg(entry.where);
+        }
+        missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no handler: ") + missing.join(QStringLiteral("; "))));
+    }
+
+    orvtest::HttpServer m_server;
+    std::unique_ptr<Run> m_run;
+    COrvView* m_view = nullptr;
+};
+
+ORV_TEST_MAIN(TestCommandTableWeb)
+#include "tst_command_table_web.moc"
