@@ -1,7 +1,7 @@
 #include "MainFrame.h"
 #include "system/AudioMute.h"
 #include "tabs/TabOpening.h"
-#include "platform/framework/HelpPages.h"
+#include "platform/os/HelpPages.h"
 
 #include "view/OrvView.h"
 #include "view/SourceCtrl.h"

@@ -24,7 +24,7 @@
 #include "view/ViewSettings.h"
 
 #include "platform/framework/CmdUI.h"
-#include "platform/framework/HelpPages.h"
+#include "platform/os/HelpPages.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
@@ -79,6 +79,7 @@ constexpr UINT ID_DONATE_PAGE = 57045;
 constexpr UINT ID_SUPPORT_PAGE = 57046;
 constexpr UINT ID_WELCOME_PAGE = 57047;
 constexpr UINT ID_SOUND = 57516;
+constexpr UINT ID_VIEW_STATUS_BAR = 59393;
 constexpr UINT ID_TAB_BAR_QUICK_TABS = 45283;
 constexpr UINT kHotKeyMessage = 0x0312;
 
@@ -214,6 +215,12 @@ void CMainFrame::MapPageCommands()
                      g_Settings.AlwaysSwitch2NewTab);
     });
     MapCommand(ID_SOUND, [this] { OnSound(); });
+    // View > Status Bar shows or hides the status bar.
+    MapCommand(ID_VIEW_STATUS_BAR, [this] {
+        if (m_wndStatusBar)
+            m_wndStatusBar->setVisible(!m_wndStatusBar->isVisible());
+    });
+    MapUpdateCommandUI(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) { ui->SetCheck(m_wndStatusBar && m_wndStatusBar->isVisible() ? 1 : 0); });
     MapCommand(ID_TAB_BAR_QUICK_TABS, [this] { ShowQuickTabs(); });
     MapUpdateCommandUI(ID_SOUND, [](CCmdUI* ui) { ui->SetCheck(g_bSoundOn == 1 ? 1 : 0); });
     LoadScriptErrorSetting();

@@ -8,7 +8,7 @@
 #include "safety/NewAddons.h"
 #include "view/OrvView.h"
 
-#include "platform/framework/HelpPages.h"
+#include "platform/os/HelpPages.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"

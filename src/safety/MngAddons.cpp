@@ -6,7 +6,7 @@
 #include "SafetyDialogs.h"
 
 #include "settings/ServiceAddresses.h"
-#include "platform/framework/HelpPages.h"
+#include "platform/os/HelpPages.h"
 #include "platform/os/Launcher.h"
 
 #include "ui_50003.h"

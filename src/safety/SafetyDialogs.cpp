@@ -1,6 +1,6 @@
 #include "SafetyDialogs.h"
 
-#include "platform/framework/HelpPages.h"
+#include "platform/os/HelpPages.h"
 
 #include "PhishingCache.h"
 #include "PhishingLookup.h"

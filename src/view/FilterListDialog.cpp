@@ -1,6 +1,6 @@
 #include "FilterListDialog.h"
 
-#include "platform/framework/HelpPages.h"
+#include "platform/os/HelpPages.h"
 #include "platform/toolkit/EditListBox.h"
 #include "system/FolderHelpers.h"
 

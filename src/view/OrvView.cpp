@@ -13,6 +13,7 @@
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
@@ -51,6 +52,21 @@ const char* const kVideoWatchPagePattern = "youtube.com/watch";
 BOOL g_bCapturing = FALSE;
 
 namespace {
+
+// True when the document, a frame or the application handles the command itself (each asked
+// for its own handlers only, so the question does not come back to the view).
+bool HandledBeyondView(const CView* view, UINT id)
+{
+    AFX_CMDHANDLERINFO info;
+    if (CDocument* doc = view->GetDocument(); doc && doc->OnCmdMsg(id, CN_COMMAND, nullptr, &info))
+        return true;
+    if (CFrameWnd* child = view->GetParentFrame(); child && child->CCmdTarget::OnCmdMsg(id, CN_COMMAND, nullptr, &info))
+        return true;
+    if (CWnd* main = AfxGetMainWnd(); main && main->CCmdTarget::OnCmdMsg(id, CN_COMMAND, nullptr, &info))
+        return true;
+    CWinApp* app = AfxGetApp();
+    return app && app->CCmdTarget::OnCmdMsg(id, CN_COMMAND, nullptr, &info);
+}
 
 // The window around the view, when there is one (a view made alone in a test has none).
 COrvView* openUrlInTab(const QString& address, BOOL bActivate)
@@ -403,13 +419,6 @@ void COrvView::MapViewCommands()
             GoToHistoryUrl(url);
     });
     MapCommandRange(57550, 57580, [this](UINT id) { OnVideoSelect(id); });
-    // Close lies inside the video-site range; it goes on to the document.
-    MapCommandRangeEx(57590, 57700, [this](UINT id) {
-        if (id == ID_FILE_CLOSE)
-            return FALSE;
-        OnVideoSiteSelect(id);
-        return TRUE;
-    });
     MapCommand(ID_VIEW_STOP, [this] {
         m_pBrowser->Stop();
         EndStoppedLoad();
@@ -420,6 +429,15 @@ void COrvView::MapViewCommands()
         ui->SetCheck(int(ui->m_nID) == m_nEncodingId ? 1 : 0);
     });
     MapPageCommands();
+    // The video-site range holds the framework's commands (Close, Open, Save As, printing, the
+    // recent files, Copy, Paste, the window arrangements...): the view's own are matched above,
+    // the others go on to whoever handles them; only the rest are categories.
+    MapCommandRangeEx(57590, 57700, [this](UINT id) {
+        if (HandledBeyondView(this, id))
+            return FALSE;
+        OnVideoSiteSelect(id);
+        return TRUE;
+    });
     MapCommand(ID_REFRESH_ALL, [this] {
         ResetSafety();
         SetLoadingState(true);

@@ -52,6 +52,8 @@ constexpr UINT ID_SAVE_AS = 57604;
 constexpr UINT ID_PRINT = 57607;
 constexpr UINT ID_PRINT_PREVIEW = 57609;
 constexpr UINT ID_PRINT_SETUP = 57606;
+constexpr UINT ID_FIND_DIALOG = 57636;
+constexpr UINT ID_FIND_BAR = 49147;
 constexpr UINT ID_PAGE_SOURCE = 147;
 constexpr UINT ID_COPY = 57634;
 constexpr UINT ID_CUT = 57635;
@@ -141,6 +143,11 @@ void COrvView::MapPageCommands()
     MapCommand(ID_PRINT, [this] { OnPrint(); });
     MapCommand(ID_PRINT_PREVIEW, [this] { OnPrintPreview(); });
     MapCommand(ID_PRINT_SETUP, [this] { OnPrintSetup(); });
+    // The engine has no find dialog of its own: Find opens the program's find bar.
+    MapCommand(ID_FIND_DIALOG, [] {
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, WPARAM(ID_FIND_BAR));
+    });
     MapCommand(ID_PAGE_SOURCE, [this] {
         // The engine shows a page's source as a page of its own, in a new tab.
         CBrowserViewHost* host = BrowserViewHost();

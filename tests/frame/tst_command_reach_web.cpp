@@ -287,7 +287,7 @@ private slots:
         DialogAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
             proposed = dialog->selectedFiles().value(0);
             dialog->selectFile(target);
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(clickMenuEntry(run.frame, 57604));
         QVERIFY(answer.seen());
@@ -335,7 +335,7 @@ private slots:
         DialogAnswer<QPrintDialog> print([&](QPrintDialog* dialog) {
             offered = dialog->printer()->outputFileName();
             dialog->printer()->setOutputFileName(target);
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(clickMenuEntry(run.frame, 57607));
         QVERIFY(print.seen());
@@ -358,7 +358,7 @@ private slots:
         DialogAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
             proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
             dialog->selectFile(folder.filePath(QStringLiteral("thumb")));
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(clickMenuEntry(run.frame, 720));
         QVERIFY(answer.seen());

@@ -1,8 +1,8 @@
 #include "HelpPages.h"
 
-#include <QDesktopServices>
+#include "Launcher.h"
+
 #include <QFileInfo>
-#include <QUrl>
 
 namespace {
 
@@ -22,5 +22,5 @@ BOOL ShowHelpPage(const QString& path)
         return FALSE;
     if (handler() && handler()(path))
         return TRUE;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? TRUE : FALSE;
+    return orv::os::openLocalFile(path) ? TRUE : FALSE;
 }
