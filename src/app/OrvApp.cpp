@@ -4,6 +4,7 @@
 
 #include "BrowserFeatures.h"
 #include "settings/FrameSettings.h"
+#include "view/PagePrinting.h"
 #include "frame/CommandIcons.h"
 #include "frame/MainFrame.h"
 #include "frame/OptionsDialogRun.h"
@@ -103,8 +104,10 @@ COrvApp::COrvApp(ActivityClock clock)
 {
     MapCommand(ID_APP_ABOUT_ORV, [this] { OnAppAbout(); });
     MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
-    // Print setup has nothing to set up here; the command stays enabled.
-    MapCommand(ID_FILE_PRINT_SETUP, [] {});
+    // The framework's print setup, on the printer the pages print on.
+    MapCommand(ID_FILE_PRINT_SETUP, [this] {
+        RunPageSetup(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, QStringLiteral("page"));
+    });
     MapCommand(ID_FILE_OPEN_ORV, [this] {
         const QString path = QFileDialog::getOpenFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
         if (!path.isEmpty())

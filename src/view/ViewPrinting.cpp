@@ -5,6 +5,7 @@
 #include "OrvView.h"
 
 #include "ContextSearch.h"
+#include "PagePrinting.h"
 
 #include "platform/framework/MessageBox.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -40,12 +41,6 @@ const SaveChoice kSaveChoices[] = {
     {"Web Page, HTML only (*.htm *.html)", "htm", SaveFormat::HtmlOnly},
 };
 
-QPrinter& processPrinter()
-{
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
-}
-
 QString documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -70,6 +65,20 @@ void tellLater(QObject* context, const QString& text)
 const QString kCannotPrint = QStringLiteral("The page could not be printed.");
 
 } // namespace
+
+QPrinter& PagePrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+void RunPageSetup(QWidget* parent, const QString& name)
+{
+    QPrinter& printer = PagePrinter();
+    prepareOutput(printer, name);
+    QPageSetupDialog dialog(&printer, parent);
+    dialog.exec();
+}
 
 QString COrvView::PageFileName() const
 {
@@ -112,7 +121,7 @@ void COrvView::OnPrint()
 {
     if (!m_pBrowser)
         return;
-    QPrinter& printer = processPrinter();
+    QPrinter& printer = PagePrinter();
     prepareOutput(printer, PageFileName());
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -133,7 +142,7 @@ void COrvView::OnPrintPreview()
 {
     if (!m_pBrowser)
         return;
-    QPrinter& printer = processPrinter();
+    QPrinter& printer = PagePrinter();
     prepareOutput(printer, PageFileName());
     QPrintPreviewDialog preview(&printer, this);
     // The engine prints asynchronously; the preview waits for its pages. The answer finds
@@ -165,8 +174,5 @@ void COrvView::OnPrintPreview()
 
 void COrvView::OnPrintSetup()
 {
-    QPrinter& printer = processPrinter();
-    prepareOutput(printer, PageFileName());
-    QPageSetupDialog dialog(&printer, this);
-    dialog.exec();
+    RunPageSetup(this, PageFileName());
 }

@@ -45,6 +45,9 @@ public:
     }
 };
 
+// The test program's application object: the one it made, else the test kit's with the tabs.
+inline CWinApp& app() { return AfxGetApp() ? *AfxGetApp() : mainframe_test::appWithTabs(); }
+
 // A MenuFrame made and shown as start-up makes it, the application's main window while it lives.
 class Run
 {
@@ -53,7 +56,7 @@ public:
     {
         frame = new MenuFrame;
         created = frame->LoadFrame(IDR_MAINFRAME);
-        mainframe_test::appWithTabs().m_pMainWnd = frame;
+        app().m_pMainWnd = frame;
         frame->resize(1800, 900);
         frame->show();
         frame->activateWindow();
@@ -61,7 +64,7 @@ public:
     }
     ~Run()
     {
-        mainframe_test::appWithTabs().m_pMainWnd = nullptr;
+        app().m_pMainWnd = nullptr;
         if (!frame)
             return;
         for (CMDIChildWnd* child : frame->MDIGetChildren())
@@ -97,6 +100,10 @@ inline bool pressKeyOf(CMainFrame* frame, int id)
 {
     QAction* action = frame->GetCommandBars()->shortcuts()->actionFor(id);
     if (!action || action->shortcut().isEmpty())
+        return false;
+    // Keys reach the active window; a window that opened and closed may have taken that.
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame, 2000))
         return false;
     const QKeyCombination keys = action->shortcut()[0];
     QWidget* target = QApplication::focusWidget() && QApplication::focusWidget()->window() == frame

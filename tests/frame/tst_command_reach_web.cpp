@@ -305,9 +305,6 @@ private slots:
         Run run;
         QVERIFY(run.created);
         QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
-        QTemporaryDir folder;
-        const QString target = folder.filePath(QStringLiteral("page.pdf"));
-
         // Print Setup: the page setup the print then uses.
         bool landscape = false;
         DialogAnswer<QPageSetupDialog> setup([&](QPageSetupDialog* dialog) {
@@ -334,14 +331,13 @@ private slots:
         QString offered;
         DialogAnswer<QPrintDialog> print([&](QPrintDialog* dialog) {
             offered = dialog->printer()->outputFileName();
-            dialog->printer()->setOutputFileName(target);
             static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(clickMenuEntry(run.frame, 57607));
         QVERIFY(print.seen());
-        QVERIFY2(offered.endsWith(QLatin1String("Page A.pdf")), qPrintable(offered));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() > 0, 20000);
-        QFile pdf(target);
+        QVERIFY2(offered.endsWith(QLatin1String("/Page A.pdf")), qPrintable(offered));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(offered).size() > 0, 20000);
+        QFile pdf(offered);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
         QCOMPARE(boxes.count(), 0);

@@ -10,6 +10,7 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
+#include "app/OrvApp.h"
 #include "frame/BarResources.h"
 #include "frame/MainFrame.h"
 #include "frame/PT_StatusBar.h"
@@ -31,7 +32,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <map>
 #include <set>
 
 using namespace commandreach;
@@ -41,18 +41,31 @@ namespace {
 
 // Commands deliberately left out: reachable, doing nothing, each with its line in the README's
 // "What Orvella does not do" list (the text quoted is part of that line).
-const std::map<int, const char*> kLeftOut = {
-    {132, "The page commands Properties, Internet Options and the control's Silent switch do nothing"},
-    {146, "The page commands Properties, Internet Options and the control's Silent switch do nothing"},
-    {57543, "The page commands Properties, Internet Options and the control's Silent switch do nothing"},
-    {54113, "The privacy report (the status bar's privacy button and Privacy Report) shows nothing"},
-    {57055, "The privacy report (the status bar's privacy button and Privacy Report) shows nothing"},
-    {32821, "\"Properties\" on a favorite link's menu shows nothing"},
+struct LeftOut
+{
+    std::set<int> ids;
+    const char* readmeLine;
 };
+const LeftOut kLeftOut[] = {
+    {{132, 146, 57543}, "The page commands Properties, Internet Options and the control's Silent switch do nothing"},
+    {{54113, 57055}, "The privacy report (the status bar's privacy button and Privacy Report) shows nothing"},
+    {{32821}, "\"Properties\" on a favorite link's menu shows nothing"},
+    {{57586}, "\"Import SEQ file\", which the Keyboard page lets you give a key, does nothing"},
+};
+
+bool leftOut(int id)
+{
+    for (const LeftOut& entry : kLeftOut) {
+        if (entry.ids.count(id))
+            return true;
+    }
+    return false;
+}
 
 // Entries that stand for a list the control fills when it opens; their items are commands of
 // their own (checked where the list is the program's: the encodings).
-const std::set<int> kLists = {32815, 32854, 49031, 57548, 57549, 57585, 144, 57616, 59392};
+// The heading of the tab list (35002) and the closed tabs (57041) are lists too.
+const std::set<int> kLists = {32815, 32816, 32854, 49031, 57548, 57549, 57585, 144, 57616, 59392, 35002, 57041};
 
 // Menus a side pane shows and answers itself, with the pane's own table.
 const std::set<int> kPaneMenus = {193, 4014, 508};
@@ -61,8 +74,9 @@ const std::set<int> kPaneMenus = {193, 4014, 508};
 // save the link's target.
 const std::set<int> kPageMenuOwn = {2137, 2268};
 
-// A disabled button without a command, by design (the tab bar's separator image).
-const std::set<int> kNoCommand = {45285};
+// Spacers and labels of the bars, without a command by design: the tab bar's and the Navigate
+// bar's separator images, the find bar's spacers and its "Phrase not found." label.
+const std::set<int> kNoCommand = {45285, 57048, 56004, 56005, 56003};
 
 struct Source
 {
@@ -125,7 +139,10 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n");
         list.close();
-        mainframe_test::appWithTabs();
+        // The program's own application object: its commands are the last stop of the routing.
+        auto* application = new COrvApp;
+        application->SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        application->AddDocTemplate(CMultiDocTemplate::Make<COrvDoc, CChildFrame, COrvView>(IDR_MAINFRAME));
         g_Settings = FrameSettings();
         g_ViewSettings = ViewSettings();
         QVERIFY(m_server.isListening());
@@ -150,12 +167,8 @@ private slots:
         const QString text = QString::fromUtf8(file.readAll());
         const QString notDone = text.section(QStringLiteral("## What Orvella does not do"), 1).section(QStringLiteral("\n## "), 0, 0);
         QVERIFY(!notDone.isEmpty());
-        std::set<QString> lines;
-        for (const auto& [id, line] : kLeftOut) {
-            QVERIFY2(notDone.contains(QString::fromUtf8(line)), line);
-            lines.insert(QString::fromUtf8(line));
-        }
-        QVERIFY(lines.size() <= kLeftOut.size());
+        for (const LeftOut& entry : kLeftOut)
+            QVERIFY2(notDone.contains(QString::fromUtf8(entry.readmeLine)), entry.readmeLine);
     }
 
     void menuResources()
@@ -321,7 +334,7 @@ private:
     {
         QStringList missing;
         for (const Source& entry : entries) {
-            if (kLeftOut.count(entry.id) || kLists.count(entry.id) || kNoCommand.count(entry.id))
+            if (leftOut(entry.id) || kLists.count(entry.id) || kNoCommand.count(entry.id))
                 continue;
             if (!routed(m_run->frame, entry.id))
                 missing << QStringLiteral("%1 (%2)").arg(entry.id).arg(entry.where);
