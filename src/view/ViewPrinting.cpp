@@ -146,26 +146,35 @@ void COrvView::OnPrintPreview()
     prepareOutput(printer, PageFileName());
     QPrintPreviewDialog preview(&printer, this);
     // The engine prints asynchronously; the preview waits for its pages. The answer finds
-    // state shared with it, never this frame, should the wait have ended first.
+    // state shared with it, never this frame, should the wait have ended first. A repaint the
+    // preview asks for during that wait is left out: the pages on their way are drawn for it.
     struct State
     {
-        bool done = false;
+        bool busy = false;
         bool failed = false;
-        QPointer<QEventLoop> wait;
     };
     const auto state = std::make_shared<State>();
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, state](QPrinter* target) {
-        QEventLoop wait;
-        state->done = false;
-        state->wait = &wait;
-        m_pBrowser->Print(target, [state](bool printed) {
-            state->done = true;
+        if (state->busy)
+            return;
+        state->busy = true;
+        struct Wait
+        {
+            bool done = false;
+            QPointer<QEventLoop> loop;
+        };
+        const auto wait = std::make_shared<Wait>();
+        QEventLoop loop;
+        wait->loop = &loop;
+        m_pBrowser->Print(target, [state, wait](bool printed) {
+            wait->done = true;
             state->failed = state->failed || !printed;
-            if (state->wait)
-                state->wait->quit();
+            if (wait->loop)
+                wait->loop->quit();
         });
-        if (!state->done)
-            wait.exec();
+        if (!wait->done)
+            loop.exec();
+        state->busy = false;
     });
     preview.exec();
     if (state->failed)

@@ -132,17 +132,26 @@ template <class D>
 class DialogAnswer
 {
 public:
-    explicit DialogAnswer(std::function<void(D*)> act, int timeoutMs = 20000) : m_act(std::move(act))
+    // `ready` holds the answer back until the dialog has finished coming up: an answer given
+    // while it is still being shown (a preview drawing its pages) would leave its run waiting.
+    explicit DialogAnswer(std::function<void(D*)> act, int timeoutMs = 20000,
+                          std::function<bool(D*)> ready = {})
+        : m_act(std::move(act))
     {
         m_clock.start();
         m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, timeoutMs] {
-            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, timeoutMs, ready] {
+            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+                dialog && dialog->isVisible() && (!ready || ready(dialog))) {
                 m_timer.stop();
                 m_seen = true;
                 m_act(dialog);
             } else if (m_clock.elapsed() > timeoutMs) {
                 m_timer.stop();
+                // A dialog that never became ready is closed unanswered, so the test fails
+                // instead of waiting on it for good.
+                if (auto* late = qobject_cast<D*>(QApplication::activeModalWidget()))
+                    static_cast<QDialog*>(late)->reject();
             }
         });
         m_timer.start();

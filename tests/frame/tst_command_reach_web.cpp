@@ -318,11 +318,17 @@ private slots:
 
         // Print Preview shows the page.
         int previewPages = 0;
-        DialogAnswer<QPrintPreviewDialog> preview([&](QPrintPreviewDialog* dialog) {
-            if (auto* widget = dialog->findChild<QPrintPreviewWidget*>())
-                previewPages = widget->pageCount();
-            dialog->reject();
-        });
+        const auto pagesDrawn = [](QPrintPreviewDialog* dialog) {
+            auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+            return widget && widget->pageCount() > 0;
+        };
+        DialogAnswer<QPrintPreviewDialog> preview(
+            [&](QPrintPreviewDialog* dialog) {
+                if (auto* widget = dialog->findChild<QPrintPreviewWidget*>())
+                    previewPages = widget->pageCount();
+                dialog->reject();
+            },
+            60000, pagesDrawn);
         QVERIFY(clickMenuEntry(run.frame, 57609));
         QVERIFY(preview.seen());
         QVERIFY(previewPages > 0);

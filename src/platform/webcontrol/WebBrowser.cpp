@@ -458,14 +458,22 @@ void WebBrowser::Print(QPrinter* printer, std::function<void(bool)> done)
             done(false);
         return;
     }
-    if (done) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_widget, &QWebEngineView::printFinished, this,
-                              [connection, done](bool ok) {
-                                  disconnect(*connection);
-                                  done(ok);
-                              });
+    // The engine prints one job at a time and ignores another without a word; its caller
+    // would wait for an answer that never comes.
+    if (m_printing) {
+        if (done)
+            done(false);
+        return;
     }
+    m_printing = true;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_widget, &QWebEngineView::printFinished, this,
+                          [this, connection, done](bool ok) {
+                              disconnect(*connection);
+                              m_printing = false;
+                              if (done)
+                                  done(ok);
+                          });
     m_widget->print(printer);
 }
 

@@ -241,6 +241,7 @@ private:
     BrowserPage* m_page = nullptr;
     std::unique_ptr<HtmlDocument> m_document;
     std::shared_ptr<bool> m_alive;
+    bool m_printing = false;
 
     READYSTATE m_readyState = READYSTATE_UNINITIALIZED;
     bool m_navigating = false;   // a top-level navigation was let through and has not ended

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
@@ -20,6 +21,8 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace orv::webcontrol;
 using browsertest::call;
@@ -170,6 +173,33 @@ private slots:
         QVERIFY(mht.open(QIODevice::ReadOnly));
         const QByteArray archive = mht.readAll();
         QVERIFY2(archive.contains("MIME-Version: 1.0") && archive.contains("gamma"), archive.left(400).constData());
+    }
+
+    // The engine prints one job at a time and drops another without a word: a second print
+    // asked while the first runs must be answered at once, or its caller waits for good.
+    void secondPrintWhileOneRunsIsAnsweredAtOnce()
+    {
+        QTemporaryDir dir;
+        WebBrowser browser;
+        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/text.html"))));
+        QPrinter first;
+        first.setOutputFormat(QPrinter::PdfFormat);
+        first.setOutputFileName(dir.filePath(QStringLiteral("first.pdf")));
+        QPrinter second;
+        second.setOutputFormat(QPrinter::PdfFormat);
+        second.setOutputFileName(dir.filePath(QStringLiteral("second.pdf")));
+        std::optional<bool> secondAnswer;
+        const bool firstPrinted = browsertest::answer<bool>([&](auto done) {
+            browser.Print(&first, done);
+            browser.Print(&second, [&secondAnswer](bool ok) { secondAnswer = ok; });
+        });
+        QVERIFY(secondAnswer.has_value());
+        QVERIFY(!*secondAnswer);
+        QVERIFY(firstPrinted);
+        QVERIFY(QFileInfo(first.outputFileName()).size() > 0);
+        // Once the first is done, printing works again.
+        QVERIFY(browsertest::answer<bool>([&](auto done) { browser.Print(&second, done); }));
+        QVERIFY(QFileInfo(second.outputFileName()).size() > 0);
     }
 
     void refusedCertificateIsNotSecure()
