@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QLineEdit>
+#include <QFileDialog>
 
 #include <functional>
 #include <memory>
@@ -164,5 +166,15 @@ private:
     QElapsedTimer m_clock;
     bool m_seen = false;
 };
+
+// Types a full path into a save dialog's name field, as a user does. selectFile() leaves the
+// field alone once it has the keyboard, which on a busy machine it may already have.
+inline void typeFileName(QFileDialog* dialog, const QString& path)
+{
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setText(path);
+    else
+        dialog->selectFile(path);
+}
 
 } // namespace commandreach

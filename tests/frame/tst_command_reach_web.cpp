@@ -286,7 +286,7 @@ private slots:
         QString proposed;
         DialogAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
             proposed = dialog->selectedFiles().value(0);
-            dialog->selectFile(target);
+            typeFileName(dialog, target);
             static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(clickMenuEntry(run.frame, 57604));
@@ -359,7 +359,7 @@ private slots:
         QString proposed;
         DialogAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
             proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            dialog->selectFile(folder.filePath(QStringLiteral("thumb")));
+            typeFileName(dialog, folder.filePath(QStringLiteral("thumb")));
             static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(clickMenuEntry(run.frame, 720));
