@@ -7,8 +7,8 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 #include "platform/registry/AppProfile.h"
-#include "safety/AddonConfig.h"
-#include "safety/NewAddons.h"
+#include "addons/AddonConfig.h"
+#include "addons/NewAddons.h"
 
 #include <QCoreApplication>
 

@@ -16,7 +16,9 @@ LAYERS = [
     ["tabs", "session", "process"],
     ["view", "navigation", "downloads", "videoview", "options"],
     ["widgets"],  # the common controls every feature's dialogs use
-    ["safety"],
+    ["addons"],  # Manage Add-ons opens its help with the Safety Filter's help link
+    ["safety"],  # the Safety Filter's lookup reads the connection flag the update service keeps
+    ["updates"],
     ["settings"],
     ["system", "commands"],
     ["platform/framework", "platform/toolkit", "platform/webcontrol", "platform/inet", "platform/profile"],

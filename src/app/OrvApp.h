@@ -8,7 +8,7 @@
 #include "ActivityClock.h"
 #include "CloakingRule.h"
 #include "process/SelfRestart.h"
-#include "safety/UpdateFlags.h"
+#include "updates/UpdateFlags.h"
 
 #include "platform/framework/WinApp.h"
 

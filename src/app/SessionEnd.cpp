@@ -4,7 +4,7 @@
 
 #include "downloads/DownloadManager.h"
 #include "platform/framework/WindowMessages.h"
-#include "safety/UpdateFlags.h"
+#include "updates/UpdateFlags.h"
 
 #include <QAbstractButton>
 #include <QApplication>

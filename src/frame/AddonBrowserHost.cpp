@@ -1,6 +1,6 @@
 #include "AddonBrowserHost.h"
 
-#include "safety/AddToolWnd.h"
+#include "addons/AddToolWnd.h"
 #include "view/OrvView.h"
 #include "view/PageCapture.h"
 

@@ -12,7 +12,7 @@
 #include "options/MouseGesture.h"
 #include "tabs/TabViewHost.h"
 #include "platform/framework/FrameWnd.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 
 #include <QIcon>
 #include <QList>

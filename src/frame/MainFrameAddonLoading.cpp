@@ -12,13 +12,13 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
-#include "safety/AddToolWnd.h"
-#include "safety/AddonConfig.h"
-#include "safety/AddonInstance.h"
-#include "safety/AddonPromptDlgs.h"
-#include "safety/Addons.h"
-#include "safety/NewAddons.h"
-#include "safety/PreferencesPaths.h"
+#include "addons/AddToolWnd.h"
+#include "addons/AddonConfig.h"
+#include "addons/AddonInstance.h"
+#include "addons/AddonPromptDlgs.h"
+#include "addons/Addons.h"
+#include "addons/NewAddons.h"
+#include "system/PreferencesPaths.h"
 
 #include <QToolBar>
 

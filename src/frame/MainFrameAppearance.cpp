@@ -9,7 +9,7 @@
 #include "Transparency.h"
 
 #include "settings/FrameSettings.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"

@@ -22,12 +22,12 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
-#include "safety/AddonConfig.h"
-#include "safety/NewAddons.h"
+#include "addons/AddonConfig.h"
+#include "addons/NewAddons.h"
 #include "safety/PhishingCache.h"
-#include "safety/PreferencesPaths.h"
-#include "safety/UpdateFlags.h"
-#include "safety/UpdateWizard.h"
+#include "system/PreferencesPaths.h"
+#include "updates/UpdateFlags.h"
+#include "updates/UpdateWizard.h"
 #include "view/OrvView.h"
 
 #include <QFile>

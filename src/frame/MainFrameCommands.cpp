@@ -15,7 +15,7 @@
 #include "platform/toolkit/DockingPaneManager.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 #include "view/OrvView.h"
 
 using orv::toolkit::CommandBar;

@@ -14,7 +14,7 @@
 
 #include "navigation/ComboBoxSearch.h"
 #include "options/MouseClicks.h"
-#include "safety/DefaultBrowser.h"
+#include "frame/DefaultBrowser.h"
 #include "platform/toolkit/CommandBars.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "settings/FrameSettings.h"

@@ -10,7 +10,7 @@
 #include "QuickTabs.h"
 
 #include "navigation/CustomZoom.h"
-#include "safety/UpdateFlags.h"
+#include "updates/UpdateFlags.h"
 #include "settings/FrameSettings.h"
 #include "system/AudioMute.h"
 #include "system/FolderHelpers.h"

@@ -3,7 +3,7 @@
 #include "commands/CommandIds.h"
 
 #include "settings/FrameSettings.h"
-#include "safety/UpdateFlags.h"
+#include "updates/UpdateFlags.h"
 #include "session/InformationPage.h"
 #include "view/OrvDoc.h"
 #include "session/SessionTokens.h"

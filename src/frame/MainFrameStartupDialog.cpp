@@ -1,13 +1,13 @@
 #include "MainFrame.h"
 
-#include "safety/NewAddonsDlg.h"
+#include "addons/NewAddonsDlg.h"
 #include "process/SelfRestart.h"
 
 #include "settings/FrameSettings.h"
 #include "StartupDlgs.h"
 #include "tabs/TabOpening.h"
 
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 #include "settings/ServiceAddresses.h"
 #include "view/OrvView.h"
 #include "VideoViewCache.h"

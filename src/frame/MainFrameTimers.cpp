@@ -9,7 +9,7 @@
 #include "platform/framework/SafeOwner.h"
 #include "platform/framework/WinApp.h"
 #include "platform/registry/AppProfile.h"
-#include "safety/AddonConfig.h"
+#include "addons/AddonConfig.h"
 
 #include <cstdio>
 

@@ -9,12 +9,12 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
-#include "safety/DlgAlert.h"
-#include "safety/UpdateCheckThread.h"
-#include "safety/UpdateFlags.h"
-#include "safety/UpdateRelease.h"
-#include "safety/UpdateTransfer.h"
-#include "safety/UpdateWizard.h"
+#include "updates/DlgAlert.h"
+#include "updates/UpdateCheckThread.h"
+#include "updates/UpdateFlags.h"
+#include "updates/UpdateRelease.h"
+#include "updates/UpdateTransfer.h"
+#include "updates/UpdateWizard.h"
 
 #include "platform/os/KnownFolders.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/Win32Types.h"
 #include "platform/toolkit/StatusBar.h"
-#include "safety/UpdateFlags.h"
+#include "updates/UpdateFlags.h"
 
 #include <QIcon>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "settings/FrameSettings.h"
 #include "MainFrame.h"
 
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 #include "view/OrvView.h"
 
 #include "platform/os/HelpPages.h"

@@ -8,7 +8,7 @@
 #include "platform/os/TextFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
-#include "safety/PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "PageGeneral.h"
 
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "platform/os/Launcher.h"
 #include "platform/os/Processes.h"
 #include "platform/registry/AppProfile.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 
 #include <QElapsedTimer>
 #include <QThread>

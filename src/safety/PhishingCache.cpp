@@ -1,7 +1,7 @@
 #include "PhishingCache.h"
 
-#include "PreferencesPaths.h"
-#include "XmlTag.h"
+#include "system/PreferencesPaths.h"
+#include "system/XmlTag.h"
 
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"

@@ -1,8 +1,8 @@
 #include "PhishingLookup.h"
 
 #include "PhishingCache.h"
-#include "UpdateFlags.h"
-#include "XmlTag.h"
+#include "updates/UpdateFlags.h"
+#include "system/XmlTag.h"
 
 #include "platform/inet/InetTransfer.h"
 #include "settings/FrameSettings.h"

@@ -4,7 +4,7 @@
 
 #include "PhishingCache.h"
 #include "PhishingLookup.h"
-#include "XmlTag.h"
+#include "system/XmlTag.h"
 
 #include "platform/framework/CmdTarget.h"
 #include "platform/inet/InetTransfer.h"

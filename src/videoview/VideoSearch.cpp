@@ -4,7 +4,7 @@
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/ComboBoxControl.h"
 #include "platform/toolkit/ImageManager.h"
-#include "safety/PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 #include "system/FolderHelpers.h"
 
 #include <QApplication>

@@ -27,7 +27,7 @@
 #include "platform/webcontrol/WebBrowser.h"
 #include "safety/PhishingLookup.h"
 #include "safety/SafetyDialogs.h"
-#include "safety/UpdateFlags.h"
+#include "updates/UpdateFlags.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "FlashHiding.h"
 #include "settings/FrameSettings.h"

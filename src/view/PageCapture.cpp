@@ -10,7 +10,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/webcontrol/WebBrowser.h"
-#include "safety/AddonHostLock.h"
+#include "addons/AddonHostLock.h"
 #include "system/FolderHelpers.h"
 
 #include <QApplication>

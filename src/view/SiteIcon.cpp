@@ -1,6 +1,6 @@
 #include "SiteIcon.h"
 
-#include "safety/PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 
 #include "platform/inet/InetTransfer.h"
 #include "platform/os/AtomicFile.h"

@@ -10,9 +10,9 @@
 #include "frame/StartupDlgs.h"
 
 #include "platform/framework/MessageBox.h"
-#include "safety/AddonConfig.h"
-#include "safety/NewAddons.h"
-#include "safety/PreferencesPaths.h"
+#include "addons/AddonConfig.h"
+#include "addons/NewAddons.h"
+#include "system/PreferencesPaths.h"
 
 #include <QCheckBox>
 #include <QFile>

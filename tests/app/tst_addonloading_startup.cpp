@@ -10,10 +10,10 @@
 
 #include "app/OrvApp.h"
 #include "frame/MainFrame.h"
-#include "safety/AddonConfig.h"
-#include "safety/Addons.h"
-#include "safety/NewAddons.h"
-#include "safety/PreferencesPaths.h"
+#include "addons/AddonConfig.h"
+#include "addons/Addons.h"
+#include "addons/NewAddons.h"
+#include "system/PreferencesPaths.h"
 #include "settings/FrameSettings.h"
 #include "system/FolderHelpers.h"
 

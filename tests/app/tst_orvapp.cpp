@@ -16,9 +16,9 @@
 #include "platform/registry/Registry.h"
 #include "view/OrvView.h"
 #include "platform/webcontrol/WebBrowser.h"
-#include "safety/AddonConfig.h"
+#include "addons/AddonConfig.h"
 #include "safety/PhishingCache.h"
-#include "safety/PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 
 #include <QtTest>
 

@@ -9,9 +9,9 @@
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
-#include "safety/AddToolWnd.h"
-#include "safety/AddonInstance.h"
-#include "safety/Addons.h"
+#include "addons/AddToolWnd.h"
+#include "addons/AddonInstance.h"
+#include "addons/Addons.h"
 #include "tabs/ChildFrame.h"
 #include "view/OrvView.h"
 

@@ -9,8 +9,8 @@
 #include "addon/InProcessAddon.h"
 
 #include "frame/MainFrame.h"
-#include "safety/AddonInstance.h"
-#include "safety/Addons.h"
+#include "addons/AddonInstance.h"
+#include "addons/Addons.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"

@@ -24,10 +24,10 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/DockingPaneManager.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 #include "safety/PhishingCache.h"
-#include "safety/UpdateFlags.h"
-#include "safety/UpdateWizard.h"
+#include "updates/UpdateFlags.h"
+#include "updates/UpdateWizard.h"
 
 #include <QDialog>
 #include <QDir>

@@ -16,7 +16,7 @@
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
 #include "platform/webcontrol/WebBrowser.h"
-#include "safety/UpdateFlags.h"
+#include "updates/UpdateFlags.h"
 
 #include <QAbstractButton>
 #include <QApplication>

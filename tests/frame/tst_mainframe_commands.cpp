@@ -14,7 +14,7 @@
 #include "frame/Transparency.h"
 #include "tabs/Tabs.h"
 #include "view/OrvView.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 #include "options/MouseClicks.h"
 #include "options/MouseGesture.h"
 #include "options/OptionsDialog.h"

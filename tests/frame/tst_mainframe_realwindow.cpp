@@ -13,7 +13,7 @@
 #include "app/OrvApp.h"
 #include "frame/MainFrame.h"
 #include "frame/StartupDlgs.h"
-#include "safety/DefaultBrowser.h"
+#include "frame/DefaultBrowser.h"
 #include "session/WindowPlacement.h"
 #include "settings/FrameSettings.h"
 #include "system/FolderHelpers.h"

@@ -25,7 +25,7 @@
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/DockingPaneManager.h"
 #include "platform/toolkit/TabWorkspace.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 #include "view/OrvView.h"
 
 #include <QDialog>

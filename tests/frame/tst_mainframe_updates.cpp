@@ -10,8 +10,8 @@
 #include "settings/FrameSettings.h"
 
 #include "platform/framework/Dialog.h"
-#include "safety/UpdateCheckThread.h"
-#include "safety/UpdateWizard.h"
+#include "updates/UpdateCheckThread.h"
+#include "updates/UpdateWizard.h"
 
 #include <QtTest>
 

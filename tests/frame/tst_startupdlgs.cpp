@@ -12,7 +12,7 @@
 #include "frame/StartupDlgs.h"
 
 #include "platform/os/Launcher.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

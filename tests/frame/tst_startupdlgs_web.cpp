@@ -18,7 +18,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 #include "platform/webcontrol/WebBrowser.h"
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 #include "view/OrvView.h"
 #include "frame/VideoViewCache.h"
 

@@ -1,8 +1,8 @@
 // The update service's answers: the release description and the alert description.
 #include "FuzzInput.h"
 
-#include "safety/UpdateCheckThread.h"
-#include "safety/UpdateRelease.h"
+#include "updates/UpdateCheckThread.h"
+#include "updates/UpdateRelease.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

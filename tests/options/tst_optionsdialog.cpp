@@ -4,7 +4,7 @@
 
 #include "settings/FrameSettings.h"
 
-#include "safety/NewAddons.h"
+#include "addons/NewAddons.h"
 
 #include "TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "safety/PhishingCache.h"
 #include "safety/PhishingLookup.h"
-#include "safety/XmlTag.h"
+#include "system/XmlTag.h"
 #include "settings/FrameSettings.h"
 
 #include "FileModes.h"

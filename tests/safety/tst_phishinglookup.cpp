@@ -1,7 +1,7 @@
 #include "safety/PhishingCache.h"
 #include "safety/PhishingLookup.h"
-#include "safety/UpdateFlags.h"
-#include "safety/XmlTag.h"
+#include "updates/UpdateFlags.h"
+#include "system/XmlTag.h"
 #include "settings/FrameSettings.h"
 #include "settings/ServiceAddresses.h"
 

@@ -7,7 +7,7 @@
 #include "view/TabHistory.h"
 #include "view/ViewSettings.h"
 
-#include "safety/PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 #include "tabs/ClosedTabs.h"
 #include "tabs/MainCaption.h"
 

@@ -9,7 +9,7 @@
 #include "safety/PhishingCache.h"
 #include "safety/PhishingLookup.h"
 #include "safety/SafetyDialogs.h"
-#include "safety/UpdateFlags.h"
+#include "updates/UpdateFlags.h"
 #include "settings/FrameSettings.h"
 #include "settings/ServiceAddresses.h"
 

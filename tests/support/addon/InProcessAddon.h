@@ -3,7 +3,7 @@
 // A class the tests serve in-process, handed to the program by SetAddonClassResolver: its class
 // object lives as long as the test and makes a new T for each instance asked for.
 
-#include "safety/AddonObject.h"
+#include "addons/AddonObject.h"
 
 #include <QByteArray>
 

@@ -13,8 +13,8 @@
 
 #include "TestAddonIds.h"
 
-#include "safety/AddonInterface.h"
-#include "safety/AddonObject.h"
+#include "addons/AddonInterface.h"
+#include "addons/AddonObject.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 
 #include <array>
 
-#include "XmlTag.h"
+#include "system/XmlTag.h"
 
 // The release the wizard chose; one record for the process.
 struct UPDATE_RELEASE

@@ -1,7 +1,7 @@
 // The Updates options page: settings into the controls and back, the choices enabled only with
 // automatic checking, the history list, and its drawing.
 
-#include "safety/PT_UpdaterSettings.h"
+#include "updates/PT_UpdaterSettings.h"
 
 #include "settings/FrameSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include "Addons.h"
 #include "NewAddons.h"
-#include "PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 
 #include "platform/framework/MessageBox.h"
 #include "platform/os/AtomicFile.h"

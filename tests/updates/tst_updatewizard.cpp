@@ -1,10 +1,10 @@
 // The update wizard against a local server: the state table of the command, the check's result
 // pages, the download with its lists and checks, and the hand-over to the updater.
 
-#include "safety/UpdateFlags.h"
-#include "safety/UpdateHistory.h"
-#include "safety/UpdateTransfer.h"
-#include "safety/UpdateWizard.h"
+#include "updates/UpdateFlags.h"
+#include "updates/UpdateHistory.h"
+#include "updates/UpdateTransfer.h"
+#include "updates/UpdateWizard.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"

@@ -1,8 +1,8 @@
 // The add-on scan: the five registry sources read from a fixture store, merge and fallbacks.
 
-#include "safety/AddonConfig.h"
-#include "safety/Addons.h"
-#include "safety/PreferencesPaths.h"
+#include "addons/AddonConfig.h"
+#include "addons/Addons.h"
+#include "system/PreferencesPaths.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"

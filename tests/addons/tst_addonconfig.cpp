@@ -1,9 +1,9 @@
 // The per-user add-on configuration file: its switches line and saved add-on choices.
 
-#include "safety/AddonConfig.h"
-#include "safety/Addons.h"
-#include "safety/NewAddons.h"
-#include "safety/PreferencesPaths.h"
+#include "addons/AddonConfig.h"
+#include "addons/Addons.h"
+#include "addons/NewAddons.h"
+#include "system/PreferencesPaths.h"
 
 #include "TestEnvironment.h"
 

@@ -1,8 +1,8 @@
 // The Manage Add-ons dialog: its filters, the Enable, Disable and Delete buttons.
 
-#include "safety/Addons.h"
-#include "safety/MngAddons.h"
-#include "safety/NewAddons.h"
+#include "addons/Addons.h"
+#include "addons/MngAddons.h"
+#include "addons/NewAddons.h"
 
 #include "TestEnvironment.h"
 

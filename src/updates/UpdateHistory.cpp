@@ -1,6 +1,6 @@
 #include "UpdateHistory.h"
 
-#include "PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"

@@ -2,9 +2,9 @@
 // unsigned or older one does not; the alert check hands its values over; Stop() interrupts the
 // waits and a running transfer.
 
-#include "safety/UpdateCheckThread.h"
-#include "safety/UpdateFlags.h"
-#include "safety/UpdateTransfer.h"
+#include "updates/UpdateCheckThread.h"
+#include "updates/UpdateFlags.h"
+#include "updates/UpdateTransfer.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"

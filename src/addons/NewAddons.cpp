@@ -3,7 +3,7 @@
 #include "AddonConfig.h"
 #include "AddonPromptDlgs.h"
 #include "Addons.h"
-#include "PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 
 #include "platform/os/PathNames.h"
 

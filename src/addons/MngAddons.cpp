@@ -3,7 +3,7 @@
 #include "Addons.h"
 #include "NewAddons.h"
 
-#include "SafetyDialogs.h"
+#include "safety/SafetyDialogs.h"
 
 #include "settings/ServiceAddresses.h"
 #include "platform/os/HelpPages.h"

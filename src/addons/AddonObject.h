@@ -4,7 +4,7 @@
 // QueryInterface. Built on the interfaces of AddonInterface.h without changing them, so a class
 // made with it has the same interface layout as one written by hand. Plain C++, no Qt.
 
-#include "safety/AddonInterface.h"
+#include "addons/AddonInterface.h"
 
 #include <atomic>
 #include <cstring>

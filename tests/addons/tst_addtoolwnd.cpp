@@ -2,9 +2,9 @@
 // window going away, and the references it holds. The browser calls on real tabs are tested
 // with the frame (tests/frame/tst_addonhost_web.cpp).
 
-#include "safety/AddToolWnd.h"
-#include "safety/AddonInstance.h"
-#include "safety/Addons.h"
+#include "addons/AddToolWnd.h"
+#include "addons/AddonInstance.h"
+#include "addons/Addons.h"
 
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"

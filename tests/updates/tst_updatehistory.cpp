@@ -1,7 +1,7 @@
 // The update history file: reading splits every line on each "|" keeping empty fields, writing
 // keeps each field one field.
 
-#include "safety/UpdateHistory.h"
+#include "updates/UpdateHistory.h"
 
 #include "FileModes.h"
 #include "TestEnvironment.h"

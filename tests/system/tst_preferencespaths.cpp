@@ -1,4 +1,4 @@
-#include "safety/PreferencesPaths.h"
+#include "system/PreferencesPaths.h"
 
 #include "ScopedEnv.h"
 #include "TestEnvironment.h"

@@ -1,8 +1,8 @@
 // New Add-ons Detected: its rows, the boxes, Select All, Clear All, Continue and Cancel.
 
-#include "safety/AddonConfig.h"
-#include "safety/Addons.h"
-#include "safety/NewAddonsDlg.h"
+#include "addons/AddonConfig.h"
+#include "addons/Addons.h"
+#include "addons/NewAddonsDlg.h"
 
 #include "TestEnvironment.h"
 

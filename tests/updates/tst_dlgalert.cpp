@@ -1,7 +1,7 @@
 // The alert dialog: the switch is stored only by Continue, a click on the picture is Continue,
 // and a picture is decoded only within its size limit.
 
-#include "safety/DlgAlert.h"
+#include "updates/DlgAlert.h"
 
 #include "settings/FrameSettings.h"
 

@@ -1,10 +1,10 @@
 // The add-on prompts: Initializing Add-ons with its steps and buttons, Problem Add-on
 // Encountered, the question about an add-on that failed while loading, and the loading notice.
 
-#include "safety/AddonPromptDlgs.h"
-#include "safety/Addons.h"
-#include "safety/NewAddons.h"
-#include "safety/PreferencesPaths.h"
+#include "addons/AddonPromptDlgs.h"
+#include "addons/Addons.h"
+#include "addons/NewAddons.h"
+#include "system/PreferencesPaths.h"
 #include "platform/os/PathNames.h"
 
 #include "TestEnvironment.h"

@@ -1,8 +1,8 @@
 // Creating add-ons from their class ids: the test add-on library loaded as the program loads it,
 // the refusals of classes and files that are not safe to load, and in-process classes.
 
-#include "safety/AddonInstance.h"
-#include "safety/Addons.h"
+#include "addons/AddonInstance.h"
+#include "addons/Addons.h"
 
 #include "platform/registry/Registry.h"
 

@@ -2,8 +2,8 @@
 // redirects are not followed, cancel stops between blocks; the signature and hash checks; the
 // once-per-day download.
 
-#include "safety/UpdateFlags.h"
-#include "safety/UpdateTransfer.h"
+#include "updates/UpdateFlags.h"
+#include "updates/UpdateTransfer.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "safety/DefaultBrowser.h"
+#include "frame/DefaultBrowser.h"
 #include "settings/FrameSettings.h"
 
 #include "platform/framework/Dialog.h"

@@ -1,7 +1,7 @@
 // The release description: choosing a release, its fields and files, the version rule, the
 // program's version file and the local names of release files.
 
-#include "safety/UpdateRelease.h"
+#include "updates/UpdateRelease.h"
 
 #include "TestEnvironment.h"
 
