@@ -135,12 +135,7 @@ class TestCommandReachWeb : public QObject
 private slots:
     void initTestCase()
     {
-        const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
-        QVERIFY(QDir().mkpath(config));
-        QFile list(config + QStringLiteral("/Encoding.ini"));
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n");
-        list.close();
+        QVERIFY(mainframe_test::writeEncodingList("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n"));
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/a.html"), page("Page A"));

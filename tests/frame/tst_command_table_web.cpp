@@ -133,12 +133,7 @@ class TestCommandTableWeb : public QObject
 private slots:
     void initTestCase()
     {
-        const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
-        QVERIFY(QDir().mkpath(config));
-        QFile list(config + QStringLiteral("/Encoding.ini"));
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n");
-        list.close();
+        QVERIFY(mainframe_test::writeEncodingList("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n"));
         // The program's own application object: its commands are the last stop of the routing.
         auto* application = new COrvApp;
         application->SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));

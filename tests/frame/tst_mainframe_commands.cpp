@@ -86,15 +86,6 @@ bool enabledOf(CMainFrame& frame, UINT id)
     return ui.m_enabled.value_or(true);
 }
 
-void writeEncodingList(const QByteArray& body)
-{
-    const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
-    QDir().mkpath(config);
-    QFile list(config + QStringLiteral("/Encoding.ini"));
-    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    list.write(body);
-}
-
 void deleteInternationalKey()
 {
     RegDeleteTree(HKEY_CURRENT_USER, kInternational);
@@ -178,7 +169,7 @@ private slots:
         if (rows.isEmpty())
             QFile::remove(path);
         else
-            writeEncodingList(rows);
+            QVERIFY(mainframe_test::writeEncodingList(rows));
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
         orv::toolkit::CommandBar popup(orv::toolkit::BarKind::Popup, QString());

@@ -57,15 +57,6 @@ QString standsFor(const Control* control)
     return control ? QStringLiteral("toolkit") : QString();
 }
 
-void writeEncodingList(const QByteArray& text)
-{
-    const QString folder = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/Encoding.ini"));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
 } // namespace
 
 class TestMainFrameControls : public QObject
@@ -258,7 +249,7 @@ private slots:
         const QString path = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config/Encoding.ini");
         QFile::remove(path);
         if (!ini.isEmpty())
-            writeEncodingList(ini);
+            QVERIFY(mainframe_test::writeEncodingList(ini));
 
         CMainFrame frame;
         for (BarKind kind : {BarKind::ToolBar, BarKind::Popup}) {

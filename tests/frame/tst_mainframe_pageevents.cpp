@@ -95,13 +95,8 @@ private slots:
     void initTestCase()
     {
         // The encoding menu the frame builds: three names, one group each.
-        const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
-        QVERIFY(QDir().mkpath(config));
-        QFile list(config + QStringLiteral("/Encoding.ini"));
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=-\r\nline2=iso-8859-2,Central European (ISO)\r\n"
-                   "line3=windows-1251,Cyrillic (Windows)\r\n");
-        list.close();
+        QVERIFY(mainframe_test::writeEncodingList("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=-\r\nline2=iso-8859-2,Central European (ISO)\r\n"
+                                                  "line3=windows-1251,Cyrillic (Windows)\r\n"));
 
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());

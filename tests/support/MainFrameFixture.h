@@ -3,6 +3,7 @@
 // A test program around the main frame: the application object with the program's registry
 // key, a frame made the way start-up makes it, and the start-up dialogs it shows.
 
+#include "TestEnvironment.h"
 #include "settings/FrameSettings.h"
 #include "frame/MainFrame.h"
 #include "frame/StartupDlgs.h"
@@ -16,11 +17,22 @@
 #include "platform/toolkit/CommandBar.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QPointer>
 #include <QTest>
 
 namespace mainframe_test {
+
+// Writes the encoding list the frame builds its encoding menus from, as the file holds it.
+inline bool writeEncodingList(const QByteArray& body)
+{
+    const QString config = orvtest::TestEnvironment::instance()->appDataFolder() + QStringLiteral("/Config");
+    QFile list(config + QStringLiteral("/Encoding.ini"));
+    return QDir().mkpath(config) && list.open(QIODevice::WriteOnly)
+        && list.write(body) == body.size() && list.flush();
+}
 
 inline CWinApp& app()
 {
