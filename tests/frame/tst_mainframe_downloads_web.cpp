@@ -48,6 +48,15 @@ namespace {
 
 constexpr qint64 kFileSize = 200000;
 
+// The open top-level dialog with this title, if any.
+QDialog* topDialogTitled(const QString& title)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->windowTitle() == title)
+            return dialog;
+    return nullptr;
+}
+
 } // namespace
 
 using mainframe_test::openTab;
@@ -207,14 +216,7 @@ private slots:
         });
         browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
         QDialog* progress = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(top);
-                if (dialog && dialog->windowTitle() == QLatin1String("Download complete"))
-                    progress = dialog;
-            }
-            return progress != nullptr;
-        }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
         QVERIFY(suggested.endsWith(QLatin1String("data.bin")));
         // The question starts in the user's downloads folder, not wherever the program was started.
         QCOMPARE(QFileInfo(suggested).absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
@@ -281,14 +283,7 @@ private slots:
         QCOMPARE(suggested, QDir(downloads).filePath(offered));
         if (accept) {
             QDialog* progress = nullptr;
-            QVERIFY(QTest::qWaitFor([&] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    auto* dialog = qobject_cast<QDialog*>(top);
-                    if (dialog && dialog->windowTitle() == QLatin1String("Download complete"))
-                        progress = dialog;
-                }
-                return progress != nullptr;
-            }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
             progress->close();
             QFile saved(QDir(downloads).filePath(offered));
             QVERIFY(saved.open(QIODevice::ReadOnly));
