@@ -592,7 +592,9 @@ void CComboBoxURL::selectionChanged(int)
 bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
 {
     // While the list is open, typing still goes to the edit field.
-    if (watched == comboBox()->view() && event->type() == QEvent::KeyPress) {
+    // The event type is checked first: while the box is torn down its children still send
+    // events, and the box is no longer a combo box then.
+    if (event->type() == QEvent::KeyPress && watched == comboBox()->view()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool navigation = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down
                                 || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown
@@ -605,7 +607,7 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
         }
     }
     const bool decoration = watched == m_labelWidget || watched == m_starWidget;
-    if ((watched == lineEdit() || watched == comboBox() || decoration) && event->type() == QEvent::ToolTip) {
+    if (event->type() == QEvent::ToolTip && (watched == lineEdit() || watched == comboBox() || decoration)) {
         auto* help = static_cast<QHelpEvent*>(event);
         auto* widget = static_cast<QWidget*>(watched);
         const QPoint at = widget == comboBox() ? help->pos() : widget->mapTo(comboBox(), help->pos());
@@ -616,7 +618,7 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
             QToolTip::showText(help->globalPos(), tip, widget);
         return true;
     }
-    if (watched == lineEdit() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == lineEdit())
         layoutDecorations();
     return ComboBoxControl::eventFilter(watched, event);
 }

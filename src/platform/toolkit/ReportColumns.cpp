@@ -13,20 +13,23 @@ namespace {
 class ColumnFitter : public QObject
 {
 public:
-    ColumnFitter(QTreeView* view, int firstSized) : QObject(view), m_view(view), m_firstSized(firstSized)
+    ColumnFitter(QTreeView* view, int firstSized)
+        : QObject(view), m_view(view), m_viewport(view->viewport()), m_firstSized(firstSized)
     {
         QHeaderView* header = view->header();
         for (int i = 0; i < header->count(); ++i)
             m_shares.append(qMax(header->sectionSize(i), 1));
         header->setStretchLastSection(false);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         fit();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        // The viewport is compared as it was stored: while the view is torn down its children
+        // still deliver events, and the view is no longer a tree view then.
+        if (event->type() == QEvent::Resize && watched == m_viewport)
             fit();
         return false;
     }
@@ -55,6 +58,7 @@ private:
     }
 
     QTreeView* m_view;
+    QObject* m_viewport;
     int m_firstSized;
     QList<int> m_shares;
 };
