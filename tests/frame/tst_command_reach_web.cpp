@@ -4,6 +4,7 @@
 
 #include "BrowserTestKit.h"
 #include "CommandReach.h"
+#include "FakeDesktopSettings.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
@@ -84,46 +85,21 @@ void clickPane(CMainFrame* frame, int id)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-// The stand-in of the desktop's default-browser setting: "no" until it is set.
-class FakeDesktopSettings
+// The desktop's default-browser setting: "no" until it is set.
+class DesktopDefaultBrowser : public FakeDesktopSettings
 {
 public:
-    explicit FakeDesktopSettings(int setCode)
+    explicit DesktopDefaultBrowser(int setCode)
+        : FakeDesktopSettings(QStringLiteral("if [ -f '%1/set' ]; then echo yes; else echo no; fi; exit 0"),
+                              setLines(QString::number(setCode)))
     {
-        const QString script = m_dir.filePath("xdg-settings");
-        QFile file(script);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral("#!/bin/sh\n"
-                                      "echo \"$*\" >> '%1/log'\n"
-                                      "case \"$1\" in\n"
-                                      "  check) if [ -f '%1/set' ]; then echo yes; else echo no; fi; exit 0 ;;\n"
-                                      "  set) [ %2 -eq 0 ] && touch '%1/set'; exit %2 ;;\n"
-                                      "esac\n"
-                                      "exit 2\n")
-                           .arg(m_dir.path())
-                           .arg(setCode)
-                           .toUtf8());
-            file.close();
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-        SetDesktopSettingsProgramForTests(script);
-        ForgetDefaultBrowserAnswer();
-    }
-    ~FakeDesktopSettings()
-    {
-        SetDesktopSettingsProgramForTests(QString());
-        ForgetDefaultBrowserAnswer();
-    }
-    QStringList calls() const
-    {
-        QFile file(m_dir.filePath("log"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
 private:
-    QTemporaryDir m_dir;
+    static QString setLines(const QString& code)
+    {
+        return QStringLiteral("[ ") + code + QStringLiteral(" -eq 0 ] && touch '%1/set'; exit ") + code;
+    }
 };
 
 } // namespace
@@ -220,7 +196,7 @@ private slots:
     void makeDefaultBrowser()
     {
         QFETCH(int, setCode);
-        FakeDesktopSettings desktop(setCode);
+        DesktopDefaultBrowser desktop(setCode);
         CMessageBoxResponder boxes;
         Run run;
         QVERIFY(run.created);

@@ -7,62 +7,29 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 
+#include "FakeDesktopSettings.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// A stand-in for the desktop's xdg-settings: logs its arguments, answers "check" with the text
-// of a file and the exit code of another, and "set" with a third.
-class FakeDesktopSettings
+// The desktop's xdg-settings answers "check" with the text of a file and the exit code of
+// another, and "set" with a third.
+class ScriptedDesktopSettings : public FakeDesktopSettings
 {
 public:
-    FakeDesktopSettings()
+    ScriptedDesktopSettings()
+        : FakeDesktopSettings(QStringLiteral("cat '%1/answer'; exit $(cat '%1/checkcode')"),
+                              QStringLiteral("exit $(cat '%1/setcode')"))
     {
-        const QString script = m_dir.filePath("xdg-settings");
-        QFile file(script);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral("#!/bin/sh\n"
-                                      "echo \"$*\" >> '%1/log'\n"
-                                      "case \"$1\" in\n"
-                                      "  check) cat '%1/answer'; exit $(cat '%1/checkcode') ;;\n"
-                                      "  set) exit $(cat '%1/setcode') ;;\n"
-                                      "esac\n"
-                                      "exit 2\n")
-                           .arg(m_dir.path())
-                           .toUtf8());
-            file.close();
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
         put("answer", "no\n");
         put("checkcode", "0");
         put("setcode", "0");
-        SetDesktopSettingsProgramForTests(script);
     }
-    ~FakeDesktopSettings() { SetDesktopSettingsProgramForTests(QString()); }
-
-    void put(const QString& name, const QByteArray& text)
-    {
-        QFile file(m_dir.filePath(name));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(text);
-    }
-    QStringList calls() const
-    {
-        QFile file(m_dir.filePath("log"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 void setHttpCommand(const QString& command)
@@ -155,7 +122,7 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(int, warnings);
 
-        FakeDesktopSettings desktop;
+        ScriptedDesktopSettings desktop;
         if (desktopAnswer.isEmpty())
             SetDesktopSettingsProgramForTests(QStringLiteral("/nonexistent/xdg-settings"));
         desktop.put("answer", desktopAnswer + "\n");
@@ -202,7 +169,7 @@ private slots:
     // Menu updates ask often: the desktop is asked once, and again only after a change.
     void answerIsKept()
     {
-        FakeDesktopSettings desktop;
+        ScriptedDesktopSettings desktop;
         QCOMPARE(IsDefaultBrowser(), FALSE);
         desktop.put("answer", "yes\n");
         QCOMPARE(IsDefaultBrowser(), FALSE);
@@ -220,7 +187,7 @@ private slots:
     // start takes that answer rather than asking again.
     void earlyAnswerIsTakenOnce()
     {
-        FakeDesktopSettings desktop;
+        ScriptedDesktopSettings desktop;
         desktop.put("answer", "yes\n");
         g_Settings.TestDefaultWebBrowser = 1;
         StartDefaultBrowserCheck();
@@ -241,7 +208,7 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, code);
-        FakeDesktopSettings desktop;
+        ScriptedDesktopSettings desktop;
         desktop.put("answer", answer);
         desktop.put("checkcode", code);
         QCOMPARE(IsDefaultBrowser(), FALSE);
