@@ -334,7 +334,8 @@ public:
     // The pages' audio follows the program's sound switch.
     void ApplySoundSwitch();
     // The quick-tabs window (QuickTabs.cpp): opened over the active tab by the tab bar's
-    // button and the active view's Tab Browser command; closed unless the cursor is inside it and the message is no key or hot key.
+    // button and the active view's Tab Browser command; closed unless the cursor is inside it
+    // and the message is no key or hot key.
     void ShowQuickTabs() override;
     void CloseQuickTabs(UINT message);
     // How long Print as Web Page waits for its page and for the print, milliseconds.

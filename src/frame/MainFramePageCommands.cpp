@@ -49,7 +49,6 @@
 
 using namespace pagecommands;
 
-
 namespace {
 
 constexpr UINT ID_PRINT_AS_WEB_PAGE = 50043;

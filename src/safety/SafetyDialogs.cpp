@@ -140,7 +140,6 @@ void MakeDialogLink(QLabel* label, const std::function<void()>& open)
     QObject::connect(label, &QLabel::linkActivated, label, [open] { open(); });
 }
 
-
 // ---- Privacy notice -------------------------------------------------------------------------
 
 CPT_SafetyBeforeDlg::CPT_SafetyBeforeDlg(QWidget* parent)

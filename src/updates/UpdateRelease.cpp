@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-
 UPDATE_RELEASE UpdateRelease;
 
 namespace {

@@ -40,11 +40,6 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-bool onScreen(const QWidget* window)
-{
-    return QTest::qWaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }, kWaitMs);
-}
-
 // A click as a person makes it: the X server gives it to the window shown at that point.
 bool clickOnScreen(const QWidget* widget)
 {
@@ -87,7 +82,7 @@ struct QuestionWatch
         found = true;
         timer.stop();
         QPointer<QWidget> question(found_);
-        shown = onScreen(question);
+        shown = orvtest::shownOnScreen(question, kWaitMs);
         QWidget* button = buttonOf(question);
         const QPoint target = button->mapToGlobal(button->rect().center());
         covering->move(target - QPoint(covering->width() / 2, covering->height() / 2));
@@ -168,7 +163,7 @@ private slots:
         CDlgDM* manager = run.frame->GetDownloadManagerWindow();
         QVERIFY(manager);
         manager->Show(true);
-        QVERIFY(onScreen(manager));
+        QVERIFY(orvtest::shownOnScreen(manager, kWaitMs));
         QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(manager, run.frame); }, kWaitMs));
 
         QuestionWatch watch;
@@ -203,7 +198,7 @@ private slots:
         CDlgDM* manager = run.frame->GetDownloadManagerWindow();
         QVERIFY(manager);
         manager->Show(true);
-        QVERIFY(onScreen(manager));
+        QVERIFY(orvtest::shownOnScreen(manager, kWaitMs));
         QVERIFY(theDownloadManager.AddDownload(m_server.url(QStringLiteral("/stall")).toString(), QStringLiteral("big.bin"),
                                                m_folder.path(), DOWNLOAD_READY, false, false));
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);

@@ -4,6 +4,7 @@
 
 #include "SupportFileFixture.h"
 #include "AppRunFixture.h"
+#include "FakeDesktopSettings.h"
 #include "TestEnvironment.h"
 #include "ViewTestKit.h"
 #include "VirtualDisplay.h"
@@ -66,30 +67,13 @@ struct Run : orvtest::AppRun
 };
 
 // The desktop says another program is the default browser, so the start asks.
-class NotDefaultBrowser
+class NotDefaultBrowser : public FakeDesktopSettings
 {
 public:
-    NotDefaultBrowser()
-    {
-        const QString script = m_dir.filePath(QStringLiteral("xdg-settings"));
-        QFile file(script);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write("#!/bin/sh\ncase \"$1\" in check) echo no; exit 0 ;; esac\nexit 1\n");
-            file.close();
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-        SetDesktopSettingsProgramForTests(script);
-    }
-    ~NotDefaultBrowser() { SetDesktopSettingsProgramForTests(QString()); }
-
-private:
-    QTemporaryDir m_dir;
+    NotDefaultBrowser() : FakeDesktopSettings(QStringLiteral("echo no; exit 0"), QStringLiteral("exit 1")) {}
 };
 
-bool onScreen(const QWidget* window)
-{
-    return QTest::qWaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 20000);
-}
+constexpr int kShownMs = 20000;
 
 QString describe(const QWidget* window)
 {
@@ -159,7 +143,7 @@ private slots:
             if (dialog.GetTemplateId() != CDefaultBrowser::IDD)
                 return IDCANCEL;
             asked = true;
-            shown = onScreen(&dialog);
+            shown = orvtest::shownOnScreen(&dialog, kShownMs);
             CWnd* main = AfxGetMainWnd();
             QWidget* frame = main ? main->GetSafeHwnd() : nullptr;
             if (!frame)
@@ -181,7 +165,7 @@ private slots:
         QVERIFY(frame);
         CStartupDlg* startup = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (startup = mainframe_test::openStartupDialog(*frame)) != nullptr; }, 20000));
-        QVERIFY(onScreen(startup));
+        QVERIFY(orvtest::shownOnScreen(startup, kShownMs));
         QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(startup, frame); }, 5000));
         run.end();
     }

@@ -6,7 +6,9 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 
@@ -54,6 +56,13 @@ inline bool isStackedAbove(const QWidget* upper, const QWidget* lower)
 inline bool hasKeyboard(const QWidget* window)
 {
     return activeWindow() == quint64(window->winId());
+}
+
+// Waits until the window manager has put the window on screen.
+inline bool shownOnScreen(const QWidget* window, int timeoutMs)
+{
+    return QTest::qWaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); },
+                           timeoutMs);
 }
 
 } // namespace orvtest

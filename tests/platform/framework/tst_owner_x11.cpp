@@ -22,11 +22,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-bool onScreen(QWidget* window)
-{
-    return QTest::qWaitFor([window] { return window->windowHandle() && window->windowHandle()->isExposed(); }, kWaitMs);
-}
-
 // What the user sees while the question is open, after the main window was maximised and
 // raised the way a late start-up step does it.
 struct Seen
@@ -39,7 +34,7 @@ struct Seen
 Seen lookAt(QWidget* question, QWidget* main)
 {
     Seen seen;
-    seen.shown = onScreen(question);
+    seen.shown = orvtest::shownOnScreen(question, kWaitMs);
     main->showMaximized();
     main->raise();
     QTest::qWait(300);
@@ -75,7 +70,7 @@ private slots:
     {
         fixture::Program program;
         program.frame->ShowWindow(SW_SHOWNORMAL);
-        QVERIFY(onScreen(program.frame));
+        QVERIFY(orvtest::shownOnScreen(program.frame, kWaitMs));
 
         CDialog dialog(9000, &SetupDialogTemplate<Ui::Dialog9000>);
         CDialogResponder responder;
@@ -96,7 +91,7 @@ private slots:
     {
         fixture::Program program;
         program.frame->ShowWindow(SW_SHOWNORMAL);
-        QVERIFY(onScreen(program.frame));
+        QVERIFY(orvtest::shownOnScreen(program.frame, kWaitMs));
 
         Seen seen;
         QTimer::singleShot(0, this, [&] {
@@ -117,13 +112,13 @@ private slots:
     {
         fixture::Program program;
         program.frame->ShowWindow(SW_SHOWNORMAL);
-        QVERIFY(onScreen(program.frame));
+        QVERIFY(orvtest::shownOnScreen(program.frame, kWaitMs));
 
         CDialog dialog(9000, &SetupDialogTemplate<Ui::Dialog9000>);
         CDialogResponder responder;
         Seen seen;
         responder.setAnswerFunction([&](CDialog& running) {
-            if (!onScreen(&running))
+            if (!orvtest::shownOnScreen(&running, kWaitMs))
                 return IDCANCEL;
             QTimer::singleShot(0, this, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
