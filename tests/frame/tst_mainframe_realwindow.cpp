@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
