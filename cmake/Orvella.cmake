@@ -53,6 +53,13 @@ function(orv_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE orv_test_support Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM orv_pch)
+  # A test includes its own moc output, so the generated collection of the others is all but
+  # empty: loading the precompiled header would cost more than the file.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # A test program needs no more optimisation than this: it keeps the compile of some two
+  # hundred of them short on a small machine (the code under test keeps the build's level).
+  target_compile_options(${name} PRIVATE -O1)
   set_property(TARGET ${name} APPEND PROPERTY AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/dialogs)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_LABEL)

@@ -4,7 +4,8 @@
 #   scripts/test.sh --sanitize [ctest arguments...]
 # With --sanitize the program and its tests are built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of their own (build-sanitize/, or $ORV_SANITIZE_BUILD_DIR)
-# and the unit and net tests run there (ORV_SANITIZE_LABELS="unit|net|gui|web" adds the others);
+# and the unit and net tests run there, with the tests of the real program's start-up, close,
+# session end and hand-over (label lifecycle; ORV_SANITIZE_LABELS="unit|net|gui|web" adds the others);
 # any report fails the test it came from. scripts/sanitizer-suppressions/ names the reports
 # inside Qt and the web engine that are not Orvella's.
 set -euo pipefail
@@ -26,7 +27,7 @@ if [ $sanitize -eq 0 ]; then
 fi
 
 build=${ORV_SANITIZE_BUILD_DIR:-$top/build-sanitize}
-labels=${ORV_SANITIZE_LABELS:-unit|net}
+labels=${ORV_SANITIZE_LABELS:-unit|net|lifecycle}
 # Configured every time, so the test list below knows every test there is.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=ON >/dev/null
 # Only the programs of the tests that run are built (tests that are scripts have none); the
