@@ -60,6 +60,7 @@ function(orv_add_test name)
   # A test program needs no more optimisation than this: it keeps the compile of some two
   # hundred of them short on a small machine (the code under test keeps the build's level).
   target_compile_options(${name} PRIVATE -O1)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   set_property(TARGET ${name} APPEND PROPERTY AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources/dialogs)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_LABEL)
