@@ -12,7 +12,8 @@
 class QWidget;
 
 // The list files "_orv.txt": one per download folder, section "Downloads", keys "U%i", "N%i",
-// "F%i" and "S%i" numbered from 0 without gaps.
+// "F%i" and "S%i" numbered from 0 without gaps; "W%i" (the size this program wrote, -1 for
+// none), "T%i", "P%i" and "V%i" keep what it knows of the file it wrote (WrittenMark).
 inline constexpr const char* kDownloadListName = "_orv.txt";
 
 struct DownloadListEntry
@@ -21,6 +22,8 @@ struct DownloadListEntry
     QString name;
     QString folder;
     int state = DOWNLOAD_READY;
+    WrittenMark mark;
+    bool markKept = false; // the list kept a mark (lists of older runs did not)
 };
 
 // The folder without the "/" or "\" it ends with; a lone separator (the root) stays.
@@ -37,7 +40,9 @@ bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entr
 // Adds a queued record to the list of its folder.
 bool AppendToFolderList(const CUrl& record);
 // Deletes the files listed for a folder ("Desktop" stands for the desktop folder) and the list.
-// Only plain files named by one safe path component are deleted; links are left alone. False
+// Only plain files named by one safe path component are deleted; links are left alone, and so
+// is a file the list knows this program did not write (an item of another folder, or one the
+// user put there under an item's name). False
 // when there is no such folder or something listed could not be deleted (named in notDeleted).
 bool CleanUpFolder(const QString& folder, QStringList* notDeleted = nullptr);
 
