@@ -233,11 +233,11 @@ void CDlgDM::SetItemState(int index, int state)
     ShowSelectedItem();
 }
 
-// With no item in progress, the lines below the list tell the selected item's name and status
-// (a failed item's reason in full).
+// Between runs, the lines below the list tell the selected item's name and status (a failed
+// item's reason in full); during a run they belong to the item in progress.
 void CDlgDM::ShowSelectedItem()
 {
-    if (m_bProgressShown)
+    if (m_bProgressShown || theDownloadManager.IsRunning())
         return;
     const QModelIndexList selected = m_list->selectionModel()->selectedRows();
     if (selected.size() != 1) {

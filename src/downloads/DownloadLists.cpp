@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -77,13 +78,14 @@ QList<DownloadListEntry> ReadDownloadList(const QString& path)
         entry.state = (state >= 0 && state < kDownloadStateCount) ? state : DOWNLOAD_READY;
         bool sizeRead = false;
         const qint64 written = GetPrivateProfileString(kSection, Key('W', i), QString(), path).toLongLong(&sizeRead);
-        entry.markKept = sizeRead;
+        entry.mark.known = sizeRead;
         if (sizeRead && written >= 0) {
             bool timeRead = false;
             entry.mark.size = written;
             entry.mark.modified = GetPrivateProfileString(kSection, Key('T', i), QString(), path).toLongLong(&timeRead);
             entry.mark.writing = GetPrivateProfileInt(kSection, Key('P', i), 0, path) == 1;
-            entry.mark.validator = GetPrivateProfileString(kSection, Key('V', i), QString(), path);
+            entry.mark.validator = QString::fromLatin1(QByteArray::fromPercentEncoding(
+                GetPrivateProfileString(kSection, Key('V', i), QString(), path).toLatin1()));
             entry.mark.written = timeRead;
         }
         entries.append(entry);
@@ -105,12 +107,14 @@ bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entr
         lines += Key('F', i) + u'=' + OneLine(entry.folder) + QChar(0);
         lines += Key('S', i) + u'=' + QString::number(entry.state) + QChar(0);
         const WrittenMark& mark = entry.mark;
-        lines += Key('W', i) + u'=' + QString::number(mark.written ? mark.size : -1) + QChar(0);
-        if (mark.written) {
+        if (mark.known)
+            lines += Key('W', i) + u'=' + QString::number(mark.written ? mark.size : -1) + QChar(0);
+        if (mark.known && mark.written) {
             lines += Key('T', i) + u'=' + QString::number(mark.modified) + QChar(0);
             lines += Key('P', i) + u'=' + QString::number(mark.writing ? 1 : 0) + QChar(0);
+            // Encoded: the profile functions drop the quotes an ETag has.
             if (!mark.validator.isEmpty())
-                lines += Key('V', i) + u'=' + OneLine(mark.validator) + QChar(0);
+                lines += Key('V', i) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(mark.validator)) + QChar(0);
         }
     }
     lines += QChar(0);
@@ -138,7 +142,8 @@ bool AppendToFolderList(const CUrl& record)
         return false;
     const QString path = DownloadListPath(record.m_strFolder);
     QList<DownloadListEntry> entries = ReadDownloadList(path);
-    entries.append({record.m_strUrl, record.m_strName, record.m_strFolder, record.m_nState.load(), record.m_mark, true});
+    // Nothing is known yet of the file it will write; a folder's list is not kept up with it.
+    entries.append({record.m_strUrl, record.m_strName, record.m_strFolder, record.m_nState.load()});
     return WriteDownloadList(path, entries);
 }
 
@@ -164,7 +169,7 @@ bool CleanUpFolder(const QString& folderText, QStringList* notDeleted)
         const QFileInfo info(path);
         if (info.isSymLink() || !info.isFile())
             continue;
-        if (entry.markKept
+        if (entry.mark.known
             && (!entry.mark.MatchesFile(path)
                 || (!entry.folder.isEmpty() && QDir::cleanPath(entry.folder) != QDir::cleanPath(folder))))
             continue;

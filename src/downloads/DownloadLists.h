@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -18,12 +19,18 @@ inline constexpr const char* kDownloadListName = "_orv.txt";
 
 struct DownloadListEntry
 {
+    DownloadListEntry(QString url_ = {}, QString name_ = {}, QString folder_ = {}, int state_ = DOWNLOAD_READY,
+                      WrittenMark mark_ = {})
+        : url(std::move(url_)), name(std::move(name_)), folder(std::move(folder_)), state(state_),
+          mark(std::move(mark_))
+    {
+    }
+
     QString url;
     QString name;
     QString folder;
     int state = DOWNLOAD_READY;
-    WrittenMark mark;
-    bool markKept = false; // the list kept a mark (lists of older runs did not)
+    WrittenMark mark; // not known when the list kept none
 };
 
 // The folder without the "/" or "\" it ends with; a lone separator (the root) stays.

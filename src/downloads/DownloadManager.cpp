@@ -171,17 +171,13 @@ void CDM::SetState(int index, int state)
 void CDM::ForgetWrittenFile(int index)
 {
     QMutexLocker locker(&m_queueLock);
-    if (index >= 0 && index < m_queue.size())
-        m_queue.at(index)->m_mark = WrittenMark();
+    if (index < 0 || index >= m_queue.size())
+        return;
+    WrittenMark none;
+    none.known = true;
+    m_queue.at(index)->m_mark = none;
 }
 
-WrittenMark CDM::GetWrittenMark(int index) const
-{
-    QMutexLocker locker(&m_queueLock);
-    if (index < 0 || index >= m_queue.size())
-        return WrittenMark();
-    return m_queue.at(index)->m_mark;
-}
 
 CUrlPtr CDM::GetItem(int index) const
 {
@@ -527,6 +523,7 @@ void CDM::ProcessQueue()
         // Marked before the first byte, so that a crash leaves the file known as the item's own.
         {
             QMutexLocker locker(&m_queueLock);
+            item->m_mark.known = true;
             item->m_mark.written = true;
             item->m_mark.writing = true;
             item->m_mark.size = ftp ? 0 : qint64(CHttpDownloader::m_nResumeOffset);
@@ -645,7 +642,7 @@ bool CDM::WriteMasterList(QString* path)
     {
         QMutexLocker locker(&m_queueLock);
         for (const CUrlPtr& item : std::as_const(m_queue))
-            entries.append({item->m_strUrl, item->m_strName, item->m_strFolder, item->m_nState.load(), item->m_mark, true});
+            entries.append({item->m_strUrl, item->m_strName, item->m_strFolder, item->m_nState.load(), item->m_mark});
     }
     // The old list stays when this fails; the queue of this run would be gone at the next start.
     *path = DownloadListPath(folder);

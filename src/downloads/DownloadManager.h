@@ -74,8 +74,6 @@ public:
     CUrlPtr GetItem(int index) const;
     // Why the item's last transfer failed; empty when it did not.
     QString GetFailure(int index) const;
-    // What the engine knows of the bytes it wrote into the item's file.
-    WrittenMark GetWrittenMark(int index) const;
     // The item's file is gone (cleaned up): nothing there is the engine's own any more.
     void ForgetWrittenFile(int index);
     bool IsFtpItem() const { return m_bFtpItem.load(); }

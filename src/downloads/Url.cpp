@@ -17,6 +17,7 @@ qint64 ModifiedMs(const QFileInfo& info)
 WrittenMark WrittenMark::OfFile(const QString& path, const QString& validator)
 {
     WrittenMark mark;
+    mark.known = true;
     const QFileInfo info(path);
     if (!info.isFile())
         return mark;

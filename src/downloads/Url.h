@@ -25,6 +25,7 @@ QString DownloadStateName(int state);
 // server's file is the same.
 struct WrittenMark
 {
+    bool known = false;    // what follows is known; lists of older runs tell nothing of it
     bool written = false;  // this program wrote the file (or began to: see writing)
     bool writing = false;  // a transfer into it had begun and was not seen to end (a crash)
     qint64 size = 0;       // its size then; while writing, the size the transfer began with

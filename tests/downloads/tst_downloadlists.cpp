@@ -331,26 +331,26 @@ private slots:
 
         DownloadListEntry own{QStringLiteral("http://h/own.bin"), QStringLiteral("own.bin"), folder, 2};
         own.mark = WrittenMark::OfFile(file("own.bin"), QStringLiteral("\"tag\""));
-        own.markKept = true;
+
         DownloadListEntry users{QStringLiteral("http://h/users.bin"), QStringLiteral("users.bin"), folder, 0};
-        users.markKept = true;
+        users.mark.known = true; // cleaned up: nothing there is the program's
         DownloadListEntry elsewhere{QStringLiteral("http://h/elsewhere.bin"), QStringLiteral("elsewhere.bin"), other, 2};
         elsewhere.mark = WrittenMark::OfFile(file("elsewhere.bin"), QString());
-        elsewhere.markKept = true;
+
         DownloadListEntry older{QStringLiteral("http://h/older.bin"), QStringLiteral("older.bin"), folder, 2};
         DownloadListEntry grown{QStringLiteral("http://h/grown.bin"), QStringLiteral("grown.bin"), folder, 1};
+        grown.mark.known = true;
         grown.mark.written = true;
         grown.mark.writing = true;
         grown.mark.size = 4;
         grown.mark.modified = QDateTime::currentMSecsSinceEpoch() - 1000;
-        grown.markKept = true;
         const QList<DownloadListEntry> entries{own, users, elsewhere, older, grown};
         QVERIFY(WriteDownloadList(DownloadListPath(folder), entries));
 
         const QList<DownloadListEntry> read = ReadDownloadList(DownloadListPath(folder));
         QCOMPARE(read.size(), entries.size());
         for (int i = 0; i < read.size(); ++i) {
-            QCOMPARE(read[i].markKept, entries[i].markKept);
+            QCOMPARE(read[i].mark.known, entries[i].mark.known);
             QCOMPARE(read[i].mark.written, entries[i].mark.written);
             QCOMPARE(read[i].mark.writing, entries[i].mark.writing);
             QCOMPARE(read[i].mark.size, entries[i].mark.size);

@@ -531,7 +531,7 @@ private slots:
         QVERIFY(f.add(server.url(QStringLiteral("/big.bin"))));
         f.engine.StartQueue(0);
         QVERIFY(stalled.wait(30000));
-        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(f.path(QStringLiteral("big.bin"))).size() == 12288; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetProgress().bytesDone == 12288; }, 30000));
         // The close: the run is stopped and the list saved.
         f.engine.SetState(0, DOWNLOAD_IN_PROGRESS);
         f.engine.Stop();
@@ -593,11 +593,15 @@ private slots:
         const QString partial = dir.filePath(QStringLiteral("crash.bin"));
         QVERIFY(QTest::qWaitFor([&] {
             const QList<DownloadListEntry> entries = ReadDownloadList(listPath);
-            return entries.size() == 2 && entries.first().mark.writing && QFileInfo(partial).size() == 20480;
+            return entries.size() == 2 && entries.first().mark.writing && QFileInfo(partial).size() > 0;
         }, 30000));
         QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        // What reached the disk before the end; the rest of what came was still buffered.
+        const qint64 kept = QFileInfo(partial).size();
+        QVERIFY(kept > 0 && kept <= 20480);
+        QCOMPARE(GeneratedContent::checkFile(partial, kept), QString());
 
         server.route(QStringLiteral("/crash.bin"), HttpResponse::generated(50000));
         server.clearRequests();
@@ -611,7 +615,8 @@ private slots:
         QVERIFY(f.run());
         QCOMPARE(responder.count(), 0);
         QCOMPARE(server.requestsFor(QStringLiteral("/crash.bin")).size(), 1);
-        QCOMPARE(server.requestsFor(QStringLiteral("/crash.bin")).first().header("Range"), QByteArray("bytes=20480-"));
+        QCOMPARE(server.requestsFor(QStringLiteral("/crash.bin")).first().header("Range"),
+                 "bytes=" + QByteArray::number(kept) + '-');
         QCOMPARE(GeneratedContent::checkFile(partial, 50000), QString());
         QCOMPARE(GeneratedContent::checkFile(dir.filePath(QStringLiteral("queued.bin")), 1000), QString());
     }

@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -228,7 +229,7 @@ private slots:
         progress->close();
     }
 
-    // Without the manager, the control's download window is the frame's own (it stays above it),
+    // Without the manager, the control's download window stays above the frame,
     // tells how much of how much came, keeps a long name within the screen, and says so when
     // no program opens the folder.
     void withoutTheManagerTheWindowStaysInReach()
@@ -256,8 +257,11 @@ private slots:
             }
             return window != nullptr;
         }, 30000));
-        QVERIFY(window->parentWidget());
-        QCOMPARE(window->parentWidget()->window(), static_cast<QWidget*>(run.frame));
+        // Above the frame by the window system, yet not the frame's child: the frame's close waits
+        // for it, and its end does not cancel the download.
+        QVERIFY(window->windowHandle());
+        QCOMPARE(window->windowHandle()->transientParent(), run.frame->windowHandle());
+        QVERIFY(!window->parentWidget());
         auto labelsText = [&] {
             QStringList lines;
             for (QLabel* label : window->findChildren<QLabel*>())

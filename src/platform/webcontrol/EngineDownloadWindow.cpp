@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWebEngineDownloadRequest>
 
 #include <algorithm>
@@ -22,10 +23,17 @@ constexpr int kFallbackTextWidth = 600;
 } // namespace
 
 EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, QWidget* owner)
-    : QDialog(owner), m_download(download), m_name(download->downloadFileName())
+    : QDialog(nullptr), m_download(download), m_owner(owner ? owner->window() : nullptr),
+      m_name(download->downloadFileName())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    // Without a window of its own to stand above, the window system puts it behind the browser
+    // at the next click there. The download outlives the browser's window at the close.
+    if (m_owner && m_owner->windowHandle()) {
+        create();
+        windowHandle()->setTransientParent(m_owner->windowHandle());
+    }
     auto* layout = new QVBoxLayout(this);
     m_from = new QLabel(this);
     m_from->setTextFormat(Qt::PlainText);
@@ -62,7 +70,7 @@ EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, 
 // screen; the whole text is its tooltip.
 void EngineDownloadWindow::setElided(QLabel* label, const QString& text)
 {
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen();
     const int room = screen ? screen->availableGeometry().width() / 2 : kFallbackTextWidth;
     const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
     label->setText(shown);

@@ -10,10 +10,10 @@ class QWebEngineDownloadRequest;
 
 namespace orv::webcontrol {
 
-// The control's own window for a download it keeps (no download hook took it): a dialog owned by
-// the browser's window, so that it stays above it, whose caption carries the percentage while
-// the file comes in, as the frame's close expects of such a window; then it tells how the
-// download ended.
+// The control's own window for a download it keeps (no download hook took it): a dialog without
+// a parent widget, as the frame's close expects of such a window, but kept above the browser's
+// window by the window system; its caption carries the percentage while the file comes in, then
+// it tells how the download ended.
 class EngineDownloadWindow : public QDialog
 {
     Q_OBJECT
@@ -42,6 +42,7 @@ private:
     bool ended() const;
 
     QPointer<QWebEngineDownloadRequest> m_download;
+    QPointer<QWidget> m_owner;
     QString m_name;
     QLabel* m_from = nullptr;
     QLabel* m_status = nullptr;
