@@ -420,7 +420,8 @@ private slots:
     void failedItemHandsOverToTheNext()
     {
         HttpServer server;
-        server.addStatus(QStringLiteral("/gone.bin"), 404);
+        // Cut off once it shows as the item in progress (after its first second).
+        server.route(QStringLiteral("/gone.bin"), HttpResponse::generated(60000).slowly(4096, 200).cutShortAfter(40960));
         server.route(QStringLiteral("/slow.bin"), HttpResponse::generated(60000).slowly(4096, 150));
         QTemporaryDir dir;
         CDlgDM window;
@@ -431,6 +432,8 @@ private slots:
                                                    dir.path(), DOWNLOAD_READY, false, false));
         window.UpdatePauseButton();
         button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(0, 2)->bProgressBar; }, 30000));
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
         QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, 30000));
         QVERIFY(!list.GetCellData(0, 2)->bProgressBar);
         QVERIFY(!list.GetCellData(0, 0)->bBoldText);
@@ -445,7 +448,7 @@ private slots:
         QCoreApplication::processEvents();
 
         const QString failed = list.GetItemText(0, 2);
-        QVERIFY2(failed.startsWith(QLatin1String("Failed: ")) && failed.contains(QLatin1String("404")), qPrintable(failed));
+        QVERIFY2(failed.startsWith(QLatin1String("Failed: ")) && failed.size() > 12, qPrintable(failed));
         QCOMPARE(QStringLiteral("Failed: ") + list.GetCellData(0, 2)->strTip, failed);
         list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));

@@ -237,7 +237,7 @@ private slots:
         g_Settings.DownloadsUseDM = 0;
         const QByteArray name = QByteArray(180, 'n') + ".bin";
         m_server.route(QStringLiteral("/long"), HttpResponse::generated(kFileSize)
-                                                     .slowly(kFileSize / 8, 150)
+                                                     .slowly(kFileSize / 20, 150)
                                                      .withContentDisposition("attachment; filename=\"" + name + "\""));
         mainframe_test::ShownFrame run;
         QVERIFY(run.created);
