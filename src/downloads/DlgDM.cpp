@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -211,16 +212,45 @@ void CDlgDM::SetItemState(int index, int state)
 {
     if (index < 0 || index >= m_list->GetItemCount())
         return;
-    if (state == DOWNLOAD_COMPLETED) {
+    // Any state but "In progress" ends the item's showing as the one in progress: a failed
+    // item left its bar and kept the next item from showing its own.
+    if (state != DOWNLOAD_IN_PROGRESS) {
         m_list->SetBold(index, 0, FALSE);
         m_list->SetBold(index, 1, FALSE);
-        if (m_bProgressShown) {
+        const ListCellData* cell = m_list->GetCellData(index, kStatusColumn);
+        if (cell && cell->bProgressBar) {
             m_list->DeleteProgress(index, kStatusColumn);
             m_bProgressShown = false;
+            ClearFigures();
         }
     }
     theDownloadManager.SetState(index, state);
     m_list->SetItemText(index, kStatusColumn, StatusText(index, state));
+    // A failure's reason is longer than the column: on the pointer too, without the word the
+    // column shows, so that it fits the list's tips.
+    m_list->SetItemToolTipText(index, kStatusColumn,
+                               state == DOWNLOAD_STOPPED ? theDownloadManager.GetFailure(index) : QString());
+    ShowSelectedItem();
+}
+
+// Between runs, the lines below the list tell the selected item's name and status (a failed
+// item's reason in full); during a run they belong to the item in progress.
+void CDlgDM::ShowSelectedItem()
+{
+    if (m_bProgressShown || theDownloadManager.IsRunning())
+        return;
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    if (selected.size() != 1) {
+        ClearFigures();
+        return;
+    }
+    const int row = selected.first().row();
+    const CUrlPtr item = theDownloadManager.GetItem(row);
+    if (!item)
+        return;
+    SetDlgItemText(IDC_NAME, item->m_strName);
+    SetDlgItemText(IDC_DONE, StatusText(row, item->m_nState.load()));
+    SetDlgItemText(IDC_RATE, QString());
 }
 
 // The state's name; a failed item says why instead.
@@ -311,6 +341,7 @@ void CDlgDM::OnOpen()
 
 void CDlgDM::OnItemChanged()
 {
+    ShowSelectedItem();
     GetDlgItem(IDC_OPEN)->setEnabled(false);
     const QModelIndexList selected = m_list->selectionModel()->selectedRows();
     GetDlgItem(IDC_REMOVE)->setEnabled(!selected.isEmpty());
@@ -344,6 +375,8 @@ void CDlgDM::OnCleanUpFolder()
     QStringList notDeleted;
     const bool cleaned = CleanUpFolder(folder, &notDeleted);
     theDownloadManager.SetWindow(this);
+    // The folder's list went with its files; what the window still lists is written again.
+    theDownloadManager.ListChanged();
     if (!path.isEmpty())
         ShowDeletedFilesAsReady(path);
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
@@ -364,8 +397,10 @@ void CDlgDM::ShowDeletedFilesAsReady(const QString& folder)
         const CUrlPtr item = theDownloadManager.GetItem(i);
         if (!item || QDir::cleanPath(item->m_strFolder) != cleaned || item->m_nState.load() == DOWNLOAD_READY)
             continue;
-        if (!QFileInfo::exists(item->m_strFolder + u'/' + item->m_strName))
+        if (!QFileInfo::exists(item->m_strFolder + u'/' + item->m_strName)) {
+            theDownloadManager.ForgetWrittenFile(i);
             SetItemState(i, DOWNLOAD_READY);
+        }
     }
     OnItemChanged();
     UpdatePauseButton();
@@ -438,10 +473,11 @@ void CDlgDM::OnDownloadProgress()
 {
     const DownloadProgress progress = theDownloadManager.GetProgress();
     SetDlgItemText(IDC_DONE, FormatDoneOfTotal(progress.bytesDone, progress.bytesTotal));
-    if (progress.secondsLeft != -1) {
+    // The last sample: the figures of most blocks carry none.
+    if (progress.lastSecondsLeft != -1) {
         SetDlgItemText(IDC_RATE, QStringLiteral("Transfer rate: %1, Estimated time left: %2")
-                                     .arg(FormatTransferRate(progress.rate),
-                                          FormatTimeLeft(quint64(progress.secondsLeft))));
+                                     .arg(FormatTransferRate(progress.lastRate),
+                                          FormatTimeLeft(quint64(progress.lastSecondsLeft))));
     }
     if (m_bProgressShown && progress.bytesTotal > 0) {
         const int percent = int(qMin<ULONGLONG>(100, progress.bytesDone * 100 / progress.bytesTotal));
@@ -469,11 +505,10 @@ void CDlgDM::DownloadAndOpen(const QString& url, const QString& name, QWidget* o
     const QString safeName = SafeDownloadName(name.isEmpty() ? NameFromUrl(url) : name);
     if (safeName.isEmpty())
         return;
-    QTemporaryDir folder(temp + QStringLiteral("open-XXXXXX"));
-    if (!folder.isValid())
+    auto folder = std::make_unique<QTemporaryDir>(temp + QStringLiteral("open-XXXXXX"));
+    if (!folder->isValid())
         return;
-    folder.setAutoRemove(false);
-    const QString path = folder.filePath(safeName);
+    const QString path = folder->filePath(safeName);
     m_pHttpDlg = new CHttpDownloadDlg(owner);
     m_pHttpDlg->m_strUrl = url;
     m_pHttpDlg->m_strLocalFile = path;
@@ -482,8 +517,12 @@ void CDlgDM::DownloadAndOpen(const QString& url, const QString& name, QWidget* o
     const INT_PTR result = m_pHttpDlg->DoModal();
     delete m_pHttpDlg;
     m_pHttpDlg = nullptr;
+    if (result != IDOK)
+        return; // the folder goes now, with whatever a cancelled transfer left in it
+    // The file is handed over: it stays while the program runs, and goes with this window.
+    m_openedFolders.push_back(std::move(folder));
     // The dialog itself opens programs and archives; any other file opens with the desktop.
-    if (result != IDOK || CHttpDownloadDlg::OpensWhenDone(path))
+    if (CHttpDownloadDlg::OpensWhenDone(path))
         return;
     if (IsExecutableDownload(path)) {
         OpenDownloadedFile(path);

@@ -6,6 +6,10 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 class CHttpDownloadDlg;
 class CXListCtrl;
@@ -50,6 +54,7 @@ private:
     void Refresh();
     void SetItemState(int index, int state);
     QString StatusText(int index, int state) const;
+    void ShowSelectedItem();
     int FirstSelectedToDo() const;
     void UpdateData(bool save);
 
@@ -69,4 +74,7 @@ private:
     CXListCtrl* m_list = nullptr;
     bool m_bUseSpeedLimit = false;
     CHttpDownloadDlg* m_pHttpDlg = nullptr;
+    // The private folders of files Open handed to the desktop; removed with this window, at the
+    // program's end.
+    std::vector<std::unique_ptr<QTemporaryDir>> m_openedFolders;
 };

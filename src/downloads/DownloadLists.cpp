@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -75,6 +76,18 @@ QList<DownloadListEntry> ReadDownloadList(const QString& path)
         const int state = int(GetPrivateProfileInt(kSection, Key('S', i), 0, path));
         // A state no run can produce is read as a new download.
         entry.state = (state >= 0 && state < kDownloadStateCount) ? state : DOWNLOAD_READY;
+        bool sizeRead = false;
+        const qint64 written = GetPrivateProfileString(kSection, Key('W', i), QString(), path).toLongLong(&sizeRead);
+        entry.mark.known = sizeRead;
+        if (sizeRead && written >= 0) {
+            bool timeRead = false;
+            entry.mark.size = written;
+            entry.mark.modified = GetPrivateProfileString(kSection, Key('T', i), QString(), path).toLongLong(&timeRead);
+            entry.mark.writing = GetPrivateProfileInt(kSection, Key('P', i), 0, path) == 1;
+            entry.mark.validator = QString::fromLatin1(QByteArray::fromPercentEncoding(
+                GetPrivateProfileString(kSection, Key('V', i), QString(), path).toLatin1()));
+            entry.mark.written = timeRead;
+        }
         entries.append(entry);
     }
     return entries;
@@ -93,6 +106,16 @@ bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entr
         lines += Key('N', i) + u'=' + OneLine(entry.name) + QChar(0);
         lines += Key('F', i) + u'=' + OneLine(entry.folder) + QChar(0);
         lines += Key('S', i) + u'=' + QString::number(entry.state) + QChar(0);
+        const WrittenMark& mark = entry.mark;
+        if (mark.known)
+            lines += Key('W', i) + u'=' + QString::number(mark.written ? mark.size : -1) + QChar(0);
+        if (mark.known && mark.written) {
+            lines += Key('T', i) + u'=' + QString::number(mark.modified) + QChar(0);
+            lines += Key('P', i) + u'=' + QString::number(mark.writing ? 1 : 0) + QChar(0);
+            // Encoded: the profile functions drop the quotes an ETag has.
+            if (!mark.validator.isEmpty())
+                lines += Key('V', i) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(mark.validator)) + QChar(0);
+        }
     }
     lines += QChar(0);
 
@@ -119,6 +142,7 @@ bool AppendToFolderList(const CUrl& record)
         return false;
     const QString path = DownloadListPath(record.m_strFolder);
     QList<DownloadListEntry> entries = ReadDownloadList(path);
+    // Nothing is known yet of the file it will write; a folder's list is not kept up with it.
     entries.append({record.m_strUrl, record.m_strName, record.m_strFolder, record.m_nState.load()});
     return WriteDownloadList(path, entries);
 }
@@ -144,6 +168,10 @@ bool CleanUpFolder(const QString& folderText, QStringList* notDeleted)
         const QString path = dir.filePath(entry.name);
         const QFileInfo info(path);
         if (info.isSymLink() || !info.isFile())
+            continue;
+        if (entry.mark.known
+            && (!entry.mark.MatchesFile(path)
+                || (!entry.folder.isEmpty() && QDir::cleanPath(entry.folder) != QDir::cleanPath(folder))))
             continue;
         remove(path, entry.name);
     }

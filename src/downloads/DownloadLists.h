@@ -8,19 +8,29 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
 
 // The list files "_orv.txt": one per download folder, section "Downloads", keys "U%i", "N%i",
-// "F%i" and "S%i" numbered from 0 without gaps.
+// "F%i" and "S%i" numbered from 0 without gaps; "W%i" (the size this program wrote, -1 for
+// none), "T%i", "P%i" and "V%i" keep what it knows of the file it wrote (WrittenMark).
 inline constexpr const char* kDownloadListName = "_orv.txt";
 
 struct DownloadListEntry
 {
+    DownloadListEntry(QString url_ = {}, QString name_ = {}, QString folder_ = {}, int state_ = DOWNLOAD_READY,
+                      WrittenMark mark_ = {})
+        : url(std::move(url_)), name(std::move(name_)), folder(std::move(folder_)), state(state_),
+          mark(std::move(mark_))
+    {
+    }
+
     QString url;
     QString name;
     QString folder;
     int state = DOWNLOAD_READY;
+    WrittenMark mark; // not known when the list kept none
 };
 
 // The folder without the "/" or "\" it ends with; a lone separator (the root) stays.
@@ -37,7 +47,9 @@ bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entr
 // Adds a queued record to the list of its folder.
 bool AppendToFolderList(const CUrl& record);
 // Deletes the files listed for a folder ("Desktop" stands for the desktop folder) and the list.
-// Only plain files named by one safe path component are deleted; links are left alone. False
+// Only plain files named by one safe path component are deleted; links are left alone, and so
+// is a file the list knows this program did not write (an item of another folder, or one the
+// user put there under an item's name). False
 // when there is no such folder or something listed could not be deleted (named in notDeleted).
 bool CleanUpFolder(const QString& folder, QStringList* notDeleted = nullptr);
 

@@ -9,6 +9,7 @@
 #include "settings/FrameSettings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -82,8 +83,12 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
                 break;
             }
         }
-        if (!duplicate)
+        if (!duplicate) {
             m_queue.append(record);
+            // Under the lock: a running worker may take the record at once and mark it.
+            if (addToFolderList)
+                AppendToFolderList(*record);
+        }
     }
     IDownloadWindow* window = Window();
     if (duplicate) {
@@ -91,15 +96,15 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
             window->Show(true);
         return false;
     }
-    if (addToFolderList)
-        AppendToFolderList(*record);
     if (window)
         window->AddItem(*record);
+    ListChanged();
     return true;
 }
 
 void CDM::ClearQueue()
 {
+    ++m_nListGeneration;
     QMutexLocker locker(&m_queueLock);
     m_queue.clear();
     m_nCurrentIndex = -1;
@@ -126,6 +131,8 @@ void CDM::RemoveAt(int index)
         --m_nCurrentIndex;
     else if (index == m_nCurrentIndex)
         m_nCurrentIndex = -1;
+    locker.unlock();
+    ListChanged();
 }
 
 void CDM::RemoveAll()
@@ -134,6 +141,7 @@ void CDM::RemoveAll()
         Stop();
     WaitForWorker();
     ClearQueue();
+    ListChanged();
 }
 
 int CDM::GetCount() const
@@ -152,10 +160,24 @@ int CDM::GetState(int index) const
 
 void CDM::SetState(int index, int state)
 {
-    QMutexLocker locker(&m_queueLock);
-    if (index >= 0 && index < m_queue.size())
-        m_queue.at(index)->m_nState = state;
+    {
+        QMutexLocker locker(&m_queueLock);
+        if (index < 0 || index >= m_queue.size() || m_queue.at(index)->m_nState.exchange(state) == state)
+            return;
+    }
+    ListChanged();
 }
+
+void CDM::ForgetWrittenFile(int index)
+{
+    QMutexLocker locker(&m_queueLock);
+    if (index < 0 || index >= m_queue.size())
+        return;
+    WrittenMark none;
+    none.known = true;
+    m_queue.at(index)->m_mark = none;
+}
+
 
 CUrlPtr CDM::GetItem(int index) const
 {
@@ -351,6 +373,8 @@ void CDM::ResetRateStatistics()
     m_nLastSampleTime = 0;
     m_nLastPercent = -1;
     m_bProgressPosted = false;
+    m_dKeptRate = -1.0;
+    m_nKeptSecondsLeft = -1;
 }
 
 void CDM::StartQueue(int startIndex)
@@ -468,14 +492,21 @@ void CDM::ProcessQueue()
             CHttpDownloader::m_strLocalFile = path;
         }
 
+        WrittenMark mark;
+        {
+            QMutexLocker locker(&m_queueLock);
+            mark = item->m_mark;
+        }
+        bool own = false;
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly)) {
             if (!ftp)
                 CHttpDownloader::m_nResumeOffset = ULONGLONG(existing.size());
             existing.close();
-            // The start of the file is what an earlier run of this item fetched: it goes on from
-            // there. Only a file the engine did not make is worth the question.
-            if (!IsResumableState(item->m_nState.load()) && !AskToContinue(item->m_strName)) {
+            // Only bytes this program wrote are gone on from without asking, whatever the item's
+            // state says: the user may have put a file of their own under that name.
+            own = mark.MatchesFile(path);
+            if (!own && !AskToContinue(item->m_strName)) {
                 if (!m_bRunning)
                     break;
                 // Passed over for the rest of this run.
@@ -486,10 +517,29 @@ void CDM::ProcessQueue()
                 continue;
             }
         }
+        // A server's validator vouches only for the bytes it was given for.
+        CHttpDownloader::m_strIfRange = own ? mark.validator : QString();
+
+        // Marked before the first byte, so that a crash leaves the file known as the item's own.
+        {
+            QMutexLocker locker(&m_queueLock);
+            item->m_mark.known = true;
+            item->m_mark.written = true;
+            item->m_mark.writing = true;
+            item->m_mark.size = ftp ? 0 : qint64(CHttpDownloader::m_nResumeOffset);
+            item->m_mark.modified = QDateTime::currentMSecsSinceEpoch();
+            item->m_mark.validator = CHttpDownloader::m_strIfRange;
+        }
+        ListChanged();
 
         m_strLocalFileError.clear();
         SetFailure(item, QString());
         const bool ok = ftp ? CFTPTransferer::Transfer() : CHttpDownloader::Download();
+        {
+            QMutexLocker locker(&m_queueLock);
+            item->m_mark = WrittenMark::OfFile(path, ftp ? QString() : CHttpDownloader::m_strValidator);
+        }
+        ListChanged();
         if (!m_bRunning)
             break; // stopped: the item keeps its state and what it got
         if (!ok) {
@@ -507,12 +557,14 @@ void CDM::ProcessQueue()
             const int at = IndexOf(item);
             if (at >= 0)
                 Post(UM_DOWNLOAD_ITEM_STATE, WPARAM(at), LPARAM(DOWNLOAD_STOPPED));
+            ListChanged();
             continue;
         }
         item->m_nState = DOWNLOAD_COMPLETED;
         const int at = IndexOf(item);
         if (at >= 0)
             Post(UM_DOWNLOAD_ITEM_STATE, WPARAM(at), LPARAM(DOWNLOAD_COMPLETED));
+        ListChanged();
     }
 
     Post(UM_DOWNLOAD_QUEUE_ENDED);
@@ -549,6 +601,8 @@ void CDM::OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total)
             const ULONGLONG remaining = total > offset + done ? total - offset - done : 0;
             secondsLeft = int(double(remaining) / 1024.0 / rate);
         }
+        m_dKeptRate = rate;
+        m_nKeptSecondsLeft = secondsLeft;
         CUrlPtr current;
         int index = -1;
         {
@@ -563,7 +617,7 @@ void CDM::OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total)
     if (totalKnown) {
         {
             QMutexLocker locker(&m_progressLock);
-            m_progress = {rate, offset + done, total, secondsLeft};
+            m_progress = {rate, offset + done, total, secondsLeft, m_dKeptRate, m_nKeptSecondsLeft};
         }
         // A message per block (a million per GiB) left the window seconds behind and slowed the
         // transfer: the figures are kept current, the window is told when it is due, for each
@@ -579,25 +633,64 @@ void CDM::OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total)
 
 // --- the master list --------------------------------------------------------------------
 
-void CDM::SaveDownloadList()
+bool CDM::WriteMasterList(QString* path)
 {
     const QString folder = g_Settings.DownloadsFolder;
     if (folder.isEmpty())
-        return;
+        return true;
     QList<DownloadListEntry> entries;
     {
         QMutexLocker locker(&m_queueLock);
         for (const CUrlPtr& item : std::as_const(m_queue))
-            entries.append({item->m_strUrl, item->m_strName, item->m_strFolder, item->m_nState.load()});
+            entries.append({item->m_strUrl, item->m_strName, item->m_strFolder, item->m_nState.load(), item->m_mark});
     }
     // The old list stays when this fails; the queue of this run would be gone at the next start.
-    const QString path = DownloadListPath(folder);
-    if (!WriteDownloadList(path, entries)) {
-        IDownloadWindow* window = Window();
-        MessageBox(window ? window->DownloadWindow() : nullptr,
-                   QStringLiteral("The list of downloads could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)),
-                   QStringLiteral("Orvella"), MB_OK | MB_ICONERROR);
+    *path = DownloadListPath(folder);
+    return WriteDownloadList(*path, entries);
+}
+
+void CDM::ReportListNotSaved(const QString& path)
+{
+    IDownloadWindow* window = Window();
+    MessageBox(window ? window->DownloadWindow() : nullptr,
+               QStringLiteral("The list of downloads could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)),
+               QStringLiteral("Orvella"), MB_OK | MB_ICONERROR);
+}
+
+void CDM::SaveDownloadList()
+{
+    QString path;
+    m_bListSaveFailed = !WriteMasterList(&path);
+    if (m_bListSaveFailed)
+        ReportListNotSaved(path);
+}
+
+// Any thread. The list on disk follows the queue, so that a crash loses nothing the window
+// showed: it is written again on the user-interface thread, once for changes that come together.
+void CDM::ListChanged()
+{
+    if (m_nListHold > 0 || m_bListSavePending.exchange(true))
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        m_bListSavePending = false;
+        return;
     }
+    std::weak_ptr<int> alive = m_alive;
+    const int generation = m_nListGeneration.load();
+    QMetaObject::invokeMethod(app, [this, alive, generation] {
+        if (alive.expired())
+            return;
+        m_bListSavePending = false;
+        if (generation != m_nListGeneration.load())
+            return;
+        QString path;
+        const bool failedBefore = m_bListSaveFailed;
+        m_bListSaveFailed = !WriteMasterList(&path);
+        // Told once, not at every change while the folder stays unwritable.
+        if (m_bListSaveFailed && !failedBefore)
+            ReportListNotSaved(path);
+    }, Qt::QueuedConnection);
 }
 
 void CDM::LoadDownloadList()
@@ -606,12 +699,17 @@ void CDM::LoadDownloadList()
     const QString folder = g_Settings.DownloadsFolder;
     if (folder.isEmpty())
         return; // the first start: there is no download folder yet, so no list
+    ++m_nListHold; // the list is read, not changed
     for (const DownloadListEntry& entry : ReadDownloadList(DownloadListPath(folder))) {
         // An item that was in progress when the program ended is not any more: it shows as
         // stopped and resumes from its file.
-        const int state = entry.state == DOWNLOAD_IN_PROGRESS ? DOWNLOAD_STOPPED : entry.state;
-        AddDownload(entry.url, entry.name, entry.folder, state, false, false);
+        const int state = entry.state == DOWNLOAD_IN_PROGRESS || entry.mark.writing ? DOWNLOAD_STOPPED : entry.state;
+        if (!AddDownload(entry.url, entry.name, entry.folder, state, false, false))
+            continue;
+        QMutexLocker locker(&m_queueLock);
+        m_queue.last()->m_mark = entry.mark;
     }
+    --m_nListHold;
 }
 
 double SpeedLimitValue(const QString& text)

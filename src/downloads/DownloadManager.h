@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -31,6 +32,10 @@ struct DownloadProgress
     ULONGLONG bytesDone = 0;  // resume offset included
     ULONGLONG bytesTotal = 0;
     int secondsLeft = -1;     // -1: unknown or unchanged
+    // The last sample of the item, kept between samples for the window to show: the next
+    // blocks report "unchanged" long before the window reads the figures.
+    double lastRate = -1.0;   // -1: none yet
+    int lastSecondsLeft = -1; // -1: none yet
 };
 
 // The download engine: the queue of downloads and at most one worker thread that fetches them
@@ -69,6 +74,8 @@ public:
     CUrlPtr GetItem(int index) const;
     // Why the item's last transfer failed; empty when it did not.
     QString GetFailure(int index) const;
+    // The item's file is gone (cleaned up): nothing there is the engine's own any more.
+    void ForgetWrittenFile(int index);
     bool IsFtpItem() const { return m_bFtpItem.load(); }
 
     // The window's limit for the current item, in kilobytes per second; it counts only while
@@ -76,9 +83,12 @@ public:
     void SetSpeedLimit(double limit);
     DownloadProgress GetProgress() const;
 
-    // The master list in the default download folder.
+    // The master list in the default download folder. It is also written again after every
+    // change of the queue (ListChanged), so that a crash keeps what the window showed.
     void SaveDownloadList();
     void LoadDownloadList();
+    // Any thread: the queue changed; the master list is written again soon.
+    void ListChanged();
 
 protected:
     void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override;
@@ -102,6 +112,8 @@ private:
     void PostToNotifyWindow(UINT message);
     void ClearWindowFigures();
     IDownloadWindow* Window() const;
+    bool WriteMasterList(QString* path);
+    void ReportListNotSaved(const QString& path);
 
     orv::inet::Clock& m_clock;
 
@@ -134,9 +146,21 @@ private:
     quint64 m_nLastProgressPost = 0;
     bool m_bProgressPosted = false;
     quint64 m_nLastSampleTime = 0;
+    double m_dKeptRate = -1.0;
+    int m_nKeptSecondsLeft = -1;
 
     mutable QMutex m_progressLock;
     DownloadProgress m_progress;
+
+    // Writing the list again after changes: held while a list is read, pending while a write
+    // is on its way to the user-interface thread, failed since the last write failed.
+    std::atomic<int> m_nListHold{0};
+    // Moves on when the queue is cleared (the program's end): writes asked for before it are
+    // dropped, so that an emptied queue never replaces the list saved at the close.
+    std::atomic<int> m_nListGeneration{0};
+    std::atomic<bool> m_bListSavePending{false};
+    bool m_bListSaveFailed = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
     // The "already exists" question waits for the user-interface thread, or for a stop.
     std::mutex m_askLock;

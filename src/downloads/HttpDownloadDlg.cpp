@@ -224,7 +224,10 @@ bool CHttpDownloadDlg::OnAuthFailure(DWORD& dwError)
 {
     // The worker waits while the user-interface thread asks.
     bool accepted = false;
-    QString user = m_strUserName;
+    // A proxy's challenge (407) is answered with the proxy's credentials, a server's (401) with
+    // the server's: the login given for one never reaches the other.
+    const bool proxy = QueryStatusCode() == 407;
+    QString user = proxy ? m_strProxyUserName : m_strUserName;
     QString password;
     QMetaObject::invokeMethod(this, [&] { accepted = m_loginPrompt && m_loginPrompt(user, password); },
                               Qt::BlockingQueuedConnection);
@@ -234,8 +237,8 @@ bool CHttpDownloadDlg::OnAuthFailure(DWORD& dwError)
         dwError = 0;
         return false;
     }
-    m_strUserName = user;
-    m_strPassword = password;
+    (proxy ? m_strProxyUserName : m_strUserName) = user;
+    (proxy ? m_strProxyPassword : m_strPassword) = password;
     return true;
 }
 

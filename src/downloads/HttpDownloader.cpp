@@ -23,6 +23,25 @@ bool IsWebAddress(const QString& address)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// What If-Range can compare: a strong ETag, else the Last-Modified date.
+QString ValidatorOf(const orv::inet::Response& response)
+{
+    const QByteArray etag = response.header("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return QString::fromLatin1(etag);
+    return QString::fromLatin1(response.header("Last-Modified").trimmed());
+}
+
+// A validator goes into a header line: nothing that would end or split it.
+bool IsHeaderSafe(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    return !value.isEmpty();
+}
+
 } // namespace
 
 // Decides on resuming from the response's status and range.
@@ -46,6 +65,9 @@ public:
         }
         if (status != 200 && status != 206)
             return false;
+        const QString validator = ValidatorOf(response);
+        if (status == 200 || !validator.isEmpty())
+            m_owner.m_strValidator = validator;
         m_owner.SetStatusId(IDS_GETTING_FILE_INFO);
         ULONGLONG contentLength = 0;
         if (response.contentLength >= 0) {
@@ -79,6 +101,7 @@ CHttpDownloader::~CHttpDownloader() = default;
 bool CHttpDownloader::Download()
 {
     m_strLastError.clear();
+    m_strValidator = m_nResumeOffset > 0 ? m_strIfRange : QString();
     const bool hasFile = !m_strLocalFile.isEmpty();
     const bool existed = hasFile && QFileInfo::exists(m_strLocalFile);
     const bool ok = DownloadBody();
@@ -193,10 +216,14 @@ bool CHttpDownloader::DownloadBody()
     if (m_bSendServerCredentials)
         setServerCredentials();
 
+    const QList<QByteArray> headers = request.headers;
     bool restarted = false;
     for (;;) {
         BodySink sink(*this);
         request.rangeStart = m_nResumeOffset;
+        request.headers = headers;
+        if (m_nResumeOffset > 0 && IsHeaderSafe(m_strIfRange))
+            request.headers.append("If-Range: " + m_strIfRange.toLatin1());
         const Ending ending = Perform(request, sink);
         if (ending == Ending::Aborted) {
             OnWinInetError(sink.done > 0 ? IDS_ERR_READ : IDS_ERR_CONNECT,

@@ -40,6 +40,12 @@ public:
     bool m_bPromptProxyLogin = true;
     bool m_bPromptServerLogin = true;
     ULONGLONG m_nResumeOffset = 0;
+    // The server's validator of the bytes before the resume offset: sent as If-Range, so that a
+    // file changed on the server comes whole instead of its rest appended to the old start.
+    QString m_strIfRange;
+    // The validator of the file the last transfer wrote (its ETag, else its Last-Modified);
+    // empty when the server gave none.
+    QString m_strValidator;
     bool m_bNoAutoRedirect = false;
     DWORD m_nBufferSize = 1024;
     bool m_bSendProxyCredentials = true;

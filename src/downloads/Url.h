@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <atomic>
 #include <memory>
@@ -19,6 +20,25 @@ inline constexpr int kDownloadStateCount = 5;
 // Display name of a state ("Ready for download"...); empty for a state outside 0 to 4.
 QString DownloadStateName(int state);
 
+// What this program knows of the bytes it wrote into an item's file: a transfer goes on in a file
+// only when those bytes are still all it holds, and asks the server for the rest only while the
+// server's file is the same.
+struct WrittenMark
+{
+    bool known = false;    // what follows is known; lists of older runs tell nothing of it
+    bool written = false;  // this program wrote the file (or began to: see writing)
+    bool writing = false;  // a transfer into it had begun and was not seen to end (a crash)
+    qint64 size = 0;       // its size then; while writing, the size the transfer began with
+    qint64 modified = 0;   // its modification time then (ms since the epoch); while writing,
+                           // when the transfer began
+    QString validator;     // the server's ETag or Last-Modified for those bytes; empty: none
+
+    // The mark of the file at path as it is now, carrying validator; not written when absent.
+    static WrittenMark OfFile(const QString& path, const QString& validator);
+    // The file at path holds only bytes this program wrote under this mark.
+    bool MatchesFile(const QString& path) const;
+};
+
 // One queued download. Address, name and folder are fixed once the record is queued; the
 // state is written by the worker while the user-interface thread reads it.
 class CUrl
@@ -30,14 +50,9 @@ public:
     std::atomic<int> m_nState{DOWNLOAD_READY};
     // Why its last transfer failed; empty when it did not. Guarded by the engine's queue lock.
     QString m_strFailure;
+    // The bytes of the local file that are the engine's own. Guarded by the engine's queue lock.
+    WrittenMark m_mark;
 };
-
-// States in which the item's local file, when there is one, holds the start the engine itself
-// fetched: the transfer resumes there without asking.
-inline bool IsResumableState(int state)
-{
-    return state == DOWNLOAD_IN_PROGRESS || state == DOWNLOAD_PAUSED || state == DOWNLOAD_STOPPED;
-}
 
 // The queue and the worker share records; the worker keeps its item alive while it works on it.
 using CUrlPtr = std::shared_ptr<CUrl>;

@@ -423,8 +423,16 @@ void COrvView::RunContextCommand(int id, const QString& link)
         return;
     }
     if (id == ID_SAVE_LINK_TARGET) {
-        if (host && !link.isEmpty())
-            host->QueueDownload(link, QString());
+        if (link.isEmpty())
+            return;
+        // The queue takes links only while the Download Manager is in use; otherwise the engine's
+        // own download asks where to save and shows its window, never nothing at all.
+        if (g_Settings.DownloadsUseDM) {
+            if (host)
+                host->QueueDownload(link, QString());
+        } else if (m_pBrowser) {
+            m_pBrowser->DownloadLink(link);
+        }
         return;
     }
     if (id == ID_OPEN_LINK_NEW_WINDOW) {

@@ -6,6 +6,7 @@
 #include "platform/profile/PrivateProfile.h"
 #include "settings/FrameSettings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -309,6 +310,63 @@ private slots:
         QVERIFY(QFile::exists(root.filePath(QStringLiteral("target.txt"))));
         QVERIFY(!QFile::exists(DownloadListPath(folder)));
         QVERIFY(!CleanUpFolder(QString()));
+    }
+
+    // The list keeps what the program knows of the files it wrote, and Clean Up deletes only
+    // those: a file the user put under a cleaned item's name, or a file of the same name as an
+    // item of another folder, stays. Lists of older runs know nothing of it and clean up as they did.
+    void cleanUpSparesFilesTheProgramDidNotWrite()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("downloads"));
+        const QString other = root.filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(other));
+        auto file = [&](const char* name) { return folder + u'/' + QLatin1String(name); };
+        WriteText(file("own.bin"), "written by the program");
+        WriteText(file("users.bin"), "the user's own");
+        WriteText(file("elsewhere.bin"), "a file of this folder");
+        WriteText(file("older.bin"), "listed by an older run");
+        WriteText(file("grown.bin"), "being written when the program crashed");
+
+        DownloadListEntry own{QStringLiteral("http://h/own.bin"), QStringLiteral("own.bin"), folder, 2};
+        own.mark = WrittenMark::OfFile(file("own.bin"), QStringLiteral("\"tag\""));
+
+        DownloadListEntry users{QStringLiteral("http://h/users.bin"), QStringLiteral("users.bin"), folder, 0};
+        users.mark.known = true; // cleaned up: nothing there is the program's
+        DownloadListEntry elsewhere{QStringLiteral("http://h/elsewhere.bin"), QStringLiteral("elsewhere.bin"), other, 2};
+        elsewhere.mark = WrittenMark::OfFile(file("elsewhere.bin"), QString());
+
+        DownloadListEntry older{QStringLiteral("http://h/older.bin"), QStringLiteral("older.bin"), folder, 2};
+        DownloadListEntry grown{QStringLiteral("http://h/grown.bin"), QStringLiteral("grown.bin"), folder, 1};
+        grown.mark.known = true;
+        grown.mark.written = true;
+        grown.mark.writing = true;
+        grown.mark.size = 4;
+        grown.mark.modified = QDateTime::currentMSecsSinceEpoch() - 1000;
+        const QList<DownloadListEntry> entries{own, users, elsewhere, older, grown};
+        QVERIFY(WriteDownloadList(DownloadListPath(folder), entries));
+
+        const QList<DownloadListEntry> read = ReadDownloadList(DownloadListPath(folder));
+        QCOMPARE(read.size(), entries.size());
+        for (int i = 0; i < read.size(); ++i) {
+            QCOMPARE(read[i].mark.known, entries[i].mark.known);
+            QCOMPARE(read[i].mark.written, entries[i].mark.written);
+            QCOMPARE(read[i].mark.writing, entries[i].mark.writing);
+            QCOMPARE(read[i].mark.size, entries[i].mark.size);
+            QCOMPARE(read[i].mark.modified, entries[i].mark.modified);
+            QCOMPARE(read[i].mark.validator, entries[i].mark.validator);
+        }
+        QVERIFY(read[0].mark.MatchesFile(file("own.bin")));
+        QVERIFY(!read[1].mark.MatchesFile(file("users.bin")));
+        QVERIFY(read[4].mark.MatchesFile(file("grown.bin")));
+
+        QVERIFY(CleanUpFolder(folder));
+        QVERIFY(!QFile::exists(file("own.bin")));
+        QVERIFY(QFile::exists(file("users.bin")));
+        QVERIFY(QFile::exists(file("elsewhere.bin")));
+        QVERIFY(!QFile::exists(file("older.bin")));
+        QVERIFY(!QFile::exists(file("grown.bin")));
     }
 
     // The default download folder is there to be written to, even in a home that had none.

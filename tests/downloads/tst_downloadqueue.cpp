@@ -8,14 +8,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace dltest;
@@ -516,17 +520,25 @@ private slots:
     }
 
     // An item that was in progress when the program ended shows as stopped after the next start
-    // and resumes from its file.
+    // and resumes from its file without the question: the list kept what the engine wrote.
     void interruptedItemResumesAfterARestart()
     {
         HttpServer server;
-        server.addGenerated(QStringLiteral("/big.bin"), 30000);
+        server.route(QStringLiteral("/big.bin"), HttpResponse::generated(30000).stallingAfter(12288));
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
         Fixture f;
         g_Settings.DownloadsFolder = f.dir.path();
-        WriteAll(f.path(QStringLiteral("big.bin")), GeneratedContent::bytes(0, 12000));
-        QVERIFY(f.engine.AddDownload(server.url(QStringLiteral("/big.bin")).toString(), QString(), f.dir.path(),
-                                     DOWNLOAD_IN_PROGRESS, false, false));
+        QVERIFY(f.add(server.url(QStringLiteral("/big.bin"))));
+        f.engine.StartQueue(0);
+        QVERIFY(stalled.wait(30000));
+        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetProgress().bytesDone == 12288; }, 30000));
+        // The close: the run is stopped and the list saved.
+        f.engine.SetState(0, DOWNLOAD_IN_PROGRESS);
+        f.engine.Stop();
+        f.engine.WaitForWorker();
         f.engine.SaveDownloadList();
+        server.route(QStringLiteral("/big.bin"), HttpResponse::generated(30000));
+        server.clearRequests();
 
         RecordingEngine restarted;
         RecordingWindow window;
@@ -549,8 +561,173 @@ private slots:
         QCOMPARE(responder.count(), 0);
         QCOMPARE(restarted.GetState(0), int(DOWNLOAD_COMPLETED));
         QCOMPARE(server.requests().size(), 1);
-        QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=12000-"));
+        QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=12288-"));
         QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("big.bin")), 30000), QString());
+    }
+
+    // A crash leaves the list as the window showed it, every item in it, and the item that was
+    // coming in resumes from what it got, without the question.
+    void crashKeepsTheListAndTheItemResumes()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/crash.bin"), HttpResponse::generated(50000).stallingAfter(20480));
+        server.addGenerated(QStringLiteral("/queued.bin"), 1000);
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        QTemporaryDir dir;
+        const QString listPath = DownloadListPath(dir.path());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORV_DOWNLOAD_CHILD"),
+                           QStringList{dir.path(), server.url(QStringLiteral("/crash.bin")).toString(),
+                                       server.url(QStringLiteral("/queued.bin")).toString()}
+                               .join(u'\n'));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        const auto reap = qScopeGuard([&] {
+            child.kill();
+            child.waitForFinished(10000);
+        });
+        QVERIFY(child.waitForStarted(10000));
+        QVERIFY(stalled.wait(30000));
+        const QString partial = dir.filePath(QStringLiteral("crash.bin"));
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<DownloadListEntry> entries = ReadDownloadList(listPath);
+            return entries.size() == 2 && entries.first().mark.writing && QFileInfo(partial).size() > 0;
+        }, 30000));
+        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        // What reached the disk before the end; the rest of what came was still buffered.
+        const qint64 kept = QFileInfo(partial).size();
+        QVERIFY(kept > 0 && kept <= 20480);
+        QCOMPARE(GeneratedContent::checkFile(partial, kept), QString());
+
+        server.route(QStringLiteral("/crash.bin"), HttpResponse::generated(50000));
+        server.clearRequests();
+        Fixture f;
+        g_Settings.DownloadsFolder = dir.path();
+        f.engine.LoadDownloadList();
+        QCOMPARE(f.engine.GetCount(), 2);
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+        QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_READY));
+        CMessageBoxResponder responder;
+        QVERIFY(f.run());
+        QCOMPARE(responder.count(), 0);
+        QCOMPARE(server.requestsFor(QStringLiteral("/crash.bin")).size(), 1);
+        QCOMPARE(server.requestsFor(QStringLiteral("/crash.bin")).first().header("Range"),
+                 "bytes=" + QByteArray::number(kept) + '-');
+        QCOMPARE(GeneratedContent::checkFile(partial, 50000), QString());
+        QCOMPARE(GeneratedContent::checkFile(dir.filePath(QStringLiteral("queued.bin")), 1000), QString());
+    }
+
+    // Only bytes the engine wrote are gone on from without asking: a file the user put under an
+    // item's name is asked about whatever the item's state, and No leaves it as it was.
+    void usersFileUnderAnItemsNameIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("state"); // the item's state when its file was replaced
+        QTest::addColumn<bool>("rangesHonoured");
+        QTest::newRow("cleaned up (ready), 206") << int(DOWNLOAD_READY) << true;
+        QTest::newRow("marked in progress by Download, 206") << int(DOWNLOAD_IN_PROGRESS) << true;
+        QTest::newRow("marked in progress by Download, 200") << int(DOWNLOAD_IN_PROGRESS) << false;
+        QTest::newRow("failed (stopped)") << int(DOWNLOAD_STOPPED) << true;
+        QTest::newRow("paused") << int(DOWNLOAD_PAUSED) << true;
+    }
+    void usersFileUnderAnItemsNameIsAskedAbout()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, rangesHonoured);
+        HttpServer server;
+        HttpResponse file = HttpResponse::generated(10000).withHeader("ETag", "\"one\"");
+        if (!rangesHonoured)
+            file.ignoringRanges();
+        server.route(QStringLiteral("/item.bin"), file);
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/item.bin"))));
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+
+        const QString path = f.path(QStringLiteral("item.bin"));
+        QVERIFY(QFile::remove(path));
+        const QByteArray own("the user's own text, not the server's");
+        WriteAll(path, own);
+        f.engine.SetState(0, state);
+        server.clearRequests();
+        CMessageBoxResponder responder;
+        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
+        QVERIFY(f.run());
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("item.bin")));
+        QCOMPARE(server.requestCount(), 0);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), own);
+        QCOMPARE(f.engine.GetState(0), state);
+    }
+
+    // A resume names the server's validator; a file changed on the server since comes whole,
+    // never its rest appended to the old start. An unchanged one is completed from the range.
+    void resumeSendsTheValidator_data()
+    {
+        QTest::addColumn<QByteArray>("kind"); // what the server gives to compare
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("ETag, changed") << QByteArray("etag") << true;
+        QTest::newRow("ETag, unchanged") << QByteArray("etag") << false;
+        QTest::newRow("Last-Modified, changed") << QByteArray("date") << true;
+        QTest::newRow("weak ETag and Last-Modified, changed") << QByteArray("weak") << true;
+    }
+    void resumeSendsTheValidator()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(bool, changed);
+        constexpr int size = 10000;
+        const QByteArray first = GeneratedContent::bytes(0, size);
+        const QByteArray second = changed ? QByteArray(size, 'N') : first;
+        auto version = std::make_shared<std::atomic<int>>(1);
+        auto validator = [kind](int v) -> QByteArray {
+            if (kind == "etag")
+                return "\"v" + QByteArray::number(v) + '"';
+            return v == 1 ? "Mon, 07 Dec 2026 10:00:00 GMT" : "Sat, 12 Dec 2026 10:00:00 GMT";
+        };
+        HttpServer server;
+        server.route(QStringLiteral("/v.bin"), [=](const orvtest::HttpRequest& request) {
+            const int v = version->load();
+            HttpResponse response = HttpResponse::ok(v == 1 ? first : second, "application/octet-stream");
+            if (kind == "etag")
+                response.withHeader("ETag", validator(v));
+            else
+                response.withHeader("Last-Modified", validator(v));
+            if (kind == "weak")
+                response.withHeader("ETag", "W/\"w" + QByteArray::number(v) + '"');
+            if (v == 1)
+                response.cutShortAfter(4000);
+            // If-Range as servers read it: another validator gets the whole file.
+            if (request.hasHeader("If-Range") && request.header("If-Range") != validator(v))
+                response.ignoringRanges();
+            return response;
+        });
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/v.bin"))));
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+        const QString path = f.path(QStringLiteral("v.bin"));
+        QCOMPARE(QFileInfo(path).size(), qint64(4000));
+
+        *version = changed ? 2 : 1;
+        if (!changed)
+            server.route(QStringLiteral("/v.bin"), HttpResponse::ok(first, "application/octet-stream")
+                                                       .withHeader(kind == "etag" ? "ETag" : "Last-Modified", validator(1)));
+        server.clearRequests();
+        CMessageBoxResponder responder;
+        QVERIFY(f.run());
+        QCOMPARE(responder.count(), 0);
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=4000-"));
+        QCOMPARE(server.requests().first().header("If-Range"), validator(1));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == second);
     }
 
     // The run begins with the item it was asked to begin with, then takes the others in order.
@@ -642,5 +819,30 @@ private slots:
     }
 };
 
-ORV_TEST_MAIN(TestDownloadQueue)
+// The child of crashKeepsTheListAndTheItemResumes: the program's engine fetching a queue into a
+// folder until it is killed.
+int RunDownloadingChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList values = qEnvironmentVariable("ORV_DOWNLOAD_CHILD").split(u'\n');
+    g_Settings = FrameSettings();
+    g_Settings.DownloadsAskForFolder = 0;
+    g_Settings.DownloadsFolder = values.first();
+    for (const QString& url : values.mid(1))
+        theDownloadManager.AddDownload(url, QString(), values.first(), DOWNLOAD_READY, false, false);
+    theDownloadManager.StartQueue(0);
+    return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("ORV_DOWNLOAD_CHILD"))
+        return RunDownloadingChild(argc, argv);
+    orvtest::TestEnvironment orvTestEnvironment;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestDownloadQueue tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_downloadqueue.moc"

@@ -3,12 +3,14 @@
 #include "ScopedEnv.h"
 #include "TestEnvironment.h"
 #include "downloads/DlgDM.h"
+#include "downloads/DownloadLists.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/HttpDownloadDlg.h"
 #include "downloads/TransferAnimation.h"
 #include "settings/FrameSettings.h"
 #include "widgets/XListCtrl.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/os/KnownFolders.h"
 #include "platform/os/Launcher.h"
 
 #include <QItemSelectionModel>
@@ -20,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <mutex>
 
 #include <unistd.h>
@@ -353,6 +356,133 @@ private slots:
         QCOMPARE(window.List().GetItemText(0, 2), DownloadStateName(DOWNLOAD_COMPLETED));
     }
 
+    // The user's own file under a cleaned-up item's name: pressing Download with another item
+    // selected asks about it, and No leaves it byte for byte; the list on disk still holds every
+    // item after Clean Up deleted it.
+    void cleanedUpItemNeverWritesIntoTheUsersFile()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/first.bin"), 30000);
+        server.addGenerated(QStringLiteral("/second.bin"), 2000);
+        QTemporaryDir dir;
+        g_Settings.DownloadsFolder = dir.path();
+        CDlgDM window;
+        QVERIFY(window.Create());
+        CXListCtrl& list = window.List();
+        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/first.bin")).toString(), QString(),
+                                               dir.path(), DOWNLOAD_READY, false, true));
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && list.GetItemText(0, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
+        }, 30000));
+        theDownloadManager.WaitForWorker();
+        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/second.bin")).toString(), QString(),
+                                               dir.path(), DOWNLOAD_READY, false, true));
+
+        CMessageBoxResponder boxes;
+        boxes.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
+        boxes.queueAnswer(IDYES); // Clean Up Folder's question
+        qobject_cast<QLineEdit*>(window.GetDlgItem(57060))->setText(dir.path());
+        button(window, 57057)->click();
+        const QString first = dir.filePath(QStringLiteral("first.bin"));
+        QVERIFY(!QFile::exists(first));
+        QCOMPARE(list.GetItemText(0, 2), DownloadStateName(DOWNLOAD_READY));
+        QCoreApplication::processEvents();
+        const QList<DownloadListEntry> listed = ReadDownloadList(DownloadListPath(dir.path()));
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed.at(0).state, int(DOWNLOAD_READY));
+
+        const QByteArray own("my own notes, typed after the clean-up\n");
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(own);
+        file.close();
+        server.clearRequests();
+        list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && list.GetItemText(1, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
+        }, 30000));
+        theDownloadManager.WaitForWorker();
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY2(boxes.last().text.startsWith(QLatin1String("first.bin already exists.")), qPrintable(boxes.last().text));
+        QVERIFY(server.requestsFor(QStringLiteral("/first.bin")).isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), own);
+        QCOMPARE(GeneratedContent::checkFile(dir.filePath(QStringLiteral("second.bin")), 2000), QString());
+        QVERIFY(list.GetItemText(0, 2) != DownloadStateName(DOWNLOAD_COMPLETED));
+    }
+
+    // After a failed item the next one shows as the one in progress, with its bar, its name and
+    // its transfer rate; the failed row says why in full, on the pointer and below the list.
+    void failedItemHandsOverToTheNext()
+    {
+        HttpServer server;
+        // Cut off once it shows as the item in progress (after its first second).
+        server.route(QStringLiteral("/gone.bin"), HttpResponse::generated(60000).slowly(4096, 200).cutShortAfter(40960));
+        server.route(QStringLiteral("/slow.bin"), HttpResponse::generated(60000).slowly(4096, 150));
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        CXListCtrl& list = window.List();
+        for (const char* name : {"/gone.bin", "/slow.bin"})
+            QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(name)).toString(), QString(),
+                                                   dir.path(), DOWNLOAD_READY, false, false));
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(0, 2)->bProgressBar; }, 30000));
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
+        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, 30000));
+        QVERIFY(!list.GetCellData(0, 2)->bProgressBar);
+        QVERIFY(!list.GetCellData(0, 0)->bBoldText);
+        QVERIFY(list.GetCellData(1, 0)->bBoldText);
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("slow.bin"));
+        QVERIFY(QTest::qWaitFor([&] { return window.GetDlgItemText(1071).startsWith(QLatin1String("Transfer rate: ")); },
+                                30000));
+        QVERIFY2(window.GetDlgItemText(1071).contains(QLatin1String(", Estimated time left: ")),
+                 qPrintable(window.GetDlgItemText(1071)));
+        QVERIFY(QTest::qWaitFor([&] { return !theDownloadManager.IsRunning(); }, 30000));
+        theDownloadManager.WaitForWorker();
+        QCoreApplication::processEvents();
+
+        const QString failed = list.GetItemText(0, 2);
+        QVERIFY2(failed.startsWith(QLatin1String("Failed: ")) && failed.size() > 12, qPrintable(failed));
+        QCOMPARE(QStringLiteral("Failed: ") + list.GetCellData(0, 2)->strTip, failed);
+        list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
+        QCOMPARE(window.GetDlgItemText(1070), failed);
+    }
+
+    // Files Open fetched go with the program; a cancelled or failed one leaves no folder behind.
+    void openLeavesNothingInTheTemporaryFolder()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/doc.pdf"), 500);
+        server.addStatus(QStringLiteral("/missing.pdf"), 404);
+        const QDir temp(orv::os::privateTempFolder());
+        auto opened = [&] { return temp.entryList(QStringList{QStringLiteral("open-*")}, QDir::Dirs | QDir::Hidden); };
+        const QStringList before = opened();
+        orv::os::LaunchRecorder launcher;
+        CMessageBoxResponder boxes;
+        boxes.setAnswerFunction([](const MessageBoxRequest&) { return IDOK; });
+        {
+            auto window = std::make_unique<CDlgDM>();
+            QVERIFY(window->Create());
+            window->DownloadAndOpen(server.url(QStringLiteral("/missing.pdf")).toString(), QStringLiteral("missing.pdf"));
+            QCOMPARE(opened(), before);
+            window->DownloadAndOpen(server.url(QStringLiteral("/doc.pdf")).toString(), QStringLiteral("doc.pdf"));
+            QCOMPARE(launcher.requests().size(), 1);
+            const QString handed = launcher.requests().first().url.toLocalFile();
+            QCOMPARE(GeneratedContent::checkFile(handed, 500), QString());
+            QCOMPARE(opened().size(), before.size() + 1);
+            window.reset(); // the program's end
+            QVERIFY(!QFile::exists(handed));
+        }
+        QCOMPARE(opened(), before);
+    }
+
     // Without a program that opens folders, Open Folder says so.
     void openFolderWithoutAFileManagerTellsTheUser()
     {
@@ -483,6 +613,49 @@ private slots:
         const qint64 last = animation->pixmap().cacheKey();
         QTest::qWait(3 * CTransferAnimation::kFrameMs);
         QCOMPARE(animation->pixmap().cacheKey(), last);
+    }
+
+    // A proxy's login goes to the proxy and a server's to the server: the retry is answered, and
+    // the login is asked for once.
+    void fileDownloadLogin_data()
+    {
+        QTest::addColumn<bool>("proxy");
+        QTest::newRow("401 from the server") << false;
+        QTest::newRow("407 from the proxy") << true;
+    }
+    void fileDownloadLogin()
+    {
+        QFETCH(bool, proxy);
+        HttpServer server;
+        HttpResponse response = HttpResponse::generated(800);
+        if (proxy)
+            response.requiringProxyAuth("puser", "ppass");
+        else
+            response.requiringBasicAuth("user", "pass");
+        server.route(QStringLiteral("/l.bin"), response);
+        QTemporaryDir dir;
+        CHttpDownloadDlg dialog;
+        dialog.m_strUrl = server.url(QStringLiteral("/l.bin")).toString();
+        dialog.m_strLocalFile = dir.filePath(QStringLiteral("l.bin"));
+        if (proxy) {
+            dialog.m_nAccessType = 2;
+            dialog.m_strProxyServer = server.authority();
+        }
+        int asked = 0;
+        dialog.m_loginPrompt = [&](QString& user, QString& password) {
+            if (++asked > 3)
+                return false; // the same question again and again: given up
+            user = QString::fromLatin1(proxy ? "puser" : "user");
+            password = QString::fromLatin1(proxy ? "ppass" : "pass");
+            return true;
+        };
+        CMessageBoxResponder boxes;
+        QCOMPARE(dialog.DoModal(), INT_PTR(IDOK));
+        QCOMPARE(asked, 1);
+        QCOMPARE(GeneratedContent::checkFile(dialog.m_strLocalFile, 800), QString());
+        const orvtest::HttpRequest last = server.requests().last();
+        QVERIFY(last.hasHeader(proxy ? "Proxy-Authorization" : "Authorization"));
+        QVERIFY(!last.hasHeader(proxy ? "Authorization" : "Proxy-Authorization"));
     }
 
     void fileDownloadCancel()

@@ -7,6 +7,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "ScopedEnv.h"
 #include "TestEnvironment.h"
 
 #include "commands/CommandIds.h"
@@ -35,6 +36,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -224,6 +227,72 @@ private slots:
         QCOMPARE(GeneratedContent::checkFile(path, kFileSize), QString());
         QCOMPARE(theDownloadManager.GetCount(), 0);
         progress->close();
+    }
+
+    // Without the manager, the control's download window stays above the frame,
+    // tells how much of how much came, keeps a long name within the screen, and says so when
+    // no program opens the folder.
+    void withoutTheManagerTheWindowStaysInReach()
+    {
+        g_Settings.DownloadsUseDM = 0;
+        const QByteArray name = QByteArray(180, 'n') + ".bin";
+        m_server.route(QStringLiteral("/long"), HttpResponse::generated(kFileSize)
+                                                     .slowly(kFileSize / 20, 150)
+                                                     .withContentDisposition("attachment; filename=\"" + name + "\""));
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QTemporaryDir target;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser(
+            [&](const QString& offered) { return target.filePath(QFileInfo(offered).fileName()); });
+        browsertest::call(*view->GetBrowserApp(),
+                          QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/long")).toString()));
+        QDialog* window = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(top);
+                if (dialog && dialog->isVisible() && dialog->windowTitle().endsWith(QLatin1String(".bin Completed")))
+                    window = dialog;
+            }
+            return window != nullptr;
+        }, 30000));
+        // Above the frame by the window system, yet not the frame's child: the frame's close waits
+        // for it, and its end does not cancel the download.
+        QVERIFY(window->windowHandle());
+        QCOMPARE(window->windowHandle()->transientParent(), run.frame->windowHandle());
+        QVERIFY(!window->parentWidget());
+        auto labelsText = [&] {
+            QStringList lines;
+            for (QLabel* label : window->findChildren<QLabel*>())
+                lines << label->text();
+            return lines.join(u'\n');
+        };
+        const QString ofTotal = QStringLiteral(" of %1 bytes received").arg(kFileSize);
+        QVERIFY(QTest::qWaitFor([&] { return labelsText().contains(ofTotal); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return window->windowTitle() == QLatin1String("Download complete"); }, 60000));
+        const QRect screen = window->screen()->availableGeometry();
+        QVERIFY2(window->sizeHint().width() <= screen.width() && window->width() <= screen.width(),
+                 qPrintable(QStringLiteral("%1 on %2").arg(window->width()).arg(screen.width())));
+        QPushButton* openFolder = nullptr;
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->text() == QLatin1String("Open &Folder"))
+                openFolder = button;
+        }
+        QVERIFY(openFolder);
+
+        QTemporaryDir tools;
+        const QString opener = tools.filePath(QStringLiteral("xdg-open"));
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        script.close();
+        QVERIFY(QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        orvtest::ScopedEnv path("PATH", tools.path().toUtf8() + ':' + qgetenv("PATH"));
+        openFolder->click();
+        QVERIFY(QTest::qWaitFor([&] { return labelsText().contains(QLatin1String("No program on this desktop opens folders")); },
+                                20000));
+        window->close();
     }
 
     // Without the manager, a server's name never leads out of the downloads folder: the question
@@ -424,13 +493,23 @@ private slots:
     void pageMenuLinkCommands_data()
     {
         QTest::addColumn<int>("command");
-        QTest::newRow("open in new tab (2137)") << 2137;
-        QTest::newRow("save target (2268)") << 2268;
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("open in new tab (2137)") << 2137 << true;
+        QTest::newRow("save target (2268)") << 2268 << true;
+        // Without the manager the engine's own download takes the link: Save As, then its window.
+        QTest::newRow("save target without the manager (2268)") << 2268 << false;
     }
     void pageMenuLinkCommands()
     {
         QFETCH(int, command);
-        g_Settings.DownloadsUseDM = 1;
+        QFETCH(bool, manager);
+        g_Settings.DownloadsUseDM = manager ? 1 : 0;
+        QTemporaryDir target;
+        QString offered;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString& path) {
+            offered = path;
+            return target.filePath(QStringLiteral("saved.html"));
+        });
         g_Settings.DownloadsStart = 0;
         mainframe_test::ShownFrame run;
         QVERIFY(run.created);
@@ -462,6 +541,16 @@ private slots:
             QCOMPARE(run.frame->MDIGetChildren().size(), tabs + 1);
             QCOMPARE(theDownloadManager.GetCount(), 0);
             QVERIFY(QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/shown.html")).isEmpty(); }, 30000));
+        } else if (!manager) {
+            QDialog* done = nullptr;
+            QVERIFY(QTest::qWaitFor([&] { return (done = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
+            QVERIFY2(offered.endsWith(QLatin1String("shown.html")), qPrintable(offered));
+            QCOMPARE(run.frame->MDIGetChildren().size(), tabs);
+            QCOMPARE(theDownloadManager.GetCount(), 0);
+            QFile saved(target.filePath(QStringLiteral("saved.html")));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QVERIFY(saved.readAll().contains("shown"));
+            done->close();
         } else {
             QCOMPARE(run.frame->MDIGetChildren().size(), tabs);
             QCOMPARE(theDownloadManager.GetCount(), 1);

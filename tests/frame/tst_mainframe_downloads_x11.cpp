@@ -1,7 +1,8 @@
 // Download questions on a real X display with a window manager: with the Download Manager window
 // open (it stays on top of the frame), the open-or-save question a page's link brings and the
 // question at closing during a download open above it, and a click on the question's button
-// reaches the question, not the manager.
+// reaches the question, not the manager. Without the manager, the control's download window
+// stays above the frame.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -18,6 +19,7 @@
 #include "view/OrvView.h"
 #include "platform/framework/Dialog.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,6 +27,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -225,6 +228,53 @@ private slots:
         theDownloadManager.WaitForWorker();
         manager->Show(false);
         theDownloadManager.ClearQueue();
+    }
+
+    // Without the manager, the control's window of a download stays above the frame when the
+    // user clicks in the page: it is where the download's progress and failure are told.
+    void engineDownloadWindowStaysAboveTheFrame()
+    {
+        g_Settings = FrameSettings();
+        g_Settings.DownloadsUseDM = 0;
+        theDownloadManager.ClearQueue();
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QTemporaryDir target;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser(
+            [&](const QString&) { return target.filePath(QStringLiteral("held.bin")); });
+        const auto reset = qScopeGuard([] { orv::webcontrol::WebProfile::instance().setSavePathChooser({}); });
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        browsertest::call(*view->GetBrowserApp(),
+                          QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/stall")).toString()));
+        QVERIFY(stalled.wait(kWaitMs));
+        QPointer<QWidget> window;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QDialog*>(top) && top->isVisible() && top->windowTitle().contains(QLatin1String("% of")))
+                    window = top;
+            }
+            return !window.isNull();
+        }, kWaitMs));
+        QVERIFY(orvtest::shownOnScreen(window, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(window, run.frame); }, kWaitMs));
+
+        // A click in the page, away from the download's window.
+        const QRect shown = window->frameGeometry();
+        QWidget* page = view->GetBrowserApp()->widget();
+        QPoint at = page->mapToGlobal(QPoint(10, 10));
+        if (shown.contains(at))
+            at = page->mapToGlobal(QPoint(page->width() - 10, page->height() - 10));
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                                               QString::number(at.y()), QStringLiteral("click"),
+                                                               QStringLiteral("1")}),
+                 0);
+        QVERIFY(QTest::qWaitFor([&] { return orvtest::hasKeyboard(run.frame); }, kWaitMs));
+        QTest::qWait(300);
+        QVERIFY2(orvtest::isStackedAbove(window, run.frame), "the download's window went behind the frame");
+        window->close();
+        m_server.releaseStalled();
     }
 
 private:

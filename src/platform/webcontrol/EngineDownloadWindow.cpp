@@ -1,28 +1,44 @@
 #include "EngineDownloadWindow.h"
 
-#include <QDesktopServices>
+#include "platform/os/Launcher.h"
+
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWebEngineDownloadRequest>
 
 #include <algorithm>
 
 namespace orv::webcontrol {
 
-EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download)
-    : QDialog(nullptr), m_download(download), m_name(download->downloadFileName())
+namespace {
+constexpr int kFallbackTextWidth = 600;
+} // namespace
+
+EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, QWidget* owner)
+    : QDialog(nullptr), m_download(download), m_owner(owner ? owner->window() : nullptr),
+      m_name(download->downloadFileName())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    // Without a window of its own to stand above, the window system puts it behind the browser
+    // at the next click there. The download outlives the browser's window at the close.
+    if (m_owner && m_owner->windowHandle()) {
+        create();
+        windowHandle()->setTransientParent(m_owner->windowHandle());
+    }
     auto* layout = new QVBoxLayout(this);
-    auto* from = new QLabel(tr("%1 from %2").arg(m_name, download->url().host()), this);
-    from->setTextFormat(Qt::PlainText);
-    layout->addWidget(from);
+    m_from = new QLabel(this);
+    m_from->setTextFormat(Qt::PlainText);
+    setElided(m_from, tr("%1 from %2").arg(m_name, download->url().host()));
+    layout->addWidget(m_from);
     m_status = new QLabel(this);
     m_status->setTextFormat(Qt::PlainText);
     layout->addWidget(m_status);
@@ -46,11 +62,32 @@ EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download)
             m_download->cancel();
     });
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
-    connect(m_openFolder, &QPushButton::clicked, this, [this] {
-        if (m_download)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(m_download->downloadDirectory()));
-    });
+    connect(m_openFolder, &QPushButton::clicked, this, &EngineDownloadWindow::openFolder);
     follow(download);
+}
+
+// A long name or path is cut in its middle, so that the window and its buttons stay within the
+// screen; the whole text is its tooltip.
+void EngineDownloadWindow::setElided(QLabel* label, const QString& text)
+{
+    const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() / 2 : kFallbackTextWidth;
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+}
+
+void EngineDownloadWindow::openFolder()
+{
+    if (!m_download)
+        return;
+    const QString folder = m_download->downloadDirectory();
+    QPointer<EngineDownloadWindow> self(this);
+    orv::os::openDocumentReporting(QUrl::fromLocalFile(folder), [self, folder](bool opened) {
+        if (!opened && self)
+            self->setElided(self->m_status, tr("No program on this desktop opens folders. The file is in %1")
+                                                 .arg(QDir::toNativeSeparators(folder)));
+    });
 }
 
 QString EngineDownloadWindow::targetPath() const
@@ -142,7 +179,12 @@ void EngineDownloadWindow::updateProgress()
     } else {
         m_bar->setRange(0, 0);
     }
-    m_status->setText(tr("%1 bytes received").arg(received));
+    m_status->setText(receivedText(received, total));
+}
+
+QString EngineDownloadWindow::receivedText(qint64 received, qint64 total)
+{
+    return total > 0 ? tr("%1 of %2 bytes received").arg(received).arg(total) : tr("%1 bytes received").arg(received);
 }
 
 void EngineDownloadWindow::finish()
@@ -159,9 +201,9 @@ void EngineDownloadWindow::finish()
     case QWebEngineDownloadRequest::DownloadCompleted:
         setWindowTitle(tr("Download complete"));
         m_bar->setValue(100);
-        m_status->setText(tr("Saved to %1")
-                              .arg(QDir::toNativeSeparators(QDir(m_download->downloadDirectory())
-                                                                .filePath(m_download->downloadFileName()))));
+        setElided(m_status, tr("Saved to %1")
+                                .arg(QDir::toNativeSeparators(QDir(m_download->downloadDirectory())
+                                                                  .filePath(m_download->downloadFileName()))));
         m_openFolder->show();
         break;
     case QWebEngineDownloadRequest::DownloadCancelled:
@@ -170,9 +212,9 @@ void EngineDownloadWindow::finish()
         break;
     default:
         setWindowTitle(tr("Download failed"));
-        m_status->setText(total > 0 ? tr("The download failed after %1 of %2 bytes: %3")
-                                          .arg(received).arg(total).arg(interruptText(*m_download))
-                                    : tr("The download failed: %1").arg(interruptText(*m_download)));
+        setElided(m_status, total > 0 ? tr("The download failed after %1 of %2 bytes: %3")
+                                            .arg(received).arg(total).arg(interruptText(*m_download))
+                                      : tr("The download failed: %1").arg(interruptText(*m_download)));
         break;
     }
 }

@@ -10,14 +10,15 @@ class QWebEngineDownloadRequest;
 
 namespace orv::webcontrol {
 
-// The control's own window for a download it keeps (no download hook took it): a parentless
-// dialog whose caption carries the percentage while the file comes in, as the frame's close
-// expects of such a window; then it tells how the download ended.
+// The control's own window for a download it keeps (no download hook took it): a dialog without
+// a parent widget, as the frame's close expects of such a window, but kept above the browser's
+// window by the window system; its caption carries the percentage while the file comes in, then
+// it tells how the download ended.
 class EngineDownloadWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit EngineDownloadWindow(QWebEngineDownloadRequest* download);
+    EngineDownloadWindow(QWebEngineDownloadRequest* download, QWidget* owner);
     ~EngineDownloadWindow() override;
 
     // Where the file goes; empty once the download is gone.
@@ -30,14 +31,20 @@ public:
 
     // "45% of report.pdf Completed"; "?% of ..." while the size is unknown.
     static QString progressCaption(qint64 received, qint64 total, const QString& name);
+    // "1556480 of 3000000 bytes received"; without the total while it is unknown.
+    static QString receivedText(qint64 received, qint64 total);
 
 private:
+    void setElided(QLabel* label, const QString& text);
+    void openFolder();
     void updateProgress();
     void finish();
     bool ended() const;
 
     QPointer<QWebEngineDownloadRequest> m_download;
+    QPointer<QWidget> m_owner;
     QString m_name;
+    QLabel* m_from = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;

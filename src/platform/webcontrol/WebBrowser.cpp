@@ -497,6 +497,13 @@ void WebBrowser::PrintToPdf(const QString& filePath, std::function<void(bool)> d
     m_page->printToPdf(filePath);
 }
 
+void WebBrowser::DownloadLink(const QString& url)
+{
+    const QUrl address(url);
+    if (m_page && address.isValid())
+        m_page->download(address);
+}
+
 void WebBrowser::SaveAs(const QString& filePath, SaveFormat format, std::function<void(bool)> done)
 {
     if (!m_page) {

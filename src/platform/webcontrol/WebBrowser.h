@@ -138,6 +138,9 @@ public:
     void Print(QPrinter* printer, std::function<void(bool)> done = {});
     void PrintToPdf(const QString& filePath, std::function<void(bool)> done = {});
     // Saving runs after the call returns; done, when given, tells whether the file was written.
+    // Fetches the address as the engine's own download of this page: the download hook, else
+    // the Save As question and the download's window, as for a download the page starts.
+    void DownloadLink(const QString& url);
     void SaveAs(const QString& filePath, SaveFormat format = SaveFormat::SingleFile,
                 std::function<void(bool saved)> done = {});
 
