@@ -29,8 +29,8 @@ constexpr int kIconSize = 32;
 
 } // namespace
 
-CDialogCloseTabs::CDialogCloseTabs()
-    : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog205>)
+CDialogCloseTabs::CDialogCloseTabs(QWidget* parent)
+    : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog205>, parent)
 {
     m_wndQuestion = dynamic_cast<CLabel*>(GetDlgItem(IDC_QUESTION));
     m_btnExpander = dynamic_cast<CButtonST*>(GetDlgItem(IDC_EXPANDER));
@@ -60,6 +60,11 @@ BOOL CDialogCloseTabs::OnInitDialog()
     if (g_Settings.ShowCloseTabsDialogOptions == 0)
         ShowOptions(false);
     UpdateData(false);
+    // Enter answers the question: the expander is reached with Tab and never takes Enter.
+    if (m_btnExpander)
+        m_btnExpander->setAutoDefault(false);
+    if (QWidget* closeTabs = GetDlgItem(IDOK))
+        closeTabs->setFocus();
     return TRUE;
 }
 

@@ -17,7 +17,7 @@ public:
     // The expander moves the buttons and grows the dialog by this many pixels.
     static constexpr int kOptionsHeight = 50;
 
-    CDialogCloseTabs();
+    explicit CDialogCloseTabs(QWidget* parent = nullptr);
     ~CDialogCloseTabs() override;
 
     BOOL OnInitDialog() override;

@@ -108,6 +108,7 @@ public:
     void FindTextInPage(const QString& text, int flags, std::function<void(bool)> done) override;
     void HighlightAllInPage(const QString& text, bool on, std::function<void(bool)> done) override;
     void ClearPageHighlights(const QString& spanId, std::function<void(bool)> done) override;
+    void FocusPage() override;
     // Fills the image manager with the commands' icons.
     void RegisterCommandIcons();
     // Icons of a few popup controls' entries.
@@ -275,6 +276,8 @@ public:
     void RefreshFavorites();
     void OnAutoDetect();
     void OnNewTab();
+    // The keyboard into the address box with its text selected.
+    void FocusAddressBox();
     void OnDuplicateTab();
     // The tab workspace's position: 0 top, 2 bottom.
     int GetTabPosition() const;

@@ -206,12 +206,14 @@ void CMainFrame::OnClose()
     // Confirmation.
     if (g_Settings.ConfirmExit && MDIGetActive() && !g_bClosing) {
         if (GetTabCount() <= 1) {
-            if (AfxMessageBox(IDS_CONFIRM_EXIT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+            // Both questions open above the Download Manager window, as the one above does.
+            if (::MessageBox(DownloadQuestionOwner(), ResString(IDS_CONFIRM_EXIT), QString(),
+                             MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
                 setTabsClosing(*this, false);
                 return;
             }
         } else if (g_Settings.ConfirmCloseAll) {
-            CDialogCloseTabs dialog;
+            CDialogCloseTabs dialog(DownloadQuestionOwner());
             if (dialog.DoModal() != IDOK) {
                 setTabsClosing(*this, false);
                 return;

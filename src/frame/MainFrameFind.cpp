@@ -238,6 +238,13 @@ void CMainFrame::ClearPageHighlights(const QString& spanId, std::function<void(b
     ::ClearPageHighlights(dynamic_cast<COrvView*>(GetActiveTabView()), spanId, std::move(done));
 }
 
+void CMainFrame::FocusPage()
+{
+    // The view hands the focus on to its page.
+    if (CView* view = GetActiveTabView())
+        view->setFocus(Qt::OtherFocusReason);
+}
+
 // Gestures
 
 LRESULT CMainFrame::OnGestureMessage(WPARAM wParam, LPARAM)

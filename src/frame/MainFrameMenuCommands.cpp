@@ -13,6 +13,7 @@
 #include "PT_StatusBar.h"
 
 #include "navigation/ComboBoxSearch.h"
+#include "navigation/ComboBoxURL.h"
 #include "options/MouseClicks.h"
 #include "frame/DefaultBrowser.h"
 #include "platform/toolkit/CommandBars.h"
@@ -36,6 +37,7 @@
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QLineEdit>
 #include <QToolBar>
 
 namespace {
@@ -103,7 +105,12 @@ void CMainFrame::MapMenuCommands()
     MapCommand(ID_ENCODING_AUTOSELECT, [this] { OnAutoDetect(); });
     MapUpdateCommandUI(ID_ENCODING_AUTOSELECT, [this](CCmdUI* ui) { ui->SetCheck(m_nAutoDetect != 0 ? 1 : 0); });
     MapCommand(ID_NEW_TAB, [this] { OnNewTab(); });
-    MapCommand(ID_NEW_BLANK, [] { ::OpenUrlInTab(FALSE, QString(), FALSE, TRUE, g_Settings.AlwaysSwitch2NewTab); });
+    MapCommand(ID_NEW_BLANK, [this] {
+        COrvView* view = ::OpenUrlInTab(FALSE, QString(), FALSE, TRUE, g_Settings.AlwaysSwitch2NewTab);
+        // A blank tab shown waits for an address: what the user types next goes into the box.
+        if (view && GetActiveTabView() == view)
+            FocusAddressBox();
+    });
     MapCommand(ID_NEW_HOME, [] { ::OpenUrlInTab(FALSE, QString(), TRUE, FALSE, g_Settings.AlwaysSwitch2NewTab); });
     MapCommand(UINT(ID_DUPLICATE_TAB), [this] { OnDuplicateTab(); });
     MapCommand(ID_DUPLICATE_DOCUMENT, [this] { SendMessage(WM_COMMAND, WPARAM(ID_DUPLICATE_TAB)); });
@@ -191,6 +198,16 @@ void CMainFrame::OnAutoDetect()
 void CMainFrame::OnNewTab()
 {
     SendMessage(WM_COMMAND, WPARAM(g_Settings.OpenHomePageInstead ? ID_NEW_HOME : ID_NEW_BLANK));
+}
+
+void CMainFrame::FocusAddressBox()
+{
+    CComboBoxURL* box = GetAddressCombo();
+    QLineEdit* edit = box ? box->lineEdit() : nullptr;
+    if (!edit || !edit->isVisible())
+        return;
+    edit->setFocus(Qt::ShortcutFocusReason);
+    edit->selectAll();
 }
 
 void CMainFrame::OnDuplicateTab()

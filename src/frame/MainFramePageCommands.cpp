@@ -21,6 +21,7 @@
 #include "view/OrvView.h"
 #include "view/InetTools.h"
 #include "view/PageCapture.h"
+#include "view/PagePrinting.h"
 #include "view/ViewSettings.h"
 
 #include "platform/framework/CmdUI.h"
@@ -395,6 +396,9 @@ void CMainFrame::OnPrintAsWebPage()
     path = path.left(path.size() - capture.m_strImageExt.size()) + QStringLiteral(".html");
 
     m_bPrintInProgress = TRUE;
+    // The printed page's name for the job, and its tab to come back to.
+    const QString jobName = view->PageFileName();
+    QPointer<CMDIChildWnd> origin = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
     // The tab opened here is the one printed and closed, whatever tab is active meanwhile.
     QPointer<COrvView> printView = ::OpenUrlInTab(FALSE, QUrl::fromLocalFile(path).toString(), FALSE, FALSE,
                                                 g_Settings.AlwaysSwitch2NewTab);
@@ -407,6 +411,7 @@ void CMainFrame::OnPrintAsWebPage()
         setUpdatesEnabled(true);
         if (ready && printView) {
             const auto printer = std::make_shared<QPrinter>();
+            PreparePageOutput(*printer, jobName);
             if (RunPrintDialog(*printer) && printView)
                 printAndWait(printView->GetBrowserApp(), printer, m_nPrintTimeout);
         }
@@ -414,6 +419,8 @@ void CMainFrame::OnPrintAsWebPage()
             if (CFrameWnd* child = printView->GetParentFrame())
                 child->DestroyWindow();
         }
+        if (origin && MDIGetActive() != origin)
+            MDIActivate(origin);
     }
     m_bPrintInProgress = FALSE;
     setUpdatesEnabled(true);

@@ -34,6 +34,7 @@ void CMainFrame::ShowStartupDialog()
     auto* dialog = new CStartupDlg;
     dialog->m_bAlwaysShow = bShowStartup;
     dialog->Create(GetSafeHwnd());
+    KeepCentredOnOwner(dialog);
     // Modeless: it goes when it ends, or with the frame.
     QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->ShowWindow(SW_SHOW);

@@ -5,6 +5,7 @@
 #include "platform/toolkit/CommandBars.h"
 #include "settings/FrameSettings.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -101,6 +102,16 @@ void CComboBoxFind::FocusFindBox()
     }
     if (g_Settings.InstantSearch)
         RunSearch(false, false);
+}
+
+bool CComboBoxFind::keyPressed(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return false;
+    // The text stays for Next and Previous; the user is back on the page.
+    if (CFindBoxHost* host = FindBoxHost())
+        host->FocusPage();
+    return true;
 }
 
 void CComboBoxFind::textChanged(const QString&)

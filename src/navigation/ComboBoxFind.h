@@ -19,6 +19,8 @@ public:
     virtual void FindTextInPage(const QString& text, int flags, std::function<void(bool)> done) = 0;
     virtual void HighlightAllInPage(const QString& text, bool on, std::function<void(bool)> done) = 0;
     virtual void ClearPageHighlights(const QString& spanId, std::function<void(bool)> done) = 0;
+    // Esc in the box: the keyboard goes back to the active tab's page.
+    virtual void FocusPage() {}
 
 protected:
     ~CFindBoxHost() = default;
@@ -51,6 +53,7 @@ public:
     std::function<void(bool found)> onSearchDone;
 
 protected:
+    bool keyPressed(QKeyEvent* event) override;
     void textChanged(const QString& text) override;
     void focusLost() override;
 

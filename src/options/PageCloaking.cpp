@@ -1,6 +1,7 @@
 #include "PageCloaking.h"
 
 #include "settings/FrameSettings.h"
+#include "platform/toolkit/UpDownControl.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -33,11 +34,11 @@ QLineEdit* addDigitsEdit(QWidget* parent, QBoxLayout* layout, int id, int maxDig
 // A spin control beside its edit: only its arrows show; moving it writes the edit.
 QSpinBox* addSpin(QWidget* parent, QBoxLayout* layout, int id, int low, int high, bool wrapping, QLineEdit* buddy)
 {
-    auto* spin = new QSpinBox(parent);
+    auto* spin = new orv::toolkit::UpDownControl(parent);
     spin->setProperty(kControlIdProperty, id);
     spin->setRange(low, high);
     spin->setWrapping(wrapping);
-    spin->setFixedWidth(22);
+    spin->setFixedWidth(spin->sizeHint().width());
     layout->addWidget(spin);
     QObject::connect(spin, &QSpinBox::valueChanged, buddy, [buddy](int value) {
         if (buddy->text() != QString::number(value))

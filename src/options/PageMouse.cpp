@@ -222,6 +222,13 @@ void CPageMouse::FillRowList()
         item->setData(0, Qt::UserRole, i);
         rows->insertTopLevelItem(0, item);
     }
+    // The columns before the last grow to their texts ("Middle Button Click"); the last one
+    // takes what is left.
+    for (int column = 0; column + 1 < rows->columnCount(); ++column) {
+        const int needed = qMax(rows->sizeHintForColumn(column), rows->header()->sectionSizeHint(column));
+        if (needed > rows->columnWidth(column))
+            rows->setColumnWidth(column, needed);
+    }
 }
 
 void CPageMouse::OnAdd()

@@ -56,9 +56,6 @@ void CPT_PhishingSettings::AttachSpin(int spinId, int editId)
     // Digits only, as the template's number style.
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     spin->setRange(0, INT_MAX);
-    spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    // Only the arrows show; the number is the edit's.
-    spin->setStyleSheet(QStringLiteral("QSpinBox { color: transparent; selection-color: transparent; }"));
     QObject::connect(edit, &QLineEdit::textChanged, spin, [spin](const QString& text) {
         int value = 0;
         if (ReadInteger(text, &value)) {

@@ -79,6 +79,23 @@ void SetPrivacyLink(CDialog* dialog, int id)
         MakeDialogLink(label, [] { orv::os::openDocument(QUrl(GetServiceAddress(ServiceAddress::PrivacyPage))); });
 }
 
+// Labels that read as one sentence stand side by side, each at its text's width, one space
+// apart: no gap opens before the last word whatever width the font gives a part.
+void LineUpSentence(const QList<QLabel*>& parts)
+{
+    QLabel* previous = nullptr;
+    for (QLabel* part : parts) {
+        if (!part)
+            return;
+        if (previous) {
+            const int space = previous->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+            part->move(previous->x() + previous->width() + space, part->y());
+        }
+        part->resize(part->sizeHint().width(), part->height());
+        previous = part;
+    }
+}
+
 void SetIcon(CDialog* dialog, int id, QStyle::StandardPixmap pixmap)
 {
     if (auto* label = qobject_cast<QLabel*>(dialog->GetDlgItem(id)))
@@ -309,6 +326,8 @@ BOOL CSafetyFilterSettings::OnInitDialog()
     }
     SetHelpLink(this, IDC_WHAT_IS, kOnOffHelpTopic);
     SetPrivacyLink(this, IDC_SAFETY_PRIVACY_LINK);
+    LineUpSentence({findChild<QLabel*>(QStringLiteral("readThe")), qobject_cast<QLabel*>(GetDlgItem(IDC_SAFETY_PRIVACY_LINK)),
+                    findChild<QLabel*>(QStringLiteral("online"))});
     // The template's Cancel stays hidden: Escape and the close box cancel.
     if (QWidget* cancel = GetDlgItem(IDCANCEL))
         cancel->hide();

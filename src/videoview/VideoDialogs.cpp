@@ -4,7 +4,9 @@
 #include "ui_57158.h"
 #include "ui_57159.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -18,6 +20,13 @@ VideoFileChooser& chooserForTests()
 {
     static VideoFileChooser chooser;
     return chooser;
+}
+
+// The user's documents, or home where there is no such folder: never the program's working one.
+QString startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QString chooseFile(bool save, QWidget* parent, const QString& start)
@@ -133,7 +142,7 @@ CVideoImportCategoryDialog::~CVideoImportCategoryDialog() = default;
 INT_PTR CVideoImportCategoryDialog::DoModal()
 {
     if (m_bImport && m_strPath.isEmpty()) {
-        m_strPath = chooseFile(false, parentWidget(), QString());
+        m_strPath = chooseFile(false, parentWidget(), startFolder());
         if (m_strPath.isEmpty())
             return IDCANCEL;
     }
@@ -220,8 +229,7 @@ void CVideoImportCategoryDialog::importChecked()
 
 void CVideoImportCategoryDialog::exportChecked()
 {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString target = chooseFile(true, this, start);
+    const QString target = chooseFile(true, this, startFolder());
     if (target.isEmpty()) {
         EndDialog(IDOK);
         return;

@@ -10,7 +10,9 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QAction>
 #include <QDir>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,8 +20,10 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -28,6 +32,9 @@
 using orv::webcontrol::SaveFormat;
 
 namespace {
+
+// Room the preview's tool bar and page list take beside the page.
+constexpr int kPreviewBarsWidth = 200;
 
 struct SaveChoice
 {
@@ -47,13 +54,22 @@ QString documentsFolder()
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
-// Without an installed printer the print dialog offers the PDF file, named after the page.
-void prepareOutput(QPrinter& printer, const QString& name)
+
+// The preview opens tall enough for a whole page, fitted to its window.
+void showWholePage(QPrintPreviewDialog& preview, const QWidget* owner)
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty() && printer.outputFormat() == QPrinter::NativeFormat)
-        return;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QDir(documentsFolder()).filePath(name + QStringLiteral(".pdf")));
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const int height = area.height() * 9 / 10;
+        // A portrait page beside the preview's own bars.
+        const int width = qMin(area.width() * 9 / 10, height * 3 / 4 + kPreviewBarsWidth);
+        preview.resize(width, height);
+    }
+    if (auto* fitPage = preview.findChild<QAction*>(QStringLiteral("fitPageAction")))
+        fitPage->trigger();
+    else if (auto* widget = preview.findChild<QPrintPreviewWidget*>())
+        widget->fitInView();
 }
 
 // A message after an engine signal, never from inside it.
@@ -72,10 +88,23 @@ QPrinter& PagePrinter()
     return printer;
 }
 
+void PreparePageOutput(QPrinter& printer, const QString& name)
+{
+    // The dialog proposes a file after the job's name too; an earlier page's file name never
+    // stays.
+    printer.setDocName(name);
+    if (!QPrinterInfo::availablePrinters().isEmpty() && printer.outputFormat() == QPrinter::NativeFormat) {
+        printer.setOutputFileName(QString());
+        return;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(documentsFolder()).filePath(name + QStringLiteral(".pdf")));
+}
+
 void RunPageSetup(QWidget* parent, const QString& name)
 {
     QPrinter& printer = PagePrinter();
-    prepareOutput(printer, name);
+    PreparePageOutput(printer, name);
     QPageSetupDialog dialog(&printer, parent);
     dialog.exec();
 }
@@ -122,7 +151,7 @@ void COrvView::OnPrint()
     if (!m_pBrowser)
         return;
     QPrinter& printer = PagePrinter();
-    prepareOutput(printer, PageFileName());
+    PreparePageOutput(printer, PageFileName());
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -143,8 +172,9 @@ void COrvView::OnPrintPreview()
     if (!m_pBrowser)
         return;
     QPrinter& printer = PagePrinter();
-    prepareOutput(printer, PageFileName());
+    PreparePageOutput(printer, PageFileName());
     QPrintPreviewDialog preview(&printer, this);
+    showWholePage(preview, this);
     // The engine prints asynchronously; the preview waits for its pages. The answer finds
     // state shared with it, never this frame, should the wait have ended first. A repaint the
     // preview asks for during that wait is left out: the pages on their way are drawn for it.

@@ -9,6 +9,7 @@
 #include "platform/framework/StringTable.h"
 #include "widgets/ButtonST.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -180,6 +181,48 @@ private slots:
         const Layout again = layoutOf(dialog);
         QCOMPARE(again.height, shown.height);
         QCOMPARE(again.buttons, shown.buttons);
+    }
+
+    // Enter answers the question with Close Tabs, options shown or not; Tab reaches the
+    // expander, and Enter there still closes the tabs.
+    void enterPressesCloseTabs_data()
+    {
+        QTest::addColumn<int>("showOptions");
+        QTest::addColumn<bool>("tabToExpander");
+        QTest::newRow("options hidden") << 0 << false;
+        QTest::newRow("options shown") << 1 << false;
+        QTest::newRow("options hidden, expander reached with Tab") << 0 << true;
+    }
+
+    void enterPressesCloseTabs()
+    {
+        QFETCH(int, showOptions);
+        QFETCH(bool, tabToExpander);
+        g_Settings.ShowCloseTabsDialogOptions = showOptions;
+        bool expanderReached = false;
+        CDialogResponder responder;
+        responder.setAnswerFunction([&](CDialog& dialog) {
+            dialog.activateWindow();
+            if (!QTest::qWaitForWindowActive(&dialog))
+                return IDCANCEL;
+            // Keys go where the keyboard focus is, as a person's do.
+            const auto focused = [&dialog] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus ? focus : static_cast<QWidget*>(&dialog);
+            };
+            if (tabToExpander) {
+                for (int i = 0; i < 6 && !expanderReached; ++i) {
+                    QTest::keyClick(focused(), Qt::Key_Tab);
+                    expanderReached = focused() == dialog.GetDlgItem(IDC_EXPANDER);
+                }
+            }
+            QTest::keyClick(focused(), Qt::Key_Return);
+            return IDCANCEL; // what happens when Enter did not end it
+        });
+        CDialogCloseTabs dialog;
+        QCOMPARE(dialog.DoModal(), INT_PTR(IDOK));
+        QCOMPARE(g_Settings.ShowCloseTabsDialogOptions, showOptions);
+        QCOMPARE(expanderReached, tabToExpander);
     }
 
     void iconsAndBoldQuestion()

@@ -1,18 +1,22 @@
 // Every dialog template opened as the program opens it, at its own size with the default font:
-// each text a user reads is shown whole (it fits, or it wraps within its control), no control
-// covers another's text or runs past the dialog's edge, and no "&" meant as a mnemonic shows as
-// a literal character.
+// each text a user reads is shown whole (it fits, or it wraps within its control) and no
+// paragraph breaks inside a sentence, a spin box is wide enough for its numbers and arrows, no
+// control covers another's text or a button, none runs past the dialog's edge, and no "&" meant
+// as a mnemonic shows as a literal character.
 
 #include "DialogTemplateTable.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocument>
@@ -120,6 +124,13 @@ QString cutText(const QWidget* widget)
             return QStringLiteral("needs %1 px high in %2 px").arg(height).arg(button->height());
         return {};
     }
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+        // Its largest number and its arrows, or (an up-down control) its arrows alone.
+        const QSize needed = spin->minimumSizeHint();
+        if (needed.width() > spin->width())
+            return QStringLiteral("needs %1 px in %2 px").arg(needed.width()).arg(spin->width());
+        return {};
+    }
     if (const auto* group = qobject_cast<const QGroupBox*>(widget)) {
         if (group->title().isEmpty())
             return {};
@@ -127,6 +138,23 @@ QString cutText(const QWidget* widget)
         if (width > group->width())
             return QStringLiteral("title needs %1 px in %2 px").arg(width).arg(group->width());
     }
+    return {};
+}
+
+// A paragraph broken where a sentence goes on: a hard line break inside a sentence (the
+// label wraps by itself), or a label that carries on a sentence another label began.
+QString brokenSentence(const QWidget* widget)
+{
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    if (!label || !label->wordWrap() || isRichLabel(label))
+        return {};
+    const QString text = shownText(label->text());
+    for (qsizetype i = text.indexOf(u'\n'); i > 0; i = text.indexOf(u'\n', i + 1)) {
+        if (text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == u',')
+            return QStringLiteral("line broken inside a sentence");
+    }
+    if (!text.isEmpty() && text.at(0).isLower())
+        return QStringLiteral("goes on with a sentence begun elsewhere");
     return {};
 }
 
@@ -153,6 +181,36 @@ bool showsText(const QWidget* widget)
 QRect rectIn(const QWidget* widget, const QWidget* dialog)
 {
     return QRect(widget->mapTo(dialog, QPoint(0, 0)), widget->size());
+}
+
+// A control of the template (not a part Qt builds inside one, nor a mere container).
+bool isTemplateControl(const QWidget* widget)
+{
+    if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+        return false;
+    const QMetaObject* type = widget->metaObject();
+    return type != &QWidget::staticMetaObject && type != &QFrame::staticMetaObject
+        && !qobject_cast<const QGroupBox*>(widget) && !qobject_cast<const QStackedWidget*>(widget)
+        && !qobject_cast<const QTabWidget*>(widget);
+}
+
+// Whether upper is drawn over lower: of their ancestors below the first common one, the later
+// child is drawn last.
+bool drawnOver(const QWidget* upper, const QWidget* lower)
+{
+    QList<const QWidget*> upperChain;
+    for (const QWidget* w = upper; w; w = w->parentWidget())
+        upperChain.prepend(w);
+    QList<const QWidget*> lowerChain;
+    for (const QWidget* w = lower; w; w = w->parentWidget())
+        lowerChain.prepend(w);
+    qsizetype i = 0;
+    while (i < upperChain.size() && i < lowerChain.size() && upperChain[i] == lowerChain[i])
+        ++i;
+    if (i == 0 || i >= upperChain.size() || i >= lowerChain.size())
+        return false; // one holds the other
+    const QObjectList& siblings = upperChain[i - 1]->children();
+    return siblings.indexOf(upperChain[i]) > siblings.indexOf(lowerChain[i]);
 }
 
 } // namespace
@@ -188,11 +246,16 @@ private slots:
             faults << QStringLiteral("caption \"%1\": \"&\" shows as itself").arg(dialog.windowTitle());
         const QRect area = dialog.rect();
         QList<QWidget*> texts;
+        QList<QWidget*> controls;
         for (QWidget* widget : dialog.findChildren<QWidget*>()) {
             if (!widget->isVisibleTo(&dialog) || widget->window() != &dialog)
                 continue;
+            if (isTemplateControl(widget))
+                controls << widget;
             if (const QString cut = cutText(widget); !cut.isEmpty())
                 faults << nameOf(widget) + QStringLiteral(": cut, ") + cut;
+            if (const QString broken = brokenSentence(widget); !broken.isEmpty())
+                faults << nameOf(widget) + QStringLiteral(": ") + broken;
             if (const QString literal = literalAmpersand(widget); !literal.isEmpty())
                 faults << nameOf(widget) + QStringLiteral(": ") + literal;
             if (!showsText(widget) && !qobject_cast<QGroupBox*>(widget))
@@ -207,6 +270,16 @@ private slots:
             for (qsizetype j = i + 1; j < texts.size(); ++j) {
                 if (rectIn(texts[i], &dialog).intersects(rectIn(texts[j], &dialog)))
                     faults << nameOf(texts[i]) + QStringLiteral(" and ") + nameOf(texts[j]) + QStringLiteral(": overlap");
+            }
+        }
+        // A button with another control drawn over it is partly hidden.
+        for (const QWidget* button : std::as_const(controls)) {
+            if (!qobject_cast<const QAbstractButton*>(button))
+                continue;
+            for (const QWidget* other : std::as_const(controls)) {
+                if (other != button && drawnOver(other, button)
+                    && rectIn(other, &dialog).intersects(rectIn(button, &dialog)))
+                    faults << nameOf(button) + QStringLiteral(": hidden by ") + nameOf(other);
             }
         }
         for (const QString& fault : std::as_const(faults))

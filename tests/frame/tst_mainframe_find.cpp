@@ -7,7 +7,9 @@
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
+#include "commands/CommandIds.h"
 #include "navigation/ComboBoxFind.h"
+#include "navigation/ComboBoxURL.h"
 #include "navigation/ComboBoxSearch.h"
 #include "navigation/FavoriteControls.h"
 #include "navigation/SearchEngines.h"
@@ -24,6 +26,7 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -173,6 +176,45 @@ private slots:
         QCOMPARE(findBox(), box);
         frame()->SendMessage(WM_COMMAND, 49147);
         QCOMPARE(box->editText(), QString());
+    }
+
+    // Esc in the find box gives the keyboard back to the page; the text stays for Next.
+    void escapeInTheFindBoxReturnsToThePage()
+    {
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        frame()->SendMessage(WM_COMMAND, 49147);
+        CComboBoxFind* box = findBox();
+        QVERIFY(box);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box->lineEdit()));
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("beta"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Escape);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus && view->isAncestorOf(focus), focus ? focus->metaObject()->className() : "no focus");
+        QCOMPARE(box->editText(), QStringLiteral("beta"));
+        QVERIFY(findBarShown());
+    }
+
+    // A new blank tab puts the keyboard into the address box, its text selected: what the user
+    // types next is the address, also with typing-to-find on.
+    void newBlankTabTakesTypingInTheAddressBox()
+    {
+        QVERIFY(openTab(m_server.url(QStringLiteral("/words.html"))));
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        const int tabs = frame()->GetTabCount();
+        frame()->SendMessage(WM_COMMAND, ID_NEW_TAB);
+        QCOMPARE(frame()->GetTabCount(), tabs + 1);
+        CComboBoxURL* address = GetAddressCombo();
+        QVERIFY(address);
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(focus, static_cast<QWidget*>(address->lineEdit()));
+        QCOMPARE(address->lineEdit()->selectedText(), address->lineEdit()->text());
+        QTest::keyClicks(focus, QStringLiteral("orvella"));
+        QCOMPARE(address->editText(), QStringLiteral("orvella"));
+        QCOMPARE(findBox() ? findBox()->editText() : QString(), QString());
     }
 
     void emptyBoxNeverShowsNotFound()

@@ -34,7 +34,13 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QLineEdit>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -115,21 +121,29 @@ private slots:
         m_server.releaseStalled();
     }
 
+    // Printed from the first of two tabs: the job and the file proposed are named after that
+    // page, and that tab is active again afterwards.
     void printAsWebPagePrintsTheCapturedPageAndClosesItsTab()
     {
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
         COrvView* first = openTab(m_server.url(QStringLiteral("/long.html")));
         QVERIFY(first);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/odd.html"))));
+        run.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(first->GetParentFrame()));
+        QCOMPARE(run.activeView(), first);
         const int tabs = run.frame->GetTabCount();
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
         int printDialogs = 0;
         bool printingWhileAsked = false;
+        QString jobName, proposedFile;
         pagecommands::SetPrintDialogFunction([&](QPrinter& printer) {
             ++printDialogs;
             printingWhileAsked = run.frame->m_bPrintInProgress;
+            jobName = printer.docName();
+            proposedFile = printer.outputFileName();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
@@ -142,6 +156,10 @@ private slots:
         QCOMPARE(responder.templates(), (QList<UINT>{57912, 50015}));
         QCOMPARE(printDialogs, 1);
         QVERIFY(printingWhileAsked);
+        QCOMPARE(jobName, QStringLiteral("Long page"));
+        // Without a printer the dialog proposes the page's PDF file.
+        if (QPrinterInfo::availablePrinters().isEmpty())
+            QVERIFY2(proposedFile.endsWith(QLatin1String("/Long page.pdf")), qPrintable(proposedFile));
         QFile printed(pdf);
         QVERIFY(printed.open(QIODevice::ReadOnly));
         QVERIFY(printed.readAll().startsWith("%PDF"));
@@ -151,6 +169,39 @@ private slots:
         QVERIFY(!run.frame->m_bPrintInProgress);
         QVERIFY(run.frame->updatesEnabled());
         QCOMPARE(g_bCapturing, FALSE);
+    }
+
+    // Print Preview opens at a size that shows a whole page, not a strip.
+    void printPreviewShowsAWholePage()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        QSize size;
+        QRect available;
+        QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::CustomZoom;
+        bool seen = false;
+        QTimer look;
+        look.setInterval(50);
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+            if (!widget || !preview->isVisible() || widget->pageCount() == 0)
+                return;
+            look.stop();
+            seen = true;
+            size = preview->size();
+            available = preview->screen()->availableGeometry();
+            mode = widget->zoomMode();
+            preview->reject();
+        });
+        look.start();
+        command(run.frame, 57609);
+        QVERIFY(seen);
+        QCOMPARE(mode, QPrintPreviewWidget::FitInView);
+        // Most of the screen's height, and a portrait page's width at that height.
+        QVERIFY2(size.height() >= available.height() * 3 / 4, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        QVERIFY(size.width() >= size.height() / 2);
     }
 
     void cancelledPrintStillClosesTheTemporaryTab()

@@ -466,6 +466,14 @@ private slots:
         CPageMouse page(fixture.bars.menuBar());
         QVERIFY(page.Create());
         QCOMPARE(rowTexts(page.RowList()), QStringList{cells});
+        // Every cell but the last column's (which takes the rest) shows its text whole.
+        QTreeWidget* rows = page.RowList();
+        for (int column = 0; column + 1 < rows->columnCount(); ++column) {
+            const QString text = rows->topLevelItem(0)->text(column);
+            const int needed = rows->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(rows->columnWidth(column) > needed,
+                     qPrintable(QStringLiteral("\"%1\" needs %2 px in %3").arg(text).arg(needed).arg(rows->columnWidth(column))));
+        }
     }
 
     void mouseAdd_data()

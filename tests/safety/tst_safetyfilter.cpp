@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QAbstractSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -270,12 +271,22 @@ private slots:
         CDialogResponder responder;
         int proposed = 0;
         bool cancelHidden = false;
+        int sentenceGap = -1;
+        bool onlineWhole = false;
         responder.setAnswerFunction([&](CDialog& dialog) {
             for (int id : {CSafetyFilterSettings::IDC_TURN_ON, CSafetyFilterSettings::IDC_TURN_OFF}) {
                 if (dialog.IsDlgButtonChecked(id) == BST_CHECKED)
                     proposed = proposed ? -1 : id;
             }
             cancelHidden = dialog.GetDlgItem(IDCANCEL) && !dialog.GetDlgItem(IDCANCEL)->isVisible();
+            // "Read the Orvella Privacy Statement online." reads as one line, a space apart.
+            const auto* link = qobject_cast<const QLabel*>(dialog.GetDlgItem(IDC_SAFETY_PRIVACY_LINK));
+            const auto* online = dialog.findChild<QLabel*>(QStringLiteral("online"));
+            if (link && online) {
+                const int textEnd = link->x() + link->sizeHint().width();
+                sentenceGap = online->x() - textEnd;
+                onlineWhole = online->width() >= online->sizeHint().width();
+            }
             if (clicked)
                 qobject_cast<QRadioButton*>(dialog.GetDlgItem(clicked))->click();
             return answer;
@@ -284,6 +295,8 @@ private slots:
         QCOMPARE(templatesOf(responder), QList<UINT>{50257});
         QCOMPARE(proposed, proposedButton);
         QVERIFY(cancelHidden);
+        QVERIFY2(sentenceGap >= 0 && sentenceGap <= 8, qPrintable(QString::number(sentenceGap)));
+        QVERIFY(onlineWhole);
         QCOMPARE(g_Settings.m_bEnableSafetyFilter, filterAfter);
         QCOMPARE(host.calls, answer == IDOK ? QStringList{"switched"} : QStringList());
         QCOMPARE(CSafetyFilterCommands::OnOffCaption(), caption);

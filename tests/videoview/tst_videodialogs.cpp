@@ -138,13 +138,21 @@ private slots:
         QCOMPARE(VideoCategoryNames(), QStringList({"Music"}));
     }
 
+    // The file dialog opens in the user's home (a fresh profile has no documents folder), never
+    // in the program's working folder.
     void importCancelledFileChoice()
     {
-        SetVideoFileChooserForTests([](bool, QWidget*, const QString&) { return QString(); });
+        QString start;
+        SetVideoFileChooserForTests([&](bool, QWidget*, const QString& folder) {
+            start = folder;
+            return QString();
+        });
         CDialogResponder dialogs;
         CVideoImportCategoryDialog dialog(true);
         QCOMPARE(dialog.DoModal(), INT_PTR(IDCANCEL));
         QVERIFY(dialogs.templates().isEmpty());
+        QCOMPARE(start, QDir::homePath());
+        QVERIFY(QDir::homePath() != QDir::currentPath());
     }
 
     void importIntoFullTableRefused()

@@ -4,8 +4,10 @@
 #include "Wnd.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -57,7 +59,79 @@ private:
     QEventLoop* m_loop;
 };
 
+// Keeps a window centred on its owner until the user moves it elsewhere.
+class CentreOnOwner : public QObject
+{
+public:
+    CentreOnOwner(QWidget* window, QWidget* owner) : QObject(window), m_window(window), m_owner(owner)
+    {
+        owner->installEventFilter(this);
+        window->installEventFilter(this);
+        centre();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Show)
+            return false;
+        if (watched == m_window.data() && type == QEvent::Show) {
+            m_shown.start();
+            centre();
+        } else if (watched == m_owner.data()) {
+            // The owner's late changes of a start (a maximise the window manager does later).
+            if (!m_shown.isValid() || m_shown.elapsed() < kFollowMs)
+                centre();
+        } else if (watched == m_window.data() && type == QEvent::Move && m_window->isVisible() && !m_placing
+                   && (m_window->pos() - m_placed).manhattanLength() > kFrameShift) {
+            // Moved far from where it was put: by the user; from now on it stays there.
+            m_placed = m_window->pos();
+            m_shown.invalidate();
+            if (m_owner)
+                m_owner->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    void centre()
+    {
+        if (!m_window || !m_owner || !m_owner->isVisible())
+            return;
+        const QRect owner = m_owner->frameGeometry();
+        const QSize size = m_window->frameGeometry().size();
+        QPoint at = owner.center() - QPoint(size.width() / 2, size.height() / 2);
+        if (const QScreen* screen = m_owner->screen()) {
+            const QRect area = screen->availableGeometry();
+            at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - size.width() + 1)));
+            at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() - size.height() + 1)));
+        }
+        m_placing = true;
+        m_window->move(at);
+        m_placed = m_window->pos();
+        m_placing = false;
+    }
+
+    // A window manager shifts a window it maps by its frame; more than that is a move.
+    static constexpr int kFrameShift = 48;
+    static constexpr qint64 kFollowMs = 5000;
+
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_owner;
+    QPoint m_placed;
+    QElapsedTimer m_shown;
+    bool m_placing = false;
+};
+
 } // namespace
+
+void KeepCentredOnOwner(QWidget* window)
+{
+    QWidget* owner = window && window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner || !window->isWindow())
+        return;
+    new CentreOnOwner(window, owner);
+}
 
 QWidget* AfxGetSafeOwner(QWidget* parent)
 {

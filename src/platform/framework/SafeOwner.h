@@ -21,3 +21,7 @@ void BringAboveOwner(QWidget* window);
 // Draws a top-level window that was just shown now, before the caller goes on with long work:
 // waits (at most a moment) until the window manager has put it on screen, then paints it.
 void DrawShownWindowNow(QWidget* window);
+
+// Centres a top-level window on its owner, and again whenever the owner moves or changes size
+// (a window manager that maximises the owner late), until the user moves the window.
+void KeepCentredOnOwner(QWidget* window);
