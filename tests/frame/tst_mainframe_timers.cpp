@@ -18,6 +18,7 @@
 
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/os/Launcher.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
@@ -410,8 +411,12 @@ private slots:
 
             const ReloadModeSettings live = distinctSettings();
             live.Apply();
+            CMessageBoxResponder boxes;
             f.command(57802);
             QVERIFY(IsCompatViewSite(page));
+            // The copy could not be started: the user is told to start it by hand.
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.last().text.contains(QLatin1String("start it again")));
             QCOMPARE(f.update(57802).m_check, std::optional<int>(1));
 
             // It tried to start this program, by its path and without arguments.
@@ -435,6 +440,7 @@ private slots:
         ReloadCompatViewSites();
         QCOMPARE(g_CompatViewSites, QStringList{QStringLiteral("compat.example")});
 
+        CMessageBoxResponder boxes;
         f.command(57802);
         QVERIFY(!IsCompatViewSite(page));
         QCOMPARE(f.update(57802).m_check, std::optional<int>(0));
