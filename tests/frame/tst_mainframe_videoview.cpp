@@ -222,9 +222,10 @@ private slots:
             refused = closed.url(QStringLiteral("/gone.html"));
         }
         mainframe_test::ShownFrame shown;
-        COrvView* view = OpenUrlInTab(FALSE, refused.toString(), FALSE, FALSE, TRUE);
+        COrvView* view = openTab(m_server.url("/a.html"));
         QVERIFY(view);
         QSignalSpy failed(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NavigateError);
+        view->Navigate2(refused.toString());
         QVERIFY(failed.wait(20000));
         const QString before = shown.frame->windowTitle();
 
