@@ -137,6 +137,9 @@ int CMainFrame::OnCreateControl(ControlCreation& record)
     case 57585:
         record.control = new CControlVideoNav(id);
         return 1;
+    case CControlRecentFiles::kFirst:
+        record.control = new CControlRecentFiles(id);
+        return 1;
     default:
         break;
     }

@@ -470,6 +470,20 @@ void CMainFrame::OnCaptureImage(int mode)
 
 // --- Mail, shortcut, favorites, help, sound ------------------------------------------------
 
+namespace {
+
+const QString kNoMailProgram =
+    QStringLiteral("No program on this desktop sends e-mail, so the message could not be made.\n"
+                   "Choose an e-mail program in the desktop's settings, then try again.");
+
+void sendPageFile(QPointer<CMainFrame> frame, const QString& subject, const QString& path)
+{
+    if (frame && !CInetTools::SendMailWithMapi(subject, QString(), path, frame))
+        ::MessageBox(frame, kNoMailProgram, AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
 void CMainFrame::OnPageByEmail()
 {
     COrvView* view = activeView(this);
@@ -477,19 +491,23 @@ void CMainFrame::OnPageByEmail()
     const QString folder = orv::os::privateTempFolder();
     if (!browser || folder.isEmpty())
         return;
-    const QString path = folder + QStringLiteral("htmlpage.html");
     const QString subject = documentTitle(view);
     QPointer<CMainFrame> self(this);
+    // A page shown from a file on this machine (a saved ".mht" archive too) is that file: the
+    // engine would hand such a page to the download path instead of saving it.
+    const QUrl shown(documentAddress(view));
+    if (shown.isLocalFile() && QFileInfo(shown.toLocalFile()).isFile()) {
+        sendPageFile(self, subject, shown.toLocalFile());
+        return;
+    }
+    const QString path = folder + QStringLiteral("htmlpage.html");
     // A failed save sends nothing: the file there may be an earlier page's.
     browser->SaveAs(path, orv::webcontrol::SaveFormat::HtmlOnly, [self, path, subject](bool saved) {
         if (!saved || !self)
             return;
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         // The mail program is not started from inside the engine's signal.
-        QTimer::singleShot(0, self, [self, path, subject] {
-            if (self)
-                CInetTools::SendMailWithMapi(subject, QString(), path, self);
-        });
+        QTimer::singleShot(0, self, [self, path, subject] { sendPageFile(self, subject, path); });
     });
 }
 
@@ -498,7 +516,14 @@ void CMainFrame::OnLinkByEmail()
     COrvView* view = activeView(this);
     if (!view)
         return;
-    orv::os::openDocument(QUrl(MailLink(documentTitle(view), documentAddress(view)), QUrl::StrictMode));
+    QPointer<CMainFrame> self(this);
+    // The desktop's opener starts even when nothing handles mail; its answer tells.
+    orv::os::openDocumentReporting(QUrl(MailLink(documentTitle(view), documentAddress(view)), QUrl::StrictMode),
+                                   [self](bool opened) {
+                                       if (!opened && self)
+                                           ::MessageBox(self, kNoMailProgram, AfxGetAppName(),
+                                                        MB_OK | MB_ICONEXCLAMATION);
+                                   });
 }
 
 void CMainFrame::OnShortcutToDesktop()

@@ -5,6 +5,7 @@
 #include "process/SelfRestart.h"
 #include "tabs/TabOpening.h"
 
+#include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/SafeOwner.h"
 #include "platform/framework/WinApp.h"
@@ -121,6 +122,13 @@ void CMainFrame::RestartInReloadMode()
         live.Apply();
         SaveAddonConfig();
         SaveFrameSettings();
+        // The program's file could not be started (gone, or not executable): the change waits
+        // for a start by hand, and the user must know that.
+        if (!started)
+            ::MessageBox(this,
+                         QStringLiteral("Orvella could not restart itself. Close Orvella and start it again for "
+                                        "the change to take effect."),
+                         AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     OnClose();

@@ -19,6 +19,7 @@
 #include "platform/os/KnownFolders.h"
 
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -29,7 +30,7 @@ constexpr int ID_ALERT_CLOSE = 59000;
 constexpr int ID_ALERT_MORE = 59001;
 constexpr int ID_ALERT_OPTIONS = 59002;
 // The Options command; the Options dialog opens on its Safety Filter page from the toast.
-constexpr UINT ID_VIEW_OPTIONS = 32803;
+constexpr int kSafetyFilterPage = 9;
 
 } // namespace
 
@@ -211,7 +212,8 @@ LRESULT CMainFrame::OnAlertPopupNotify(WPARAM wParam, LPARAM lParam)
         if (dialog.DoModal() == IDOK && IsWebAddress(m_strAlertUrl))
             OpenUrlInTab(FALSE, m_strAlertUrl, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
     } else if (id == ID_ALERT_OPTIONS) {
-        PostMessage(WM_COMMAND, ID_VIEW_OPTIONS, 0);
+        // The Safety Filter page; the dialog runs after the toast's click has returned.
+        QTimer::singleShot(0, this, [this] { ShowOptionsDialog(kSafetyFilterPage); });
     } else if (id != kAlertTitleItem) {
         m_pAlertPopup->close();
     }

@@ -3,9 +3,13 @@
 #include "settings/FrameSettings.h"
 #include "system/FolderHelpers.h"
 
+#include "platform/framework/RecentFileList.h"
+#include "platform/framework/WinApp.h"
 #include "platform/os/PathNames.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/CommandBar.h"
+
+#include <QDir>
 
 using orv::toolkit::Control;
 
@@ -46,6 +50,33 @@ void CControlBin::beforePopupShown()
         Control* item = insertItem(at++, kFirst + 1 + i, urls.at(i));
         if (i == 0)
             item->setBeginGroup(true);
+    }
+}
+
+void CControlRecentFiles::beforePopupShown()
+{
+    if (!isInPopup())
+        return;
+    removeFollowing([](int id) { return inRange(id, kFirst, kLast); });
+    setHideFlags(0);
+    const CWinApp* app = AfxGetApp();
+    const QStringList names = app && app->GetRecentFileList() ? app->GetRecentFileList()->names() : QStringList();
+    int at = positionAfter();
+    int listed = 0;
+    for (int i = 0; i < names.size() && kFirst + i <= kLast; ++i) {
+        if (names.at(i).isEmpty())
+            break;
+        QString shown = QDir::toNativeSeparators(names.at(i));
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        Control* item = insertItem(at++, kFirst + i, QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
+        if (i == 0 && beginGroup())
+            item->setBeginGroup(true);
+        ++listed;
+    }
+    setVisible(listed == 0);
+    if (listed == 0) {
+        setCaption(QStringLiteral("Recent File"));
+        setEnabled(false);
     }
 }
 

@@ -69,3 +69,15 @@ public:
     explicit CControlSkins(int id = 49031) : ListControl(id) { setVisible(false); }
     void beforePopupShown() override;
 };
+
+// The framework's recent-file list (57616 + i, "&1 path"...); without files this control stays
+// as the disabled "Recent File".
+class CControlRecentFiles : public orv::toolkit::ListControl
+{
+    Q_OBJECT
+public:
+    static constexpr int kFirst = 57616;
+    static constexpr int kLast = 57631;
+    explicit CControlRecentFiles(int id = kFirst) : ListControl(id) {}
+    void beforePopupShown() override;
+};

@@ -54,11 +54,8 @@ LoadedList loadList()
     return {};
 }
 
-void writeList(HKEY root, const QString& path, const QByteArray& blob)
+void writeList(CRegistryKey& key, const QByteArray& blob)
 {
-    CRegistryKey key;
-    if (!key.Open(root, path, KEY_WRITE))
-        return;
     orv::registry::values::writeBinary(key.GetKey(), ValueName, blob);
 }
 
@@ -67,8 +64,14 @@ void storeList(const QStringList& domains)
     const QByteArray blob = CompatViewBlob::build(domains);
     if (blob.isEmpty())
         return;
-    writeList(HKEY_CURRENT_USER, UserKeyPath, blob);
-    writeList(HKEY_LOCAL_MACHINE, MachineWriteKeyPath, blob);
+    // No system browser makes the user's key here, so the first write makes it; without it the
+    // list would never be kept. The machine's key is still only written where it exists.
+    CRegistryKey user;
+    if (user.Create(HKEY_CURRENT_USER, UserKeyPath, QString(), REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, nullptr))
+        writeList(user, blob);
+    CRegistryKey machine;
+    if (machine.Open(HKEY_LOCAL_MACHINE, MachineWriteKeyPath, KEY_WRITE))
+        writeList(machine, blob);
 }
 
 } // namespace

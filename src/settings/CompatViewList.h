@@ -4,10 +4,11 @@
 // value "UserFilter", so that both share one list. The engine has no compatibility mode: the list
 // is kept and edited, but it changes nothing in how pages render.
 //
-// Registry failures are silent: a missing key or value reads as an empty list and a key that
-// cannot be opened for writing is skipped. A stored value that cannot be read whole (larger than
-// the read buffer) is never rewritten by Add or Remove, and a list whose value would exceed the
-// limit is not written, so no stored list is ever replaced by a shorter one.
+// Registry failures are silent: a missing key or value reads as an empty list. Add and Remove make
+// the current user's key when it is missing (no system browser makes it here); the machine's key
+// is written only where it exists. A stored value that cannot be read whole (larger than the read
+// buffer) is never rewritten by Add or Remove, and a list whose value would exceed the limit is
+// not written, so no stored list is ever replaced by a shorter one.
 
 #include "platform/Win32Types.h"
 

@@ -798,13 +798,6 @@ void CPT_UpdateDownloaded::OnRestartNow()
 {
     CUpdateWizard* wizard = m_pWizard;
     wizard->m_nUpdateState = 0;
-    // The release page opens at the next start, when it is a web address.
-    appProfile().WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("StartupPage"),
-                                    IsWebAddress(UpdateRelease.desc) ? UpdateRelease.desc : QString());
-    UpdateRelease.status = LoadResString(57124);
-    UpdateRelease.date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("dddd, MMMM dd, yyyy HH:mm:ss"));
-    AppendUpdateHistory(UpdateRelease.name, UpdateRelease.extradesc, LoadResString(57125) + UpdateRelease.date,
-                        LoadResString(40162) + UpdateRelease.status);
 
     // The updater by its absolute path in the program folder, never by a name the system looks up.
     const QString updater = wizard->m_strProgramFolder + CUpdateWizard::UpdaterName();
@@ -816,6 +809,14 @@ void CPT_UpdateDownloaded::OnRestartNow()
         MessageBox(QStringLiteral("The operating system denied access to the specified file."));
         return;
     }
+    // Only an update handed to the updater is recorded as installed, and only then does the
+    // release page wait for the next start (when it is a web address).
+    appProfile().WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("StartupPage"),
+                                    IsWebAddress(UpdateRelease.desc) ? UpdateRelease.desc : QString());
+    UpdateRelease.status = LoadResString(57124);
+    UpdateRelease.date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("dddd, MMMM dd, yyyy HH:mm:ss"));
+    AppendUpdateHistory(UpdateRelease.name, UpdateRelease.extradesc, LoadResString(57125) + UpdateRelease.date,
+                        LoadResString(40162) + UpdateRelease.status);
     // The updater runs: leave through the normal close, which saves the session and settings.
     hide();
     g_bUpdateDownloading = false;

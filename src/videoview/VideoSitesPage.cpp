@@ -149,8 +149,12 @@ void CVideoSearch::OnAddSite()
     if (!m_pCategory)
         return;
     const int c = m_pCategory->currentIndex();
-    if (c < 0 || c >= kVideoCategoryCount)
+    if (c < 0 || c >= kVideoCategoryCount) {
+        // A site belongs to a category: say so rather than take a site that has nowhere to go.
+        ::MessageBox(this, QStringLiteral("Add a category first: each video site is listed in a category."),
+                     AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
         return;
+    }
     CVideoSearchDialog dialog{VIDEO_CATEGORY(), 0, this};
     if (dialog.DoModal() == IDOK) {
         const VIDEO_CATEGORY& edited = dialog.Category();

@@ -246,6 +246,15 @@ void COrvView::OnDestroy()
         m_pAnimation->Stop();
     if (m_pBrowser)
         m_pBrowser->Stop();
+    // The closing tab's Video layout goes with it. A background tab's close leaves the layout of
+    // the active tab alone; the tab activated next applies its own.
+    CBrowserViewHost* host = BrowserViewHost();
+    CMDIFrameWnd* frame = mainFrame();
+    if (host && (IsActiveTabView() || (frame && !frame->MDIGetActive()))) {
+        host->ApplyVideoViewLayout(false);
+        if (m_bVideoView)
+            host->EnableRemoveNoise(!m_arrPageVideos.isEmpty());
+    }
     CView::OnDestroy();
 }
 
@@ -363,8 +372,14 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
         // yet (start-up) this makes the page the one its activation gives the focus to.
         if (m_pBrowser->widget() && (isVisible() || !window()->isActiveWindow()))
             m_pBrowser->widget()->setFocus(Qt::OtherFocusReason);
-        if (host)
+        // The Navigate toolbar's layout belongs to the tab: a tab never in Video View gets its
+        // address box back when it becomes active.
+        if (host) {
+            host->ApplyVideoViewLayout(m_bVideoView);
+            if (m_bVideoView)
+                host->EnableRemoveNoise(!m_arrPageVideos.isEmpty());
             host->ShowStopOrRefresh(m_nLoadStage < 3);
+        }
     }
     CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
 }

@@ -83,6 +83,8 @@ constexpr UINT IDS_SEARCH_ALL = 575;
 // Context menu items without a command of the program.
 constexpr int ID_OPEN_LINK_NEW_WINDOW = 2137;
 constexpr int ID_SAVE_LINK_TARGET = 2268;
+constexpr int ID_SAVE_IMAGE = 2270;
+constexpr int ID_COPY_IMAGE = 2271;
 // Longest address put on the clipboard.
 constexpr int kMaxCopiedUrl = 999;
 
@@ -358,6 +360,12 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
             add(ID_SAVE_LINK_TARGET, QStringLiteral("Save Target &As..."));
             menu->addSeparator();
         }
+        // The engine's own entries for the image under the pointer.
+        if (context.image) {
+            add(ID_SAVE_IMAGE, QStringLiteral("Sa&ve Picture As..."));
+            add(ID_COPY_IMAGE, QStringLiteral("C&opy Picture"));
+            menu->addSeparator();
+        }
         add(int(ID_GO_BACK), QStringLiteral("&Back"), browser && browser->CanGoBack());
         add(int(ID_GO_FORWARD), QStringLiteral("&Forward"), browser && browser->CanGoForward());
         add(int(ID_VIEW_REFRESH), QStringLiteral("&Refresh"));
@@ -433,6 +441,11 @@ void COrvView::RunContextCommand(int id, const QString& link)
         } else if (m_pBrowser) {
             m_pBrowser->DownloadLink(link);
         }
+        return;
+    }
+    if (id == ID_SAVE_IMAGE || id == ID_COPY_IMAGE) {
+        if (m_pBrowser)
+            m_pBrowser->ExecCommand(id == ID_SAVE_IMAGE ? EditCommand::SaveImage : EditCommand::CopyImage);
         return;
     }
     if (id == ID_OPEN_LINK_NEW_WINDOW) {

@@ -71,8 +71,8 @@ const std::set<int> kLists = {32815, 32816, 32854, 49031, 57548, 57549, 57585, 1
 const std::set<int> kPaneMenus = {193, 4014, 508};
 
 // Ids of the page's context menu that the menu carries out itself: open the link in a new tab,
-// save the link's target.
-const std::set<int> kPageMenuOwn = {2137, 2268};
+// save the link's target, save and copy the picture.
+const std::set<int> kPageMenuOwn = {2137, 2268, 2270, 2271};
 
 // Spacers and labels of the bars, without a command by design: the tab bar's and the Navigate
 // bar's separator images, the find bar's spacers and its "Phrase not found." label.

@@ -26,9 +26,12 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/WinApp.h"
 #include "platform/framework/WindowMessages.h"
 #include "platform/os/Launcher.h"
 #include "platform/profile/PrivateProfile.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 
@@ -561,6 +564,61 @@ private slots:
         run.frame->SendMessage(WM_COMMAND, 57602);
         QCOMPARE(run.frame->GetTabCount(), 1);
         QCOMPARE(run.activeView(), kept);
+    }
+
+    // File > Recent File lists a file opened with File > Open, and opens it; a file gone since
+    // is told and leaves the list.
+    void recentFileOpensTheFile()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        CWinApp& app = mainframe_test::appWithTabs();
+        app.LoadStdProfileSettings(4);
+        const QString folder = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/recent");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/saved & kept.html");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page("Saved"));
+        file.close();
+        QVERIFY(app.OpenDocumentFile(path));
+        QCOMPARE(run.frame->GetTabCount(), 1);
+
+        orv::toolkit::CommandBar* fileMenu = run.frame->m_pMenuBar->controlAt(0)->popupBar();
+        const auto shownEntry = [&]() -> orv::toolkit::Control* {
+            emit fileMenu->menu()->aboutToShow();
+            for (orv::toolkit::Control* c : fileMenu->controls()) {
+                if (c->id() == 57616 && c->isVisible())
+                    return c;
+            }
+            return nullptr;
+        };
+        orv::toolkit::Control* entry = shownEntry();
+        QVERIFY(entry);
+        QCOMPARE(entry->caption(), QStringLiteral("&1 ") + QDir::toNativeSeparators(path).replace("&", "&&"));
+        QVERIFY(entry->action()->isEnabled());
+
+        // Opened again from the list: the file comes back in a tab.
+        run.frame->SendMessage(WM_COMMAND, 57602);
+        QCOMPARE(run.frame->GetTabCount(), 0);
+        entry->action()->trigger();
+        QCOMPARE(run.frame->GetTabCount(), 1);
+        QCOMPARE(run.activeView()->GetOrvDoc()->GetUrl(), QStringLiteral("file://") + path);
+
+        // The file is gone: the user is told and the entry leaves the list.
+        run.frame->SendMessage(WM_COMMAND, 57602);
+        QVERIFY(QFile::remove(path));
+        entry = shownEntry();
+        QVERIFY(entry);
+        CMessageBoxResponder boxes;
+        entry->action()->trigger();
+        QCOMPARE(run.frame->GetTabCount(), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().text.contains(QDir::toNativeSeparators(path)));
+        QVERIFY(!shownEntry());
+        const orv::toolkit::Control* placeholder = fileMenu->findControl(57616);
+        QVERIFY(placeholder && placeholder->isVisible());
+        QVERIFY(!placeholder->action()->isEnabled());
     }
 
     void textSize_data()

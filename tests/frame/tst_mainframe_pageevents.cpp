@@ -30,7 +30,12 @@
 #include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -107,6 +112,15 @@ private slots:
         m_server.addPage(QStringLiteral("/cyrillic.html"), page("Cyrillic"), "text/html; charset=windows-1251");
         m_server.addPage(QStringLiteral("/koi.html"), page("KOI8"), "text/html; charset=koi8-r");
         m_server.addPage(QStringLiteral("/youtube.com/watch"), page("Watch"));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_server.addPage(QStringLiteral("/pic.png"), png, "image/png");
+        m_server.addPage(QStringLiteral("/image.html"),
+                         page("Image", "<img id=pic src=\"/pic.png\" style=\"width:200px;height:150px\">"));
         // Headers and the start of the page, then nothing until released.
         m_server.route(QStringLiteral("/slow.html"),
                        orvtest::HttpResponse::ok(page("Slow", QByteArray(4000, 'x'))).stallingAfter(200));
@@ -121,6 +135,35 @@ private slots:
     }
 
     void cleanup() { m_server.releaseStalled(); }
+
+    // A right click on an image offers the engine's own picture entries; Copy Picture puts the
+    // image on the clipboard.
+    void imageMenuCopiesThePicture()
+    {
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/image.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            browsertest::call(browser, QStringLiteral("return document.getElementById('pic').complete;")).toBool(), 20000);
+        QGuiApplication::clipboard()->clear();
+        const QPoint at = browsertest::centreOf(browser, QStringLiteral("pic"));
+        QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 20000));
+        QAction* copy = nullptr;
+        bool save = false;
+        for (QAction* action : menu->actions()) {
+            copy = action->data().toInt() == 2271 ? action : copy;
+            save = save || action->data().toInt() == 2270;
+        }
+        QVERIFY(copy && save);
+        copy->trigger();
+        menu->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->image().isNull(), 20000);
+        QCOMPARE(QGuiApplication::clipboard()->image().pixelColor(5, 5), QColor(Qt::blue));
+    }
 
     void stopWhileThePageLoadsRefreshOnceItCompletes()
     {

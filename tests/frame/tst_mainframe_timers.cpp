@@ -8,6 +8,7 @@
 #include "tabs/ChildFrame.h"
 #include "tabs/ClosedTabs.h"
 #include "settings/CompatViewList.h"
+#include "view/FilterSites.h"
 #include "view/OrvDoc.h"
 #include "process/SelfRestart.h"
 #include "frame/BarResources.h"
@@ -17,6 +18,7 @@
 
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/os/Launcher.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
@@ -390,49 +392,58 @@ private slots:
     }
 
     // The Compatibility View toggle follows the active tab's site and restarts the program; a
-    // restart whose new copy cannot be started leaves this copy running with its settings.
+    // restart whose new copy cannot be started leaves this copy running with its settings. From a
+    // fresh store, the site is still listed and checked in the next copy's frame.
     void compatViewToggle()
     {
-        // The list is kept only where the system browser's key exists.
-        HKEY listKey = nullptr;
-        QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER,
-                                QStringLiteral("Software\\Microsoft\\Internet Explorer\\BrowserEmulation\\ClearableListData"),
-                                0, QString(), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &listKey, nullptr),
-                 LONG(ERROR_SUCCESS));
-        RegCloseKey(listKey);
-        Frame f;
-        CCmdUI none = f.update(57802);
-        QCOMPARE(none.m_enabled, std::optional<bool>(false));
-
         const QString page = QStringLiteral("http://compat.example/page");
-        QVERIFY(OpenUrlInTab(FALSE, page, FALSE, FALSE, TRUE));
-        CCmdUI unlisted = f.update(57802);
-        QCOMPARE(unlisted.m_enabled, std::optional<bool>(true));
-        QCOMPARE(unlisted.m_check, std::optional<int>(0));
-
-        const ReloadModeSettings live = distinctSettings();
-        live.Apply();
         orv::os::LaunchRecorder launches;
         launches.setResult(false);
-        f.command(57802);
-        QVERIFY(IsCompatViewSite(page));
+        {
+            Frame f;
+            CCmdUI none = f.update(57802);
+            QCOMPARE(none.m_enabled, std::optional<bool>(false));
+
+            QVERIFY(OpenUrlInTab(FALSE, page, FALSE, FALSE, TRUE));
+            CCmdUI unlisted = f.update(57802);
+            QCOMPARE(unlisted.m_enabled, std::optional<bool>(true));
+            QCOMPARE(unlisted.m_check, std::optional<int>(0));
+
+            const ReloadModeSettings live = distinctSettings();
+            live.Apply();
+            CMessageBoxResponder boxes;
+            f.command(57802);
+            QVERIFY(IsCompatViewSite(page));
+            // The copy could not be started: the user is told to start it by hand.
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY(boxes.last().text.contains(QLatin1String("start it again")));
+            QCOMPARE(f.update(57802).m_check, std::optional<int>(1));
+
+            // It tried to start this program, by its path and without arguments.
+            QCOMPARE(launches.requests().size(), 1);
+            QCOMPARE(launches.requests().first().program, GetModulePath());
+            QVERIFY(launches.requests().first().arguments.isEmpty());
+            // The copy stays, with its settings in memory and saved, and no restart under way.
+            QCOMPARE(f.frame->closes, 0);
+            QCOMPARE(ReloadModeSettings::Live(), live);
+            const CAppProfile p = profile();
+            QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("reload_mode_"), 9), 0u);
+            QCOMPARE(ReloadModeSettings::Read(p), live);
+            QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("Startup"), 9), 3u);
+            QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("ConfirmExit"), 9), 3u);
+        }
+
+        // The next copy's frame, on the same page: the entry is checked, the settings list it.
+        Frame f;
+        QVERIFY(OpenUrlInTab(FALSE, page, FALSE, FALSE, TRUE));
         QCOMPARE(f.update(57802).m_check, std::optional<int>(1));
+        ReloadCompatViewSites();
+        QCOMPARE(g_CompatViewSites, QStringList{QStringLiteral("compat.example")});
 
-        // It tried to start this program, by its path and without arguments.
-        QCOMPARE(launches.requests().size(), 1);
-        QCOMPARE(launches.requests().first().program, GetModulePath());
-        QVERIFY(launches.requests().first().arguments.isEmpty());
-        // The copy stays, with its settings in memory and saved, and no restart under way.
-        QCOMPARE(f.frame->closes, 0);
-        QCOMPARE(ReloadModeSettings::Live(), live);
-        const CAppProfile p = profile();
-        QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("reload_mode_"), 9), 0u);
-        QCOMPARE(ReloadModeSettings::Read(p), live);
-        QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("Startup"), 9), 3u);
-        QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("ConfirmExit"), 9), 3u);
-
+        CMessageBoxResponder boxes;
         f.command(57802);
         QVERIFY(!IsCompatViewSite(page));
+        QCOMPARE(f.update(57802).m_check, std::optional<int>(0));
         QCOMPARE(launches.requests().size(), 2);
     }
 

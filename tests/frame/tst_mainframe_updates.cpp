@@ -7,6 +7,7 @@
 
 #include "frame/MainFrame.h"
 #include "frame/MisXTPPopupControl.h"
+#include "frame/OptionsCopy.h"
 #include "settings/FrameSettings.h"
 
 #include "platform/framework/Dialog.h"
@@ -125,7 +126,16 @@ private slots:
 
         run.frame->OnShowAlert(0, 0);
         QVERIFY(popup->isVisible());
+        // "Options" opens the Options dialog on the Safety Filter page, once the click is over.
+        QList<int> optionsPages;
+        SetOptionsDialogRunner([&](COptionsValues&, int startPage) {
+            optionsPages << startPage;
+            return IDCANCEL;
+        });
         run.frame->OnAlertPopupNotify(1, itemIndex(popup, 59002));
+        QVERIFY(optionsPages.isEmpty());
+        QTRY_COMPARE(optionsPages, QList<int>{9});
+        SetOptionsDialogRunner(nullptr);
         QVERIFY(popup->isVisible());
         run.frame->OnAlertPopupNotify(1, itemIndex(popup, 59000));
         QVERIFY(!popup->isVisible());

@@ -26,6 +26,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/ComboBoxControl.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "options/OptionsDialog.h"
 
@@ -171,6 +172,75 @@ private slots:
         QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
         QVERIFY(browsertest::waitForTopLevel(done));
         QCOMPARE(m_server.requestsFor("/a.html").size(), 3);
+    }
+
+    // The layout belongs to the tab: switching to a tab never in Video View, or closing the
+    // Video View tab, gives back the address box; switching back restores the Video layout.
+    void layoutFollowsTheActiveTab()
+    {
+        mainframe_test::ShownFrame shown;
+        COrvView* video = openTab(m_server.url("/a.html"));
+        QVERIFY(video);
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QCOMPARE(shownSlots(shown.frame), kVideoLayout);
+
+        COrvView* plain = openTab(m_server.url("/search"));
+        QVERIFY(plain);
+        QCOMPARE(shown.activeView(), plain);
+        QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
+        auto* address = navigateControl<CComboBoxURL>(shown.frame, 32776);
+        QVERIFY(address);
+        QCOMPARE(address->editText(), m_server.url("/search").toString());
+
+        shown.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(video->GetParentFrame()));
+        QCOMPARE(shown.activeView(), video);
+        QCOMPARE(shownSlots(shown.frame), kVideoLayout);
+        shown.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(plain->GetParentFrame()));
+        QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
+
+        // F7 on the plain tab now enters Video View at the first press.
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(plain->m_bVideoView);
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(!plain->m_bVideoView);
+
+        // Closing the active Video View tab leaves the other tab with its address box.
+        shown.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(video->GetParentFrame()));
+        QCOMPARE(shownSlots(shown.frame), kVideoLayout);
+        shown.frame->SendMessage(WM_COMMAND, 57602, 0);
+        QTRY_COMPARE(shown.activeView(), plain);
+        QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
+    }
+
+    // Leaving Video View on the engine's error page: the welcome caption and the typed video
+    // search do not stay.
+    void leavingVideoViewOnAnErrorPage()
+    {
+        QUrl refused;
+        {
+            orvtest::HttpServer closed;
+            refused = closed.url(QStringLiteral("/gone.html"));
+        }
+        mainframe_test::ShownFrame shown;
+        COrvView* view = openTab(m_server.url("/a.html"));
+        QVERIFY(view);
+        QSignalSpy failed(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NavigateError);
+        view->Navigate2(refused.toString());
+        QVERIFY(failed.wait(20000));
+        const QString before = shown.frame->windowTitle();
+
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Welcome to Video View - Orvella"));
+        QVERIFY(failed.wait(20000));
+        auto* search = navigateControl<orv::toolkit::ComboBoxControl>(shown.frame, 57578);
+        QVERIFY(search);
+        search->setEditText(QStringLiteral("typed words"));
+
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(!view->m_bVideoView);
+        QVERIFY(failed.wait(20000));
+        QCOMPARE(shown.frame->windowTitle(), before);
+        QVERIFY(search->editText().isEmpty());
     }
 
     void firstEntryWelcome_data()

@@ -26,6 +26,7 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
 
 #include <QComboBox>
 #include <QDrag>
@@ -378,6 +379,49 @@ private slots:
         QVERIFY(second.contains("Jerry"));
         QVERIFY(!second.contains("Long page"));
         QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("x"))));
+    }
+
+    // A saved archive shown from disk is mailed as that file: no Save As of a download.
+    void pageByEmailOfASavedArchiveAttachesTheFile()
+    {
+        MailProgram mail;
+        QVERIFY(mail.isValid());
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("saved page.mht"));
+        QFile file(archive);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("From: <Saved>\r\nSubject: Saved archive\r\nMIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/related; type=\"text/html\"; boundary=\"BOUND\"\r\n\r\n"
+                   "--BOUND\r\nContent-Type: text/html\r\nContent-Location: http://saved.example/\r\n\r\n"
+                   "<html><head><title>Saved archive</title></head><body>kept</body></html>\r\n--BOUND--\r\n");
+        file.close();
+        int saveAsAsked = 0;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString&) {
+            ++saveAsAsked;
+            return QString();
+        });
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(openTab(QUrl::fromLocalFile(archive)));
+        command(run.frame, 57051);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), 20000);
+        QCOMPARE(mail.arguments().mid(3), (QStringList{"--attach", archive}));
+        QCOMPARE(saveAsAsked, 0);
+        orv::webcontrol::WebProfile::instance().setSavePathChooser({});
+    }
+
+    // Without a mail program for the link the user is told.
+    void linkByEmailWithoutAMailProgramSaysSo()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        orv::os::LaunchRecorder launches;
+        launches.setResult(false);
+        CMessageBoxResponder boxes;
+        command(run.frame, 57052);
+        QCOMPARE(launches.requests().size(), 1);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().text.contains(QLatin1String("e-mail")));
     }
 
     // Opening the address box's list offers nothing for dragging; the box's drag notification

@@ -84,7 +84,8 @@ private slots:
     void missingUserValueDoesNotAskTheMachine();
     void missingUserKeyReadsTheMachineList();
     void addAppendsOnceIgnoringCase();
-    void addWritesBothPlacesButCreatesNoKey();
+    void addOnAFreshStoreIsKept();
+    void addWritesTheMachineKeyOnlyWhereItExists();
     void removeTakesTheFirstMatchOnly();
     void clearLeavesOneZeroByte();
     void clearDoesNotCreateAMissingValue();
@@ -92,11 +93,22 @@ private slots:
     void fullListIsNotReplacedByAShorterOne();
 
 private:
+    // The keys as another program (the system browser, an administrator) made them; a fresh store
+    // holds neither.
+    void makeKeys();
     HKEY m_user = nullptr;
     HKEY m_machine = nullptr;
 };
 
 void TestCompatView::init()
+{
+    m_user = nullptr;
+    m_machine = nullptr;
+    QVERIFY(!keyExists(HKEY_CURRENT_USER, UserPath));
+    QVERIFY(!keyExists(HKEY_LOCAL_MACHINE, MachineWritePath));
+}
+
+void TestCompatView::makeKeys()
 {
     m_user = makeKey(HKEY_CURRENT_USER, UserPath);
     m_machine = makeKey(HKEY_LOCAL_MACHINE, MachineWritePath);
@@ -106,8 +118,10 @@ void TestCompatView::init()
 
 void TestCompatView::cleanup()
 {
-    RegCloseKey(m_user);
-    RegCloseKey(m_machine);
+    if (m_user)
+        RegCloseKey(m_user);
+    if (m_machine)
+        RegCloseKey(m_machine);
     RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft"));
     RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Microsoft"));
     RegDeleteTree(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Wow6432Node"));
@@ -183,6 +197,7 @@ void TestCompatView::buildRefusesAListOverTheLimit()
 
 void TestCompatView::loadReadsTheUsersList()
 {
+    makeKeys();
     store(m_user, Header + entry(QStringLiteral("a.com")) + entry(QStringLiteral("B.net")));
     QCOMPARE(LoadCompatViewList(), QStringList({QStringLiteral("a.com"), QStringLiteral("B.net")}));
     QVERIFY(IsCompatViewSite(QStringLiteral("http://www.b.NET/index.html")));
@@ -191,6 +206,7 @@ void TestCompatView::loadReadsTheUsersList()
 
 void TestCompatView::missingUserValueDoesNotAskTheMachine()
 {
+    makeKeys();
     HKEY machineRead = makeKey(HKEY_LOCAL_MACHINE, UserPath);
     store(machineRead, Header + entry(QStringLiteral("machine.org")));
     RegCloseKey(machineRead);
@@ -199,9 +215,6 @@ void TestCompatView::missingUserValueDoesNotAskTheMachine()
 
 void TestCompatView::missingUserKeyReadsTheMachineList()
 {
-    RegCloseKey(m_user);
-    m_user = nullptr;
-    RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft"));
     HKEY machineRead = makeKey(HKEY_LOCAL_MACHINE, UserPath);
     store(machineRead, Header + entry(QStringLiteral("machine.org")));
     RegCloseKey(machineRead);
@@ -210,6 +223,7 @@ void TestCompatView::missingUserKeyReadsTheMachineList()
 
 void TestCompatView::addAppendsOnceIgnoringCase()
 {
+    makeKeys();
     store(m_user, Header + entry(QStringLiteral("first.org")));
     AddCompatViewSite(QStringLiteral("http://www.second.org/page"));
     AddCompatViewSite(QStringLiteral("SECOND.org"));
@@ -219,23 +233,31 @@ void TestCompatView::addAppendsOnceIgnoringCase()
              Header + entry(QStringLiteral("first.org")) + entry(QStringLiteral("second.org")));
 }
 
-void TestCompatView::addWritesBothPlacesButCreatesNoKey()
+void TestCompatView::addOnAFreshStoreIsKept()
 {
+    // Nothing here makes the user's key beforehand: the first Add does, the machine's stays absent.
+    AddCompatViewSite(QStringLiteral("http://www.example.com/"));
+    QCOMPARE(stored(HKEY_CURRENT_USER, UserPath), Header + entry(QStringLiteral("example.com")));
+    QVERIFY(!keyExists(HKEY_LOCAL_MACHINE, MachineWritePath));
+    AddCompatViewSite(QStringLiteral("other.com"));
+    QCOMPARE(LoadCompatViewList(), QStringList({QStringLiteral("example.com"), QStringLiteral("other.com")}));
+    RemoveCompatViewSite(QStringLiteral("example.com"));
+    QCOMPARE(LoadCompatViewList(), QStringList{QStringLiteral("other.com")});
+    QVERIFY(!keyExists(HKEY_LOCAL_MACHINE, MachineWritePath));
+}
+
+void TestCompatView::addWritesTheMachineKeyOnlyWhereItExists()
+{
+    makeKeys();
     AddCompatViewSite(QStringLiteral("http://www.example.com/"));
     const QByteArray expected = Header + entry(QStringLiteral("example.com"));
     QCOMPARE(stored(HKEY_CURRENT_USER, UserPath), expected);
     QCOMPARE(stored(HKEY_LOCAL_MACHINE, MachineWritePath), expected);
-
-    // Without the user's key nothing is written there, and the key is not made.
-    RegCloseKey(m_user);
-    m_user = nullptr;
-    RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft"));
-    AddCompatViewSite(QStringLiteral("other.com"));
-    QVERIFY(!keyExists(HKEY_CURRENT_USER, UserPath));
 }
 
 void TestCompatView::removeTakesTheFirstMatchOnly()
 {
+    makeKeys();
     store(m_user, Header + entry(QStringLiteral("a.org")) + entry(QStringLiteral("Dup.org"))
                       + entry(QStringLiteral("b.org")) + entry(QStringLiteral("dup.org")));
     RemoveCompatViewSite(QStringLiteral("http://www.dup.org/x"));
@@ -249,6 +271,7 @@ void TestCompatView::removeTakesTheFirstMatchOnly()
 
 void TestCompatView::clearLeavesOneZeroByte()
 {
+    makeKeys();
     const QByteArray machine = Header + entry(QStringLiteral("m.org"));
     store(m_machine, machine);
     store(m_user, Header + entry(QStringLiteral("a.org")));
@@ -262,6 +285,7 @@ void TestCompatView::clearLeavesOneZeroByte()
 
 void TestCompatView::clearDoesNotCreateAMissingValue()
 {
+    makeKeys();
     ClearCompatViewList();
     DWORD size = 0;
     QCOMPARE(RegQueryValueEx(m_user, Value, nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
@@ -269,6 +293,7 @@ void TestCompatView::clearDoesNotCreateAMissingValue()
 
 void TestCompatView::oversizedValueIsNeverReplaced()
 {
+    makeKeys();
     // A value the buffer cannot hold reads as no entries; writing from that would lose them all.
     const QByteArray big = CompatViewBlob::build(fullList()) + entry(QString(200, QLatin1Char('z')));
     QVERIFY(big.size() > 10240);
@@ -282,6 +307,7 @@ void TestCompatView::oversizedValueIsNeverReplaced()
 
 void TestCompatView::fullListIsNotReplacedByAShorterOne()
 {
+    makeKeys();
     QStringList domains = fullList();
     domains.append(QString(48, QLatin1Char('x')));
     const QByteArray full = CompatViewBlob::build(domains);

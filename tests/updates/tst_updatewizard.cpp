@@ -393,28 +393,36 @@ private slots:
         orv::os::LaunchRecorder launches;
         launches.setResult(starts);
         CMessageBoxResponder boxes;
+        CAppProfile profile(QStringLiteral("Orvella"));
+        profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        profile.WriteProfileString("MainFrame", "StartupPage", QString()); // an earlier row's
         press(m_wizard->m_pUpdateDownloadedPage, 55018);
+        const bool handedOver = message.isEmpty();
+        // A failed hand-over records nothing, however often it is tried.
+        if (!handedOver)
+            press(m_wizard->m_pUpdateDownloadedPage, 55018);
 
         UpdateHistory table;
         QVERIFY(ReadUpdateHistory(table, history));
-        QCOMPARE(table.count(), 1);
-        QCOMPARE(table.items[0].name, QStringLiteral("Orvella 9"));
-        QCOMPARE(table.items[0].description, QStringLiteral("Fixes"));
-        QVERIFY(table.items[0].installation.startsWith("Installed on:"));
-        QCOMPARE(table.items[0].status, QStringLiteral("Status Successfully installed."));
-        CAppProfile profile(QStringLiteral("Orvella"));
-        profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-        QCOMPARE(profile.GetProfileString("MainFrame", "StartupPage"), QStringLiteral("https://example.com/notes"));
+        QCOMPARE(table.count(), handedOver ? 1 : 0);
+        QCOMPARE(profile.GetProfileString("MainFrame", "StartupPage"),
+                 handedOver ? QStringLiteral("https://example.com/notes") : QString());
+        if (handedOver) {
+            QCOMPARE(table.items[0].name, QStringLiteral("Orvella 9"));
+            QCOMPARE(table.items[0].description, QStringLiteral("Fixes"));
+            QVERIFY(table.items[0].installation.startsWith("Installed on:"));
+            QCOMPARE(table.items[0].status, QStringLiteral("Status Successfully installed."));
+        }
 
         if (present) {
-            QCOMPARE(launches.requests().size(), 1);
+            QCOMPARE(launches.requests().size(), handedOver ? 1 : 2);
             QCOMPARE(launches.requests().first().program, updater);
             QVERIFY(launches.requests().first().arguments.isEmpty());
         } else {
             QVERIFY(launches.requests().isEmpty());
         }
-        QCOMPARE(m_host->closes, message.isEmpty() ? 1 : 0);
-        QCOMPARE(boxes.count(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(m_host->closes, handedOver ? 1 : 0);
+        QCOMPARE(boxes.count(), handedOver ? 0 : 2);
         if (!message.isEmpty())
             QCOMPARE(boxes.requests().first().text, message);
         QCOMPARE(m_wizard->m_nUpdateState, 0);

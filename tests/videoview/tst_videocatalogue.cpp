@@ -1,5 +1,6 @@
 #include "videoview/VideoSearch.h"
 
+#include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
 #include "platform/os/AtomicFile.h"
@@ -114,6 +115,19 @@ private slots:
         writeFile(VideoSearchFile(), "[VideoSearch]\r\n" + site(0, "M", title, "", "http://example.com/%s", "1"));
         LoadVideoSearch();
         QCOMPARE(g_VideoCategories[0].arrTitles.value(0), QString(253, 'x'));
+    }
+
+    // A fresh profile gets the catalogue setup places: the Video Sites page's hint is true.
+    void shippedCatalogueSearchesYouTube()
+    {
+        QVERIFY(orvtest::PlaceSupportFiles(GetAppDataFolder()));
+        LoadVideoSearch();
+        QCOMPARE(VideoSearchAddress(0, 0, QStringLiteral("yt Music")),
+                 QStringLiteral("https://www.youtube.com/results?search_query=Music"));
+        orv::toolkit::ComboBoxControl box(57578);
+        FillVideoSiteCombo(&box, 0);
+        QCOMPARE(box.count(), 1);
+        QCOMPARE(box.string(0), QStringLiteral("YouTube"));
     }
 
     void missingFileGivesEmptyCatalogue()

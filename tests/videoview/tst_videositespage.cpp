@@ -122,6 +122,21 @@ private slots:
         QVERIFY(text.contains("T1=New\r\nK1=nw\r\nA1=https://new.example/?q=%s\r\nC1=0\r\n"));
     }
 
+    // Without any category, Add asks for one first and opens no site dialog.
+    void addWithoutCategoryAsksForOne()
+    {
+        auto page = open(0, 0);
+        QCOMPARE(page->CategoryBox()->count(), 0);
+        CMessageBoxResponder boxes;
+        CDialogResponder dialogs;
+        dialogs.queueAnswer(IDOK);
+        page->OnAddSite();
+        QVERIFY(dialogs.templates().isEmpty());
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().text.contains(QLatin1String("category")));
+        QCOMPARE(g_nVideoCategories, 0);
+    }
+
     void editSite_data()
     {
         QTest::addColumn<QString>("title");

@@ -391,11 +391,7 @@ private slots:
         QFETCH(QStringList, registry);
         QFETCH(QStringList, copy);
         QFETCH(bool, changed);
-        HKEY key = nullptr;
-        QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, kCompatKey, 0, QString(), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                nullptr, &key, nullptr),
-                 ERROR_SUCCESS);
-        RegCloseKey(key);
+        // A fresh store: the first Add makes the key.
         AddCompatViewSite(QStringLiteral("listed.org"));
         AddCompatViewSite(QStringLiteral("other.net"));
 

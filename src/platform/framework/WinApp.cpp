@@ -8,10 +8,12 @@
 #include "View.h"
 #include "VirtualKeys.h"
 #include "CommandIds.h"
+#include "CmdUI.h"
 
 #include "platform/registry/Registry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -299,6 +301,8 @@ CWinApp::CWinApp(const QString& appName)
     g_app = this;
     m_pszAppName = appName.isEmpty() ? AfxGetAppName() : appName;
     m_profile.SetProfileName(m_pszAppName);
+    MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); });
+    MapUpdateCommandUIRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CCmdUI* ui) { OnUpdateRecentFileMenu(ui); });
 }
 
 CWinApp::~CWinApp()
@@ -502,6 +506,28 @@ void CWinApp::AddToRecentFileList(const QString& path)
 {
     if (m_pRecentFileList)
         m_pRecentFileList->Add(path);
+}
+
+void CWinApp::OnOpenRecentFile(UINT nID)
+{
+    const int index = int(nID) - int(ID_FILE_MRU_FILE1);
+    const QString path = m_pRecentFileList ? (*m_pRecentFileList)[index] : QString();
+    if (path.isEmpty())
+        return;
+    // Opening a file that is gone would only show an error page; the entry goes instead.
+    if (!QFileInfo(path).isFile() || !OpenDocumentFile(path)) {
+        m_pRecentFileList->Remove(index);
+        MessageBox(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr,
+                   QObject::tr("%1\nThis file cannot be opened and is removed from the recent files.")
+                       .arg(QDir::toNativeSeparators(path)),
+                   m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
+{
+    const int index = int(pCmdUI->m_nID) - int(ID_FILE_MRU_FILE1);
+    pCmdUI->Enable(m_pRecentFileList && !(*m_pRecentFileList)[index].isEmpty() ? TRUE : FALSE);
 }
 
 void CWinApp::SetRegistryKey(const QString& registryKey)

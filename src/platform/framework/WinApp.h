@@ -93,6 +93,10 @@ public:
     void SaveStdProfileSettings();
     virtual void AddToRecentFileList(const QString& path);
     CRecentFileList* GetRecentFileList() const { return m_pRecentFileList.get(); }
+    // The recent-file commands (ID_FILE_MRU_FILE1 + index): open that file; an entry whose file
+    // is gone or does not open is told and leaves the list. Enabled for used entries only.
+    void OnOpenRecentFile(UINT nID);
+    void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
 
     const QString& GetAppName() const { return m_pszAppName; }
 

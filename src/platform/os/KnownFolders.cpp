@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -78,7 +79,13 @@ QString modulePath()
     if (length <= 0 || length >= buffer.size())
         return {};
     buffer.truncate(length);
-    return QFile::decodeName(buffer);
+    const QString path = QFile::decodeName(buffer);
+    // A program file replaced (or removed) while it runs reads with this mark; the path without
+    // it names the program on disk now, which a restart must start.
+    const QLatin1String replacedMark(" (deleted)");
+    if (path.endsWith(replacedMark) && !QFileInfo::exists(path))
+        return path.chopped(replacedMark.size());
+    return path;
 }
 
 QString programFolder()

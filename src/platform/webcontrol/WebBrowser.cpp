@@ -405,6 +405,8 @@ static QWebEnginePage::WebAction toAction(EditCommand command)
     case EditCommand::Copy: return QWebEnginePage::Copy;
     case EditCommand::Paste: return QWebEnginePage::Paste;
     case EditCommand::SelectAll: return QWebEnginePage::SelectAll;
+    case EditCommand::CopyImage: return QWebEnginePage::CopyImageToClipboard;
+    case EditCommand::SaveImage: return QWebEnginePage::DownloadImageToDisk;
     }
     return QWebEnginePage::NoWebAction;
 }
@@ -778,6 +780,7 @@ void WebBrowser::onContextMenu(const QPoint& clientPos, const QPoint& screenPos)
         info.mediaUrl = request->mediaUrl();
         info.selectedText = request->selectedText();
         info.editable = request->isContentEditable();
+        info.image = request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage && info.mediaUrl.isValid();
         if (info.linkUrl.isValid())
             info.kind = ContextMenuInfo::Anchor;
         else if (request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage)

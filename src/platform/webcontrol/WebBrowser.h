@@ -33,7 +33,8 @@ class BrowserPage;
 class BrowserWidget;
 
 // Editing commands of the page, with their enabled state.
-enum class EditCommand { Cut, Copy, Paste, SelectAll };
+// The image commands act on the image of the last context menu.
+enum class EditCommand { Cut, Copy, Paste, SelectAll, CopyImage, SaveImage };
 
 // Formats of SaveAs.
 enum class SaveFormat { SingleFile, CompleteHtml, HtmlOnly };

@@ -96,6 +96,7 @@ struct ContextMenuInfo
     QUrl linkUrl;
     QString linkText;
     QUrl mediaUrl;               // image, video or audio under the pointer
+    bool image = false;          // an image is under the pointer (also inside a link)
     QString selectedText;
     bool editable = false;
 };

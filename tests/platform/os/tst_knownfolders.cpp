@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -76,6 +77,30 @@ private slots:
     {
         QCOMPARE(programFolder(), QCoreApplication::applicationDirPath() + "/");
         QCOMPARE(modulePath(), QCoreApplication::applicationFilePath());
+    }
+
+    // A program whose file was replaced while it runs names the file now on disk, which a
+    // restart can start; a removed one names where it was.
+    void modulePathOfAReplacedProgram_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("replaced") << true;
+        QTest::newRow("removed") << false;
+    }
+    void modulePathOfAReplacedProgram()
+    {
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString program = ostest::copyProgram(ostest::helperPath(), dir.path(), QStringLiteral("Ondrell"));
+        QVERIFY(!program.isEmpty());
+        ostest::Helper running;
+        QCOMPARE(running.start(program, {"module-path"}), QByteArray("ready"));
+        QVERIFY(QFile::remove(program));
+        if (replaced)
+            QCOMPARE(ostest::copyProgram(ostest::helperPath(), dir.path(), QStringLiteral("Ondrell")), program);
+        running.tell();
+        QCOMPARE(QFile::decodeName(running.nextLine()), program);
+        QVERIFY(running.waitForEnd());
     }
 
     void temporaryFolderIsPrivate()

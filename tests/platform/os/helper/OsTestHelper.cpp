@@ -118,6 +118,13 @@ int main(int argc, char** argv)
         waitForInput();
         return 0;
     }
+    if (mode == QLatin1String("module-path")) {
+        // The program's path as it reads once told (its file may have been replaced meanwhile).
+        say("ready");
+        waitForInput();
+        say(QFile::encodeName(orv::os::modulePath()));
+        return 0;
+    }
     if (mode == QLatin1String("terminate-self")) {
         // Ends every copy named like this executable, itself included, when told to.
         say("ready");
