@@ -35,6 +35,7 @@
 
 #include <QFileDialog>
 #include <QNetworkInterface>
+#include <QTimer>
 
 #include <thread>
 
@@ -192,6 +193,9 @@ BOOL COrvApp::InitInstance()
     }
     m_pMainWnd = frame;
     m_bFrameCreated = true;
+    // The steps below pump messages and use the frame after: a close that comes meanwhile (the
+    // window's close button, a logout) runs once the start is over.
+    const CMainFrame::CloseHold starting(*frame);
 
     // The Startup setting may turn a plain start into a session restore or the start pages.
     m_cmdInfo.m_nShellCommand = ShellCommandForStartup(m_cmdInfo.m_nShellCommand, g_Settings.Startup);
@@ -219,10 +223,6 @@ BOOL COrvApp::InitInstance()
     frame->DragAcceptFiles();
     g_bInternetConnected = systemReportsConnection() ? TRUE : FALSE;
 
-    // Just made the default browser: say what that means.
-    if (CheckDefaultBrowser())
-        OpenUrlInTab(FALSE, kDefaultBrowserInfoPage, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
-
     // Start pages.
     const StartPageChoice choice = ChooseStartPages(m_cmdInfo.m_nShellCommand, g_Settings.Startup);
     m_cmdInfo.m_nShellCommand = choice.command;
@@ -246,6 +246,15 @@ BOOL COrvApp::InitInstance()
     WriteProfileInt(kMainFrameSection, kReloadMode, 0);
     m_bReloadModeToClear = false;
     m_bStarted = true;
+
+    // The default-browser question comes once start-up is over. Asked in its middle, it held the
+    // start pages, the pages other copies hand over, the session's keeping and a logout's close
+    // until someone answered it; now they go on behind it.
+    QTimer::singleShot(0, frame, [] {
+        // Just made the default browser: say what that means.
+        if (CheckDefaultBrowser())
+            OpenUrlInTab(FALSE, kDefaultBrowserInfoPage, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    });
     return TRUE;
 }
 

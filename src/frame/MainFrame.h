@@ -219,6 +219,19 @@ public:
 
     // WM_CLOSE and the Exit command (MainFrameClose.cpp).
     void OnClose() override;
+    // While one lives, a close (a signal, the window's close button during a pump) waits: the
+    // work that holds it goes on using the frame once its pumps return.
+    class CloseHold
+    {
+    public:
+        explicit CloseHold(CMainFrame& frame) : m_frame(frame) { ++m_frame.m_nCloseHolds; }
+        ~CloseHold() { --m_frame.m_nCloseHolds; }
+        CloseHold(const CloseHold&) = delete;
+        CloseHold& operator=(const CloseHold&) = delete;
+
+    private:
+        CMainFrame& m_frame;
+    };
     // Sets the closing flag; FALSE when the update wizard started a download meanwhile.
     BOOL CanFinishClose();
     // The add-on controls out of the Tools and Help menus and the Navigate bar, while add-ons
@@ -381,6 +394,7 @@ public:
     QWidget* m_pQuickTabs = nullptr;
     BOOL m_bFullScreen = FALSE;
     bool m_bCloseRetry = false;
+    int m_nCloseHolds = 0;
     // The Download Manager window (owned; made by the creation).
     CDlgDM* m_pDlgDM = nullptr;
     int m_nAutoDetect = 0;

@@ -196,6 +196,8 @@ void CMainFrame::AddExtensionControls()
 
 BOOL CMainFrame::LoadAddons()
 {
+    // It pumps between add-ons and goes on with the frame after.
+    const CloseHold loading(*this);
     RemoveAddonButtons();
     BuildAddonsPopup(false);
     if (!bAddonsEnabled)

@@ -166,10 +166,11 @@ void retryCloseLater(CMainFrame& frame)
 void CMainFrame::OnClose()
 {
     // The window's close always gets through: the tabs' page dialogs end and none opens while
-    // it runs. A close that comes while a dialog's wait (a page's, or a modal one) is on the
-    // call stack goes on once that wait has returned, never from under it.
+    // it runs. A close that comes while a dialog's wait (a page's, or a modal one) or work that
+    // holds the close (start-up) is on the call stack goes on once that has returned, never
+    // from under it.
     setTabsClosing(*this, true);
-    if (QThread::currentThread()->loopLevel() > 1) {
+    if (QThread::currentThread()->loopLevel() > 1 || m_nCloseHolds > 0) {
         retryCloseLater(*this);
         return;
     }
@@ -276,19 +277,23 @@ void CMainFrame::OnClose()
     if (CWinApp* app = AfxGetApp())
         app->CloseAllDocuments(TRUE);
 
-    // The update wizard may have started a download while messages were pumped: then the
-    // frame stays.
-    g_bUpdateDownloadStarted = false;
-    PumpPendingMessages();
-    if (!CanFinishClose())
-        return;
+    {
+        // A second close that comes in these pumps waits for this one.
+        const CloseHold closing(*this);
+        // The update wizard may have started a download while messages were pumped: then the
+        // frame stays.
+        g_bUpdateDownloadStarted = false;
+        PumpPendingMessages();
+        if (!CanFinishClose())
+            return;
 
-    // The background check ends here; the update wizard's pages but the first and the passive
-    // one go now, those with the frame.
-    StopUpdateThread();
-    if (m_pUpdateWizard)
-        m_pUpdateWizard->DeleteClosingPages();
-    PumpPendingMessages();
+        // The background check ends here; the update wizard's pages but the first and the
+        // passive one go now, those with the frame.
+        StopUpdateThread();
+        if (m_pUpdateWizard)
+            m_pUpdateWizard->DeleteClosingPages();
+        PumpPendingMessages();
+    }
 
     // Forget the typed addresses.
     if (g_Settings.DeleteURLsOnExit) {

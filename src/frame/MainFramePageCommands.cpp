@@ -368,6 +368,8 @@ void CMainFrame::ShowSafetyMenu()
 
 void CMainFrame::OnPrintAsWebPage()
 {
+    // The capture pumps and goes on with the frame after.
+    const CloseHold printing(*this);
     {
         CDlgPrn wait(this);
         wait.m_strTitle = QStringLiteral("Print as Web Page");
@@ -428,6 +430,7 @@ void CMainFrame::OnPrintAsWebPage()
 
 void CMainFrame::OnCaptureImage(int mode)
 {
+    const CloseHold capturing(*this);
     const QString title = mode == 1 ? QStringLiteral("Edit as Image") : QStringLiteral("Save as Image");
     {
         CDlgPrn wait(this);

@@ -85,10 +85,17 @@ void CMainFrame::MapSafetyCommands()
 {
     m_pSafetyHost = new FrameSafetyHost(this);
     m_pSafetyCommands = new CSafetyFilterCommands(m_pSafetyHost);
-    MapCommand(ID_SAFETY_CHECK_SITE, [this] { m_pSafetyCommands->OnCheckThisWebsite(); });
+    // Both pump and then tell the frame.
+    MapCommand(ID_SAFETY_CHECK_SITE, [this] {
+        const CloseHold checking(*this);
+        m_pSafetyCommands->OnCheckThisWebsite();
+    });
     MapCommand(ID_SAFETY_ON_OFF, [this] { m_pSafetyCommands->OnSafetyFilterOnOff(); });
     MapCommand(ID_SAFETY_REPORT_SITE, [this] { m_pSafetyCommands->OnReportUnsafeWebsite(); });
-    MapCommand(ID_SAFETY_SETTINGS, [this] { m_pSafetyCommands->OnSafetyFilterSettings(); });
+    MapCommand(ID_SAFETY_SETTINGS, [this] {
+        const CloseHold setting(*this);
+        m_pSafetyCommands->OnSafetyFilterSettings();
+    });
     MapUpdateCommandUI(ID_SAFETY_ON_OFF, [](CCmdUI* ui) {
         ui->SetText(CSafetyFilterCommands::OnOffCaption());
         ui->SetCheck(g_Settings.m_bEnableSafetyFilter ? 1 : 0);

@@ -181,6 +181,8 @@ void CMainFrame::StopSessionKeeping()
 
 void CMainFrame::RestoreSession()
 {
+    // Video View is posted to the frame after a pump.
+    const CloseHold restoring(*this);
     const StoredSession session = StoredSession::Read();
     if (session.addresses.isEmpty())
         return;
@@ -227,6 +229,8 @@ void CMainFrame::RestoreSession()
 
 void CMainFrame::OpenStartPages()
 {
+    // The start page and its tab are used after pumps.
+    const CloseHold opening(*this);
     const StoredSession session = StoredSession::Read();
     const QString first = session.addresses.value(0);
     bool videoView = false;

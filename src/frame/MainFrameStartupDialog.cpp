@@ -23,6 +23,8 @@ const QString kFirstRunValue = QStringLiteral("bFirstRun");
 
 void CMainFrame::ShowStartupDialog()
 {
+    // The first-run page opens after a pump.
+    const CloseHold showing(*this);
     // A tab in Video View has its own introduction; start-up is over for it.
     if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView()); view && view->m_bVideoView) {
         g_bStartupPhase = false;

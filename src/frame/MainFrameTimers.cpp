@@ -42,13 +42,15 @@ bool ProgressWindowOpen()
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
 {
     switch (nIDEvent) {
-    case TIMER_SHOW_FRAME:
+    case TIMER_SHOW_FRAME: {
         KillTimer(nIDEvent);
+        const CloseHold showing(*this);
         // A question already open stays on top: the raise goes to it, not to the frame.
         GetLastActivePopup(this)->raise();
         PumpPendingMessages();
         ShowWindow(SW_SHOW);
         break;
+    }
     case TIMER_STARTUP_PROMPTS:
         KillTimer(nIDEvent);
         PostMessage(UM_STARTUP_PROMPTS, 0, 0);
@@ -95,6 +97,9 @@ void CMainFrame::ApplyPendingReloadRestore()
 
 LRESULT CMainFrame::OnStartupPrompts(WPARAM, LPARAM)
 {
+    // The dialog's first-run page and the add-on prompt come after pumps: a close meanwhile
+    // (a logout) waits until they are done.
+    const CloseHold prompting(*this);
     PumpPendingMessages();
     ShowStartupDialog();
     PromptNewAddons();

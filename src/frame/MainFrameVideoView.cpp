@@ -138,12 +138,18 @@ void CMainFrame::OnVideoViewToggle()
 
 void CMainFrame::OnVideoView()
 {
+    // The tab is set up after a pump.
+    const CloseHold switching(*this);
     COrvView* view = ensureTab(this);
     if (!view)
         return;
     if (view->m_nLoadStage >= 0 && view->m_nLoadStage < 3) {
+        // The tab may close in the pumps.
+        const QPointer<COrvView> alive(view);
         view->StopLoading();
         PumpPendingMessages();
+        if (!alive || alive->IsDestroyed())
+            return;
     }
     view->m_bVideoView = true;
     view->m_bVideoWelcome = true;
@@ -178,6 +184,7 @@ void CMainFrame::OnBrowserView()
 
 void CMainFrame::ShowVideoViewWelcome()
 {
+    const CloseHold switching(*this);
     COrvView* view = ensureTab(this);
     if (!view)
         return;
@@ -190,6 +197,7 @@ void CMainFrame::ShowVideoViewWelcome()
 
 void CMainFrame::OnRemoveNoise()
 {
+    const CloseHold switching(*this);
     COrvView* view = ensureTab(this);
     if (!view || !view->GetBrowserApp())
         return;

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -83,6 +84,36 @@ void replaceAll(QString& text, QStringView pattern, QStringView by)
     Q_ASSERT(m > 0 && by.size() < m);
     if (!text.contains(pattern))
         return;
+    // The library's searches and copies do the bulk of the work wherever they can: a character
+    // at a time, a long run of replacements (an "&amp;amp;amp;..." chain) would cost many
+    // times what plain text of that length does.
+    const auto inPattern = [pattern](QChar c) { return pattern.contains(c); };
+    if (!by.isEmpty() && std::none_of(by.begin(), by.end(), inPattern)) {
+        // No character of the replacement is in the pattern: a replacement makes no new
+        // occurrence, so one pass replaces them all.
+        text.replace(pattern.toString(), by.toString());
+        return;
+    }
+    if (!by.isEmpty() && pattern.startsWith(by) && pattern.indexOf(by[0], 1) < 0) {
+        // The pattern is its replacement and a rest ("&amp;" is "&" and "amp;"), and the
+        // replacement's first character is nowhere else in it: a new occurrence can only begin
+        // where a replacement was just put, so every rest that follows an occurrence goes too.
+        const QStringView rest = pattern.mid(by.size());
+        const QStringView input(text);
+        QString out;
+        out.reserve(text.size());
+        qsizetype from = 0;
+        for (qsizetype at = input.indexOf(pattern); at >= 0; at = input.indexOf(pattern, from)) {
+            out.append(input.mid(from, at - from));
+            out.append(by);
+            from = at + m;
+            while (input.mid(from).startsWith(rest))
+                from += rest.size();
+        }
+        out.append(input.mid(from));
+        text = std::move(out);
+        return;
+    }
     // Longest proper border of each prefix of the pattern.
     QVarLengthArray<qsizetype, 16> border(m + 1);
     border[0] = -1;

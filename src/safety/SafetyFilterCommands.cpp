@@ -75,9 +75,12 @@ void CSafetyFilterCommands::OnCheckThisWebsite()
     QObject::connect(m_pProgress.data(), &QDialog::finished, m_pProgress.data(), &QObject::deleteLater);
     m_pProgress->Create(parent);
     m_pProgress->ShowWindow(SW_SHOW);
-    PumpPendingMessages();
-
+    // The tab may close in the pump.
     QPointer<QObject> guard(tab);
+    PumpPendingMessages();
+    if (!guard)
+        return;
+
     int verdict = m_pSource->LookupCache(url);
     if (verdict == 0) {
         verdict = m_pSource->StartOnline(url, this, [this, guard, url](int online) {

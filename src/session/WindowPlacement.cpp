@@ -2,6 +2,7 @@
 
 #include "platform/framework/WinApp.h"
 #include "platform/framework/Wnd.h"
+#include "platform/os/ScreenArea.h"
 
 #include <QGuiApplication>
 #include <QRegion>
@@ -98,7 +99,8 @@ BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement)
 {
     if (!window || !window->isWindow())
         return FALSE;
-    const QRect normal = placement.normalRect();
+    // A damaged record may hold a rectangle far larger than the screen that still touches it.
+    const QRect normal = orv::os::fitRectToScreen(placement.normalRect());
     if (normal.isEmpty())
         return FALSE;
     const Qt::WindowStates others =

@@ -47,7 +47,8 @@ struct WINDOWPLACEMENT
 // a window that is not top-level.
 BOOL GetWindowPlacement(const QWidget* window, WINDOWPLACEMENT* placement);
 // Gives the window the normal rectangle and the state of the record; a hidden window stays hidden.
-// FALSE, and the window untouched, when the record holds no usable rectangle.
+// A rectangle larger than its screen's available area is brought down to it. FALSE, and the
+// window untouched, when the record holds no usable rectangle.
 BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement);
 
 // TRUE when the rectangle shares some area with one of the screens.

@@ -506,7 +506,11 @@ void COrvView::StopLoading()
     ResetSafety();
     m_pBrowser->Stop();
     m_pAnimation->Stop();
+    // The tab may close in the pump.
+    const QPointer<COrvView> alive(this);
     PumpPendingMessages();
+    if (!alive || IsDestroyed())
+        return;
     m_hPageIcon = m_hDefaultIcon;
     SetTabIcon(m_hPageIcon);
     if (IsActiveTabView())
@@ -1152,11 +1156,15 @@ void COrvView::ActOnReportedSite(const QString& url)
             host->RepaintAddressBox();
             host->RefreshStatusPanes();
         }
+        const QPointer<COrvView> alive(this);
         PumpPendingMessages();
+        if (!alive || IsDestroyed())
+            return;
         CPT_PhishingFound warning(window());
         warning.m_strUrl = url;
         warning.m_nChoice = 0;
-        if (warning.DoModal() == IDOK && warning.m_nChoice == 0) {
+        const bool leave = warning.DoModal() == IDOK && warning.m_nChoice == 0;
+        if (leave && alive && !IsDestroyed()) {
             m_nPhishingState = 1;
             if (CBrowserViewHost* after = BrowserViewHost())
                 after->RemoveAddressHistory(url);

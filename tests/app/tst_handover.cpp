@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "LocalSocketPeer.h"
+#include "ScopedEnv.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
@@ -45,6 +46,7 @@ private slots:
     void coldCrowdGivesOneWindowWithEveryAddress();
     void fullRuntimeDiskGivesAWorkingSecondCopy();
     void killedWindowRestoresItsTabs();
+    void defaultBrowserQuestionHoldsNothing();
 
 private:
     struct Copy
@@ -63,6 +65,8 @@ private:
     static QStringList lines(const Copy& copy);
     static bool waitForLine(const Copy& copy, const QString& line);
     static bool waitForRequests(orvtest::HttpServer& server, const QString& path, int count);
+    // The stored session's addresses, once it holds every one given.
+    static bool waitForSession(const QStringList& addresses);
     // Waits for the first copy's channel before the second start.
     Copy& startFirst(int descriptorLimit = 0);
     // Answered once every request that reached the copy before it has been dealt with.
@@ -149,12 +153,15 @@ TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QStr
                env.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")) + QStringLiteral(" --process-per-site"));
     copy.process = std::make_unique<QProcess>();
     copy.process->setProcessEnvironment(env);
-    if (descriptorLimit > 0) {
-        copy.process->setChildProcessModifier([descriptorLimit] {
+    copy.process->setChildProcessModifier([descriptorLimit] {
+        // A signal the test runner ignores (nohup) would stay ignored in the copy.
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+        if (descriptorLimit > 0) {
             const rlimit limit{rlim_t(descriptorLimit), rlim_t(descriptorLimit)};
             ::setrlimit(RLIMIT_NOFILE, &limit);
-        });
-    }
+        }
+    });
     copy.process->setStandardOutputFile(QProcess::nullDevice());
     copy.process->setStandardErrorFile(copy.log + QStringLiteral(".err"));
     if (!workingFolder.isEmpty())
@@ -196,6 +203,22 @@ QStringList TestHandOver::lines(const Copy& copy)
 bool TestHandOver::waitForLine(const Copy& copy, const QString& line)
 {
     return QTest::qWaitFor([&] { return lines(copy).contains(line); }, kStartMs);
+}
+
+bool TestHandOver::waitForSession(const QStringList& addresses)
+{
+    CAppProfile profile;
+    profile.SetProfileName(QStringLiteral("Orvella"));
+    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    QString session;
+    const bool held = QTest::qWaitFor([&] {
+        session = profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString());
+        return std::all_of(addresses.begin(), addresses.end(),
+                           [&](const QString& address) { return session.contains(address + QLatin1Char(';')); });
+    }, kStartMs);
+    if (!held)
+        qWarning("session: %s", qPrintable(session));
+    return held;
 }
 
 bool TestHandOver::waitForRequests(orvtest::HttpServer& server, const QString& path, int count)
@@ -597,6 +620,42 @@ void TestHandOver::killedWindowRestoresItsTabs()
     for (int i = 0; i < 3; ++i)
         QVERIFY(waitForRequests(server, QStringLiteral("/kept/%1").arg(i), 2));
     QCOMPARE(next.process->state(), QProcess::Running);
+}
+
+void TestHandOver::defaultBrowserQuestionHoldsNothing()
+{
+    // The desktop names another default browser, so every start asks; nobody answers here.
+    QTemporaryDir desktop;
+    QVERIFY(desktop.isValid());
+    QFile tool(desktop.filePath(QStringLiteral("xdg-settings")));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\ncase \"$1\" in check) echo no ;; esac\nexit 0\n");
+    tool.close();
+    QVERIFY(tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const orvtest::ScopedEnv path("PATH", QFile::encodeName(desktop.path()) + ':' + qgetenv("PATH"));
+
+    orvtest::HttpServer server;
+    writeSettings(1, 1);
+    Copy& first = startFirst();
+    // Addresses handed over while the question is open load and are kept in the session.
+    QStringList addresses;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QStringLiteral("/behind/%1").arg(i);
+        server.addPage(path, "<html><body>behind the question</body></html>");
+        addresses << server.url(path).toString();
+        Copy& opener = start({addresses.last()});
+        QVERIFY(opener.process->waitForFinished(kStartMs));
+        QVERIFY2(lines(opener).isEmpty(), qPrintable(lines(opener).join(u'|')));
+        QVERIFY(waitForRequests(server, path, 1));
+    }
+    QVERIFY(waitForSession(addresses));
+
+    // A logout ends the window through its close, question and all.
+    QCOMPARE(::kill(pid_t(first.process->processId()), SIGTERM), 0);
+    QVERIFY(first.process->waitForFinished(kStartMs));
+    QCOMPARE(first.process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.process->exitCode(), 0);
+    QVERIFY(waitForSession(addresses));
 }
 
 ORV_TEST_MAIN(TestHandOver)

@@ -1,11 +1,14 @@
+#include "ScopedEnv.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
+#include "VirtualDisplay.h"
 
 #include "downloads/DownloadLists.h"
 #include "platform/registry/AppProfile.h"
 
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,13 +21,15 @@ class TestOndrell : public QObject
 private slots:
     void startsShowsAndEndsCleanly();
     void startAndCloseKeepTheDownloadList();
+    void fullCacheDiskOnARealDisplay();
 
 private:
     static QProcessEnvironment environment();
     static CAppProfile profile();
     // Starts the executable, which closes once shown; its stderr, or empty when it did not end
-    // cleanly (the test has failed then).
-    static QByteArray runToTheEnd();
+    // cleanly (the test has failed then). A wrapper is a command that runs the program (its path
+    // is added after the wrapper's words).
+    static QByteArray runToTheEnd(const QProcessEnvironment& env = environment(), const QStringList& wrapper = {});
 };
 
 CAppProfile TestOndrell::profile()
@@ -45,12 +50,17 @@ QProcessEnvironment TestOndrell::environment()
     return env;
 }
 
-QByteArray TestOndrell::runToTheEnd()
+QByteArray TestOndrell::runToTheEnd(const QProcessEnvironment& env, const QStringList& wrapper)
 {
     QProcess process;
-    process.setProcessEnvironment(environment());
-    process.setProgram(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"));
-    process.setArguments({});
+    process.setProcessEnvironment(env);
+    const QString program = orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell");
+    if (wrapper.isEmpty()) {
+        process.setProgram(program);
+    } else {
+        process.setProgram(wrapper.first());
+        process.setArguments(wrapper.mid(1) << program);
+    }
     process.start();
     if (!process.waitForStarted()) {
         qWarning("%s", qPrintable(process.errorString()));
@@ -102,6 +112,42 @@ void TestOndrell::startAndCloseKeepTheDownloadList()
     QFile after(list);
     QVERIFY2(after.open(QIODevice::ReadOnly), "the download list is gone");
     QCOMPARE(after.readAll(), written);
+}
+
+// A full home disk: the cache folder is a small file system of its own, full to its last byte.
+// On a real display the window is drawn through the desktop's GL driver, whose shader cache
+// lives in that folder; the program still starts, shows its window and ends cleanly.
+void TestOndrell::fullCacheDiskOnARealDisplay()
+{
+    QVERIFY(orvtest::PlaceSupportFiles());
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("no mount namespace here to make a full disk in");
+    const auto kept = [](const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    };
+    // The display's own settings go when the test ends; the other tests run offscreen.
+    const orvtest::ScopedEnv display("DISPLAY", kept("DISPLAY"));
+    const orvtest::ScopedEnv platform("QT_QPA_PLATFORM", kept("QT_QPA_PLATFORM"));
+    orvtest::VirtualDisplay screen;
+    if (!screen.missingPrograms().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + screen.missingPrograms()));
+    QVERIFY2(screen.isRunning(), qPrintable(screen.errorString()));
+
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), screen.display());
+    env.remove(QStringLiteral("MESA_SHADER_CACHE_DISABLE"));
+    env.remove(QStringLiteral("MESA_SHADER_CACHE_DIR"));
+    const QString cache = env.value(QStringLiteral("XDG_CACHE_HOME"));
+    QVERIFY(!cache.isEmpty() && QDir().mkpath(cache));
+    const QString script = QStringLiteral("mount -t tmpfs -o size=256k,mode=0700 none \"$0\" || exit 3\n"
+                                          "dd if=/dev/zero of=\"$0/fill\" bs=4k 2>/dev/null\n"
+                                          "exec \"$@\"\n");
+    QVERIFY(!runToTheEnd(env, {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+                               QStringLiteral("-c"), script, cache})
+                 .isEmpty());
 }
 
 ORV_TEST_MAIN(TestOndrell)

@@ -155,7 +155,8 @@ private slots:
         });
         run.start();
         QVERIFY(run.started);
-        QVERIFY(asked);
+        // Asked once start-up is over.
+        QVERIFY(QTest::qWaitFor([&] { return asked; }, kShownMs));
         QVERIFY(shown);
         QVERIFY2(above, "the default-browser question is behind the main window");
         QVERIFY2(keyboard, "the keyboard is not in the default-browser question");

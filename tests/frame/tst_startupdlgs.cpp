@@ -489,6 +489,24 @@ private slots:
         frame.ShowStartupDialog();
         QCOMPARE(g_Settings.bFirstRun, QStringLiteral("3.2"));
     }
+
+    // A close that arrives while the start-up prompts pump (a logout during a first start)
+    // waits until they are done instead of ending the frame under them; then the frame closes.
+    void closeDuringThePromptsWaitsForThem()
+    {
+        g_Settings.bFirstRun = QStringLiteral("3.1");
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        app().m_pMainWnd = frame;
+        const QPointer<CMainFrame> alive(frame);
+        frame->PostMessage(WM_CLOSE, 0, 0);
+        frame->SendMessage(UM_STARTUP_PROMPTS, 0, 0);
+        QVERIFY(alive && !alive->IsDestroyed());
+        QCOMPARE(openStartupDialogs(*frame).size(), 1);
+        QCOMPARE(g_Settings.bFirstRun, GetFirstRunVersion());
+        QTRY_VERIFY(!alive);
+        QVERIFY(!app().m_pMainWnd);
+    }
 };
 
 ORV_TEST_MAIN(TestStartupDialogs)

@@ -505,12 +505,18 @@ void TestSession::damagedPlacement_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QRect>("normal");
+    QTest::addColumn<QRect>("applied"); // null: the normal rectangle
 
-    const auto row = [](const char* name, LONG left, LONG top, LONG right, LONG bottom, const QRect& normal) {
-        QTest::newRow(name) << rawPlacement(SW_SHOWNORMAL, left, top, right, bottom).toBytes() << normal;
+    const auto row = [](const char* name, LONG left, LONG top, LONG right, LONG bottom, const QRect& normal,
+                        const QRect& applied = QRect()) {
+        QTest::newRow(name) << rawPlacement(SW_SHOWNORMAL, left, top, right, bottom).toBytes() << normal << applied;
     };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     row("sound", 30, 40, 530, 390, QRect(30, 40, 500, 350));
-    row("widest a window can be", 0, 0, QWIDGETSIZE_MAX, 10, QRect(0, 0, QWIDGETSIZE_MAX, 10));
+    // A record no window can be shown with on this screen is brought down to the screen.
+    row("widest a window can be", 0, 0, QWIDGETSIZE_MAX, 10, QRect(0, 0, QWIDGETSIZE_MAX, 10),
+        QRect(screen.left(), 0, screen.width(), 10));
+    row("over the whole screen and beyond", 0, 0, 40000, 40000, QRect(0, 0, 40000, 40000), screen);
     row("right before left", 500, 40, 30, 390, QRect());
     row("no height", 30, 40, 530, 40, QRect());
     row("width wraps round to 59", kLongMax - 10, 0, kLongMin + 48, 100, QRect());
@@ -525,6 +531,7 @@ void TestSession::damagedPlacement()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QRect, normal);
+    QFETCH(QRect, applied);
     const std::optional<WINDOWPLACEMENT> record = WINDOWPLACEMENT::fromBytes(stored);
     QVERIFY(record);
     QCOMPARE(record->normalRect(), normal);
@@ -534,7 +541,7 @@ void TestSession::damagedPlacement()
     QWidget window;
     window.setGeometry(60, 70, 320, 240);
     QCOMPARE(SetWindowPlacement(&window, *record), normal.isEmpty() ? FALSE : TRUE);
-    QCOMPARE(window.geometry(), normal.isEmpty() ? QRect(60, 70, 320, 240) : normal);
+    QCOMPARE(window.geometry(), normal.isEmpty() ? QRect(60, 70, 320, 240) : applied.isNull() ? normal : applied);
 }
 
 void TestSession::loadPlacement_data()
@@ -555,6 +562,13 @@ void TestSession::loadPlacement_data()
     QTest::newRow("partly on screen") << placement(SW_SHOWNORMAL, QRect(-400, -100, 500, 350)).toBytes() << 1
                                       << false << QRect(-400, -100, 500, 350);
     QTest::newRow("not restored") << placement(SW_SHOWMAXIMIZED, onScreen).toBytes() << 0 << false << QRect();
+    // Stored far larger than the screen while touching it: the start shows a window the size of
+    // the screen's free area.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("larger than the screen") << placement(SW_SHOWNORMAL, QRect(0, 0, 40000, 40000)).toBytes() << 1
+                                            << false << screen;
+    QTest::newRow("far wider than the screen") << placement(SW_SHOWNORMAL, QRect(-20000, 40, 60000, 350)).toBytes()
+                                               << 1 << false << QRect(screen.left(), 40, screen.width(), 350);
     QTest::newRow("damaged: ignored") << rawPlacement(SW_SHOWMAXIMIZED, kLongMax - 10, 0, kLongMin + 48, 100).toBytes()
                                       << 1 << false << QRect();
 }

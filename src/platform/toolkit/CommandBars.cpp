@@ -7,6 +7,8 @@
 #include "ProfileStore.h"
 #include "ShortcutManager.h"
 
+#include "platform/os/ScreenArea.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDataStream>
@@ -584,8 +586,15 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
     }
 
     dropPendingBars();
-    if (m_frame && !frameState.isEmpty())
+    if (m_frame && !frameState.isEmpty()) {
         m_frame->restoreState(frameState, FrameStateVersion);
+        // The layout keeps floating bars' rectangles as they were stored, whatever their size.
+        const QList<QToolBar*> toolBars = m_frame->findChildren<QToolBar*>();
+        for (QToolBar* toolBar : toolBars) {
+            if (toolBar->isFloating())
+                orv::os::fitWindowToScreen(toolBar);
+        }
+    }
     for (const SavedBar& entry : std::as_const(saved)) {
         CommandBar* bar = nullptr;
         for (CommandBar* candidate : std::as_const(m_bars)) {

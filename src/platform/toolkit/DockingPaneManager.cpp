@@ -3,6 +3,8 @@
 #include "ImageManager.h"
 #include "ProfileStore.h"
 
+#include "platform/os/ScreenArea.h"
+
 #include <QAction>
 #include <QDataStream>
 #include <QDockWidget>
@@ -272,6 +274,12 @@ bool DockingPaneManager::loadState(ProfileStore& store, const QString& name)
 
     m_changingVisibility = true;
     m_frame->restoreState(frameState, FrameStateVersion);
+    // A floating pane comes back no larger than its screen.
+    const QList<QDockWidget*> docks = m_frame->findChildren<QDockWidget*>();
+    for (QDockWidget* dock : docks) {
+        if (dock->isFloating())
+            orv::os::fitWindowToScreen(dock);
+    }
     for (const SavedPane& entry : std::as_const(saved)) {
         DockingPane* pane = findPane(entry.id);
         if (!pane || !pane->m_dock)

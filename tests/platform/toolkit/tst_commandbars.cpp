@@ -9,11 +9,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDataStream>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
@@ -86,6 +88,7 @@ private slots:
     void comboEnterAndDropButtonNotify();
     void editEnterNotifies();
     void layoutRestoresHiddenBar();
+    void floatingBarComesBackNoLargerThanTheScreen();
     void layoutLoadWithNothingStoredChangesNothing();
     void barAddedToAShownFrameIsVisibleAtOnce();
     void imageManagerIconsFollowChanges();
@@ -386,6 +389,48 @@ void TestCommandBars::layoutRestoresHiddenBar()
     QVERIFY(frame.standard->isVisible());
     QCOMPARE(frame.standard->position(), BarPosition::Right);
     QCOMPARE(frame.find->position(), BarPosition::Bottom);
+}
+
+// A damaged layout that floats a bar far larger than the screen brings it back the screen's
+// size at most: a window that large takes the program down.
+void TestCommandBars::floatingBarComesBackNoLargerThanTheScreen()
+{
+    RegistryProfile registry;
+    orv::toolkit::ProfileStore& store = registry.store;
+    {
+        Frame frame;
+        QVERIFY(frame.bars->saveState(store, "CommandBarsv2"));
+        // The bar's entry in the window's own state: its name, shown flag, position and size,
+        // then its floating rectangle packed in two numbers (bit 0 of the first: floating).
+        const QByteArray windowState = frame.window.saveState(2);
+        QByteArray layout = store.readBinary("CommandBarsv2", "Layout");
+        const qsizetype stateAt = layout.indexOf(windowState);
+        QVERIFY(stateAt > 0);
+        QByteArray name;
+        {
+            QDataStream out(&name, QIODevice::WriteOnly);
+            out << frame.navigate->toolBar()->objectName();
+        }
+        const qsizetype nameAt = windowState.indexOf(name);
+        QVERIFY(nameAt > 0);
+        constexpr quint32 side = 30000;
+        const quint32 geom0 = (((side << 16) | 0x7FFFu) << 1) | 1u;
+        const quint32 geom1 = (side << 16) | 0x7FFFu;
+        QByteArray packed;
+        {
+            QDataStream out(&packed, QIODevice::WriteOnly);
+            out << geom0 << geom1;
+        }
+        layout.replace(stateAt + nameAt + name.size() + 1 + 4 + 4, packed.size(), packed);
+        store.writeBinary("CommandBarsv2", "Layout", layout);
+    }
+    Frame frame;
+    QVERIFY(frame.bars->loadState(store, "CommandBarsv2"));
+    QToolBar* bar = frame.navigate->toolBar();
+    QVERIFY(bar->isFloating());
+    const QRect screen = bar->screen()->availableGeometry();
+    QVERIFY2(bar->width() <= screen.width() && bar->height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(bar->width()).arg(bar->height())));
 }
 
 void TestCommandBars::barAddedToAShownFrameIsVisibleAtOnce()
