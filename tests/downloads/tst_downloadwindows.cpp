@@ -421,8 +421,8 @@ private slots:
     {
         HttpServer server;
         // Cut off once it shows as the item in progress (after its first second).
-        server.route(QStringLiteral("/gone.bin"), HttpResponse::generated(60000).slowly(4096, 200).cutShortAfter(40960));
-        server.route(QStringLiteral("/slow.bin"), HttpResponse::generated(60000).slowly(4096, 150));
+        server.route(QStringLiteral("/gone.bin"), HttpResponse::generated(60000).slowly(4096, 200).cutShortAfter(49152));
+        server.route(QStringLiteral("/slow.bin"), HttpResponse::generated(90000).slowly(4096, 150));
         QTemporaryDir dir;
         CDlgDM window;
         QVERIFY(window.Create());

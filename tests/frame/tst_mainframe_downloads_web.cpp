@@ -35,7 +35,9 @@
 #include <memory>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 #include <QSignalSpy>
@@ -257,6 +259,11 @@ private slots:
             }
             return window != nullptr;
         }, 30000));
+        // Closed whatever happens, so that the next test does not find it.
+        const auto closeWindow = qScopeGuard([guarded = QPointer<QDialog>(window)] {
+            if (guarded)
+                guarded->close();
+        });
         // Above the frame by the window system, yet not the frame's child: the frame's close waits
         // for it, and its end does not cancel the download.
         QVERIFY(window->windowHandle());
@@ -292,7 +299,6 @@ private slots:
         openFolder->click();
         QVERIFY(QTest::qWaitFor([&] { return labelsText().contains(QLatin1String("No program on this desktop opens folders")); },
                                 20000));
-        window->close();
     }
 
     // Without the manager, a server's name never leads out of the downloads folder: the question

@@ -41,6 +41,7 @@ EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, 
     layout->addWidget(m_from);
     m_status = new QLabel(this);
     m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
     layout->addWidget(m_status);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
@@ -67,26 +68,34 @@ EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, 
 }
 
 // A long name or path is cut in its middle, so that the window and its buttons stay within the
-// screen; the whole text is its tooltip.
-void EngineDownloadWindow::setElided(QLabel* label, const QString& text)
+// screen; the whole text is the label's tooltip.
+QString EngineDownloadWindow::fitted(const QString& text) const
 {
     const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen();
     const int room = screen ? screen->availableGeometry().width() / 2 : kFallbackTextWidth;
-    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    return fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+}
+
+void EngineDownloadWindow::setElided(QLabel* label, const QString& text)
+{
+    const QString shown = fitted(text);
     label->setText(shown);
     label->setToolTip(shown == text ? QString() : text);
 }
 
 void EngineDownloadWindow::openFolder()
 {
-    if (!m_download)
+    if (m_folder.isEmpty())
         return;
-    const QString folder = m_download->downloadDirectory();
+    const QString folder = m_folder;
     QPointer<EngineDownloadWindow> self(this);
     orv::os::openDocumentReporting(QUrl::fromLocalFile(folder), [self, folder](bool opened) {
-        if (!opened && self)
-            self->setElided(self->m_status, tr("No program on this desktop opens folders. The file is in %1")
-                                                 .arg(QDir::toNativeSeparators(folder)));
+        if (!opened && self) {
+            const QString where = QDir::toNativeSeparators(folder);
+            self->m_status->setText(tr("No program on this desktop opens folders.") + u'\n'
+                                    + self->fitted(tr("The file is in %1").arg(where)));
+            self->m_status->setToolTip(where);
+        }
     });
 }
 
@@ -201,6 +210,7 @@ void EngineDownloadWindow::finish()
     case QWebEngineDownloadRequest::DownloadCompleted:
         setWindowTitle(tr("Download complete"));
         m_bar->setValue(100);
+        m_folder = m_download->downloadDirectory();
         setElided(m_status, tr("Saved to %1")
                                 .arg(QDir::toNativeSeparators(QDir(m_download->downloadDirectory())
                                                                   .filePath(m_download->downloadFileName()))));
@@ -212,9 +222,10 @@ void EngineDownloadWindow::finish()
         break;
     default:
         setWindowTitle(tr("Download failed"));
-        setElided(m_status, total > 0 ? tr("The download failed after %1 of %2 bytes: %3")
-                                            .arg(received).arg(total).arg(interruptText(*m_download))
-                                      : tr("The download failed: %1").arg(interruptText(*m_download)));
+        // Wrapped, not cut: the reason is what the user needs of it.
+        m_status->setText(total > 0 ? tr("The download failed after %1 of %2 bytes: %3")
+                                          .arg(received).arg(total).arg(interruptText(*m_download))
+                                    : tr("The download failed: %1").arg(interruptText(*m_download)));
         break;
     }
 }

@@ -35,6 +35,7 @@ public:
     static QString receivedText(qint64 received, qint64 total);
 
 private:
+    QString fitted(const QString& text) const;
     void setElided(QLabel* label, const QString& text);
     void openFolder();
     void updateProgress();
@@ -44,6 +45,7 @@ private:
     QPointer<QWebEngineDownloadRequest> m_download;
     QPointer<QWidget> m_owner;
     QString m_name;
+    QString m_folder; // where the completed file is
     QLabel* m_from = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;

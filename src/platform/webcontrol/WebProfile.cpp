@@ -386,7 +386,7 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
     download->accept();
-    // Owned by the browser's window: it stays above it, never behind it at the next click.
+    // Kept above the browser's window, never behind it at the next click.
     auto* window = new EngineDownloadWindow(download, saveAsOwner(download));
     const quint32 id = download->id();
     m_keptDownloads.insert(id, window);
