@@ -151,7 +151,7 @@ private slots:
             if (!orvtest::shownOnScreen(&running, kWaitMs))
                 return IDCANCEL;
             const QString id = QString::number(running.winId());
-            QTest::qWaitFor([&] {
+            (void)QTest::qWaitFor([&] {
                 actions = orvtest::xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
                 return actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE"));
             }, 5000);
