@@ -216,10 +216,12 @@ private slots:
         const int tabs = frame()->GetTabCount();
         frame()->SendMessage(WM_COMMAND, ID_NEW_TAB);
         QCOMPARE(frame()->GetTabCount(), tabs + 1);
-        // The blank page comes in meanwhile, as it does before the user starts typing.
-        QTest::qWait(500);
         CComboBoxURL* address = GetAddressCombo();
         QVERIFY(address);
+        // The tab's page comes in and puts its address into the box before the user types (a
+        // blank page may leave the box empty).
+        (void)QTest::qWaitFor([&] { return !address->editText().isEmpty(); }, 3000);
+        QTest::qWait(200);
         // The box's edit has the keyboard (an editable combo box takes it for its edit).
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus);

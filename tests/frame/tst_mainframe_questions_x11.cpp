@@ -1,7 +1,8 @@
 // Modal dialogs and the close questions on a real X display with a window manager: while a modal
 // dialog runs, a person's click on the main window's menu opens nothing (so the command that
-// opened the dialog cannot open a second one), and the dialog is above the window; the
-// questions of the close path open above the Download Manager window and take the click.
+// opened the dialog cannot open a second one) and the keyboard stays with the dialog, which is
+// above the window; the questions of the close path open above the Download Manager window and
+// take the click.
 
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
@@ -137,7 +138,7 @@ private slots:
 
         CDialogResponder responder;
         int runs = 0;
-        bool shown = false, above = false, menuOpened = false;
+        bool shown = false, above = false, menuOpened = false, keyboard = false;
         responder.setAnswerFunction([&](CDialog& dialog) {
             if (++runs > 1)
                 return IDCANCEL;
@@ -149,6 +150,8 @@ private slots:
             if (!clickAt(path.bar->mapToGlobal(path.bar->actionGeometry(path.title).center())))
                 return IDCANCEL;
             menuOpened = QTest::qWaitFor([&] { return path.title->menu()->isVisible(); }, 1500);
+            // The window manager activated the clicked window; the keyboard goes on to the dialog.
+            keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(&dialog); }, 3000);
             if (menuOpened && path.menu->isVisible()) {
                 clickAt(path.menu->mapToGlobal(path.menu->actionGeometry(path.entry).center()));
                 QTest::qWait(1000);
@@ -160,6 +163,7 @@ private slots:
         QVERIFY(shown);
         QVERIFY2(above, "the dialog opened under its window");
         QVERIFY2(!menuOpened, "the window under a modal dialog took a click");
+        QVERIFY2(keyboard, "the keyboard stayed in the window the dialog blocks");
         path.title->menu()->hide();
     }
 
