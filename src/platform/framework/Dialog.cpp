@@ -192,20 +192,41 @@ BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pH
     return TRUE;
 }
 
+bool CDialog::GrowsWithWindow() const
+{
+    if (minimumSize() == maximumSize() || !layout())
+        return false;
+    const QList<QAbstractItemView*> views = findChildren<QAbstractItemView*>();
+    for (const QAbstractItemView* view : views) {
+        if (view->isVisibleTo(this))
+            return true;
+    }
+    return false;
+}
+
 void CDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!isWindow() || minimumSize() == maximumSize())
         return;
     // A laid-out list or tree grows with its window: such a dialog keeps a sizing frame.
-    if (layout()) {
-        const QList<QAbstractItemView*> views = findChildren<QAbstractItemView*>();
-        for (const QAbstractItemView* view : views) {
-            if (view->isVisibleTo(this))
-                return;
-        }
-    }
+    if (GrowsWithWindow())
+        return;
     setFixedSize(size());
+}
+
+void CDialog::setVisible(bool visible)
+{
+    // Set while hidden: the window manager reads the buttons a window offers when it maps it.
+    if (visible && isWindow() && !isVisible() && !GrowsWithWindow()) {
+        const Qt::WindowFlags flags = windowFlags();
+        // Only the buttons asked for: a dialog that asked for minimise keeps it.
+        const Qt::WindowFlags fixed = flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                    | Qt::WindowCloseButtonHint;
+        if (fixed != flags && !(flags & Qt::FramelessWindowHint))
+            setWindowFlags(fixed);
+    }
+    QDialog::setVisible(visible);
 }
 
 void CDialog::accept()

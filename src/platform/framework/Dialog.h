@@ -54,6 +54,8 @@ public:
 
     void accept() override;
     void reject() override;
+    // A dialog that keeps its size opens without minimise and maximise buttons it did not ask for.
+    void setVisible(bool visible) override;
 
 protected:
     // A dialog's frame keeps the size it opened with, so the window manager offers no resizing
@@ -64,6 +66,8 @@ protected:
 private:
     void WireControls();
     void Initialize();
+    // Whether the dialog lays out a list or tree that grows with its window.
+    bool GrowsWithWindow() const;
 
     UINT m_nIDTemplate;
     int m_nModalResult = -1;
