@@ -291,6 +291,8 @@ public:
     void OnNewTab();
     // The keyboard into the address box with its text selected.
     void FocusAddressBox();
+    // After the New Tab commands: the keyboard into the address box when the tab is shown.
+    void OpenNewTabForTyping(COrvView* opened);
     void OnDuplicateTab();
     // The tab workspace's position: 0 top, 2 bottom.
     int GetTabPosition() const;

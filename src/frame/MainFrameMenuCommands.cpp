@@ -38,6 +38,8 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -106,12 +108,11 @@ void CMainFrame::MapMenuCommands()
     MapUpdateCommandUI(ID_ENCODING_AUTOSELECT, [this](CCmdUI* ui) { ui->SetCheck(m_nAutoDetect != 0 ? 1 : 0); });
     MapCommand(ID_NEW_TAB, [this] { OnNewTab(); });
     MapCommand(ID_NEW_BLANK, [this] {
-        COrvView* view = ::OpenUrlInTab(FALSE, QString(), FALSE, TRUE, g_Settings.AlwaysSwitch2NewTab);
-        // A blank tab shown waits for an address: what the user types next goes into the box.
-        if (view && GetActiveTabView() == view)
-            FocusAddressBox();
+        OpenNewTabForTyping(::OpenUrlInTab(FALSE, QString(), FALSE, TRUE, g_Settings.AlwaysSwitch2NewTab));
     });
-    MapCommand(ID_NEW_HOME, [] { ::OpenUrlInTab(FALSE, QString(), TRUE, FALSE, g_Settings.AlwaysSwitch2NewTab); });
+    MapCommand(ID_NEW_HOME, [this] {
+        OpenNewTabForTyping(::OpenUrlInTab(FALSE, QString(), TRUE, FALSE, g_Settings.AlwaysSwitch2NewTab));
+    });
     MapCommand(UINT(ID_DUPLICATE_TAB), [this] { OnDuplicateTab(); });
     MapCommand(ID_DUPLICATE_DOCUMENT, [this] { SendMessage(WM_COMMAND, WPARAM(ID_DUPLICATE_TAB)); });
     for (UINT id : {UINT(ID_DUPLICATE_TAB), ID_DUPLICATE_DOCUMENT})
@@ -198,6 +199,19 @@ void CMainFrame::OnAutoDetect()
 void CMainFrame::OnNewTab()
 {
     SendMessage(WM_COMMAND, WPARAM(g_Settings.OpenHomePageInstead ? ID_NEW_HOME : ID_NEW_BLANK));
+}
+
+void CMainFrame::OpenNewTabForTyping(COrvView* opened)
+{
+    // A new tab shown waits for an address: what the user types next goes into the box, also
+    // after the tab's activation has settled.
+    const QPointer<COrvView> view(opened);
+    const auto focusIfShown = [this, view] {
+        if (view && view->GetParentFrame() == static_cast<CFrameWnd*>(MDIGetActive()))
+            FocusAddressBox();
+    };
+    focusIfShown();
+    QTimer::singleShot(0, this, focusIfShown);
 }
 
 void CMainFrame::FocusAddressBox()

@@ -19,6 +19,7 @@
 #include "tabs/TabOpening.h"
 #include "view/OrvDoc.h"
 #include "view/OrvView.h"
+#include "view/ContextSearch.h"
 #include "view/InetTools.h"
 #include "view/PageCapture.h"
 #include "view/PagePrinting.h"
@@ -96,6 +97,17 @@ QString documentTitle(COrvView* view)
     if (title.isEmpty() && view->GetOrvDoc())
         title = view->GetOrvDoc()->GetTitle();
     return title;
+}
+
+QString documentAddress(COrvView* view);
+
+// The name a printed page's job and PDF file take, as Print gives them.
+QString printJobName(COrvView* view)
+{
+    QString name = TitleAsFileName(documentTitle(view)).trimmed();
+    if (name.isEmpty())
+        name = TitleAsFileName(QUrl(documentAddress(view)).host()).trimmed();
+    return name.isEmpty() ? QStringLiteral("page") : name.left(200);
 }
 
 QString documentAddress(COrvView* view)
@@ -399,7 +411,7 @@ void CMainFrame::OnPrintAsWebPage()
 
     m_bPrintInProgress = TRUE;
     // The printed page's name for the job, and its tab to come back to.
-    const QString jobName = view->PageFileName();
+    const QString jobName = printJobName(view);
     QPointer<CMDIChildWnd> origin = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
     // The tab opened here is the one printed and closed, whatever tab is active meanwhile.
     QPointer<COrvView> printView = ::OpenUrlInTab(FALSE, QUrl::fromLocalFile(path).toString(), FALSE, FALSE,

@@ -225,7 +225,8 @@ void CPageMouse::FillRowList()
     // The columns before the last grow to their texts ("Middle Button Click"); the last one
     // takes what is left.
     for (int column = 0; column + 1 < rows->columnCount(); ++column) {
-        const int needed = qMax(rows->sizeHintForColumn(column), rows->header()->sectionSizeHint(column));
+        const QAbstractItemView* cells = rows;
+        const int needed = qMax(cells->sizeHintForColumn(column), rows->header()->sectionSizeHint(column));
         if (needed > rows->columnWidth(column))
             rows->setColumnWidth(column, needed);
     }

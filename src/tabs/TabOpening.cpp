@@ -12,6 +12,7 @@
 #include "platform/toolkit/ImageManager.h"
 #include "view/OrvView.h"
 
+#include <QLineEdit>
 
 namespace {
 
@@ -152,7 +153,13 @@ void SetAddressBarText(const QString& address, CWnd*)
     if (!combo)
         return;
     CComboBoxURLVideo* video = GetVideoAddressCombo();
+    // Replaced while the user waits in the box with all of it selected (a new tab's page
+    // coming in): the new text is selected too, so typing replaces it.
+    QLineEdit* edit = combo->lineEdit();
+    const bool waiting = edit && edit->hasFocus() && edit->selectedText() == edit->text();
     combo->setEditText(address);
+    if (waiting)
+        edit->selectAll();
     if (video)
         video->setEditText(address);
     if (COrvView* view = activeView(mainFrame()); view && !view->m_hPageIcon.isNull()) {

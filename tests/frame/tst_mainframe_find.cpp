@@ -197,10 +197,19 @@ private slots:
         QVERIFY(findBarShown());
     }
 
-    // A new blank tab puts the keyboard into the address box, its text selected: what the user
-    // types next is the address, also with typing-to-find on.
-    void newBlankTabTakesTypingInTheAddressBox()
+    // A new tab puts the keyboard into the address box, its text selected: what the user types
+    // next is the address, also with typing-to-find on.
+    void newTabTakesTypingInTheAddressBox_data()
     {
+        QTest::addColumn<int>("homePageInstead");
+        QTest::newRow("home page") << 1;
+        QTest::newRow("blank page") << 0;
+    }
+
+    void newTabTakesTypingInTheAddressBox()
+    {
+        QFETCH(int, homePageInstead);
+        g_Settings.OpenHomePageInstead = homePageInstead;
         QVERIFY(openTab(m_server.url(QStringLiteral("/words.html"))));
         frame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame()));
@@ -209,8 +218,14 @@ private slots:
         QCOMPARE(frame()->GetTabCount(), tabs + 1);
         CComboBoxURL* address = GetAddressCombo();
         QVERIFY(address);
+        // The tab's page comes in and puts its address into the box before the user types (a
+        // blank page may leave the box empty).
+        (void)QTest::qWaitFor([&] { return !address->editText().isEmpty(); }, 3000);
+        QTest::qWait(200);
+        // The box's edit has the keyboard (an editable combo box takes it for its edit).
         QWidget* focus = QApplication::focusWidget();
-        QCOMPARE(focus, static_cast<QWidget*>(address->lineEdit()));
+        QVERIFY(focus);
+        QVERIFY2(focus == address->lineEdit() || focus->isAncestorOf(address->lineEdit()), focus->metaObject()->className());
         QCOMPARE(address->lineEdit()->selectedText(), address->lineEdit()->text());
         QTest::keyClicks(focus, QStringLiteral("orvella"));
         QCOMPARE(address->editText(), QStringLiteral("orvella"));

@@ -1,7 +1,8 @@
 // Modal dialogs and the close questions on a real X display with a window manager: while a modal
 // dialog runs, a person's click on the main window's menu opens nothing (so the command that
-// opened the dialog cannot open a second one), and the dialog is above the window; the
-// questions of the close path open above the Download Manager window and take the click.
+// opened the dialog cannot open a second one) and the keyboard stays with the dialog, which is
+// above the window; the questions of the close path open above the Download Manager window and
+// take the click.
 
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
@@ -32,7 +33,7 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
-constexpr int ID_OPTIONS = 32803;
+constexpr int ID_CONTENT_FILTER = 164;
 
 bool clickAt(const QPoint& at)
 {
@@ -45,6 +46,16 @@ bool clickAt(const QPoint& at)
 bool clickOnScreen(const QWidget* widget)
 {
     return clickAt(widget->mapToGlobal(widget->rect().center()));
+}
+
+// Whether the menu or one of its submenus holds the entry.
+bool holds(const QMenu* menu, const QAction* entry)
+{
+    for (const QAction* action : menu->actions()) {
+        if (action == entry || (action->menu() && holds(action->menu(), entry)))
+            return true;
+    }
+    return false;
 }
 
 // The menu bar's title that opens the menu holding the command, and that entry.
@@ -70,7 +81,7 @@ MenuPath menuPathOf(CMainFrame* frame, int id)
             path.menu = menu;
     }
     for (QAction* title : path.bar->actions()) {
-        if (path.menu && title->menu() == path.menu)
+        if (title->menu() && holds(title->menu(), path.entry))
             path.title = title;
     }
     return path;
@@ -114,19 +125,20 @@ private slots:
         mainframe_test::appWithTabs();
     }
 
-    // Options open; the user clicks Tools in the main window's menu and then where Options is.
-    // Nothing opens: no menu, no second Options whose OK would later be undone by the first's.
+    // Content Filter open; the user clicks Tools in the main window's menu and then where
+    // Content Filter is. Nothing opens: no menu, no second dialog (a second Options, say, whose
+    // OK the first one's OK would undo).
     void modalDialogBlocksTheWindowUnderIt()
     {
         g_Settings = FrameSettings();
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
-        const MenuPath path = menuPathOf(run.frame, ID_OPTIONS);
+        const MenuPath path = menuPathOf(run.frame, ID_CONTENT_FILTER);
         QVERIFY(path.title && path.menu && path.entry);
 
         CDialogResponder responder;
         int runs = 0;
-        bool shown = false, above = false, menuOpened = false;
+        bool shown = false, above = false, menuOpened = false, keyboard = false;
         responder.setAnswerFunction([&](CDialog& dialog) {
             if (++runs > 1)
                 return IDCANCEL;
@@ -137,19 +149,22 @@ private slots:
             QTest::qWait(300);
             if (!clickAt(path.bar->mapToGlobal(path.bar->actionGeometry(path.title).center())))
                 return IDCANCEL;
-            menuOpened = QTest::qWaitFor([&] { return path.menu->isVisible(); }, 1500);
-            if (menuOpened) {
+            menuOpened = QTest::qWaitFor([&] { return path.title->menu()->isVisible(); }, 1500);
+            // The window manager activated the clicked window; the keyboard goes on to the dialog.
+            keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(&dialog); }, 3000);
+            if (menuOpened && path.menu->isVisible()) {
                 clickAt(path.menu->mapToGlobal(path.menu->actionGeometry(path.entry).center()));
                 QTest::qWait(1000);
             }
             return IDCANCEL;
         });
-        run.frame->SendMessage(WM_COMMAND, ID_OPTIONS);
+        run.frame->SendMessage(WM_COMMAND, ID_CONTENT_FILTER);
         QCOMPARE(runs, 1);
         QVERIFY(shown);
         QVERIFY2(above, "the dialog opened under its window");
         QVERIFY2(!menuOpened, "the window under a modal dialog took a click");
-        path.menu->hide();
+        QVERIFY2(keyboard, "the keyboard stayed in the window the dialog blocks");
+        path.title->menu()->hide();
     }
 
     // The close questions with the Download Manager window open (it stays on top of the frame):

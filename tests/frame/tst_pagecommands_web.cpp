@@ -199,7 +199,7 @@ private slots:
         look.start();
         command(run.frame, 57609);
         QVERIFY(seen);
-        QCOMPARE(mode, QPrintPreviewWidget::FitInView);
+        QCOMPARE(int(mode), int(QPrintPreviewWidget::FitInView));
         // Most of the screen's height, and a portrait page's width at that height.
         QVERIFY2(size.height() >= available.height() * 3 / 4, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QVERIFY(size.width() >= size.height() / 2);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,7 +12,47 @@
 
 namespace {
 CDialogResponder* g_dialogResponder = nullptr;
-}
+
+// While a modal dialog runs, a window it blocks that the window manager activates (the user
+// clicked it) hands the activation on to the dialog, so the keyboard is never left in a window
+// that takes no input.
+class ModalActivation : public QObject
+{
+public:
+    explicit ModalActivation(QDialog* dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+    ~ModalActivation() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowActivate || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !m_dialog || window == m_dialog || QApplication::activeModalWidget() != m_dialog
+            || !blocks(window))
+            return false;
+        QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {
+            if (dialog && dialog->isVisible())
+                BringAboveOwner(dialog);
+        });
+        return false;
+    }
+
+private:
+    // An application-modal dialog blocks every window; a window-modal one its owners.
+    bool blocks(const QWidget* window) const
+    {
+        if (m_dialog->windowModality() == Qt::ApplicationModal)
+            return true;
+        for (const QWidget* w = m_dialog->parentWidget(); w; w = w->parentWidget()) {
+            if (w->window() == window)
+                return true;
+        }
+        return false;
+    }
+
+    QPointer<QDialog> m_dialog;
+};
+} // namespace
 
 CDialog::CDialog(UINT nIDTemplate, QWidget* parent) : CDialog(nIDTemplate, nullptr, parent)
 {
@@ -99,7 +140,10 @@ INT_PTR CDialog::DoModal()
         setWindowModality(owner && owner != this ? Qt::WindowModal : Qt::ApplicationModal);
     show();
     BringAboveOwner(this);
-    exec();
+    {
+        const ModalActivation keepKeyboard(this);
+        exec();
+    }
     if (borrowed)
         setParent(ownParent, windowFlags());
     if (!isVisible())

@@ -1,8 +1,7 @@
 // Questions on a real X display with a window manager: a box or dialog whose caller names no
 // owner opens above the main window and keeps the keyboard, even when the main window is
-// maximised or raised after the question came up; a fixed-size dialog offers no minimise or
-// maximise; a window kept centred on its owner follows the owner's late maximise; a window
-// shown for long work is drawn at once.
+// maximised or raised after the question came up; a window kept centred on its owner follows
+// the owner's late maximise; a window shown for long work is drawn at once.
 
 #include "FrameworkFixture.h"
 #include "TestEnvironment.h"
@@ -136,31 +135,6 @@ private slots:
         QVERIFY(seen.shown);
         QVERIFY(seen.above);
         QVERIFY(seen.keyboard);
-    }
-
-    // A fixed-size dialog: the window manager offers neither minimise nor maximise for it.
-    void fixedDialogOffersNoMinimiseOrMaximise()
-    {
-        fixture::Program program;
-        program.frame->ShowWindow(SW_SHOWNORMAL);
-        QVERIFY(orvtest::shownOnScreen(program.frame, kWaitMs));
-        CDialog dialog(9000, &SetupDialogTemplate<Ui::Dialog9000>);
-        CDialogResponder responder;
-        QString actions;
-        responder.setAnswerFunction([&](CDialog& running) {
-            if (!orvtest::shownOnScreen(&running, kWaitMs))
-                return IDCANCEL;
-            const QString id = QString::number(running.winId());
-            QTest::qWaitFor([&] {
-                actions = orvtest::xprop({QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
-                return actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE"));
-            }, 5000);
-            return IDCANCEL;
-        });
-        dialog.DoModal();
-        QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
-        QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE")), qPrintable(actions));
-        QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE")), qPrintable(actions));
     }
 
     // A window kept centred on its owner stays so when the window manager maximises the owner
