@@ -588,7 +588,7 @@ private slots:
         const auto shownEntry = [&]() -> orv::toolkit::Control* {
             emit fileMenu->menu()->aboutToShow();
             for (orv::toolkit::Control* c : fileMenu->controls()) {
-                if (c->id() == 57616 && c->isVisible())
+                if (c->id() == 57616 && c->isVisible() && c->isTemporary())
                     return c;
             }
             return nullptr;
@@ -617,7 +617,7 @@ private slots:
         QVERIFY(boxes.last().text.contains(QDir::toNativeSeparators(path)));
         QVERIFY(!shownEntry());
         const orv::toolkit::Control* placeholder = fileMenu->findControl(57616);
-        QVERIFY(placeholder && placeholder->isVisible());
+        QVERIFY(placeholder && placeholder->isVisible() && !placeholder->isTemporary());
         QVERIFY(!placeholder->action()->isEnabled());
     }
 
