@@ -3,6 +3,7 @@
 #include "OrvApp.h"
 
 #include "downloads/DownloadManager.h"
+#include "platform/framework/Dialog.h"
 #include "platform/framework/WindowMessages.h"
 #include "updates/UpdateFlags.h"
 
@@ -67,6 +68,15 @@ void endModalWindows()
             dialog->reject();
         else
             modal->close();
+    }
+    // The framework shows a dialog before its wait begins, and Qt takes a window's modality only
+    // when it is shown: such a dialog is not among Qt's modal windows, yet its wait holds the
+    // close all the same.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* dialog = dynamic_cast<CDialog*>(window);
+        if (dialog && dialog->IsRunningModal() && dialog->isVisible())
+            dialog->reject();
     }
 }
 

@@ -64,9 +64,16 @@ std::unique_ptr<QProcess> startDesktopSettings(const QStringList& arguments)
 ToolResult finishDesktopSettings(QProcess* process)
 {
     ToolResult result;
-    if (!process || !process->waitForStarted(kDesktopToolTimeoutMs))
+    if (!process)
         return result;
-    if (!process->waitForFinished(kDesktopToolTimeoutMs)) {
+    // A tool asked early may have ended long before its answer is taken; the waits would then
+    // report a failure.
+    if (process->state() == QProcess::NotRunning) {
+        if (process->error() == QProcess::FailedToStart)
+            return result;
+    } else if (!process->waitForStarted(kDesktopToolTimeoutMs)) {
+        return result;
+    } else if (!process->waitForFinished(kDesktopToolTimeoutMs)) {
         process->kill();
         process->waitForFinished(1000);
         return result;

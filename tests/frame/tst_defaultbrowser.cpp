@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -184,14 +186,31 @@ private slots:
     }
 
     // The start asks the desktop early, in a process of its own; the question at the end of the
-    // start takes that answer rather than asking again.
+    // start takes that answer rather than asking again, also when the tool ended long before.
+    void earlyAnswerIsTakenOnce_data()
+    {
+        QTest::addColumn<bool>("endedBefore");
+        QTest::newRow("taken while the tool runs") << false;
+        QTest::newRow("taken after the tool ended") << true;
+    }
     void earlyAnswerIsTakenOnce()
     {
+        QFETCH(bool, endedBefore);
         ScriptedDesktopSettings desktop;
         desktop.put("answer", "yes\n");
         g_Settings.TestDefaultWebBrowser = 1;
         StartDefaultBrowserCheck();
+        if (endedBefore) {
+            // The window's events run meanwhile, so the end of the tool is seen.
+            QProcess* tool = QCoreApplication::instance()->findChild<QProcess*>();
+            QVERIFY(tool);
+            QSignalSpy ended(tool, &QProcess::finished);
+            QVERIFY(ended.wait(10000));
+        }
+        CDialogResponder dialogs;
+        dialogs.setAnswerFunction([](CDialog&) { return IDCANCEL; });
         QCOMPARE(CheckDefaultBrowser(), FALSE);
+        QVERIFY(dialogs.templates().isEmpty());
         QCOMPARE(IsDefaultBrowser(), TRUE);
         QCOMPARE(desktop.calls(), QStringList{kCheck});
         QCOMPARE(g_Settings.TestDefaultWebBrowser, 1);

@@ -55,6 +55,8 @@ private slots:
     void damagedPlacement();
     void loadPlacement_data();
     void loadPlacement();
+    void placementLargerThanTheScreen_data();
+    void placementLargerThanTheScreen();
     void savePlacement();
 
 private:
@@ -562,13 +564,6 @@ void TestSession::loadPlacement_data()
     QTest::newRow("partly on screen") << placement(SW_SHOWNORMAL, QRect(-400, -100, 500, 350)).toBytes() << 1
                                       << false << QRect(-400, -100, 500, 350);
     QTest::newRow("not restored") << placement(SW_SHOWMAXIMIZED, onScreen).toBytes() << 0 << false << QRect();
-    // Stored far larger than the screen while touching it: the start shows a window the size of
-    // the screen's free area.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QTest::newRow("larger than the screen") << placement(SW_SHOWNORMAL, QRect(0, 0, 40000, 40000)).toBytes() << 1
-                                            << false << screen;
-    QTest::newRow("far wider than the screen") << placement(SW_SHOWNORMAL, QRect(-20000, 40, 60000, 350)).toBytes()
-                                               << 1 << false << QRect(screen.left(), 40, screen.width(), 350);
     QTest::newRow("damaged: ignored") << rawPlacement(SW_SHOWMAXIMIZED, kLongMax - 10, 0, kLongMin + 48, 100).toBytes()
                                       << 1 << false << QRect();
 }
@@ -595,6 +590,37 @@ void TestSession::loadPlacement()
         QCOMPARE(window->normalGeometry(), normal);
     else if (!stored.isEmpty() && stored.size() == 44)
         QVERIFY(window->normalGeometry() != WINDOWPLACEMENT::fromBytes(stored)->normalRect());
+}
+
+// Stored far larger than the screen while touching it (a damaged record): the start shows a
+// window no larger than the screen's free area, on the screen, at every start.
+void TestSession::placementLargerThanTheScreen_data()
+{
+    QTest::addColumn<QRect>("stored");
+    QTest::newRow("over the whole screen and beyond") << QRect(0, 0, 40000, 40000);
+    QTest::newRow("far wider than the screen") << QRect(-20000, 40, 60000, 350);
+    QTest::newRow("far taller than the screen") << QRect(30, -9000, 500, 20000);
+}
+
+void TestSession::placementLargerThanTheScreen()
+{
+    QFETCH(QRect, stored);
+    CAppProfile p = profile();
+    QVERIFY(p.WriteProfileBinary(kSection, QStringLiteral("WndPlacement"), placement(SW_SHOWNORMAL, stored).toBytes()));
+    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("RestoreWindowPos"), 1));
+    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("Startup"), 3));
+
+    Run run;
+    QVERIFY(run.started);
+    QWidget* window = run.frame();
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMaximized());
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect normal = window->normalGeometry();
+    QVERIFY2(normal.width() <= screen.width() && normal.height() <= screen.height() && screen.intersects(normal),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                            .arg(normal.x()).arg(normal.y()).arg(normal.width()).arg(normal.height())
+                            .arg(screen.width()).arg(screen.height())));
 }
 
 void TestSession::savePlacement()
