@@ -1,5 +1,6 @@
 // Start-up time: from the process start to the page's load event, for Orvella and for a bare Qt
-// WebEngine program on the same local page, runs alternated, medians and their ratio.
+// WebEngine program on the same local page, runs alternated, medians and their ratio. Falkon, the
+// peer Qt WebEngine browser, runs too where it is installed (scripts/bench.sh installs it).
 //
 //   bench_startup [runs, default 15]
 //
@@ -7,6 +8,8 @@
 // xvfb-run with QT_QPA_PLATFORM=xcb for a virtual X display.
 
 #include "BenchOrvella.h"
+
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -24,9 +27,22 @@ int main(int argc, char** argv)
     // The bare program first, Orvella's builds after it.
     QList<bench::Program> programs{bench::bareBrowser({reporter.pageUrl(0)})};
     programs += bench::orvellaBuilds({reporter.pageUrl(0)});
-    // One start of each before measuring, so both find the same warm caches.
-    for (const bench::Program& program : programs)
-        bench::runUntilLoaded(program, reporter, 1, [](pid_t) {});
+    // A private window keeps Falkon from offering to restore the session each killed run leaves.
+    QString falkon = QStandardPaths::findExecutable(QStringLiteral("falkon"));
+    if (!falkon.isEmpty())
+        programs.append({QStringLiteral("Falkon"), falkon,
+                         {QStringLiteral("--no-remote"), QStringLiteral("--private-browsing"), reporter.pageUrl(0)},
+                         bench::programEnvironment()});
+    // One start of each before measuring, so both find the same warm caches. A Falkon that does
+    // not load the page is left out rather than ending the benchmark.
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        const bool loaded = bench::runUntilLoaded(programs.at(i), reporter, 1, [](pid_t) {}) >= 0;
+        if (!loaded && !falkon.isEmpty() && programs.at(i).path == falkon) {
+            std::fprintf(stderr, "Falkon did not load the page; it is left out.\n");
+            programs.removeAt(i);
+            falkon.clear();
+        }
+    }
 
     QList<QList<double>> times(programs.size());
     for (int run = 0; run < runs; ++run) {
@@ -51,5 +67,8 @@ int main(int argc, char** argv)
     const bool offscreen = platform == QLatin1String("offscreen");
     bench::printGoal(offscreen ? "Start to first page, offscreen, x bare" : "Start to first page, virtual X display, x bare",
                      bench::median(times.at(1)) / bare, offscreen ? "<= 1.15" : "<= 1.10");
+    if (!falkon.isEmpty())
+        bench::printGoal(offscreen ? "Start to first page, offscreen, x Falkon" : "Start to first page, virtual X display, x Falkon",
+                         bench::median(times.at(1)) / bench::median(times.last()), "< 1.00");
     return 0;
 }

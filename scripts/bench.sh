@@ -10,6 +10,13 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
+# The peer browser the start-up is compared with; only the benchmarks install it.
+if ! command -v falkon >/dev/null 2>&1; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends falkon >/dev/null \
+    || echo "Falkon could not be installed; the start-up benchmark runs without it." >&2
+fi
 "$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_contentfilter \
   bench_bare_browser bench_restore bench_panes Ondrell
 build=${ORV_BUILD_DIR:-$top/build}
@@ -30,8 +37,10 @@ run() {
 
 echo "== Start-up, offscreen"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_startup" "$runs"
-echo "== Start-up, virtual X display"
-QT_QPA_PLATFORM=xcb run xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/bench_startup" "$runs"
+echo "== Start-up, virtual X display with a window manager"
+QT_QPA_PLATFORM=xcb run xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+  'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; status=$?; kill $wm; exit $status' _ \
+  "$build/bench/bench_startup" "$runs"
 echo "== Restored session of 50 tabs"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_restore" "$few" 50
 echo "== Favorites and history"

@@ -66,18 +66,17 @@ ToolResult finishDesktopSettings(QProcess* process)
     ToolResult result;
     if (!process)
         return result;
-    // A tool asked early may have ended long before its answer is taken; the waits would then
-    // report a failure.
-    if (process->state() == QProcess::NotRunning) {
-        if (process->error() == QProcess::FailedToStart)
-            return result;
-    } else if (!process->waitForStarted(kDesktopToolTimeoutMs)) {
-        return result;
-    } else if (!process->waitForFinished(kDesktopToolTimeoutMs)) {
-        process->kill();
-        process->waitForFinished(1000);
+    // A check started early may have ended while an event loop ran; the waits answer false for a
+    // process that is no longer running, so only one still running is waited for.
+    if (process->state() != QProcess::NotRunning && !process->waitForFinished(kDesktopToolTimeoutMs)) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
         return result;
     }
+    if (process->error() == QProcess::FailedToStart)
+        return result;
     result.ran = process->exitStatus() == QProcess::NormalExit;
     result.exitCode = process->exitCode();
     result.output = QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();

@@ -242,8 +242,8 @@ void CPT_StatusBar::SetProgress(int percent)
     if (percent == m_nProgress)
         return;
     m_nProgress = percent;
+    // The progress pane draws itself; the other panes stay as they are.
     UpdateProgressPane();
-    update();
 }
 
 bool CPT_StatusBar::IsProgressShown() const

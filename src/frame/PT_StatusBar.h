@@ -26,7 +26,7 @@ public:
     void SetupPanes();
     // The icon panes follow the active tab; only while the bar is shown and a tab is active.
     void RefreshPanes();
-    // Stores the percent; the bar repaints only when it changed.
+    // Stores the percent; only the progress pane follows a change.
     void SetProgress(int percent);
     // The active tab's security zone 0 to 4, or another value when it cannot be found.
     int GetZone();

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -186,32 +185,37 @@ private slots:
     }
 
     // The start asks the desktop early, in a process of its own; the question at the end of the
-    // start takes that answer rather than asking again, also when the tool ended long before.
+    // start takes that answer rather than asking again, whether the check still runs or has
+    // ended while the start ran its event loop.
     void earlyAnswerIsTakenOnce_data()
     {
-        QTest::addColumn<bool>("endedBefore");
-        QTest::newRow("taken while the tool runs") << false;
-        QTest::newRow("taken after the tool ended") << true;
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("endsFirst");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("default, read while running") << QByteArray("yes\n") << false << false;
+        QTest::newRow("default, ended before read") << QByteArray("yes\n") << true << false;
+        QTest::newRow("not default, ended before read") << QByteArray("no\n") << true << true;
     }
     void earlyAnswerIsTakenOnce()
     {
-        QFETCH(bool, endedBefore);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, endsFirst);
+        QFETCH(bool, asked);
         ScriptedDesktopSettings desktop;
-        desktop.put("answer", "yes\n");
+        desktop.put("answer", answer);
         g_Settings.TestDefaultWebBrowser = 1;
         StartDefaultBrowserCheck();
-        if (endedBefore) {
-            // The window's events run meanwhile, so the end of the tool is seen.
-            QProcess* tool = QCoreApplication::instance()->findChild<QProcess*>();
-            QVERIFY(tool);
-            QSignalSpy ended(tool, &QProcess::finished);
-            QVERIFY(ended.wait(10000));
+        if (endsFirst) {
+            auto* check = qApp->findChild<QProcess*>();
+            QVERIFY(check);
+            QSignalSpy ended(check, &QProcess::finished);
+            QVERIFY(ended.wait());
         }
         CDialogResponder dialogs;
-        dialogs.setAnswerFunction([](CDialog&) { return IDCANCEL; });
+        dialogs.setAnswerFunction([](CDialog&) { return int(IDCANCEL); });
         QCOMPARE(CheckDefaultBrowser(), FALSE);
-        QVERIFY(dialogs.templates().isEmpty());
-        QCOMPARE(IsDefaultBrowser(), TRUE);
+        QCOMPARE(dialogs.templates(), asked ? QList<UINT>{35015} : QList<UINT>());
+        QCOMPARE(IsDefaultBrowser(), asked ? FALSE : TRUE);
         QCOMPARE(desktop.calls(), QStringList{kCheck});
         QCOMPARE(g_Settings.TestDefaultWebBrowser, 1);
     }

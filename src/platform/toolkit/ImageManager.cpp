@@ -20,7 +20,13 @@ ImageManager& ImageManager::shared()
 
 void ImageManager::setIcon(int commandId, const QIcon& icon, int size, int state)
 {
-    m_icons[commandId].insert(Key{size, state}, icon);
+    // Views set their address icon again on each load signal; only a change redraws the
+    // controls that show it.
+    QHash<Key, QIcon>& icons = m_icons[commandId];
+    const auto known = icons.constFind(Key{size, state});
+    if (known != icons.cend() && known->cacheKey() == icon.cacheKey())
+        return;
+    icons.insert(Key{size, state}, icon);
     emit iconChanged(commandId);
 }
 

@@ -125,7 +125,10 @@ void StatusBarPane::refresh()
     shown->setToolTip(m_tooltip);
     shown->setEnabled(m_enabled);
     shown->setVisible(m_visible);
-    shown->updateGeometry();
+    // A fixed width is laid out anew only when it changes (above); a pane sized by its content
+    // may need another size now. Laying the bar out again redraws its text pane.
+    if (m_width <= 0)
+        shown->updateGeometry();
     shown->update();
 }
 
@@ -139,12 +142,17 @@ void StatusBarPane::setText(const QString& text)
 
 void StatusBarPane::setTooltip(const QString& tooltip)
 {
+    // The frame sets every pane again on each load signal; only a change is drawn.
+    if (tooltip == m_tooltip)
+        return;
     m_tooltip = tooltip;
     refresh();
 }
 
 void StatusBarPane::setWidth(int width)
 {
+    if (width == m_width)
+        return;
     m_width = width;
     refresh();
 }
@@ -157,6 +165,8 @@ void StatusBarPane::setMinimumWidth(int width)
 
 void StatusBarPane::setStretched(bool stretch)
 {
+    if (stretch == m_stretch)
+        return;
     m_stretch = stretch;
     if (m_bar->m_layout && widget()) {
         m_bar->m_layout->setStretchFactor(widget(), stretch ? 1 : 0);
@@ -166,18 +176,24 @@ void StatusBarPane::setStretched(bool stretch)
 
 void StatusBarPane::setMargins(const QMargins& margins)
 {
+    if (margins == m_margins)
+        return;
     m_margins = margins;
     refresh();
 }
 
 void StatusBarPane::setImageIndex(int imageIndex)
 {
+    if (imageIndex == m_imageIndex)
+        return;
     m_imageIndex = imageIndex;
     refresh();
 }
 
 void StatusBarPane::setIcon(const QIcon& icon)
 {
+    if (icon.cacheKey() == m_ownIcon.cacheKey())
+        return;
     m_ownIcon = icon;
     refresh();
 }
@@ -191,12 +207,16 @@ QIcon StatusBarPane::icon() const
 
 void StatusBarPane::setVisible(bool visible)
 {
+    if (visible == m_visible)
+        return;
     m_visible = visible;
     refresh();
 }
 
 void StatusBarPane::setEnabled(bool enabled)
 {
+    if (enabled == m_enabled)
+        return;
     m_enabled = enabled;
     refresh();
 }
@@ -327,6 +347,9 @@ QString StatusBar::paneText(int index) const
 
 void StatusBar::setImage(int imageIndex, const QIcon& icon)
 {
+    const auto known = m_images.constFind(imageIndex);
+    if (known != m_images.cend() && known->cacheKey() == icon.cacheKey())
+        return;
     m_images.insert(imageIndex, icon);
     for (StatusBarPane* pane : std::as_const(m_panes)) {
         if (pane->imageIndex() == imageIndex)

@@ -207,24 +207,7 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
         // own grabs do not count.
         if (isVisible() && !m_browser.m_grabbingFrame) {
             m_browser.m_frameDirty = true;
-            // Before its first page is committed the view draws only its blank ground; a picture
-            // of that is not worth a grab on the way to the page's load.
-            if (!m_browser.m_pageCommitted)
-                break;
-            if (!m_keepFrame) {
-                m_keepFrame = new QTimer(this);
-                m_keepFrame->setSingleShot(true);
-                connect(m_keepFrame, &QTimer::timeout, this, [this] {
-                    m_lastKeep.start();
-                    m_browser.keepLastFrame();
-                });
-            }
-            // The first paint after a quiet while is kept at once (after the paint), later ones
-            // at most every 300 ms.
-            if (!m_keepFrame->isActive()) {
-                const qint64 since = m_lastKeep.isValid() ? m_lastKeep.elapsed() : 300;
-                m_keepFrame->start(int(qMax<qint64>(0, 300 - since)));
-            }
+            scheduleKeepFrame();
         }
         break;
     case QEvent::Resize:
@@ -248,6 +231,31 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWebEngineView::eventFilter(watched, event);
+}
+
+void BrowserWidget::scheduleKeepFrame()
+{
+    if (!isVisible() || !m_browser.m_frameDirty)
+        return;
+    // Before its first page is committed the view draws only its blank ground, not worth a
+    // picture. While a page loads, a grab holds up the thread the engine commits and paints
+    // on (and the window's next flush after it is slow); its picture is kept once it loaded.
+    if (!m_browser.m_pageCommitted || m_browser.m_navigating)
+        return;
+    if (!m_keepFrame) {
+        m_keepFrame = new QTimer(this);
+        m_keepFrame->setSingleShot(true);
+        connect(m_keepFrame, &QTimer::timeout, this, [this] {
+            m_lastKeep.start();
+            m_browser.keepLastFrame();
+        });
+    }
+    // The first paint after a quiet while is kept at once (after the paint), later ones at most
+    // every 300 ms.
+    if (!m_keepFrame->isActive()) {
+        const qint64 since = m_lastKeep.isValid() ? m_lastKeep.elapsed() : 300;
+        m_keepFrame->start(int(qMax<qint64>(0, 300 - since)));
+    }
 }
 
 void BrowserWidget::contextMenuEvent(QContextMenuEvent* event)

@@ -56,6 +56,10 @@ class BrowserWidget : public QWebEngineView
 public:
     explicit BrowserWidget(WebBrowser& browser, QWidget* parent);
 
+    // Keeps a frame soon, once the page painted since the last one and is neither blank nor
+    // still loading.
+    void scheduleKeepFrame();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -908,6 +908,8 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
             m_readyState = m_committed ? READYSTATE_INTERACTIVE : READYSTATE_COMPLETE;
         emit ProgressChange(-1, 0);
         emit DownloadComplete();
+        if (*m_alive && m_widget)
+            m_widget->scheduleKeepFrame();
         return;
     }
 }
@@ -949,6 +951,9 @@ void WebBrowser::finishNavigation(bool failed)
     if (!*m_alive)
         return;
     emit DocumentComplete(url, true);
+    // The frame painted while it loaded.
+    if (*m_alive && m_widget)
+        m_widget->scheduleKeepFrame();
 }
 
 void WebBrowser::updateCommandState()

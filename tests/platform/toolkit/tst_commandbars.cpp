@@ -489,6 +489,14 @@ void TestCommandBars::imageManagerIconsFollowChanges()
     // The alternative state falls back to the normal image; unknown sizes to the nearest.
     QCOMPARE(images.icon(139, 16, 1).pixmap(16, 16).toImage().pixelColor(5, 5), QColor(Qt::red));
     QCOMPARE(images.icon(139, 18).pixmap(18, 18).toImage().pixelColor(5, 5), QColor(Qt::red));
+    // The same icon set again changes nothing: the controls showing it are not redrawn.
+    QSignalSpy changed(&images, &ImageManager::iconChanged);
+    const QIcon same = images.icon(139, 24);
+    images.setIcon(139, same, 24);
+    QCOMPARE(changed.count(), 0);
+    images.setIcon(139, QIcon(small), 24);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(back->icon().pixmap(24, 24).toImage().pixelColor(5, 5), QColor(Qt::red));
 
     back->setIconId(0);
     QVERIFY(back->icon().isNull());

@@ -18,6 +18,24 @@ QIcon colourIcon(Qt::GlobalColor colour)
     return QIcon(pixmap);
 }
 
+// Counts the paints each watched widget gets.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject*, int> paints;
+    void watch(QWidget* widget)
+    {
+        paints.insert(widget, 0);
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
 QColor centreColour(QWidget* widget)
 {
     return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2);
@@ -65,6 +83,8 @@ private slots:
     void promptsDoNotReplacePaneText();
     void progressPane();
     void textIsNeverCut();
+    void onlyChangedPanesRepaint_data();
+    void onlyChangedPanesRepaint();
 };
 
 void TestStatusBar::panesByIndexAndId()
@@ -179,6 +199,77 @@ void TestStatusBar::textIsNeverCut()
     QTRY_COMPARE(shown->width(), qMax(50, needed("5%") + 1));
     QCOMPARE(frame.bar->findPane(54116)->widget()->width(), 126);
     QCOMPARE(frame.bar->findPane(57516)->widget()->width(), 20);
+}
+
+// The frame sets every pane again on each load signal of the page: a pane repaints only when
+// what it shows changed.
+void TestStatusBar::onlyChangedPanesRepaint_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QList<int>>("repainted"); // pane ids
+    QTest::newRow("all set as they are") << 0 << QList<int>{};
+    QTest::newRow("one image") << 1 << QList<int>{57516};
+    QTest::newRow("one text") << 2 << QList<int>{54116};
+    QTest::newRow("an image of the list") << 3 << QList<int>{54116};
+}
+
+void TestStatusBar::onlyChangedPanesRepaint()
+{
+    QFETCH(int, change);
+    QFETCH(QList<int>, repainted);
+    StatusFrame frame;
+    const QIcon zoneIcon = colourIcon(Qt::red);
+    frame.bar->setImage(13, zoneIcon);
+    // Drawn on request after each step: every repaint asked for before has happened then.
+    auto* marker = new QWidget;
+    frame.window.setCentralWidget(marker);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    StatusBarPane* sound = frame.bar->findPane(57516);
+    StatusBarPane* zone = frame.bar->findPane(54116);
+    PaintCounter counter;
+    for (int i = 0; i < frame.bar->paneCount(); ++i)
+        counter.watch(frame.bar->paneAt(i)->widget());
+    PaintCounter drawn;
+    drawn.watch(marker);
+    marker->update();
+    QTRY_VERIFY(drawn.paints.value(marker) > 0);
+    for (auto it = counter.paints.begin(); it != counter.paints.end(); ++it)
+        it.value() = 0;
+    drawn.paints[marker] = 0;
+
+    // Everything as the frame sets it, again.
+    for (StatusBarPane* pane : {sound, zone}) {
+        pane->setImageIndex(pane->imageIndex());
+        pane->setTooltip(pane->tooltip());
+        pane->setWidth(pane->width());
+        pane->setMargins(pane->margins());
+        pane->setVisible(pane->isVisible());
+        pane->setEnabled(pane->isEnabled());
+        pane->setText(pane->text());
+    }
+    frame.bar->setImage(13, zoneIcon);
+    switch (change) {
+    case 1:
+        sound->setImageIndex(13);
+        break;
+    case 2:
+        zone->setText("Intranet");
+        break;
+    case 3:
+        frame.bar->setImage(13, colourIcon(Qt::blue));
+        break;
+    default:
+        break;
+    }
+    marker->update();
+    QTRY_VERIFY(drawn.paints.value(marker) > 0);
+    for (int i = 0; i < frame.bar->paneCount(); ++i) {
+        StatusBarPane* pane = frame.bar->paneAt(i);
+        const int paints = counter.paints.value(pane->widget());
+        QVERIFY2((paints > 0) == repainted.contains(pane->id()),
+                 qPrintable(QStringLiteral("pane %1 painted %2 times").arg(pane->id()).arg(paints)));
+    }
 }
 
 ORV_TEST_MAIN(TestStatusBar)

@@ -230,6 +230,38 @@ private slots:
         QCOMPARE(browser.Thumbnail(), blue);
     }
 
+    // A picture is kept of the page once it has loaded, not while it loads: the grab would hold
+    // up the thread the engine commits and paints the page on.
+    void frameIsKeptOnceThePageHasLoaded()
+    {
+        m_server.route(QStringLiteral("/stalled.html"),
+                       orvtest::HttpResponse::ok(QByteArray(2000, ' ')).stallingAfter(20));
+        m_server.addPage(QStringLiteral("/loading.html"),
+                         "<html><head><title>Loading</title></head><body style='background:#ff0000'>"
+                         "<iframe src='/stalled.html' style='position:absolute;left:0;top:0;width:10px;height:10px;"
+                         "border:0'></iframe></body></html>");
+        WebBrowser browser;
+        QVERIFY(browsertest::show(browser));
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        QSignalSpy committed(&browser, &WebBrowser::NavigateComplete2);
+        QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
+        browser.Navigate(m_server.url(QStringLiteral("/loading.html")).toString());
+        QVERIFY(committed.wait(20000));
+        QVERIFY(stalled.count() > 0 || stalled.wait(20000));
+        // The page is committed and painted while its frame still loads.
+        QTRY_VERIFY_WITH_TIMEOUT(browser.widget()->grab().toImage().pixelColor(400, 300) == QColor(Qt::red), 15000);
+        QTest::qWait(20);
+        QVERIFY(browser.Busy());
+        QCOMPARE(browser.keptFrameBytes(), qsizetype(0));
+
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(complete));
+        QTRY_VERIFY_WITH_TIMEOUT(browser.keptFrameBytes() > 0, 15000);
+        browser.widget()->hide();
+        QCOMPARE(browser.Thumbnail().pixelColor(400, 300), QColor(Qt::red));
+        m_server.removeRoute(QStringLiteral("/stalled.html"));
+    }
+
     // Tabs as the frame has them: pages of a stack in one window, the stack held hidden while
     // a session's tabs open one after the other.
     void tabHiddenBeforeItWasShownIsDrawnOnlyOnceShown()
