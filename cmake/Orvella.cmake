@@ -125,11 +125,11 @@ endfunction()
 # orv_quick_moc(<dir>): every target of <dir> and the folders below it runs moc through
 # cmake/moc.sh.in, which leaves the compiler's own include folders out of moc's search.
 get_target_property(ORV_MOC Qt6::moc LOCATION)
-set(patterns)
+set(orv_moc_patterns)
 foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
-  list(APPEND patterns "    -I'${dir}'")
+  list(APPEND orv_moc_patterns "    -I'${dir}'")
 endforeach()
-list(JOIN patterns "|\\\n" ORV_MOC_DROPPED_INCLUDES)
+list(JOIN orv_moc_patterns "|\\\n" ORV_MOC_DROPPED_INCLUDES)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/moc.sh.in ${PROJECT_BINARY_DIR}/orv_moc.sh @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 function(orv_quick_moc dir)
