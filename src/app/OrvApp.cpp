@@ -35,7 +35,6 @@
 
 #include <QFileDialog>
 #include <QNetworkInterface>
-#include <QTimer>
 
 #include <thread>
 
@@ -48,9 +47,6 @@ constexpr int kShortcutUrlLength = 2048;
 const QString kOleInitFailed = QStringLiteral("OLE initialization failed. Make sure that the OLE libraries are the correct version.");
 const QString kMainFrameSection = QStringLiteral("MainFrame");
 const QString kReloadMode = QStringLiteral("reload_mode_");
-
-// The maker's page about being the default browser.
-const QString kDefaultBrowserInfoPage = QStringLiteral("https://www.example.com/orvella/default-browser/");
 
 bool systemReportsConnection()
 {
@@ -246,15 +242,7 @@ BOOL COrvApp::InitInstance()
     WriteProfileInt(kMainFrameSection, kReloadMode, 0);
     m_bReloadModeToClear = false;
     m_bStarted = true;
-
-    // The default-browser question comes once start-up is over. Asked in its middle, it held the
-    // start pages, the pages other copies hand over, the session's keeping and a logout's close
-    // until someone answered it; now they go on behind it.
-    QTimer::singleShot(0, frame, [] {
-        // Just made the default browser: say what that means.
-        if (CheckDefaultBrowser())
-            OpenUrlInTab(FALSE, kDefaultBrowserInfoPage, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
-    });
+    // The default-browser question comes with the start-up prompts (the frame's own).
     return TRUE;
 }
 

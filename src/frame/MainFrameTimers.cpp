@@ -1,5 +1,7 @@
 #include "MainFrame.h"
 
+#include "DefaultBrowser.h"
+
 #include "settings/FrameSettings.h"
 #include "system/ProcessEnum.h"
 #include "process/SelfRestart.h"
@@ -16,6 +18,8 @@
 
 namespace {
 
+// The maker's page about being the default browser.
+constexpr char kDefaultBrowserInfoPage[] = "https://www.example.com/orvella/default-browser/";
 const QString kSection = QStringLiteral("MainFrame");
 const QString kStartupPage = QStringLiteral("StartupPage");
 // The class name of dialogs; a download progress window shows its percentage in its title.
@@ -101,6 +105,12 @@ LRESULT CMainFrame::OnStartupPrompts(WPARAM, LPARAM)
     // (a logout) waits until they are done.
     const CloseHold prompting(*this);
     PumpPendingMessages();
+    // The default-browser question is asked here, once start-up is over, before the Startup
+    // dialog: asked in the middle of start-up it held the start pages, the pages other copies
+    // hand over, the session's keeping and a logout's close until someone answered it.
+    // Just made the default browser: the maker's page says what that means.
+    if (CheckDefaultBrowser())
+        OpenUrlInTab(FALSE, QString::fromLatin1(kDefaultBrowserInfoPage), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
     ShowStartupDialog();
     PromptNewAddons();
     return 0;
