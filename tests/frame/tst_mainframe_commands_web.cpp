@@ -326,8 +326,8 @@ private slots:
         QCOMPARE(run.frame->GetArrangeMode(), int(CMainFrame::ArrangeNone));
     }
 
-    // New Tab: the new tab's page has the keyboard focus, as every activated tab's page does;
-    // nothing puts it into the address box.
+    // New Tab: the new tab waits for an address, so the keyboard is in the address box (not in
+    // the page, as for a tab activated otherwise).
     void newTabPageTakesTheFocus()
     {
         mainframe_test::ShownFrame run;
@@ -340,7 +340,9 @@ private slots:
         QCOMPARE(run.frame->GetTabCount(), 2);
         COrvView* blank = run.activeView();
         QVERIFY(blank && blank != first);
-        QTRY_VERIFY(blank->isAncestorOf(QApplication::focusWidget()));
+        QLineEdit* address = GetAddressCombo() ? GetAddressCombo()->lineEdit() : nullptr;
+        QVERIFY(address);
+        QTRY_VERIFY(QApplication::focusWidget() == address || QApplication::focusWidget()->isAncestorOf(address));
     }
 
     // At start-up the first tab is made before the frame is active (hidden, or shown and not
