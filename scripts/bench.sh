@@ -18,7 +18,7 @@ if ! command -v falkon >/dev/null 2>&1; then
     || echo "Falkon could not be installed; the start-up benchmark runs without it." >&2
 fi
 "$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_contentfilter \
-  bench_bare_browser bench_restore bench_panes Ondrell
+  bench_bare_browser bench_restore bench_panes bench_feeds Ondrell
 build=${ORV_BUILD_DIR:-$top/build}
 runs=${1:-15}
 few=$(( runs < 9 ? runs : 9 ))
@@ -55,6 +55,8 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then export ORV_BENCH_DIR=/dev/shm; fi
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_downloads" 1024
 echo "== Profile (INI) files"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_profile"
+echo "== Feed conversion (the fuzz build's bound is 100 ms per 100 KB)"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_feeds"
 
 echo
 echo "== Goals: measured beside the goal"
