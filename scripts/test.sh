@@ -4,7 +4,7 @@
 #   scripts/test.sh --sanitize [ctest arguments...]
 # With --sanitize the program and its tests are built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of their own (build-sanitize/, or $ORV_SANITIZE_BUILD_DIR)
-# and the unit and net tests run there, with the tests of the real program's start-up, close,
+# and the unit and net tests run there, with the tests of the real program's start-up, close and
 # session end (label lifecycle; ORV_SANITIZE_LABELS="unit|net|gui|web" adds the others);
 # any report fails the test it came from. scripts/sanitizer-suppressions/ names the reports
 # inside Qt and the web engine that are not Orvella's.
