@@ -3,6 +3,7 @@
 // pages and the sound switch.
 
 #include "MainFrame.h"
+#include "BarResources.h"
 #include "PageCommands.h"
 #include "PT_StatusBar.h"
 #include "SecurityInfo.h"
@@ -31,6 +32,9 @@
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
 #include "platform/os/KnownFolders.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
+#include "platform/toolkit/StatusBar.h"
 #include "platform/os/Launcher.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebProfile.h"
@@ -39,6 +43,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
 #include <QPrinter>
@@ -314,65 +320,75 @@ void CMainFrame::OnZoomPane()
     UpdateZoomIndicator();
 }
 
+namespace {
+
+// Pane menus open at the pane's left edge and the bottom of its rectangle.
+QPoint paneMenuPoint(const orv::toolkit::StatusBar* bar, int paneId)
+{
+    const orv::toolkit::StatusBarPane* pane = bar ? bar->findPane(paneId) : nullptr;
+    const QWidget* shown = pane ? pane->widget() : nullptr;
+    return shown && shown->isVisible() ? shown->mapToGlobal(QPoint(0, shown->height())) : QCursor::pos();
+}
+
+// The entries of a pane menu are the popup that heads its resource.
+orv::toolkit::CommandBar* paneMenuEntries(orv::toolkit::CommandBar& menu)
+{
+    orv::toolkit::Control* head = menu.controlAt(0);
+    return head ? head->popupBar() : nullptr;
+}
+
+} // namespace
+
 void CMainFrame::ShowZoomMenu()
 {
-    static const char* const texts[] = {"Zoom In\tCtrl +", "Zoom Out\t Ctrl -", "400%", "200%", "150%", "125%",
-                                        "100%", "75%", "50%", "25%", "Custom..."};
-    QMenu menu(this);
-    const UINT checked = ZoomMenuEntry(GetZoom());
-    for (UINT id = ID_ZOOM_IN; id <= ID_ZOOM_CUSTOM; ++id) {
-        QAction* action = menu.addAction(QString::fromLatin1(texts[id - ID_ZOOM_IN]));
-        action->setData(id);
-        if (id == checked) {
-            action->setCheckable(true);
-            action->setChecked(true);
-        }
-        if (id == ID_ZOOM_OUT || id == ID_ZOOM_25)
-            menu.addSeparator();
+    const UINT resource = g_bBrowserVersion7 ? 50250 : 55189;
+    orv::toolkit::CommandBar menu(orv::toolkit::BarKind::Popup, QStringLiteral("Zoom"), int(resource));
+    if (!LoadMenuResource(&menu, resource))
+        return;
+    if (orv::toolkit::CommandBar* entries = paneMenuEntries(menu)) {
+        if (orv::toolkit::Control* current = entries->findControl(int(ZoomMenuEntry(GetZoom()))))
+            current->setChecked(true);
     }
-    if (QAction* chosen = menu.exec(QCursor::pos()))
-        SendMessage(WM_COMMAND, chosen->data().toUInt(), 0);
+    if (const int chosen = TrackMenuCommand(&menu, paneMenuPoint(m_wndStatusBar, int(ID_PANE_ZOOM_MENU))))
+        SendMessage(WM_COMMAND, WPARAM(UINT(chosen) & 0xFFFF), 0);
     RedrawTabBar();
 }
 
 void CMainFrame::ShowPopupBlockerMenu()
 {
-    QMenu menu(this);
-    QAction* toggle = nullptr;
-    if (g_ViewSettings.FilterAll == 1) {
-        toggle = menu.addAction(ResString(57090));
-        toggle->setCheckable(true);
-        toggle->setChecked(true);
-        toggle->setData(ID_POPUP_BLOCKER_OFF);
-    } else {
-        toggle = menu.addAction(ResString(57092));
-        toggle->setData(ID_POPUP_BLOCKER_ON);
+    orv::toolkit::CommandBar menu(orv::toolkit::BarKind::Popup, QStringLiteral("Pop-up Blocker"), 0);
+    const bool blocking = g_ViewSettings.FilterAll == 1;
+    CBarResources::AddMenuEntries(
+        &menu, QJsonArray{QJsonObject{
+                   {QStringLiteral("text"), QStringLiteral("Pop-up Blocker")},
+                   {QStringLiteral("items"),
+                    QJsonArray{QJsonObject{{QStringLiteral("id"), int(blocking ? ID_POPUP_BLOCKER_OFF : ID_POPUP_BLOCKER_ON)},
+                                           {QStringLiteral("text"), ResString(blocking ? 57090 : 57092)}},
+                               QJsonObject{{QStringLiteral("id"), int(ID_POPUP_BLOCKER_SETTINGS)},
+                                           {QStringLiteral("text"), ResString(57091)}}}}}});
+    if (orv::toolkit::CommandBar* entries = paneMenuEntries(menu)) {
+        if (blocking)
+            entries->controlAt(0)->setChecked(true);
+        entries->controlAt(1)->setEnabled(g_ViewSettings.FilterAll != 0);
     }
-    QAction* settings = menu.addAction(ResString(57091));
-    settings->setData(ID_POPUP_BLOCKER_SETTINGS);
-    settings->setEnabled(g_ViewSettings.FilterAll != 0);
-    if (QAction* chosen = menu.exec(QCursor::pos()))
-        SendMessage(WM_COMMAND, chosen->data().toUInt(), 0);
+    if (const int chosen = TrackMenuCommand(&menu, paneMenuPoint(m_wndStatusBar, int(ID_PANE_POPUP_BLOCKER))))
+        SendMessage(WM_COMMAND, WPARAM(UINT(chosen) & 0xFFFF), 0);
 }
 
 void CMainFrame::ShowSafetyMenu()
 {
-    QMenu menu(this);
-    const UINT ids[] = {56007, 56008, 56009, 56010};
-    for (UINT id : ids) {
-        QString text = ResString(id);
-        if (id == 56008)
-            text = g_Settings.m_bEnableSafetyFilter ? QStringLiteral("Turn Off Safety Filter...")
-                                                    : QStringLiteral("Turn On Safety Filter...");
-        QAction* action = menu.addAction(text);
-        action->setData(id);
-        if (id == 56008 && g_Settings.m_bEnableSafetyFilter) {
-            action->setCheckable(true);
-            action->setChecked(true);
+    orv::toolkit::CommandBar menu(orv::toolkit::BarKind::Popup, QStringLiteral("Safety Filter"), 50245);
+    if (!LoadMenuResource(&menu, 50245))
+        return;
+    if (orv::toolkit::CommandBar* entries = paneMenuEntries(menu)) {
+        if (orv::toolkit::Control* onOff = entries->findControl(56008)) {
+            onOff->setCaption(g_Settings.m_bEnableSafetyFilter ? QStringLiteral("Turn Off Safety Filter...")
+                                                               : QStringLiteral("Turn On Safety Filter..."));
+            onOff->setChecked(g_Settings.m_bEnableSafetyFilter != 0);
         }
     }
-    if (QAction* chosen = menu.exec(QCursor::pos()))
-        SendMessage(WM_COMMAND, chosen->data().toUInt(), 0);
+    if (const int chosen = TrackMenuCommand(&menu, paneMenuPoint(m_wndStatusBar, int(ID_PANE_SAFETY))))
+        SendMessage(WM_COMMAND, WPARAM(UINT(chosen) & 0xFFFF), 0);
     RedrawTabBar();
 }
 

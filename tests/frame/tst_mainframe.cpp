@@ -10,6 +10,8 @@
 #include "frame/PT_StatusBar.h"
 #include "tabs/Tabs.h"
 #include "downloads/DlgDM.h"
+#include "settings/FrameSettings.h"
+#include "view/ViewSettings.h"
 
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocTemplate.h"
@@ -27,6 +29,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -378,6 +382,87 @@ private slots:
         QCOMPARE(bar->paneAt(8)->width(), 126);
         QCOMPARE(bar->paneAt(10)->text(), QStringLiteral("100%"));
         QCOMPARE(bar->paneAt(11)->width(), 16);
+    }
+
+    // A click on a status pane with a menu opens it below the pane with every entry readable.
+    void statusPaneMenusShowTheirEntries_data()
+    {
+        QTest::addColumn<int>("paneId");
+        QTest::addColumn<int>("safetyFilter");
+        QTest::addColumn<int>("filterAll");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QStringList>("greyed");
+        QTest::newRow("Safety Filter off")
+            << 54115 << 0 << 1
+            << QStringList{"Check This Website", "Turn On Safety Filter...", "Report Unsafe Website", "Safety Filter Settings"}
+            << QStringList{} << QStringList{};
+        QTest::newRow("Safety Filter on")
+            << 54115 << 1 << 1
+            << QStringList{"Check This Website", "Turn Off Safety Filter...", "Report Unsafe Website", "Safety Filter Settings"}
+            << QStringList{"Turn Off Safety Filter..."} << QStringList{};
+        QTest::newRow("pop-ups blocked") << 54111 << 0 << 1
+                                         << QStringList{"Turn Off Pop-up Blocker", "Pop-up Blocker Settings"}
+                                         << QStringList{"Turn Off Pop-up Blocker"} << QStringList{};
+        QTest::newRow("pop-ups allowed") << 54111 << 0 << 0
+                                         << QStringList{"Turn On Pop-up Blocker", "Pop-up Blocker Settings"}
+                                         << QStringList{} << QStringList{"Pop-up Blocker Settings"};
+        QTest::newRow("zoom") << 54118 << 0 << 1
+                              << QStringList{"Zoom In\tCtrl +", "Zoom Out\t Ctrl -", "400%", "200%", "150%", "125%",
+                                             "100%", "75%", "50%", "25%", "Custom..."}
+                              << QStringList{"100%"} << QStringList{};
+    }
+
+    void statusPaneMenusShowTheirEntries()
+    {
+        QFETCH(int, paneId);
+        QFETCH(int, safetyFilter);
+        QFETCH(int, filterAll);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, checked);
+        QFETCH(QStringList, greyed);
+        g_Settings.m_bEnableSafetyFilter = safetyFilter;
+        const ViewSettings viewBefore = g_ViewSettings;
+        g_ViewSettings.FilterAll = filterAll;
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QWidget* pane = frame.GetStatusBar()->findPane(paneId)->widget();
+        QVERIFY(pane && pane->isVisible());
+
+        QStringList seenEntries, seenChecked, seenGreyed;
+        QRect menuAt;
+        bool seen = false;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            reader.stop();
+            seen = true;
+            menuAt = menu->geometry();
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible())
+                    continue;
+                seenEntries << action->text();
+                if (action->isChecked())
+                    seenChecked << action->text();
+                if (!action->isEnabled())
+                    seenGreyed << action->text();
+            }
+            menu->close();
+        });
+        reader.start(10);
+        QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(pane->width() / 2, pane->height() / 2));
+        g_ViewSettings = viewBefore;
+        QVERIFY(seen);
+        QCOMPARE(seenEntries, entries);
+        QCOMPARE(seenChecked, checked);
+        QCOMPARE(seenGreyed, greyed);
+        // At the pane's left edge, unless the screen ends before the menu does.
+        const int screenRight = pane->screen()->availableGeometry().right();
+        QCOMPARE(menuAt.x(), qMin(pane->mapToGlobal(QPoint(0, 0)).x(), screenRight + 1 - menuAt.width()));
     }
 
     void failingBarEndsCreation_data()
