@@ -165,6 +165,8 @@ BOOL CVideoImportCategoryDialog::OnInitDialog()
     m_pList->setColumnWidth(0, 10);
     m_pList->setColumnWidth(1, 150);
     m_pList->setSortingEnabled(false);
+    // One focus frame round the row; per cell it draws an empty box beside the check box.
+    m_pList->setAllColumnsShowFocus(true);
     // Imported sites are shown under their category before the user takes them.
     m_pList->setRootIsDecorated(m_bImport);
     for (int j = 0; j < kVideoCategoryCount && !source[j].strName.isEmpty(); ++j) {

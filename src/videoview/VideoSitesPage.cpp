@@ -42,7 +42,9 @@ CVideoSearch::~CVideoSearch() = default;
 QString CVideoSearch::SiteDomain(const QString& searchString)
 {
     QString domain = searchString;
+    // Sites are reached over https as well; its scheme is no more the domain than http's.
     domain.remove(QStringLiteral("http://"));
+    domain.remove(QStringLiteral("https://"));
     domain.remove(QStringLiteral("www."));
     const qsizetype slash = domain.indexOf(u'/');
     if (slash >= 0)
@@ -70,6 +72,8 @@ BOOL CVideoSearch::OnInitDialog()
     m_pList->setColumnWidth(3, 80);
     m_pList->setColumnWidth(4, qMax(40, m_pList->viewport()->width() - 266));
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // One focus frame round the row; per cell it draws an empty box beside the check and icon columns.
+    m_pList->setAllColumnsShowFocus(true);
     QObject::connect(m_pList, &QTreeWidget::itemDoubleClicked, m_pList, [this] { OnEditSite(); });
     QObject::connect(m_pCategory, &QComboBox::activated, m_pCategory, [this] { OnCategoryChange(); });
     addMissingNames();

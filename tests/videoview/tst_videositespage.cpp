@@ -90,7 +90,7 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("domain");
         QTest::newRow("http www") << "http://www.v.example/results?q=%s" << "v.example";
-        QTest::newRow("https keeps scheme") << "https://www.v.example/%s" << "https:";
+        QTest::newRow("https www") << "https://www.v.example/%s" << "v.example";
         QTest::newRow("no path") << "http://v.example?q=%s" << "v.example?q=%s";
     }
     void domain()
@@ -113,7 +113,7 @@ private slots:
             return IDOK;
         });
         page->OnAddSite();
-        QCOMPARE(rows(page->SiteList()).value(1), QString("-|New|nw|https:"));
+        QCOMPARE(rows(page->SiteList()).value(1), QString("-|New|nw|new.example"));
         page->OnOK();
         QCOMPARE(boxes.count(), 0);
         QFile f(VideoSearchFile());
