@@ -7,6 +7,7 @@
 #include "platform/framework/MessageBox.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -123,6 +124,42 @@ private slots:
                                                     "NEWS (copy 2)"}));
         QCOMPARE(g_VideoCategories[2].arrTitles, QStringList({"A", "B"}));
         QCOMPARE(g_nVideoCategories, 6);
+    }
+
+    // The row with the keyboard in the export list draws no empty frame beside its check box.
+    void exportRowShowsNoBoxBesideItsCheck()
+    {
+        AppendVideoCategory(category("Music", 1));
+        CDialogResponder dialogs;
+        QImage shot;
+        QRect besideCheck;
+        QPoint rowEnd;
+        dialogs.setAnswerFunction([&](CDialog& d) {
+            QTreeWidget* list = static_cast<CVideoImportCategoryDialog&>(d).List();
+            d.show();
+            if (!QTest::qWaitForWindowExposed(&d))
+                return IDCANCEL;
+            // Wide, so the room right of the box is plain to see.
+            list->setColumnWidth(0, 60);
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentItem(list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+            const QRect row = list->visualItemRect(list->topLevelItem(0));
+            const int indicator = list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+            const int left = list->header()->sectionViewportPosition(0) + indicator + 8;
+            besideCheck = QRect(left, row.center().y(), list->header()->sectionViewportPosition(1) - 4 - left, 1);
+            rowEnd = QPoint(row.right() - 4, row.center().y());
+            shot = list->viewport()->grab().toImage();
+            return IDCANCEL;
+        });
+        CVideoImportCategoryDialog dialog(false);
+        dialog.DoModal();
+        QVERIFY(!shot.isNull());
+        QVERIFY(besideCheck.width() > 10);
+        // The room right of the box looks as the row's far end does: no frame of its own.
+        const qreal scale = shot.devicePixelRatio();
+        const QColor end = shot.pixelColor(rowEnd * scale);
+        for (int x = besideCheck.left(); x <= besideCheck.right(); ++x)
+            QCOMPARE(shot.pixelColor(QPoint(int(x * scale), int(besideCheck.top() * scale))), end);
     }
 
     void importNothingChecked()
