@@ -241,7 +241,8 @@ void CustomizeDialog::fillControls()
         for (Control* control : bar->controls()) {
             if (control->type() == ControlType::Custom)
                 continue;
-            auto* item = new QListWidgetItem(shownName(control));
+            // The icon tells apart buttons of one name (a command and the menu of the same name).
+            auto* item = new QListWidgetItem(control->icon(), shownName(control));
             item->setData(ControlRole, QVariant::fromValue<QObject*>(control));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState((control->hideFlags() & HideCustomize) ? Qt::Unchecked : Qt::Checked);
@@ -256,7 +257,7 @@ void CustomizeDialog::fillCommands()
     const int row = m_categoryList->currentRow();
     if (row >= 0 && row < m_categories.size()) {
         for (const Control* command : std::as_const(m_categories.at(row).commands))
-            m_commandList->addItem(shownName(command));
+            m_commandList->addItem(new QListWidgetItem(command->icon(), shownName(command)));
     }
     m_addButton->setEnabled(false);
 }

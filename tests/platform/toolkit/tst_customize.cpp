@@ -345,6 +345,32 @@ private slots:
         QVERIFY(frame.standard->controlAt(2)->isVisible());
     }
 
+    // Two buttons of one name (a command and a menu called alike) are told apart by their icons.
+    void buttonsOfOneNameShowTheirIcons()
+    {
+        Frame frame;
+        auto solid = [](Qt::GlobalColor colour) {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(colour);
+            return QIcon(pixmap);
+        };
+        Control* menu = frame.standard->addControl(ControlType::ButtonPopup, 32773, "Favorites");
+        menu->setIcon(solid(Qt::blue));
+        Control* pane = frame.standard->addControl(ControlType::Button, 34018, "Favorites");
+        pane->setIcon(solid(Qt::yellow));
+        CustomizeDialog dialog(frame.bars);
+        const QList<QListWidgetItem*> rows = dialog.controlList()->findItems("Favorites", Qt::MatchExactly);
+        QCOMPARE(rows.size(), 2);
+        auto colourOf = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+        QCOMPARE(colourOf(rows.at(0)->icon()), QColor(Qt::blue));
+        QCOMPARE(colourOf(rows.at(1)->icon()), QColor(Qt::yellow));
+        dialog.insertAllCommandsCategory();
+        dialog.categoryList()->setCurrentRow(dialog.categoryList()->count() - 1);
+        const QList<QListWidgetItem*> commands = dialog.commandList()->findItems("Favorites", Qt::MatchExactly);
+        QCOMPARE(commands.size(), 1);
+        QCOMPARE(colourOf(commands.at(0)->icon()), QColor(Qt::yellow));
+    }
+
     void dialogCategories()
     {
         Frame frame;
