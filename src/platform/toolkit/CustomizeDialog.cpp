@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
@@ -32,6 +33,19 @@ bool isOffered(const Control* control)
     return !control->isTemporary() && control->type() != ControlType::Custom
         && (control->id() != 0 || control->isPopupType());
 }
+
+constexpr int ListIconSize = 16;
+
+// A control's icon for the lists; one without keeps the room, so the names stay in line.
+QIcon listIcon(const Control* control)
+{
+    const QIcon own = control->icon();
+    if (!own.isNull())
+        return own;
+    QPixmap blank(ListIconSize, ListIconSize);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
 } // namespace
 
 CustomizeDialog::CustomizeDialog(CommandBars* bars, QWidget* parent)
@@ -46,6 +60,8 @@ CustomizeDialog::CustomizeDialog(CommandBars* bars, QWidget* parent)
     , m_addButton(new QPushButton(tr("&Add")))
 {
     setWindowTitle(tr("Customize"));
+    m_controlList->setIconSize(QSize(ListIconSize, ListIconSize));
+    m_commandList->setIconSize(QSize(ListIconSize, ListIconSize));
 
     auto* toolbarsPage = new QWidget;
     auto* toolbarsLayout = new QHBoxLayout(toolbarsPage);
@@ -242,7 +258,7 @@ void CustomizeDialog::fillControls()
             if (control->type() == ControlType::Custom)
                 continue;
             // The icon tells apart buttons of one name (a command and the menu of the same name).
-            auto* item = new QListWidgetItem(control->icon(), shownName(control));
+            auto* item = new QListWidgetItem(listIcon(control), shownName(control));
             item->setData(ControlRole, QVariant::fromValue<QObject*>(control));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState((control->hideFlags() & HideCustomize) ? Qt::Unchecked : Qt::Checked);
@@ -257,7 +273,7 @@ void CustomizeDialog::fillCommands()
     const int row = m_categoryList->currentRow();
     if (row >= 0 && row < m_categories.size()) {
         for (const Control* command : std::as_const(m_categories.at(row).commands))
-            m_commandList->addItem(new QListWidgetItem(command->icon(), shownName(command)));
+            m_commandList->addItem(new QListWidgetItem(listIcon(command), shownName(command)));
     }
     m_addButton->setEnabled(false);
 }
