@@ -44,6 +44,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -558,8 +559,13 @@ void COrvView::SetLoadingState(bool loading)
     if (stage == m_nLoadStage)
         return;
     m_nLoadStage = stage;
-    if (CMDIFrameWnd* frame = mainFrame())
-        frame->update();
+    // Of the main window only the status bar draws the load state (its progress pane); the
+    // bars and the page above it stay as they are.
+    if (CMDIFrameWnd* frame = mainFrame()) {
+        // Looked up, not asked of the window: asking would make one where there is none.
+        if (auto* bar = frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly); bar && bar->isVisible())
+            bar->update();
+    }
 }
 
 void COrvView::AddToHistory()

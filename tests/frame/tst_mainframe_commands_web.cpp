@@ -43,6 +43,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimer>
@@ -836,7 +837,41 @@ private slots:
         QVERIFY(!pane->isVisible());
     }
 
+    // A page loading repaints the status bar for its progress, not the menu bar above the page.
+    void loadingRepaintsNoMenuBar()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        QWidget* menuBar = run.frame->menuBar();
+        QVERIFY(menuBar && menuBar->isVisible());
+        QCoreApplication::processEvents();
+        PaintCounter menuPaints(menuBar);
+        PaintCounter statusPaints(run.frame->GetStatusBar());
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/b.html")));
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(statusPaints.count > 0);
+        QCOMPARE(menuPaints.count, 0);
+    }
+
 private:
+    // Counts the paint events a widget gets.
+    struct PaintCounter : QObject
+    {
+        explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    };
+
     orvtest::HttpServer m_server;
 };
 
