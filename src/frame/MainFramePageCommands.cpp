@@ -11,6 +11,7 @@
 #include "QuickTabs.h"
 
 #include "navigation/CustomZoom.h"
+#include "safety/SafetyFilterCommands.h"
 #include "updates/UpdateFlags.h"
 #include "settings/FrameSettings.h"
 #include "system/AudioMute.h"
@@ -45,7 +46,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMenu>
 #include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
@@ -382,8 +382,7 @@ void CMainFrame::ShowSafetyMenu()
         return;
     if (orv::toolkit::CommandBar* entries = paneMenuEntries(menu)) {
         if (orv::toolkit::Control* onOff = entries->findControl(56008)) {
-            onOff->setCaption(g_Settings.m_bEnableSafetyFilter ? QStringLiteral("Turn Off Safety Filter...")
-                                                               : QStringLiteral("Turn On Safety Filter..."));
+            onOff->setCaption(CSafetyFilterCommands::OnOffCaption());
             onOff->setChecked(g_Settings.m_bEnableSafetyFilter != 0);
         }
     }
