@@ -356,7 +356,8 @@ private:
     {
         if (field.kind != Field::Text)
             return false;
-        QStringDecoder decoder(m_encoding, QStringConverter::Flag::Stateless);
+        // As stored, a leading byte order mark too.
+        QStringDecoder decoder(m_encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         *out = decoder.decode(field.bytes);
         return !decoder.hasError();
     }

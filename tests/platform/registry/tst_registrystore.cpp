@@ -5,6 +5,7 @@
 #include "ScopedEnv.h"
 #include "TestEnvironment.h"
 #include "platform/registry/HivePages.h"
+#include "platform/registry/HiveSql.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/RegistryValues.h"
@@ -234,6 +235,7 @@ private slots:
     void zeroedPageLosesOnlyItsOwnRows_data();
     void zeroedPageLosesOnlyItsOwnRows();
     void pageReadingSurvivesHostileFiles();
+    void pageReadingSkipsFreePages();
     void unwritableStoreSaysSoOnce_data();
     void unwritableStoreSaysSoOnce();
     void filesArePrivate_data();
@@ -679,7 +681,6 @@ void TestRegistryStore::zeroedPageLosesOnlyItsOwnRows()
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices[0].kind, Notice::Kind::SetAside);
     QCOMPARE(hivetest::readFile(notices[0].setAside), damaged);
-    qInfo("MEASURE %s: recovered %d of %d", qPrintable(damage), notices[0].recovered, int(entries.size())); // TEMP
 
     // Every value of a whole page reads with its type and data; a lost one does not read at all.
     int kept = 0;
@@ -766,6 +767,38 @@ void TestRegistryStore::pageReadingSurvivesHostileFiles()
         if (round % 6 == 5)
             QVERIFY(rows.keys.isEmpty() && rows.values.isEmpty());
     }
+}
+
+// Rows deleted from the store stay on its free pages where SQLite does not clear them (it does
+// where built with secure delete, as Debian's is): they are not taken for the store's rows.
+void TestRegistryStore::pageReadingSkipsFreePages()
+{
+    const QString path = m_dir->path() + QStringLiteral("/free.db");
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, orv::registry::sql::SchemaSql, nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "BEGIN;"
+                          "INSERT INTO keys(id, parent, name, fold) VALUES(2, 1, 'Kept', 'KEPT');"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
+                          "INSERT INTO vals(id, key, name, fold, type, data) "
+                          "SELECT i, 2, printf('Gone%03d', i), printf('GONE%03d', i), 3, zeroblob(500) FROM n;"
+                          "COMMIT;"
+                          "DELETE FROM vals WHERE id>100;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_close(db), SQLITE_OK);
+    const QByteArray file = hivetest::readFile(path);
+    QVERIFY2(file.contains("Gone350"), "the deleted rows are still in the file");
+
+    const orv::registry::pages::Rows rows = orv::registry::pages::readRows(file);
+    QCOMPARE(rows.values.size(), 100);
+    QCOMPARE(rows.values.last().id, 100);
+    QCOMPARE(rows.values.first().data, QByteArray(500, '\0'));
+    QCOMPARE(rows.keys.size(), 2); // the root and Kept
+    QCOMPARE(rows.lastValueId, 400);
 }
 
 void TestRegistryStore::unwritableStoreSaysSoOnce_data()
