@@ -375,9 +375,10 @@ private:
     }
 
     // Rows of keys (id, parent, name, fold), of vals (id, key, name, fold, type, data) and of
-    // sqlite_sequence (name, seq). The id is the rowid: the record holds NULL in its place. The
-    // first row found for an id is kept: copies left on live pages by a cut-short write are
-    // rarer than the one current row, and nothing on the page says which is newer.
+    // sqlite_sequence (name, seq). The id is the rowid: the record holds NULL in its place. An id
+    // found twice (an old copy on a freed page when the free list does not read) keeps the row of
+    // the lowest page number: nothing on a page says which copy is newer, so the choice depends
+    // on the file alone.
     void take(qint64 rowid, const QByteArray& payload)
     {
         QList<Field> fields;
