@@ -19,7 +19,7 @@ cmake --build "$build" -j "$jobs" --target fuzz_targets
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_safenames fuzz_profile fuzz_session fuzz_placement fuzz_addressentry fuzz_feeds
-           fuzz_updatedescription fuzz_downloadlist fuzz_contentfilter)
+           fuzz_updatedescription fuzz_downloadlist fuzz_contentfilter fuzz_hivepages)
 fi
 mkdir -p "$build/found"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1:quarantine_size_mb=32}

@@ -145,17 +145,22 @@ void TestDamagedStore::cleanup()
 
 void TestDamagedStore::damagedPageKeepsTheReadableSession_data()
 {
-    QTest::addColumn<bool>("lookupPage");
+    QTest::addColumn<QString>("damage");
     // A page of other values: those are lost, the session is not.
-    QTest::newRow("a page of other values") << false;
+    QTest::newRow("a page of other values") << "values";
     // The page through which the session's values are found, not the one that holds them: a
     // lookup fails, yet every value still reads.
-    QTest::newRow("the page that finds the session") << true;
+    QTest::newRow("the page that finds the session") << "lookup";
+    // The file's first page (its header and schema) zeroed: nothing reads through SQLite, every
+    // value is still on its page.
+    QTest::newRow("the first page, zeroed") << "first";
 }
 
 void TestDamagedStore::damagedPageKeepsTheReadableSession()
 {
-    QFETCH(bool, lookupPage);
+    QFETCH(QString, damage);
+    const bool lookupPage = damage == QLatin1String("lookup");
+    const bool firstPage = damage == QLatin1String("first");
     const QString a = m_server.url(QStringLiteral("/a")).toString();
     const QString b = m_server.url(QStringLiteral("/b")).toString();
     const QString session = a + QLatin1Char(';') + b + QLatin1Char(';');
@@ -177,17 +182,18 @@ void TestDamagedStore::damagedPageKeepsTheReadableSession()
     const QString hive = folder() + QStringLiteral("/HKCU.db");
     const QByteArray file = hivetest::readFile(hive);
     const QByteArray host = hivetest::utf16(m_server.url(QStringLiteral("/")).host());
-    const int number = lookupPage
-        ? hivetest::pageHolding(file, "LASTVISITED", {host, "LastVisited"})
-        : hivetest::pageHolding(file, hivetest::utf16(fillerMark(150)), {host, "LastVisited", "Startup"});
-    QVERIFY(number > 1);
+    const int size = hivetest::pageSize(file);
+    const int number = firstPage ? 1
+        : lookupPage             ? hivetest::pageHolding(file, "LASTVISITED", {host, "LastVisited"})
+                                 : hivetest::pageHolding(file, hivetest::utf16(fillerMark(150)), {host, "LastVisited", "Startup"});
+    QVERIFY(number > 1 || firstPage);
     QList<int> lost;
     for (int i = 0; i < kFillers; ++i) {
         if (hivetest::page(file, number).contains(hivetest::utf16(fillerMark(i))))
             lost << i;
     }
-    QCOMPARE(lost.isEmpty(), lookupPage);
-    QVERIFY(hivetest::damagePage(hive, number, hivetest::pageSize(file)));
+    QCOMPARE(lost.isEmpty(), lookupPage || firstPage);
+    QVERIFY(firstPage ? hivetest::overwritePage(hive, 1, QByteArray(size, '\0')) : hivetest::damagePage(hive, number, size));
     const QByteArray damaged = hivetest::readFile(hive);
 
     {
@@ -210,10 +216,8 @@ void TestDamagedStore::damagedPageKeepsTheReadableSession()
     QCOMPARE(p.GetProfileString(kSection, QStringLiteral("LastVisitedState")), QStringLiteral("0;0;"));
     QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("LastVisitedActive"), 7), 1u);
     QCOMPARE(p.GetProfileInt(kSection, QStringLiteral("Startup"), 7), 2u);
-    for (int i = 0; i < kFillers; ++i) {
-        if (!lost.contains(i))
-            QCOMPARE(readFiller(i), fillerMark(i).repeated(6));
-    }
+    for (int i = 0; i < kFillers; ++i)
+        QCOMPARE(readFiller(i), lost.contains(i) ? QString() : fillerMark(i).repeated(6));
 
     // The next start finds a sound store and says nothing.
     Run again;

@@ -67,4 +67,12 @@ inline bool damagePage(const QString& path, int number, int size)
         && file.write(QByteArray(size, char(0xA5))) == size;
 }
 
+// Overwrites one page in place with the given bytes (a whole page of them).
+inline bool overwritePage(const QString& path, int number, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(qint64(number - 1) * bytes.size())
+        && file.write(bytes) == bytes.size();
+}
+
 } // namespace hivetest

@@ -4,6 +4,8 @@
 #include "HiveFileKit.h"
 #include "ScopedEnv.h"
 #include "TestEnvironment.h"
+#include "platform/registry/HivePages.h"
+#include "platform/registry/HiveSql.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/RegistryValues.h"
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using orv::registry::store::Notice;
@@ -83,6 +86,137 @@ bool writeFixture(HKEY root = HKEY_CURRENT_USER)
     return written;
 }
 
+
+// A store as a user's settings fill it over the years: several keys, a few hundred values of
+// every kind, some large enough for overflow pages, and enough of them that both tables have
+// inner pages (the values' tree three levels deep). Every value has a name of its own, so a page
+// shows whose row it holds.
+struct StoreEntry
+{
+    QString key;
+    QString name;
+    DWORD type;
+    QByteArray data;
+    QStringList keyNames; // the keys of its path that the fixture made one by one
+};
+
+const QString Keys = Fixture + QStringLiteral("\\Keys");
+constexpr int KeyCount = 150;
+constexpr int LargeCount = 8;
+constexpr int WideCount = 560;
+
+QString keyName(int i)
+{
+    return QStringLiteral("Key%1-settings-of-one-feature").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+QString belowName(int i)
+{
+    return QStringLiteral("Below%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+// Bytes whose runs never spell a name.
+QByteArray pattern(int seed, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int j = 0; j < size; ++j)
+        bytes[j] = char((seed * 31 + j * 7) & 0xff);
+    return bytes;
+}
+
+QList<StoreEntry> wideEntries()
+{
+    QList<StoreEntry> entries;
+    entries.append({Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited"), REG_SZ,
+                    orv::registry::text::encode(SessionText), {}});
+    for (int i = 0; i < Fillers; ++i)
+        entries.append({Fixture + QStringLiteral("\\Filler"), fillerName(i), REG_SZ,
+                        orv::registry::text::encode(fillerText(i)), {}});
+    for (int i = 0; i < KeyCount; ++i) {
+        const QString key = Keys + u'\\' + keyName(i);
+        const quint32 number = quint32(i) * 1000 + 7;
+        entries.append({key, QStringLiteral("Mark%1").arg(i, 3, 10, QLatin1Char('0')), REG_DWORD,
+                        QByteArray(reinterpret_cast<const char*>(&number), 4), {keyName(i)}});
+        if (i % 30 == 0)
+            entries.append({key + u'\\' + belowName(i), QStringLiteral("Deep%1").arg(i, 3, 10, QLatin1Char('0')), REG_SZ,
+                            orv::registry::text::encode(QStringLiteral("deep value %1").arg(i)),
+                            {keyName(i), belowName(i)}});
+    }
+    for (int i = 0; i < LargeCount; ++i)
+        entries.append({Fixture + QStringLiteral("\\Large"), QStringLiteral("Large%1").arg(i, 2, 10, QLatin1Char('0')),
+                        REG_BINARY, pattern(i, 9000 + 1500 * i), {}});
+    for (int i = 0; i < WideCount; ++i)
+        entries.append({Fixture + QStringLiteral("\\Wide"), QStringLiteral("Wide%1").arg(i, 3, 10, QLatin1Char('0')),
+                        REG_BINARY, pattern(i + 100, 2100), {}});
+    return entries;
+}
+
+// What a later session changes, kept in the write-ahead log only; the sizes stay, so the rows
+// change in place and the pages above them stay as they were.
+void changeEntries(QList<StoreEntry>* entries)
+{
+    for (StoreEntry& entry : *entries) {
+        if (entry.name.startsWith(QLatin1String("Filler01")) || entry.name.startsWith(QLatin1String("Wide10")))
+            entry.data = pattern(10, int(entry.data.size()));
+    }
+}
+
+LONG writeEntry(const StoreEntry& entry)
+{
+    HKEY key = createKey(entry.key);
+    if (!key)
+        return ERROR_ACCESS_DENIED;
+    const LONG rc = RegSetValueEx(key, entry.name, 0, entry.type,
+                                  reinterpret_cast<const BYTE*>(entry.data.constData()), DWORD(entry.data.size()));
+    RegCloseKey(key);
+    return rc;
+}
+
+// The page numbers a query of the file gives (dbstat and sqlite_master know the pages' kinds).
+QList<int> pagesOf(const QString& path, const char* sql)
+{
+    QList<int> pages;
+    sqlite3* db = nullptr;
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?mode=ro&immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                pages.append(sqlite3_column_int(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return pages;
+}
+
+// A table leaf page whose cells lie: lengths past the page, overflow chains into themselves and
+// across the file, records with headers longer than they are.
+QByteArray hostileLeaf(QRandomGenerator& random, int size, int number, int pages)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    auto* p = reinterpret_cast<uchar*>(bytes.data());
+    const int cells = 40;
+    p[0] = 0x0D;
+    p[3] = 0;
+    p[4] = cells;
+    for (int i = 0; i < cells; ++i) {
+        const int at = 200 + i * 90;
+        p[8 + 2 * i] = uchar(at >> 8);
+        p[9 + 2 * i] = uchar(at);
+        // payload length 0x3fff..., rowid, then a record header that claims a blob and texts
+        p[at] = 0x80 | uchar(random.bounded(128));
+        p[at + 1] = uchar(random.bounded(128));
+        p[at + 2] = uchar(1 + i);
+        p[at + 3] = uchar(random.bounded(16));
+        const quint32 next = i % 3 == 0 ? quint32(number) : quint32(random.bounded(pages + 3));
+        for (int b = 0; b < 4 && at + 80 + b < size; ++b)
+            p[at + 80 + b] = uchar(next >> (24 - 8 * b));
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestRegistryStore : public QObject
@@ -98,6 +232,10 @@ private slots:
     void failedReadIsNotWrittenOver();
     void anotherProcessSetsItAside();
     void damagedStoreThatCannotBeSetAsideIsOnlyRead();
+    void zeroedPageLosesOnlyItsOwnRows_data();
+    void zeroedPageLosesOnlyItsOwnRows();
+    void pageReadingSurvivesHostileFiles();
+    void pageReadingSkipsFreePages();
     void unwritableStoreSaysSoOnce_data();
     void unwritableStoreSaysSoOnce();
     void filesArePrivate_data();
@@ -111,6 +249,21 @@ private:
     // Points the hives at another folder from the next call on.
     void useFolder(const QString& path);
     static bool runPeer(const QStringList& arguments, QByteArray* output = nullptr);
+    // The wide store, written once for all rows: as closed, and with later changes in its log.
+    bool makeWideStore();
+
+    struct WideStore
+    {
+        QByteArray closed;
+        QByteArray logged;
+        QByteArray log;
+        int valuesRoot = 0;
+        int keysRoot = 0;
+        QList<int> valuesInner; // inner pages of the values' tree below its root
+        QList<int> valuesLeaves;
+        QList<int> keysLeaves;
+    };
+    std::optional<WideStore> m_wide;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::optional<orvtest::ScopedEnv> m_folder;
@@ -351,6 +504,301 @@ void TestRegistryStore::damagedStoreThatCannotBeSetAsideIsOnlyRead()
     QCOMPARE(hivetest::readFile(machine), damaged);
     QVERIFY(QDir(folder()).entryList({QStringLiteral("HKLM-damaged-*")}, QDir::Files).isEmpty());
     QVERIFY(orv::registry::store::takeNotices().isEmpty());
+}
+
+bool TestRegistryStore::makeWideStore()
+{
+    if (m_wide)
+        return true;
+    const QString place = m_dir->path() + QStringLiteral("/wide");
+    useFolder(place);
+    const QString path = place + QStringLiteral("/HKCU.db");
+    WideStore wide;
+    bool written = true;
+    for (const StoreEntry& entry : wideEntries())
+        written = written && writeEntry(entry) == ERROR_SUCCESS;
+    orv::registry::store::closeStores();
+    wide.closed = hivetest::readFile(path);
+    // A later session's changes, copied while it runs: in the log, not yet in the file.
+    QList<StoreEntry> changed = wideEntries();
+    changeEntries(&changed);
+    const QList<StoreEntry> before = wideEntries();
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        if (changed[i].data != before[i].data)
+            written = written && writeEntry(changed[i]) == ERROR_SUCCESS;
+    }
+    wide.logged = hivetest::readFile(path);
+    wide.log = hivetest::readFile(path + QStringLiteral("-wal"));
+    orv::registry::store::closeStores();
+    useFolder(folder());
+    if (!written || wide.log.isEmpty() || wide.logged != wide.closed)
+        return false;
+
+    const QString copy = m_dir->path() + QStringLiteral("/wide-copy.db");
+    if (!hivetest::writeFile(copy, wide.closed))
+        return false;
+    const QList<int> valuesRoot = pagesOf(copy, "SELECT rootpage FROM sqlite_master WHERE name='vals'");
+    const QList<int> keysRoot = pagesOf(copy, "SELECT rootpage FROM sqlite_master WHERE name='keys'");
+    if (valuesRoot.size() != 1 || keysRoot.size() != 1)
+        return false;
+    wide.valuesRoot = valuesRoot[0];
+    wide.keysRoot = keysRoot[0];
+    wide.valuesInner = pagesOf(copy, "SELECT pageno FROM dbstat WHERE name='vals' AND pagetype='internal' "
+                                     "AND path<>'/' ORDER BY pageno");
+    wide.valuesLeaves = pagesOf(copy, "SELECT pageno FROM dbstat WHERE name='vals' AND pagetype='leaf' ORDER BY pageno");
+    wide.keysLeaves = pagesOf(copy, "SELECT pageno FROM dbstat WHERE name='keys' AND pagetype='leaf' ORDER BY pageno");
+    QFile::remove(copy);
+    m_wide = wide;
+    return true;
+}
+
+void TestRegistryStore::zeroedPageLosesOnlyItsOwnRows_data()
+{
+    QTest::addColumn<QString>("damage");
+    // Pages on the way to the rows: every row still comes back.
+    QTest::newRow("first page") << "first";
+    QTest::newRow("root of the values") << "valuesRoot";
+    QTest::newRow("inner page of the values") << "valuesInner";
+    QTest::newRow("root of the keys") << "keysRoot";
+    // The pages that hold rows: those rows are gone, and no more.
+    QTest::newRow("a page of values") << "valuesLeaf";
+    QTest::newRow("a page of keys") << "keysLeaf";
+    // Later changes still in the write-ahead log come back as changed.
+    QTest::newRow("root of the values, changes in the log") << "logged";
+    QTest::newRow("random and lying pages") << "garbage";
+}
+
+// A store with one page zeroed (or a few overwritten) as the program finds it at its start: the
+// values of every page that is still whole are carried into the new store with their data.
+void TestRegistryStore::zeroedPageLosesOnlyItsOwnRows()
+{
+    QFETCH(QString, damage);
+    QVERIFY(makeWideStore());
+    const WideStore& wide = *m_wide;
+    QVERIFY2(!wide.valuesInner.isEmpty(), "the values' tree is three levels deep");
+    QVERIFY2(wide.keysLeaves.size() > 2, "the keys' tree has inner pages");
+    const bool logged = damage == QLatin1String("logged");
+    const QByteArray file = logged ? wide.logged : wide.closed;
+    const int size = hivetest::pageSize(file);
+    const int pageCount = int(file.size() / size);
+    QList<StoreEntry> entries = wideEntries();
+    if (logged)
+        changeEntries(&entries);
+
+    // The keys the fixture made whose rows a page holds.
+    const auto keysOn = [](const QByteArray& page) {
+        QSet<QString> names;
+        for (int i = 0; i < KeyCount; ++i) {
+            for (const QString& name : {keyName(i), belowName(i)}) {
+                if (page.contains(name.toUtf8()))
+                    names.insert(name);
+            }
+        }
+        return names;
+    };
+    const QList<QByteArray> fixtureKeys = {"StoreTest", "Session", "Filler", "Large", "Wide", "Keys"};
+    const auto ownKeysOn = [&](int number) {
+        for (const QByteArray& name : fixtureKeys) {
+            if (hivetest::page(file, number).contains(name))
+                return true;
+        }
+        return false;
+    };
+
+    QMap<int, QByteArray> overwrite; // page number -> its new bytes
+    const QByteArray zeros(size, '\0');
+    if (damage == QLatin1String("first")) {
+        overwrite.insert(1, zeros);
+    } else if (damage == QLatin1String("valuesRoot") || logged) {
+        overwrite.insert(wide.valuesRoot, zeros);
+    } else if (damage == QLatin1String("valuesInner")) {
+        overwrite.insert(wide.valuesInner[wide.valuesInner.size() / 2], zeros);
+    } else if (damage == QLatin1String("keysRoot")) {
+        overwrite.insert(wide.keysRoot, zeros);
+    } else if (damage == QLatin1String("valuesLeaf")) {
+        for (int number : wide.valuesLeaves) {
+            if (hivetest::page(file, number).contains(fillerName(150).toUtf8()))
+                overwrite.insert(number, zeros);
+        }
+    } else if (damage == QLatin1String("keysLeaf")) {
+        for (int number : wide.keysLeaves) {
+            if (!keysOn(hivetest::page(file, number)).isEmpty() && !ownKeysOn(number)) {
+                overwrite.insert(number, zeros);
+                break;
+            }
+        }
+    } else {
+        QRandomGenerator random(48);
+        const auto noise = [&] {
+            QByteArray bytes(size, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+            return bytes;
+        };
+        overwrite.insert(1, noise());
+        overwrite.insert(wide.valuesRoot, noise());
+        overwrite.insert(wide.valuesLeaves[5], noise());
+        overwrite.insert(wide.valuesLeaves[wide.valuesLeaves.size() / 2], noise());
+        for (int number : {wide.valuesLeaves[7], wide.valuesLeaves[wide.valuesLeaves.size() - 3]})
+            overwrite.insert(number, hostileLeaf(random, size, number, pageCount));
+        for (int number : wide.keysLeaves) {
+            if (!keysOn(hivetest::page(file, number)).isEmpty() && !ownKeysOn(number)) {
+                overwrite.insert(number, noise());
+                break;
+            }
+        }
+    }
+    QVERIFY(!overwrite.isEmpty());
+
+    // What the overwritten pages held is lost: the rows on them, and what lies below lost keys.
+    QSet<QString> lostKeys;
+    QList<QByteArray> lostPages;
+    for (auto it = overwrite.cbegin(); it != overwrite.cend(); ++it) {
+        lostPages.append(hivetest::page(file, it.key()));
+        lostKeys.unite(keysOn(lostPages.last()));
+    }
+    const auto isLost = [&](const StoreEntry& entry) {
+        for (const QString& key : entry.keyNames) {
+            if (lostKeys.contains(key))
+                return true;
+        }
+        for (const QByteArray& page : std::as_const(lostPages)) {
+            if (page.contains(entry.name.toUtf8()))
+                return true;
+        }
+        return false;
+    };
+
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(hivetest::writeFile(hive(), file));
+    if (logged)
+        QVERIFY(hivetest::writeFile(hive() + QStringLiteral("-wal"), wide.log));
+    for (auto it = overwrite.cbegin(); it != overwrite.cend(); ++it)
+        QVERIFY(hivetest::overwritePage(hive(), it.key(), it.value()));
+    const QByteArray damaged = hivetest::readFile(hive());
+
+    // Found damaged at the start, kept aside as it was.
+    const QList<Notice> notices = orv::registry::store::takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0].kind, Notice::Kind::SetAside);
+    QCOMPARE(hivetest::readFile(notices[0].setAside), damaged);
+
+    // Every value of a whole page reads with its type and data; a lost one does not read at all.
+    int kept = 0;
+    for (const StoreEntry& entry : std::as_const(entries)) {
+        const bool lost = isLost(entry);
+        HKEY key = nullptr;
+        DWORD type = REG_NONE;
+        QByteArray data;
+        LONG rc = RegOpenKeyEx(HKEY_CURRENT_USER, entry.key, 0, KEY_READ, &key);
+        if (rc == ERROR_SUCCESS)
+            rc = values::readValue(key, entry.name, &type, &data);
+        RegCloseKey(key);
+        if (lost) {
+            QVERIFY2(rc == ERROR_FILE_NOT_FOUND, qPrintable(entry.key + u' ' + entry.name));
+            continue;
+        }
+        QVERIFY2(rc == ERROR_SUCCESS, qPrintable(entry.key + u' ' + entry.name + u' ' + QString::number(rc)));
+        QCOMPARE(type, entry.type);
+        QVERIFY2(data == entry.data, qPrintable(entry.name));
+        ++kept;
+    }
+    QCOMPARE(notices[0].recovered, kept);
+    if (damage == QLatin1String("valuesLeaf") || damage == QLatin1String("keysLeaf") || damage == QLatin1String("garbage"))
+        QVERIFY(kept < entries.size());
+    else
+        QCOMPARE(kept, entries.size());
+
+    // The new store is sound and takes changes.
+    QCOMPARE(writeText(Fixture, QStringLiteral("After"), QStringLiteral("written")), ERROR_SUCCESS);
+    orv::registry::store::closeStores();
+    QVERIFY(orv::registry::store::takeNotices().isEmpty());
+    QCOMPARE(readText(Fixture, QStringLiteral("After")), QStringLiteral("written"));
+}
+
+// Pages read straight from a file of any content: the reading ends, and finds nothing that is
+// not there. Run under the sanitizers, this is where a length taken from the file would show.
+void TestRegistryStore::pageReadingSurvivesHostileFiles()
+{
+    QVERIFY(makeWideStore());
+    const QByteArray sound = m_wide->closed;
+    const int size = hivetest::pageSize(sound);
+    const int pageCount = int(sound.size() / size);
+    QCOMPARE(orv::registry::pages::readRows(sound).values.size(), qsizetype(wideEntries().size()));
+
+    QRandomGenerator random(4848);
+    for (int round = 0; round < 60; ++round) {
+        QByteArray file = sound;
+        QByteArray log;
+        switch (round % 6) {
+        case 0: // scattered bytes
+            for (int i = 0; i < 200; ++i)
+                file[random.bounded(int(file.size()))] = char(random.bounded(256));
+            break;
+        case 1: // pages that lie, the header too
+            for (int i = 0; i < 12; ++i) {
+                const int number = 1 + random.bounded(pageCount);
+                file.replace(qsizetype(number - 1) * size, size, hostileLeaf(random, size, number, pageCount));
+            }
+            break;
+        case 2: // cut anywhere, the header's page size wrong
+            file.truncate(random.bounded(int(file.size())));
+            if (file.size() > 17)
+                file[16 + random.bounded(2)] = char(random.bounded(256));
+            break;
+        case 3: // no header, every page size is tried
+            file.replace(0, size, QByteArray(size, '\0'));
+            for (int i = 0; i < 50; ++i)
+                file[random.bounded(int(file.size()))] = char(random.bounded(256));
+            break;
+        case 4: // a log of random frames behind a valid-looking header
+            log = m_wide->log;
+            for (int i = 0; i < 300 && !log.isEmpty(); ++i)
+                log[random.bounded(int(log.size()))] = char(random.bounded(256));
+            break;
+        default: // nothing but noise
+            file = QByteArray(size * 8, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(file.data()), file.size() / 4);
+            break;
+        }
+        const orv::registry::pages::Rows rows = orv::registry::pages::readRows(file, log);
+        // Whatever was found is a row the store wrote.
+        for (const orv::registry::pages::ValueRow& row : rows.values)
+            QVERIFY(row.id >= 1);
+        if (round % 6 == 5)
+            QVERIFY(rows.keys.isEmpty() && rows.values.isEmpty());
+    }
+}
+
+// Rows deleted from the store stay on its free pages where SQLite does not clear them (it does
+// where built with secure delete, as Debian's is): they are not taken for the store's rows.
+void TestRegistryStore::pageReadingSkipsFreePages()
+{
+    const QString path = m_dir->path() + QStringLiteral("/free.db");
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, orv::registry::sql::SchemaSql, nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "BEGIN;"
+                          "INSERT INTO keys(id, parent, name, fold) VALUES(2, 1, 'Kept', 'KEPT');"
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
+                          "INSERT INTO vals(id, key, name, fold, type, data) "
+                          "SELECT i, 2, printf('Gone%03d', i), printf('GONE%03d', i), 3, zeroblob(500) FROM n;"
+                          "COMMIT;"
+                          "DELETE FROM vals WHERE id>100;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_close(db), SQLITE_OK);
+    const QByteArray file = hivetest::readFile(path);
+    QVERIFY2(file.contains("Gone350"), "the deleted rows are still in the file");
+
+    const orv::registry::pages::Rows rows = orv::registry::pages::readRows(file);
+    QCOMPARE(rows.values.size(), 100);
+    QCOMPARE(rows.values.last().id, 100);
+    QCOMPARE(rows.values.first().data, QByteArray(500, '\0'));
+    QCOMPARE(rows.keys.size(), 2); // the root and Kept
+    QCOMPARE(rows.lastValueId, 400);
 }
 
 void TestRegistryStore::unwritableStoreSaysSoOnce_data()
