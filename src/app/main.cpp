@@ -9,15 +9,33 @@
 #include "view/ContentFilter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 namespace {
 
-// Mesa keeps compiled shaders in files of the user's cache folder that it maps into memory; on a
-// full disk a page of such a file cannot be filled and the process dies of SIGBUS, at the start
-// or later. The program's shaders stay off the disk unless the user asked for the cache.
-void keepShaderCacheOffDisk()
+// Mesa keeps compiled shaders in files of the user's cache folder; reading them back saves
+// compiling every shader again at each start. The index it maps into memory is made at its first
+// use: on a disk without room a page of it cannot be filled and the process dies of SIGBUS, at the
+// start or later. So the cache stays off where its disk lacks room or cannot be written, and
+// wherever the user switched it off.
+void keepShaderCacheOffFullDisk()
 {
-    if (!qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DISABLE"))
+    if (qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DISABLE"))
+        return;
+    QString folder = qEnvironmentVariable("MESA_SHADER_CACHE_DIR", qEnvironmentVariable("MESA_GLSL_CACHE_DIR"));
+    if (folder.isEmpty()) {
+        const QString base = qEnvironmentVariable("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache"));
+        folder = base + QStringLiteral("/mesa_shader_cache");
+    }
+    // The nearest folder that exists is on the disk the cache would be made on.
+    QFileInfo existing(folder);
+    while (!existing.exists() && existing.absolutePath() != existing.absoluteFilePath())
+        existing = QFileInfo(existing.absolutePath());
+    constexpr qint64 RoomNeeded = qint64(64) * 1024 * 1024;
+    const QStorageInfo disk(existing.absoluteFilePath());
+    if (!existing.isWritable() || !disk.isValid() || disk.isReadOnly() || disk.bytesAvailable() < RoomNeeded)
         qputenv("MESA_SHADER_CACHE_DISABLE", "true");
 }
 
@@ -25,7 +43,7 @@ void keepShaderCacheOffDisk()
 
 int main(int argc, char** argv)
 {
-    keepShaderCacheOffDisk();
+    keepShaderCacheOffFullDisk();
     // The engine takes the program's own schemes before the application object exists.
     RegisterContentFilterScheme();
     QApplication qtApp(argc, argv);

@@ -22,6 +22,7 @@ private slots:
     void startsShowsAndEndsCleanly();
     void startAndCloseKeepTheDownloadList();
     void fullCacheDiskOnARealDisplay();
+    void shaderCacheKeptWhereTheDiskHasRoom();
 
 private:
     static QProcessEnvironment environment();
@@ -30,6 +31,9 @@ private:
     // cleanly (the test has failed then). A wrapper is a command that runs the program (its path
     // is added after the wrapper's words).
     static QByteArray runToTheEnd(const QProcessEnvironment& env = environment(), const QStringList& wrapper = {});
+    // The environment of a start on the given real display, with the GL driver's cache settings
+    // left to the program.
+    static QProcessEnvironment realDisplayEnvironment(const orvtest::VirtualDisplay& screen);
 };
 
 CAppProfile TestOndrell::profile()
@@ -76,6 +80,17 @@ QByteArray TestOndrell::runToTheEnd(const QProcessEnvironment& env, const QStrin
         return {};
     }
     return errors;
+}
+
+QProcessEnvironment TestOndrell::realDisplayEnvironment(const orvtest::VirtualDisplay& screen)
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), screen.display());
+    env.remove(QStringLiteral("MESA_SHADER_CACHE_DISABLE"));
+    env.remove(QStringLiteral("MESA_SHADER_CACHE_DIR"));
+    env.remove(QStringLiteral("MESA_GLSL_CACHE_DIR"));
+    return env;
 }
 
 void TestOndrell::startsShowsAndEndsCleanly()
@@ -135,11 +150,7 @@ void TestOndrell::fullCacheDiskOnARealDisplay()
         QSKIP(qPrintable(QStringLiteral("not installed: ") + screen.missingPrograms()));
     QVERIFY2(screen.isRunning(), qPrintable(screen.errorString()));
 
-    QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), screen.display());
-    env.remove(QStringLiteral("MESA_SHADER_CACHE_DISABLE"));
-    env.remove(QStringLiteral("MESA_SHADER_CACHE_DIR"));
+    const QProcessEnvironment env = realDisplayEnvironment(screen);
     const QString cache = env.value(QStringLiteral("XDG_CACHE_HOME"));
     QVERIFY(!cache.isEmpty() && QDir().mkpath(cache));
     const QString script = QStringLiteral("mount -t tmpfs -o size=256k,mode=0700 none \"$0\" || exit 3\n"
@@ -148,6 +159,28 @@ void TestOndrell::fullCacheDiskOnARealDisplay()
     QVERIFY(!runToTheEnd(env, {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
                                QStringLiteral("-c"), script, cache})
                  .isEmpty());
+}
+
+// Where the cache folder's disk has room, the GL driver keeps its compiled shaders there, so
+// the next start does not compile them again.
+void TestOndrell::shaderCacheKeptWhereTheDiskHasRoom()
+{
+    QVERIFY(orvtest::PlaceSupportFiles());
+    const auto kept = [](const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+    };
+    const orvtest::ScopedEnv display("DISPLAY", kept("DISPLAY"));
+    const orvtest::ScopedEnv platform("QT_QPA_PLATFORM", kept("QT_QPA_PLATFORM"));
+    orvtest::VirtualDisplay screen;
+    if (!screen.missingPrograms().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + screen.missingPrograms()));
+    QVERIFY2(screen.isRunning(), qPrintable(screen.errorString()));
+    const QProcessEnvironment env = realDisplayEnvironment(screen);
+    const QString cache = env.value(QStringLiteral("XDG_CACHE_HOME")) + QStringLiteral("/mesa_shader_cache");
+    QVERIFY(!QFileInfo::exists(cache));
+    QVERIFY(!runToTheEnd(env).isEmpty());
+    QVERIFY2(!QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(),
+             "no compiled shader was kept");
 }
 
 ORV_TEST_MAIN(TestOndrell)
