@@ -13,6 +13,24 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+namespace {
+
+std::optional<QByteArray> currentValue(const char* name)
+{
+    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+}
+
+// A virtual display for one test: the display settings it gives this process go when the test
+// ends, as the other tests run offscreen.
+struct RealDisplay
+{
+    const orvtest::ScopedEnv display{"DISPLAY", currentValue("DISPLAY")};
+    const orvtest::ScopedEnv platform{"QT_QPA_PLATFORM", currentValue("QT_QPA_PLATFORM")};
+    orvtest::VirtualDisplay screen;
+};
+
+} // namespace
+
 // Starts the real executable under the offscreen platform with the test's own HOME.
 class TestOndrell : public QObject
 {
@@ -139,18 +157,12 @@ void TestOndrell::fullCacheDiskOnARealDisplay()
     probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         QSKIP("no mount namespace here to make a full disk in");
-    const auto kept = [](const char* name) {
-        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
-    };
-    // The display's own settings go when the test ends; the other tests run offscreen.
-    const orvtest::ScopedEnv display("DISPLAY", kept("DISPLAY"));
-    const orvtest::ScopedEnv platform("QT_QPA_PLATFORM", kept("QT_QPA_PLATFORM"));
-    orvtest::VirtualDisplay screen;
-    if (!screen.missingPrograms().isEmpty())
-        QSKIP(qPrintable(QStringLiteral("not installed: ") + screen.missingPrograms()));
-    QVERIFY2(screen.isRunning(), qPrintable(screen.errorString()));
+    const RealDisplay real;
+    if (!real.screen.missingPrograms().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + real.screen.missingPrograms()));
+    QVERIFY2(real.screen.isRunning(), qPrintable(real.screen.errorString()));
 
-    const QProcessEnvironment env = realDisplayEnvironment(screen);
+    const QProcessEnvironment env = realDisplayEnvironment(real.screen);
     const QString cache = env.value(QStringLiteral("XDG_CACHE_HOME"));
     QVERIFY(!cache.isEmpty() && QDir().mkpath(cache));
     const QString script = QStringLiteral("mount -t tmpfs -o size=256k,mode=0700 none \"$0\" || exit 3\n"
@@ -166,16 +178,11 @@ void TestOndrell::fullCacheDiskOnARealDisplay()
 void TestOndrell::shaderCacheKeptWhereTheDiskHasRoom()
 {
     QVERIFY(orvtest::PlaceSupportFiles());
-    const auto kept = [](const char* name) {
-        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
-    };
-    const orvtest::ScopedEnv display("DISPLAY", kept("DISPLAY"));
-    const orvtest::ScopedEnv platform("QT_QPA_PLATFORM", kept("QT_QPA_PLATFORM"));
-    orvtest::VirtualDisplay screen;
-    if (!screen.missingPrograms().isEmpty())
-        QSKIP(qPrintable(QStringLiteral("not installed: ") + screen.missingPrograms()));
-    QVERIFY2(screen.isRunning(), qPrintable(screen.errorString()));
-    const QProcessEnvironment env = realDisplayEnvironment(screen);
+    const RealDisplay real;
+    if (!real.screen.missingPrograms().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + real.screen.missingPrograms()));
+    QVERIFY2(real.screen.isRunning(), qPrintable(real.screen.errorString()));
+    const QProcessEnvironment env = realDisplayEnvironment(real.screen);
     const QString cache = env.value(QStringLiteral("XDG_CACHE_HOME")) + QStringLiteral("/mesa_shader_cache");
     QVERIFY(!QFileInfo::exists(cache));
     QVERIFY(!runToTheEnd(env).isEmpty());
