@@ -1,6 +1,7 @@
 #include "StartupWarmUp.h"
 
 #include <QBuffer>
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QImage>
 #include <QImageReader>
@@ -8,6 +9,11 @@
 
 StartupWarmUp::StartupWarmUp()
     : m_thread([] {
+        // The session bus is first asked for by the menu bar (the desktop's global menu). Where
+        // none is running, the bus library starts a helper process to look for one and the
+        // window's thread would wait for it; started here, the process is small and the wait
+        // falls beside the web engine's start.
+        QDBusConnection::sessionBus();
         // Both are shared, locked caches in Qt: whichever thread comes first fills them.
         QFontDatabase::families();
         // Reading from a device without a name or format asks every image-format plugin, so

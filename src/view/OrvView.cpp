@@ -750,11 +750,12 @@ void COrvView::OnProgressChange(LONG progress, LONG progressMax)
         m_nPercent = 0;
         return;
     }
+    // The address box's page icon redraws itself when it changes; the rest of the Navigate bar
+    // does not change with the progress, and redrawing it at each step made every progress
+    // repaint span the window from the bars to the status bar.
     CBrowserViewHost* host = BrowserViewHost();
     if (IsActiveTabView())
         orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, m_hDefaultIcon, 16);
-    if (host)
-        host->RedrawNavigateBar();
     if (progress < 0) {
         m_nPercent = 0;
         return;

@@ -49,8 +49,8 @@ private:
     // cleanly (the test has failed then). A wrapper is a command that runs the program (its path
     // is added after the wrapper's words).
     static QByteArray runToTheEnd(const QProcessEnvironment& env = environment(), const QStringList& wrapper = {});
-    // The environment of a start on the given real display, with the GL driver's cache settings
-    // left to the program.
+    // The environment of a start on the given real display drawing through GL, with the GL
+    // driver's cache settings left to the program.
     static QProcessEnvironment realDisplayEnvironment(const orvtest::VirtualDisplay& screen);
 };
 
@@ -108,6 +108,9 @@ QProcessEnvironment TestOndrell::realDisplayEnvironment(const orvtest::VirtualDi
     env.remove(QStringLiteral("MESA_SHADER_CACHE_DISABLE"));
     env.remove(QStringLiteral("MESA_SHADER_CACHE_DIR"));
     env.remove(QStringLiteral("MESA_GLSL_CACHE_DIR"));
+    // A virtual display's GL draws on the processor, where the program paints pages without GL;
+    // the way through GL, as on a desktop with a graphics driver, is asked for by name.
+    env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
     return env;
 }
 

@@ -1,5 +1,7 @@
 #include "HostWindow.h"
 
+#include "PageComposition.h"
+
 #include <QQuickWidget>
 
 namespace orv::webcontrol {
@@ -8,6 +10,7 @@ void PrepareHostWindow(QWidget* window)
 {
     if (!window || window->findChild<QQuickWidget*>(QStringLiteral("webHostPreparation"), Qt::FindDirectChildrenOnly))
         return;
+    ChoosePageComposition();
     auto* preparation = new QQuickWidget(window);
     preparation->setObjectName(QStringLiteral("webHostPreparation"));
     preparation->hide();

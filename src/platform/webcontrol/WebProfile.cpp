@@ -2,6 +2,7 @@
 
 #include "CookieMirror.h"
 #include "EngineDownloadWindow.h"
+#include "PageComposition.h"
 #include "WebBrowser.h"
 
 #include "platform/os/PrivateFiles.h"
@@ -214,6 +215,8 @@ void WebProfile::whenCreated(std::function<void(WebProfile&)> setup)
 
 WebProfile::WebProfile()
 {
+    // Before the engine starts: it takes the scene graph's choice for its own drawing.
+    ChoosePageComposition();
     m_profile = new QWebEngineProfile(QStringLiteral("Orvella"), this);
     const QString path = appDataFolder() + QStringLiteral("/WebEngine");
     // Cookies, history and cache are the user's alone.
