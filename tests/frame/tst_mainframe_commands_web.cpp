@@ -858,6 +858,52 @@ private slots:
         QCOMPARE(menuPaints.count, 0);
     }
 
+    // Progress reports of a loading page move the status bar's progress pane; the Navigate bar
+    // above the page, whose look does not change with them, is not repainted.
+    void progressRepaintsNoNavigateBar()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        auto* bar = dynamic_cast<CPT_StatusBar*>(run.frame->GetStatusBar());
+        QVERIFY(bar);
+        auto* pane = dynamic_cast<orv::toolkit::ProgressPane*>(bar->findPane(56001));
+        orv::toolkit::Control* home = run.frame->m_pNavigateBar->findControl(ID_GO_HOME);
+        QVERIFY(pane && home && home->widget() && home->widget()->isVisible());
+
+        QSignalSpy reports(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::ProgressChange);
+        view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/held.html")));
+        bool loading = false;
+        for (int i = 0; i < 20 && !loading; ++i) {
+            if (reports.isEmpty() && !reports.wait(10000))
+                break;
+            const QList<QVariant> report = reports.takeFirst();
+            const LONG progress = report.at(0).value<LONG>();
+            loading = report.at(1).value<LONG>() == 100 && progress > 0 && progress < 100;
+        }
+        QVERIFY2(loading, "the page reported no progress while loading");
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+
+        PaintCounter navigatePaints(run.frame->m_pNavigateBar->widget());
+        PaintCounter homePaints(home->widget());
+        PaintCounter statusPaints(bar);
+        for (const LONG progress : {LONG(30), LONG(60)})
+            emit view->GetBrowserApp()->ProgressChange(progress, 100);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(pane->pos(), 60);
+        QVERIFY(pane->isVisible());
+        QVERIFY(statusPaints.count > 0);
+        QCOMPARE(navigatePaints.count, 0);
+        QCOMPARE(homePaints.count, 0);
+
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done));
+    }
+
 private:
     // Counts the paint events a widget gets.
     struct PaintCounter : QObject
