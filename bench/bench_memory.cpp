@@ -3,6 +3,9 @@
 // alternated, medians and their ratio, for each count of tabs.
 //
 //   bench_memory [runs, default 5] [tab counts, default 1,10,50]
+//
+// The platform is the environment's QT_QPA_PLATFORM (offscreen when unset); run it under
+// xvfb-run with QT_QPA_PLATFORM=xcb for a virtual X display.
 
 #include "BenchOrvella.h"
 
@@ -64,6 +67,8 @@ int main(int argc, char** argv)
             }
         }
         const double bare = bench::median(total.at(0));
+        const bool offscreen =
+            bench::programEnvironment().value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen");
         std::printf("Memory of %d tabs of one page (PSS), median of %d runs:\n", tabs, runs);
         std::printf("  %-19s %7.1f MiB, main process %7.1f MiB\n", "bare Qt WebEngine:", bare, bench::median(main.at(0)));
         for (qsizetype i = 1; i < programs.size(); ++i) {
@@ -71,8 +76,11 @@ int main(int argc, char** argv)
             std::printf("  %-19s %7.1f MiB, main process %7.1f MiB, ratio %.2f\n",
                         qPrintable(programs.at(i).name + QLatin1Char(':')), orv, bench::median(main.at(i)), orv / bare);
         }
-        if (tabs == 1)
+        if (tabs == 1 && offscreen)
             bench::printGoal("Memory, PSS of all processes, 1 tab, x bare", bench::median(total.at(1)) / bare, "<= 1.25");
+        else if (tabs == 1)
+            bench::printGoal("Memory, PSS of all processes, 1 tab, virtual X display, x bare",
+                             bench::median(total.at(1)) / bare, "<= 1.15");
         else
             bench::printGoal(qPrintable(QStringLiteral("Memory, PSS of all processes, %1 tabs, x bare").arg(tabs)),
                              bench::median(total.at(1)) / bare, "(none)");

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every benchmark, each against a yardstick in the
 # same alternated run: start-up (offscreen and on a virtual X display), a restored session of 50
-# tabs, start-up with many favorites and a long history, memory of 1, 10 and 50 tabs, the content
-# filter and download throughput; then the reading of large INI files. At the end each measured
-# ratio is printed beside its goal. Benchmarks are not tests: nothing here passes or fails on a
-# figure.
+# tabs, start-up with many favorites and a long history, memory of 1, 10 and 50 tabs (and of 1 on
+# the virtual X display), the content filter and download throughput; then the reading of large
+# INI files. At the end each measured ratio is printed beside its goal. Benchmarks are not tests:
+# nothing here passes or fails on a figure.
 #   scripts/bench.sh [runs, default 15]
 # ORV_BENCH_BASELINE=<another build's Ondrell> runs that build too, alternated with this one.
 set -euo pipefail
@@ -47,6 +47,10 @@ echo "== Favorites and history"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_panes" "$few" 2000 5000
 echo "== Memory"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_memory" 5 1,10,50
+echo "== Memory, virtual X display with a window manager"
+QT_QPA_PLATFORM=xcb run xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+  'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; status=$?; kill $wm; exit $status' _ \
+  "$build/bench/bench_memory" 5 1
 echo "== Content filter"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_contentfilter"
 echo "== Download"
