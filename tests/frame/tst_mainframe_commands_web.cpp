@@ -806,17 +806,7 @@ private slots:
         QCOMPARE(bar->GetProgress(), 0);
 
         // A page that is still loading keeps the progress it reported, idle or not.
-        QSignalSpy reports(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::ProgressChange);
-        view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/held.html")));
-        int reported = 0;
-        for (int i = 0; i < 20 && reported == 0; ++i) {
-            if (reports.isEmpty() && !reports.wait(10000))
-                break;
-            const QList<QVariant> report = reports.takeFirst();
-            const LONG progress = report.at(0).value<LONG>();
-            if (report.at(1).value<LONG>() == 100 && progress > 0 && progress < 100)
-                reported = int(progress);
-        }
+        const int reported = startHeldLoad(view);
         QVERIFY2(reported > 0, "the page reported no progress while loading");
         QVERIFY(view->m_nLoadStage <= 2);
         QCOMPARE(bar->GetProgress(), reported);
@@ -872,17 +862,7 @@ private slots:
         orv::toolkit::Control* home = run.frame->m_pNavigateBar->findControl(ID_GO_HOME);
         QVERIFY(pane && home && home->widget() && home->widget()->isVisible());
 
-        QSignalSpy reports(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::ProgressChange);
-        view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/held.html")));
-        bool loading = false;
-        for (int i = 0; i < 20 && !loading; ++i) {
-            if (reports.isEmpty() && !reports.wait(10000))
-                break;
-            const QList<QVariant> report = reports.takeFirst();
-            const LONG progress = report.at(0).value<LONG>();
-            loading = report.at(1).value<LONG>() == 100 && progress > 0 && progress < 100;
-        }
-        QVERIFY2(loading, "the page reported no progress while loading");
+        QVERIFY2(startHeldLoad(view) > 0, "the page reported no progress while loading");
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
 
@@ -905,6 +885,23 @@ private slots:
     }
 
 private:
+    // Starts the load of the page the server holds back and waits for the first progress it
+    // reports while loading; 0 when none came.
+    int startHeldLoad(COrvView* view)
+    {
+        QSignalSpy reports(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::ProgressChange);
+        view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/held.html")));
+        for (int i = 0; i < 20; ++i) {
+            if (reports.isEmpty() && !reports.wait(10000))
+                return 0;
+            const QList<QVariant> report = reports.takeFirst();
+            const LONG progress = report.at(0).value<LONG>();
+            if (report.at(1).value<LONG>() == 100 && progress > 0 && progress < 100)
+                return int(progress);
+        }
+        return 0;
+    }
+
     // Counts the paint events a widget gets.
     struct PaintCounter : QObject
     {

@@ -1,6 +1,7 @@
 #include "HivePages.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -21,17 +22,17 @@ constexpr int MinUsable = 480;
 
 quint32 be32(const uchar* p)
 {
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    return qFromBigEndian<quint32>(p);
 }
 
 quint32 le32(const uchar* p)
 {
-    return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | quint32(p[0]);
+    return qFromLittleEndian<quint32>(p);
 }
 
 int be16(const uchar* p)
 {
-    return int(p[0]) << 8 | int(p[1]);
+    return qFromBigEndian<quint16>(p);
 }
 
 // A page size as the header stores it (1 for 65536); 0 when it is none.

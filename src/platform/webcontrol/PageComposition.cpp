@@ -8,10 +8,7 @@
 
 namespace orv::webcontrol {
 
-namespace {
-
-// The renderer the window system's GL gives; empty where there is no GL.
-QByteArray glRendererName()
+QByteArray DisplayGlRenderer()
 {
     QOpenGLContext own;
     QOpenGLContext* context = QOpenGLContext::globalShareContext();
@@ -30,8 +27,6 @@ QByteArray glRendererName()
     context->doneCurrent();
     return renderer;
 }
-
-} // namespace
 
 bool IsSoftwareRenderer(QByteArrayView rendererName)
 {
@@ -52,7 +47,7 @@ void ChoosePageComposition()
         if (qEnvironmentVariableIsSet(choice))
             return;
     // Without GL at all the engine keeps its own fallback.
-    const QByteArray renderer = glRendererName();
+    const QByteArray renderer = DisplayGlRenderer();
     if (!renderer.isEmpty() && IsSoftwareRenderer(renderer))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 namespace orv::webcontrol {
+
+// The renderer (GL_RENDERER) of the window system's GL; empty where there is no GL.
+QByteArray DisplayGlRenderer();
 
 // Whether a GL renderer of this name (GL_RENDERER) draws on the processor.
 bool IsSoftwareRenderer(QByteArrayView rendererName);

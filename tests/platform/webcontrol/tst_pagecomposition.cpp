@@ -10,32 +10,12 @@
 
 #include <QtTest>
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 using orv::webcontrol::WebBrowser;
-
-namespace {
-
-QByteArray displayRenderer()
-{
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    surface.create();
-    if (!context.create() || !context.makeCurrent(&surface))
-        return {};
-    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-    const QByteArray renderer(name ? name : "");
-    context.doneCurrent();
-    return renderer;
-}
-
-} // namespace
 
 class TestPageComposition : public QObject
 {
@@ -72,7 +52,7 @@ private slots:
 
     void pageIsPaintedIntoTheWindowOnASoftwareRenderer()
     {
-        const QByteArray renderer = displayRenderer();
+        const QByteArray renderer = orv::webcontrol::DisplayGlRenderer();
         if (renderer.isEmpty())
             QSKIP("this display has no GL");
         const bool software = orv::webcontrol::IsSoftwareRenderer(renderer);
@@ -100,7 +80,7 @@ private slots:
             const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
             middle = shot.pixel(shot.width() / 2, shot.height() / 2);
         }
-        QVERIFY2(qAbs(qRed(middle)) < 0x20 && qGreen(middle) >= 0xb0 && qBlue(middle) < 0x20,
+        QVERIFY2(qRed(middle) < 0x20 && qGreen(middle) >= 0xb0 && qBlue(middle) < 0x20,
                  qPrintable(QString::number(middle & 0xffffff, 16)));
         QCOMPARE(window.windowHandle()->surfaceType() == QSurface::RasterSurface, software);
     }
