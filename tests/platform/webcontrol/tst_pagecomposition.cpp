@@ -70,18 +70,21 @@ private slots:
         QVERIFY(complete.wait(30000));
 
         // The window on screen, read back from the X server: the page's green fills its middle
-        // once the engine's frame has been drawn.
+        // once the engine's frame has been drawn. Until then the view shows white, the engine's
+        // colour before its first frame, so only green ends the wait.
+        const auto isPageGreen = [](QRgb pixel) {
+            return qRed(pixel) < 0x20 && qGreen(pixel) >= 0xb0 && qBlue(pixel) < 0x20;
+        };
         QTimer tick;
         QSignalSpy ticks(&tick, &QTimer::timeout);
         tick.start(50);
         QRgb middle = 0;
-        for (int i = 0; i < 200 && qGreen(middle) < 0xb0; ++i) {
+        for (int i = 0; i < 400 && !isPageGreen(middle); ++i) {
             QVERIFY(ticks.wait(1000));
             const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
             middle = shot.pixel(shot.width() / 2, shot.height() / 2);
         }
-        QVERIFY2(qRed(middle) < 0x20 && qGreen(middle) >= 0xb0 && qBlue(middle) < 0x20,
-                 qPrintable(QString::number(middle & 0xffffff, 16)));
+        QVERIFY2(isPageGreen(middle), qPrintable(QString::number(middle & 0xffffff, 16)));
         QCOMPARE(window.windowHandle()->surfaceType() == QSurface::RasterSurface, software);
     }
 };
