@@ -42,6 +42,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 QByteArray page(const QByteArray& title, const QByteArray& body = {})
@@ -347,8 +349,12 @@ private slots:
         g_Settings.PromptVideoView2 = prompt;
         CDialogResponder responder;
         bool startedChecked = false;
+        std::optional<qsizetype> completionsSeenByNotice;
+        QSignalSpy* completions = nullptr;
         responder.setAnswerFunction([&](CDialog& notice) {
             startedChecked = notice.IsDlgButtonChecked(41029) == BST_CHECKED;
+            if (completions && !completionsSeenByNotice)
+                completionsSeenByNotice = completions->count();
             notice.CheckDlgButton(41029, keepShowing ? BST_CHECKED : BST_UNCHECKED);
             return IDOK;
         });
@@ -356,12 +362,18 @@ private slots:
         QVERIFY(run.created);
         COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
         QVERIFY(view);
-        QVERIFY(navigateAndWait(view, m_server.url(path)));
-        // The notice waits for the engine's event to end.
-        QCOMPARE(responder.templates().size(), 0);
+        // Made after the view's own handler, so it hears the completion once the view has.
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        completions = &done;
+        view->Navigate2(m_server.url(path).toString());
+        QVERIFY(browsertest::waitForTopLevel(done));
         QCoreApplication::sendPostedEvents();
+        completions = nullptr;
         QCOMPARE(responder.templates(), shown ? QList<UINT>{57909} : QList<UINT>{});
         if (shown) {
+            // The notice waits for the engine's event to end: every listener had it before.
+            QVERIFY(completionsSeenByNotice);
+            QVERIFY(*completionsSeenByNotice >= 1);
             QVERIFY(startedChecked);
             QCOMPARE(g_Settings.PromptVideoView2, keepShowing ? 1 : 0);
         } else {
