@@ -74,6 +74,17 @@ public:
 
 constexpr int kShownMs = 20000;
 
+// The start-up prompts come on a timer after the start, and a first start opens the first-run
+// page in a tab of its own then. The view in front once they have come, or null.
+COrvView* viewAfterStartupPrompts(const orvtest::AppRun& run)
+{
+    CMainFrame* frame = run.frame();
+    if (!frame
+        || !QTest::qWaitFor([&] { return mainframe_test::openStartupDialog(*frame) != nullptr; }, kShownMs))
+        return nullptr;
+    return run.view();
+}
+
 QString describe(const QWidget* window)
 {
     QString text;
@@ -112,8 +123,10 @@ private slots:
         Run run;
         QVERIFY(run.started);
         CMainFrame* frame = run.frame();
-        QVERIFY(frame && run.view());
-        QVERIFY(browsertest::waitForFrames(viewtest::browserOf(run.view())));
+        QVERIFY(frame);
+        COrvView* view = viewAfterStartupPrompts(run);
+        QVERIFY(view);
+        QVERIFY(browsertest::waitForFrames(viewtest::browserOf(view)));
 
         const QRect screen = frame->screen()->availableGeometry();
         const bool filled = QTest::qWaitFor([&] { return frame->frameGeometry() == screen; }, 20000);
@@ -214,8 +227,10 @@ private slots:
         Run run;
         QVERIFY(run.started);
         CMainFrame* frame = run.frame();
-        QVERIFY(frame && run.view());
-        QVERIFY(browsertest::waitForFrames(viewtest::browserOf(run.view())));
+        QVERIFY(frame);
+        COrvView* view = viewAfterStartupPrompts(run);
+        QVERIFY(view);
+        QVERIFY(browsertest::waitForFrames(viewtest::browserOf(view)));
 
         // Placed once the window manager has put its frame around it.
         const bool placed = QTest::qWaitFor(

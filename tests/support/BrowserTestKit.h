@@ -86,13 +86,16 @@ inline bool waitForScript(orv::webcontrol::WebBrowser& browser, const QString& b
 }
 
 // Waits until the page has drawn two more frames: input sent before its first frame after a load
-// can be dropped by the engine on a busy machine.
+// can be dropped by the engine on a busy machine. A document that replaced the asked one (a load
+// still under way) is asked again.
 inline bool waitForFrames(orv::webcontrol::WebBrowser& browser)
 {
-    call(browser, QStringLiteral("window.orvTestFramesDrawn = false;"
-                                 "requestAnimationFrame(function() { requestAnimationFrame(function() {"
-                                 "  window.orvTestFramesDrawn = true; }); });"));
-    return waitForScript(browser, QStringLiteral("return window.orvTestFramesDrawn === true;"));
+    const QString ask = QStringLiteral("window.orvTestFramesDrawn = false;"
+                                       "requestAnimationFrame(function() { requestAnimationFrame(function() {"
+                                       "  window.orvTestFramesDrawn = true; }); });");
+    call(browser, ask);
+    return waitForScript(browser, QStringLiteral("if (window.orvTestFramesDrawn === undefined) {") + ask
+                                      + QStringLiteral("} return window.orvTestFramesDrawn === true;"));
 }
 
 // The centre of an element in the browser widget's coordinates (100 % zoom), once the page is drawn
