@@ -34,13 +34,16 @@ run() {
     esac
   done
 }
+# Runs one benchmark on a virtual X display with a window manager.
+on_virtual_display() {
+  QT_QPA_PLATFORM=xcb run xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+    'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; status=$?; kill $wm; exit $status' _ "$@"
+}
 
 echo "== Start-up, offscreen"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_startup" "$runs"
 echo "== Start-up, virtual X display with a window manager"
-QT_QPA_PLATFORM=xcb run xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-  'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; status=$?; kill $wm; exit $status' _ \
-  "$build/bench/bench_startup" "$runs"
+on_virtual_display "$build/bench/bench_startup" "$runs"
 echo "== Restored session of 50 tabs"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_restore" "$few" 50
 echo "== Favorites and history"
@@ -48,9 +51,7 @@ QT_QPA_PLATFORM=offscreen run "$build/bench/bench_panes" "$few" 2000 5000
 echo "== Memory"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_memory" 5 1,10,50
 echo "== Memory, virtual X display with a window manager"
-QT_QPA_PLATFORM=xcb run xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-  'openbox >/dev/null 2>&1 & wm=$!; sleep 1; "$@"; status=$?; kill $wm; exit $status' _ \
-  "$build/bench/bench_memory" 5 1
+on_virtual_display "$build/bench/bench_memory" 5 1
 echo "== Content filter"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_contentfilter"
 echo "== Download"

@@ -368,7 +368,6 @@ private slots:
         view->Navigate2(m_server.url(path).toString());
         QVERIFY(browsertest::waitForTopLevel(done));
         QCoreApplication::sendPostedEvents();
-        completions = nullptr;
         QCOMPARE(responder.templates(), shown ? QList<UINT>{57909} : QList<UINT>{});
         if (shown) {
             // The notice waits for the engine's event to end: every listener had it before.
