@@ -511,7 +511,9 @@ QImage GrabLaidOut(COrvView* view, const QSize& size, int timeoutMs)
             return frame;
         }
     }
-    return {};
+    // A page that keeps changing (an animation) never settles: its last frame is the picture.
+    // Null when no frame of the size could be taken at all, or the view went away.
+    return widget ? previous : QImage();
 }
 
 } // namespace pagecapture
@@ -692,8 +694,11 @@ int CPT_PrintAsWebPage::CapturePage()
     }
     placement.restore();
     PumpPendingMessages();
-    if (page.isNull())
+    if (page.isNull()) {
+        AfxMessageBox(QStringLiteral("The page could not be captured: the web page showed no picture to copy."),
+                      MB_OK | MB_ICONEXCLAMATION);
         return 0;
+    }
 
     pagecapture::Trim trim;
     if (m_iCaptureStyle == 0) {

@@ -98,8 +98,9 @@ bool WriteStripPage(const QImage& image, const QString& pagePath, const QString&
                     const QString& title, const QString& mimeType, const QString& extension,
                     const std::function<void(int)>& progress = {});
 
-// Lays the page out at the size and grabs it once a frame of that size has been painted;
-// null on time-out.
+// Lays the page out at the size and grabs it once a frame of that size has been painted and
+// stays so; at the time-out the last frame of that size (a page that keeps animating), null
+// when there was none.
 QImage GrabLaidOut(COrvView* view, const QSize& size, int timeoutMs);
 
 } // namespace pagecapture

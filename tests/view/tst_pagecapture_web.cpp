@@ -8,6 +8,7 @@
 #include "view/PageCapture.h"
 #include "view/PageThumbnail.h"
 #include "system/FolderHelpers.h"
+#include "platform/framework/MessageBox.h"
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"
@@ -23,6 +24,7 @@ const QRgb kBands[] = {0xff0000, 0x00a000, 0x0000ff, 0xc0c000, 0x00c0c0, 0xc000c
                        0x804000, 0x408000, 0x004080, 0x800040, 0x606060};
 constexpr int kBandCount = 11;
 constexpr int kBandHeight = 300;
+constexpr int kCanvasHeight = 200;
 
 // 800-pixel column of bands on white; a dark 1-pixel rule ends every 20 rows, as lines of
 // text would, so the trimming sees the page change down to its last row.
@@ -37,6 +39,20 @@ QByteArray bandsPage()
     return "<html><head><link rel=\"icon\" href=\"data:,\"><title>Bands</title>"
            "<style>html,body{margin:0;padding:0;background:#fff}#c{width:800px;margin:0 auto}</style></head>"
            "<body><div id=\"c\">" + body + "</div></body></html>";
+}
+
+// The bands under a canvas that a script repaints on every animation frame, in a colour of
+// no green, so no two frames of the page are alike.
+QByteArray animatedPage()
+{
+    QByteArray page = bandsPage();
+    page.replace("<div id=\"c\">", "<div id=\"c\"><canvas id=\"a\" width=\"800\" height=\"" + QByteArray::number(kCanvasHeight)
+                                       + "\" style=\"display:block\"></canvas>");
+    page.replace("</body>", "<script>var n = 0; var g = document.getElementById('a').getContext('2d');"
+                            "function draw() { n = (n + 9) % 256; g.fillStyle = 'rgb(' + n + ',0,' + (255 - n) + ')';"
+                            " g.fillRect(0, 0, 800, " + QByteArray::number(kCanvasHeight) + "); requestAnimationFrame(draw); }"
+                            "requestAnimationFrame(draw);</script></body>");
+    return page;
 }
 
 // Lines of text on coloured blocks, with thin rules: detail a scaled-down copy could lose.
@@ -87,6 +103,7 @@ private slots:
         m_server.addPage(QStringLiteral("/detail.html"), detailPage());
         m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
         m_server.addPage(QStringLiteral("/next.html"), colourPage("green"));
+        m_server.addPage(QStringLiteral("/animated.html"), animatedPage());
     }
 
     void init()
@@ -162,6 +179,63 @@ private slots:
         QCOMPARE(image.size(), QSize(view->width() - metrics.cyFrame - metrics.cxVScroll,
                                      view->height() - metrics.cyFrame - metrics.cyHScroll));
         QVERIFY2(near(image.pixel(image.width() / 2, 100), kBands[0] | 0xff000000u, 40), qPrintable(colourName(image.pixel(image.width() / 2, 100)) + QStringLiteral(" %1x%2").arg(image.width()).arg(image.height())));
+    }
+
+    // A page that never stops animating gives no two frames alike: its last frame is captured
+    // at the time-out, the whole page with its still parts.
+    void animatedPageIsCapturedAtTheTimeOut()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/animated.html"))));
+        const QRect placeBefore = view->GetBrowserApp()->widget()->geometry();
+        CPT_PrintAsWebPage capture;
+        capture.m_nLayoutTimeout = 8000;
+        QCOMPARE(capture.MeasurePage(), 1);
+        const int pageHeight = kCanvasHeight + kBandCount * kBandHeight;
+        QVERIFY2(capture.m_iEstimatedPageHeight > pageHeight && capture.m_iEstimatedPageHeight <= pageHeight + 45,
+                 qPrintable(QString::number(capture.m_iEstimatedPageHeight)));
+
+        capture.m_iCaptureStyle = 1;
+        capture.m_strMimeType = QStringLiteral("image/png");
+        CMessageBoxResponder boxes;
+        QCOMPARE(capture.CapturePage(), 1);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(view->GetBrowserApp()->widget()->geometry(), placeBefore);
+        const QImage image = QImageReader(capture.GetImagePath()).read();
+        QVERIFY(!image.isNull());
+        QVERIFY2(image.height() > pageHeight - 40, qPrintable(QString::number(image.height())));
+        const int x = image.width() / 2;
+        const QRgb canvas = image.pixel(x, kCanvasHeight / 2);
+        QVERIFY2(qGreen(canvas) < 30 && qAbs(qRed(canvas) + qBlue(canvas) - 255) < 40, qPrintable(colourName(canvas)));
+        for (int i = 0; i < kBandCount; ++i) {
+            const int y = qMin(kCanvasHeight + i * kBandHeight + kBandHeight / 2, image.height() - 2);
+            QVERIFY2(near(image.pixel(x, y), kBands[i] | 0xff000000u),
+                     qPrintable(QStringLiteral("band %1 at row %2: %3").arg(i).arg(y).arg(colourName(image.pixel(x, y)))));
+        }
+    }
+
+    // No frame at all (the page is busy all the while): the user is told, nothing is written.
+    void pageWithoutAFrameIsReported()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/red.html"))));
+        orv::webcontrol::WebBrowser& browser = viewtest::browserOf(view);
+        const QRect placeBefore = browser.widget()->geometry();
+        CPT_PrintAsWebPage capture;
+        capture.m_nLayoutTimeout = 300;
+        capture.m_iCaptureStyle = 0;
+        capture.m_strMimeType = QStringLiteral("image/png");
+        browser.ExecScript(QStringLiteral("setTimeout(function () { var end = Date.now() + 2000;"
+                                          " while (Date.now() < end) {} }, 0); true"));
+        CMessageBoxResponder boxes;
+        QCOMPARE(capture.CapturePage(), 0);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.contains(QLatin1String("could not be captured")), qPrintable(boxes.last().text));
+        QCOMPARE(browser.widget()->geometry(), placeBefore);
+        const QString imageName = pagecapture::ImageFileName(m_server.url(QStringLiteral("/red.html")).toString(), true,
+                                                             QStringLiteral(".png"));
+        QVERIFY(!QFile::exists(GetAppDataFolder() + QStringLiteral("Temp/") + imageName));
+        QCOMPARE(browsertest::call(browser, QStringLiteral("return 6 * 7;")), QJsonValue(42));
     }
 
     // The page answers after the capture stopped waiting for it: the late answer must find
