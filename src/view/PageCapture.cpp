@@ -69,9 +69,8 @@ COrvView* activeOrvView() { return dynamic_cast<COrvView*>(GetActiveTabViewLocke
 
 // Runs a script in the page and waits for its answer; invalid on time-out or when the view
 // went away meanwhile.
-QVariant runAndWait(COrvView* view, const QString& script, int timeoutMs)
+QVariant runAndWait(const QPointer<COrvView>& view, const QString& script, int timeoutMs)
 {
-    QPointer<COrvView> guard(view);
     if (!view || !view->GetBrowserApp())
         return {};
     // The answer can come after the wait gave up: it lands in state of its own, never in this
@@ -95,13 +94,13 @@ QVariant runAndWait(COrvView* view, const QString& script, int timeoutMs)
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    if (!answer->answered || !guard)
+    if (!answer->answered || !view)
         return {};
     return answer->value;
 }
 
 // Waits until the page has run two animation frames, so the last change was painted.
-bool waitForFrame(COrvView* view, int timeoutMs)
+bool waitForFrame(const QPointer<COrvView>& view, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -112,7 +111,7 @@ bool waitForFrame(COrvView* view, int timeoutMs)
     while (!clock.hasExpired(timeoutMs)) {
         const QVariant painted = runAndWait(view, QStringLiteral("window.__orvPainted === true"),
                                             int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
-        if (!painted.isValid())
+        if (!painted.isValid() || !view)
             return false;
         if (painted.toBool())
             return true;
@@ -133,6 +132,21 @@ bool isUniform(const QImage& image)
     }
     return true;
 }
+
+// A mask over the view for the length of a scope. The view owns it, so a tab closed meanwhile
+// takes it along; the scope deletes only a mask that is still there.
+class ScopedMask
+{
+public:
+    explicit ScopedMask(CPT_MaskWnd* mask) : m_mask(mask) {}
+    ~ScopedMask() { reset(); }
+    ScopedMask(const ScopedMask&) = delete;
+    ScopedMask& operator=(const ScopedMask&) = delete;
+    void reset() { delete m_mask.data(); }
+
+private:
+    QPointer<CPT_MaskWnd> m_mask;
+};
 
 // The browser widget's place inside the view, put back after the capture moved it.
 class BrowserPlacement
@@ -470,8 +484,9 @@ bool WriteStripPage(const QImage& image, const QString& pagePath, const QString&
     return page.commit();
 }
 
-QImage GrabLaidOut(COrvView* view, const QSize& size, int timeoutMs)
+QImage GrabLaidOut(COrvView* page, const QSize& size, int timeoutMs)
 {
+    const QPointer<COrvView> view(page);
     if (!view || !view->GetBrowserApp() || size.isEmpty())
         return {};
     QPointer<QWidget> widget = view->GetBrowserApp()->widget();
@@ -552,7 +567,7 @@ void CPT_MaskWnd::paintEvent(QPaintEvent*)
 int CPT_PrintAsWebPage::MeasurePage()
 {
     SetCaptureProgress(0);
-    COrvView* view = activeOrvView();
+    const QPointer<COrvView> view = activeOrvView();
     if (!view || !view->GetBrowserApp())
         return 0;
     const int viewWidth = view->width();
@@ -561,6 +576,8 @@ int CPT_PrintAsWebPage::MeasurePage()
         return 0;
     ScrollActiveBrowserToTop();
     PumpPendingMessages();
+    if (!view || !view->GetBrowserApp())
+        return 0;
 
     m_nCaptureWidth = qMin(m_nCaptureWidth, 1050);
     m_nCaptureHeight = qMax(m_nCaptureHeight, viewHeight);
@@ -574,7 +591,7 @@ int CPT_PrintAsWebPage::MeasurePage()
     QWidget* browser = view->GetBrowserApp()->widget();
     BrowserPlacement placement(browser);
     if (viewHeight < 7000) {
-        auto mask = std::make_unique<CPT_MaskWnd_1>(view, m_metrics.cxVScroll, m_metrics.cyVScroll + 5);
+        ScopedMask mask(new CPT_MaskWnd_1(view, m_metrics.cxVScroll, m_metrics.cyVScroll + 5));
         browser->move(viewWidth - 1050, 0);
         int contentHeight = -1;
         if (!pagecapture::GrabLaidOut(view, QSize(1050, 40), m_nLayoutTimeout).isNull()) {
@@ -594,6 +611,8 @@ int CPT_PrintAsWebPage::MeasurePage()
         g_bCapturing = FALSE;
         mask.reset();
         SetCaptureProgress(0);
+        if (!view)
+            return 0;
         if (measured > 0)
             m_nCaptureHeight = measured;
         else if (measured == 0)
@@ -605,7 +624,7 @@ int CPT_PrintAsWebPage::MeasurePage()
     // Memory probe: the whole image must be possible.
     bool allocated = false;
     {
-        CPT_MaskWnd mask(view, tileWidth + 10, tileHeight);
+        const ScopedMask mask(new CPT_MaskWnd(view, tileWidth + 10, tileHeight));
         const int probeWidth = m_nCaptureWidth - (m_bBorders ? 0 : m_metrics.cxVScroll);
         QImage whole(qMax(1, probeWidth), qMax(1, m_nCaptureHeight), QImage::Format_RGB32);
         allocated = !whole.isNull();
@@ -626,7 +645,7 @@ int CPT_PrintAsWebPage::CapturePage()
     if (m_strImageExt.isEmpty())
         return 0;
 
-    COrvView* view = activeOrvView();
+    const QPointer<COrvView> view = activeOrvView();
     QWidget* browser = ScrollActiveBrowserToTop();
     if (!view || !browser)
         return 0;
@@ -636,7 +655,7 @@ int CPT_PrintAsWebPage::CapturePage()
     const int viewWidth = view->width();
     const int viewHeight = view->height();
     PumpPendingMessages();
-    if (viewWidth == 0 || viewHeight == 0)
+    if (!view || viewWidth == 0 || viewHeight == 0)
         return 0;
 
     int captureWidth = m_nCaptureWidth;
@@ -671,10 +690,10 @@ int CPT_PrintAsWebPage::CapturePage()
     BrowserPlacement placement(browser);
     QImage page;
     {
-        CPT_MaskWnd mask(view, grid.tileWidth + 10, grid.tileHeight);
+        const ScopedMask mask(new CPT_MaskWnd(view, grid.tileWidth + 10, grid.tileHeight));
         PumpPendingMessages();
         whole.fill(Qt::white);
-        if (grid.tileWidth <= 0 || grid.tileHeight <= 0)
+        if (!view || grid.tileWidth <= 0 || grid.tileHeight <= 0)
             return 0;
         SetCaptureProgress(10);
         // The page is laid out at the whole capture size once; the tiles are cut from that frame.
@@ -694,6 +713,9 @@ int CPT_PrintAsWebPage::CapturePage()
     }
     placement.restore();
     PumpPendingMessages();
+    // The tab was closed meanwhile: the user ended it.
+    if (!view)
+        return 0;
     if (page.isNull()) {
         AfxMessageBox(QStringLiteral("The page could not be captured: the web page showed no picture to copy."),
                       MB_OK | MB_ICONEXCLAMATION);

@@ -15,6 +15,7 @@
 #include "VirtualDisplay.h"
 
 #include <QImageReader>
+#include <QTimer>
 
 #include <cmath>
 
@@ -212,6 +213,48 @@ private slots:
             QVERIFY2(near(image.pixel(x, y), kBands[i] | 0xff000000u),
                      qPrintable(QStringLiteral("band %1 at row %2: %3").arg(i).arg(y).arg(colourName(image.pixel(x, y)))));
         }
+    }
+
+    // The tab is closed while the capture waits for its page: the operation ends, the rest of
+    // the window stays.
+    void tabClosedDuringTheWait_data()
+    {
+        QTest::addColumn<bool>("measuring");
+        QTest::newRow("measure") << true;
+        QTest::newRow("capture") << false;
+    }
+
+    void tabClosedDuringTheWait()
+    {
+        QFETCH(bool, measuring);
+        COrvView* other = nullptr;
+        QVERIFY(viewtest::openAndWait(other, FALSE, m_server.url(QStringLiteral("/red.html"))));
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/animated.html"))));
+        QPointer<QWidget> browser = view->GetBrowserApp()->widget();
+        const QRect placeBefore = browser->geometry();
+        QPointer<CMDIChildWnd> tab = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame());
+        QVERIFY(tab);
+        // Closed as soon as the capture has moved the page to lay it out.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (browser && browser->geometry() != placeBefore && tab) {
+                closer.stop();
+                tab->DestroyWindow();
+            }
+        });
+        closer.start(20);
+        CPT_PrintAsWebPage capture;
+        capture.m_iCaptureStyle = 1;
+        capture.m_iEstimatedPageWidth = 1050;
+        capture.m_iEstimatedPageHeight = 2000;
+        CMessageBoxResponder boxes;
+        QCOMPARE(measuring ? capture.MeasurePage() : capture.CapturePage(), 0);
+        QVERIFY(!closer.isActive());
+        QVERIFY(!tab);
+        QCOMPARE(g_bCapturing, FALSE);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(m_tabs->frame->MDIGetChildren().size(), 1);
     }
 
     // No frame at all (the page is busy all the while): the user is told, nothing is written.
