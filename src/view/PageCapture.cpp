@@ -784,5 +784,8 @@ void CPT_PrintAsWebPage::SaveImageAs(const QString& mimeType, const QString& tar
 {
     QImageReader reader(m_strImagePath);
     const QImage image = reader.read();
-    WriteImageFile(image, targetPath, mimeType);
+    // The user chose this file: a save that did not happen is said, the old file stays.
+    if (!WriteImageFile(image, targetPath, mimeType))
+        AfxMessageBox(QStringLiteral("The image could not be saved as:\n%1").arg(QDir::toNativeSeparators(targetPath)),
+                      MB_OK | MB_ICONEXCLAMATION);
 }

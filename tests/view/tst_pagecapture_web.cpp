@@ -15,6 +15,7 @@
 #include "VirtualDisplay.h"
 
 #include <QImageReader>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -279,6 +280,35 @@ private slots:
                                                              QStringLiteral(".png"));
         QVERIFY(!QFile::exists(GetAppDataFolder() + QStringLiteral("Temp/") + imageName));
         QCOMPARE(browsertest::call(browser, QStringLiteral("return 6 * 7;")), QJsonValue(42));
+    }
+
+    // Saving the captured image where the user chose: written in the chosen format, or said
+    // when it cannot be, the file already there left as it was.
+    void savedImageOrItsFailureIsShown()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/red.html"))));
+        CPT_PrintAsWebPage capture;
+        capture.m_iCaptureStyle = 0;
+        capture.m_strMimeType = QStringLiteral("image/png");
+        QCOMPARE(capture.CapturePage(), 1);
+        QTemporaryDir dir;
+        CMessageBoxResponder boxes;
+        const QString saved = dir.filePath(QStringLiteral("shot.jpg"));
+        capture.SaveImageAs(QStringLiteral("image/jpeg"), saved);
+        QCOMPARE(boxes.count(), 0);
+        QImageReader reader(saved);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QVERIFY(near(reader.read().pixel(50, 50), qRgb(255, 0, 0), 30));
+
+        capture.SaveImageAs(QStringLiteral("image/png"), dir.filePath(QStringLiteral("missing/shot.png")));
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.contains(QLatin1String("missing")), qPrintable(boxes.last().text));
+        // A folder where the file would go: nothing replaces it.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.png")));
+        capture.SaveImageAs(QStringLiteral("image/png"), dir.filePath(QStringLiteral("taken.png")));
+        QCOMPARE(boxes.count(), 2);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("taken.png"))).isDir());
     }
 
     // The page answers after the capture stopped waiting for it: the late answer must find
