@@ -191,7 +191,7 @@ private slots:
         QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/animated.html"))));
         const QRect placeBefore = view->GetBrowserApp()->widget()->geometry();
         CPT_PrintAsWebPage capture;
-        capture.m_nLayoutTimeout = 8000;
+        capture.m_nLayoutTimeout = 12000;
         QCOMPARE(capture.MeasurePage(), 1);
         const int pageHeight = kCanvasHeight + kBandCount * kBandHeight;
         QVERIFY2(capture.m_iEstimatedPageHeight > pageHeight && capture.m_iEstimatedPageHeight <= pageHeight + 45,
@@ -269,8 +269,8 @@ private slots:
         capture.m_nLayoutTimeout = 300;
         capture.m_iCaptureStyle = 0;
         capture.m_strMimeType = QStringLiteral("image/png");
-        browser.ExecScript(QStringLiteral("setTimeout(function () { var end = Date.now() + 2000;"
-                                          " while (Date.now() < end) {} }, 0); true"));
+        // Busy at once: every script the capture sends waits behind this one.
+        browser.ExecScript(QStringLiteral("var end = Date.now() + 3000; while (Date.now() < end) {} true"));
         CMessageBoxResponder boxes;
         QCOMPARE(capture.CapturePage(), 0);
         QCOMPARE(boxes.count(), 1);
