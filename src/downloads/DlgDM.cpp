@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -58,6 +59,14 @@ CDlgDM::CDlgDM() : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog49148>, nullptr)
     setWindowFlag(Qt::WindowMinimizeButtonHint);
     m_list = dynamic_cast<CXListCtrl*>(GetDlgItem(IDC_LIST));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A failure's reason is longer than the window is wide: the lines below the list wrap it
+    // within the window's width instead of widening the window.
+    for (int id : {IDC_NAME, IDC_DONE, IDC_RATE}) {
+        if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id))) {
+            label->setWordWrap(true);
+            label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        }
+    }
     MapCommand(IDC_PAUSE_STOP, [this] { OnPauseStop(); });
     MapCommand(IDC_REMOVE, [this] { OnRemove(); });
     MapCommand(IDC_REMOVE_ALL, [this] { OnRemoveAll(); });
@@ -76,6 +85,8 @@ CDlgDM::CDlgDM() : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog49148>, nullptr)
     MapMessage(UM_DOWNLOAD_QUEUE_ENDED, [this](WPARAM, LPARAM) {
         Refresh();
         UpdatePauseButton();
+        // The worker tells the end of its run before it clears its running flag.
+        ShowSelectedItem(false);
         return LRESULT(0);
     });
     QObject::connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { OnOpen(); });
@@ -184,7 +195,15 @@ void CDlgDM::AddItem(const CUrl& record)
     m_list->setUpdatesEnabled(true);
 }
 
+// The engine's call at the start of a run.
 void CDlgDM::ClearFigures()
+{
+    ClearLines();
+    m_bSelectedShown = false;
+    ShowSelectedItem(true);
+}
+
+void CDlgDM::ClearLines()
 {
     SetDlgItemText(IDC_NAME, QString());
     SetDlgItemText(IDC_DONE, QString());
@@ -193,7 +212,8 @@ void CDlgDM::ClearFigures()
 
 void CDlgDM::Refresh()
 {
-    ClearFigures();
+    ClearLines();
+    m_bSelectedShown = false;
     if (m_bProgressShown) {
         for (int row = 0; row < m_list->GetItemCount(); ++row) {
             const ListCellData* cell = m_list->GetCellData(row, kStatusColumn);
@@ -221,7 +241,8 @@ void CDlgDM::SetItemState(int index, int state)
         if (cell && cell->bProgressBar) {
             m_list->DeleteProgress(index, kStatusColumn);
             m_bProgressShown = false;
-            ClearFigures();
+            ClearLines();
+            m_bSelectedShown = false;
         }
     }
     theDownloadManager.SetState(index, state);
@@ -234,23 +255,52 @@ void CDlgDM::SetItemState(int index, int state)
 }
 
 // Between runs, the lines below the list tell the selected item's name and status (a failed
-// item's reason in full); during a run they belong to the item in progress.
+// item's reason in full); during a run they belong to the item in progress, except while a
+// failed item is selected: its reason is what the user asks for then.
 void CDlgDM::ShowSelectedItem()
 {
-    if (m_bProgressShown || theDownloadManager.IsRunning())
-        return;
+    ShowSelectedItem(m_bProgressShown || theDownloadManager.IsRunning());
+}
+
+void CDlgDM::ShowSelectedItem(bool runGoing)
+{
     const QModelIndexList selected = m_list->selectionModel()->selectedRows();
-    if (selected.size() != 1) {
-        ClearFigures();
+    const int row = selected.size() == 1 ? selected.first().row() : -1;
+    const CUrlPtr item = theDownloadManager.GetItem(row);
+    if (runGoing) {
+        const bool inProgress = m_bProgressShown && row == theDownloadManager.GetCurrentIndex();
+        const bool failed = item && !inProgress && item->m_nState.load() == DOWNLOAD_STOPPED
+            && !theDownloadManager.GetFailure(row).isEmpty();
+        if (failed) {
+            m_bSelectedShown = true;
+            SetDlgItemText(IDC_NAME, item->m_strName);
+            SetDlgItemText(IDC_DONE, StatusText(row, DOWNLOAD_STOPPED));
+            SetDlgItemText(IDC_RATE, QString());
+        } else if (m_bSelectedShown) {
+            m_bSelectedShown = false;
+            ShowRunFigures();
+        }
         return;
     }
-    const int row = selected.first().row();
-    const CUrlPtr item = theDownloadManager.GetItem(row);
-    if (!item)
+    m_bSelectedShown = false;
+    if (!item) {
+        ClearLines();
         return;
+    }
     SetDlgItemText(IDC_NAME, item->m_strName);
     SetDlgItemText(IDC_DONE, StatusText(row, item->m_nState.load()));
     SetDlgItemText(IDC_RATE, QString());
+}
+
+// The lines below the list back on the item in progress, with its last figures.
+void CDlgDM::ShowRunFigures()
+{
+    ClearLines();
+    if (!m_bProgressShown)
+        return;
+    if (CUrlPtr current = theDownloadManager.GetItem(theDownloadManager.GetCurrentIndex()))
+        SetDlgItemText(IDC_NAME, current->m_strName);
+    OnDownloadProgress();
 }
 
 // The state's name; a failed item says why instead.
@@ -298,6 +348,7 @@ void CDlgDM::OnRemove()
     for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end(), std::greater<int>());
+    QList<CUrlPtr> removed;
     for (int row : rows) {
         const bool current = theDownloadManager.IsRunning() && row == theDownloadManager.GetCurrentIndex();
         if (current || theDownloadManager.GetState(row) == DOWNLOAD_IN_PROGRESS) {
@@ -305,24 +356,44 @@ void CDlgDM::OnRemove()
             Refresh();
             UpdatePauseButton();
         }
+        removed.append(theDownloadManager.GetItem(row));
         m_list->DeleteItem(row);
         theDownloadManager.RemoveAt(row);
     }
     UpdatePauseButton();
+    DiscardUnfinishedFiles(removed);
 }
 
 void CDlgDM::OnRemoveAll()
 {
     theDownloadManager.SetWindow(nullptr);
+    QList<CUrlPtr> removed;
     if (m_list->GetItemCount() > 0
         && ::MessageBox(this, QStringLiteral("Are you sure?"), QStringLiteral("Orvella"), MB_YESNO) == IDYES) {
         theDownloadManager.Stop();
+        for (int i = 0; i < theDownloadManager.GetCount(); ++i)
+            removed.append(theDownloadManager.GetItem(i));
         m_list->DeleteAllItems();
         theDownloadManager.RemoveAll();
     }
     Refresh();
     UpdatePauseButton();
     theDownloadManager.SetWindow(this);
+    DiscardUnfinishedFiles(removed);
+}
+
+// Once out of the list, an unfinished file is known to nothing that could finish it or clean it
+// up: what this program wrote of it goes with its row.
+void CDlgDM::DiscardUnfinishedFiles(const QList<CUrlPtr>& removed)
+{
+    QStringList kept;
+    for (const CUrlPtr& item : removed) {
+        if (item && !theDownloadManager.DiscardUnfinishedFile(item))
+            kept.append(QDir::toNativeSeparators(item->m_strFolder + u'/' + item->m_strName));
+    }
+    if (!kept.isEmpty())
+        ::MessageBox(this, QStringLiteral("The unfinished download could not be deleted:\n\n%1").arg(kept.join(u'\n')),
+                     QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CDlgDM::OnOpen()
@@ -437,6 +508,8 @@ void CDlgDM::OnSpeedLimitCheck()
 void CDlgDM::OnSetSpeedLimit()
 {
     UpdateData(true);
+    // Kept as the setting too: the next item, and the next run, take the limit from it.
+    g_Settings.SpeedLimit = m_strSpeed;
     theDownloadManager.SetSpeedLimit(SpeedLimitValue(m_strSpeed));
 }
 
@@ -459,22 +532,25 @@ void CDlgDM::OnItemStarted(int index)
     if (m_bProgressShown || index < 0 || index >= m_list->GetItemCount())
         return;
     m_list->SetProgress(index, kStatusColumn);
-    if (CUrlPtr item = theDownloadManager.GetItem(index))
-        SetDlgItemText(IDC_NAME, item->m_strName);
     GetDlgItem(IDC_PAUSE_STOP)->setEnabled(true);
     for (int row = 0; row < m_list->GetItemCount(); ++row) {
         m_list->SetBold(row, 0, row == index);
         m_list->SetBold(row, 1, row == index);
     }
     m_bProgressShown = true;
+    if (m_bSelectedShown)
+        ShowSelectedItem(true); // the selected failed item may be the one that started again
+    else if (CUrlPtr item = theDownloadManager.GetItem(index))
+        SetDlgItemText(IDC_NAME, item->m_strName);
 }
 
 void CDlgDM::OnDownloadProgress()
 {
     const DownloadProgress progress = theDownloadManager.GetProgress();
-    SetDlgItemText(IDC_DONE, FormatDoneOfTotal(progress.bytesDone, progress.bytesTotal));
+    if (!m_bSelectedShown)
+        SetDlgItemText(IDC_DONE, FormatDoneOfTotal(progress.bytesDone, progress.bytesTotal));
     // The last sample: the figures of most blocks carry none.
-    if (progress.lastSecondsLeft != -1) {
+    if (progress.lastSecondsLeft != -1 && !m_bSelectedShown) {
         SetDlgItemText(IDC_RATE, QStringLiteral("Transfer rate: %1, Estimated time left: %2")
                                      .arg(FormatTransferRate(progress.lastRate),
                                           FormatTimeLeft(quint64(progress.lastSecondsLeft))));

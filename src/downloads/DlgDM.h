@@ -1,9 +1,11 @@
 #pragma once
 
 #include "DownloadWindow.h"
+#include "Url.h"
 
 #include "platform/framework/Dialog.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
@@ -52,15 +54,19 @@ public:
 private:
     void InitList();
     void Refresh();
+    void ClearLines();
     void SetItemState(int index, int state);
     QString StatusText(int index, int state) const;
     void ShowSelectedItem();
+    void ShowSelectedItem(bool runGoing);
+    void ShowRunFigures();
     int FirstSelectedToDo() const;
     void UpdateData(bool save);
 
     void OnPauseStop();
     void OnRemove();
     void OnRemoveAll();
+    void DiscardUnfinishedFiles(const QList<CUrlPtr>& removed);
     void OnOpen();
     void OnItemChanged();
     void OnCleanUpFolder();
@@ -73,6 +79,8 @@ private:
 
     CXListCtrl* m_list = nullptr;
     bool m_bUseSpeedLimit = false;
+    // During a run the lines below the list show the selected failed item, not the run.
+    bool m_bSelectedShown = false;
     CHttpDownloadDlg* m_pHttpDlg = nullptr;
     // The private folders of files Open handed to the desktop; removed with this window, at the
     // program's end.

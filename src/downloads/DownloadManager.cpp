@@ -178,6 +178,23 @@ void CDM::ForgetWrittenFile(int index)
     m_queue.at(index)->m_mark = none;
 }
 
+bool CDM::DiscardUnfinishedFile(const CUrlPtr& removed)
+{
+    QString path;
+    WrittenMark mark;
+    {
+        QMutexLocker locker(&m_queueLock);
+        // Still queued, or still the worker's: not the caller's to discard.
+        if (!removed || removed == m_current || m_queue.contains(removed)
+            || removed->m_nState.load() == DOWNLOAD_COMPLETED)
+            return true;
+        path = removed->m_strFolder + u'/' + removed->m_strName;
+        mark = removed->m_mark;
+    }
+    if (!mark.MatchesFile(path))
+        return true;
+    return QFile::remove(path);
+}
 
 CUrlPtr CDM::GetItem(int index) const
 {

@@ -76,6 +76,10 @@ public:
     QString GetFailure(int index) const;
     // The item's file is gone (cleaned up): nothing there is the engine's own any more.
     void ForgetWrittenFile(int index);
+    // An item taken out of the queue that was not completed: nothing will finish its file, so
+    // what the engine wrote of it goes. A file the user put there or changed since stays, and so
+    // does a completed download. False when such a file could not be deleted.
+    bool DiscardUnfinishedFile(const CUrlPtr& removed);
     bool IsFtpItem() const { return m_bFtpItem.load(); }
 
     // The window's limit for the current item, in kilobytes per second; it counts only while

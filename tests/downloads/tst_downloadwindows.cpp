@@ -13,6 +13,8 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/Launcher.h"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -453,6 +455,214 @@ private slots:
         list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
         QCOMPARE(window.GetDlgItemText(1070), failed);
+    }
+
+    // Remove takes with a row what this program wrote and will not finish, and nothing else: a
+    // completed download and a file the user wrote over a failed one stay.
+    void removeDiscardsOnlyWhatWillNotFinish_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("Remove") << false;
+        QTest::newRow("Remove All") << true;
+    }
+
+    void removeDiscardsOnlyWhatWillNotFinish()
+    {
+        QFETCH(bool, all);
+        HttpServer server;
+        server.route(QStringLiteral("/cut.bin"), HttpResponse::generated(50000).cutShortAfter(20000));
+        server.route(QStringLiteral("/mine.bin"), HttpResponse::generated(50000).cutShortAfter(30000));
+        server.addGenerated(QStringLiteral("/done.bin"), 3000);
+        QTemporaryDir dir;
+        g_Settings.DownloadsFolder = dir.path();
+        CDlgDM window;
+        QVERIFY(window.Create());
+        CXListCtrl& list = window.List();
+        for (const char* name : {"/cut.bin", "/done.bin", "/mine.bin"})
+            QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(name)).toString(), QString(),
+                                                   dir.path(), DOWNLOAD_READY, false, true));
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && list.GetItemText(2, 2).startsWith(QLatin1String("Failed: "));
+        }, 30000));
+        theDownloadManager.WaitForWorker();
+        QCoreApplication::processEvents();
+        const QString cut = dir.filePath(QStringLiteral("cut.bin"));
+        const QString done = dir.filePath(QStringLiteral("done.bin"));
+        const QString mine = dir.filePath(QStringLiteral("mine.bin"));
+        QCOMPARE(QFileInfo(cut).size(), qint64(20000));
+        QCOMPARE(GeneratedContent::checkFile(done, 3000), QString());
+        QCOMPARE(QFileInfo(mine).size(), qint64(30000));
+        // The user keeps their own text under the failed item's name.
+        const QByteArray own("the user's own notes\n");
+        {
+            QFile file(mine);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(own), qint64(own.size()));
+        }
+
+        CMessageBoxResponder boxes;
+        boxes.setAnswerFunction([](const MessageBoxRequest&) { return IDYES; });
+        if (all) {
+            button(window, 1031)->click();
+        } else {
+            list.selectAll();
+            button(window, 1029)->click();
+        }
+        QCOMPARE(list.GetItemCount(), 0);
+        QCOMPARE(theDownloadManager.GetCount(), 0);
+        QCOMPARE(boxes.count(), all ? 1 : 0);
+        QVERIFY(!QFile::exists(cut));
+        QCOMPARE(GeneratedContent::checkFile(done, 3000), QString());
+        QFile file(mine);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), own);
+    }
+
+    // Removing the item in progress stops it and takes its part along.
+    void removeOfTheRunningItemDiscardsItsPart()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/run.bin"), HttpResponse::generated(60000).stallingAfter(10240));
+        server.addGenerated(QStringLiteral("/next.bin"), 2000);
+        QSignalSpy stalled(&server, &HttpServer::bodyStalled);
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        CXListCtrl& list = window.List();
+        for (const char* name : {"/run.bin", "/next.bin"})
+            QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(name)).toString(), QString(),
+                                                   dir.path(), DOWNLOAD_READY, false, false));
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(stalled.wait(30000));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone == 10240; }, 30000));
+        const QString part = dir.filePath(QStringLiteral("run.bin"));
+        QVERIFY(QFile::exists(part));
+        list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        button(window, 1029)->click();
+        server.releaseStalled();
+        QVERIFY(!theDownloadManager.IsRunning());
+        QCOMPARE(list.GetItemCount(), 1);
+        QCOMPARE(list.GetItemText(0, 0), QStringLiteral("next.bin"));
+        QVERIFY(!QFile::exists(part));
+    }
+
+    // A failed item's reason, longer than the window is wide, is read below the list in full
+    // without the window growing wider.
+    void failedReasonKeepsTheWindowWidth()
+    {
+        HttpServer server;
+        server.addStatus(QStringLiteral("/gone.bin"), 404);
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        CXListCtrl& list = window.List();
+        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/gone.bin")).toString(), QString(),
+                                               dir.path(), DOWNLOAD_READY, false, false));
+        window.Show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && list.GetItemText(0, 2).startsWith(QLatin1String("Failed: "));
+        }, 30000));
+        theDownloadManager.WaitForWorker();
+        QCoreApplication::processEvents();
+        // At its narrowest, the window is narrower than the reason.
+        window.resize(window.minimumSizeHint().width(), window.height());
+        QCoreApplication::processEvents();
+        const int width = window.width();
+        auto* status = qobject_cast<QLabel*>(window.GetDlgItem(1070));
+        QVERIFY(status);
+        QVERIFY2(status->fontMetrics().horizontalAdvance(list.GetItemText(0, 2)) > width,
+                 qPrintable(QStringLiteral("%1 <= %2").arg(status->fontMetrics().horizontalAdvance(list.GetItemText(0, 2))).arg(width)));
+
+        list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(status->text(), list.GetItemText(0, 2));
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.width(), width);
+        QVERIFY(window.minimumWidth() <= width);
+        // Every line of it is there to read.
+        QVERIFY(status->width() < width);
+        QVERIFY2(status->height() >= status->heightForWidth(status->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(status->height()).arg(status->heightForWidth(status->width()))));
+        window.Show(false);
+    }
+
+    // While the next item downloads, selecting a failed one tells why it failed; its reason
+    // stays while the figures of the run move on, and the run's figures come back without it.
+    void failedRowShowsItsReasonDuringARun()
+    {
+        HttpServer server;
+        server.addStatus(QStringLiteral("/gone.bin"), 404);
+        server.route(QStringLiteral("/slow.bin"), HttpResponse::generated(400000).slowly(4096, 50));
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        CXListCtrl& list = window.List();
+        for (const char* name : {"/gone.bin", "/slow.bin"})
+            QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(name)).toString(), QString(),
+                                                   dir.path(), DOWNLOAD_READY, false, false));
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, 30000));
+        const QString failed = list.GetItemText(0, 2);
+        QVERIFY2(failed.startsWith(QLatin1String("Failed: ")), qPrintable(failed));
+
+        list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
+        QCOMPARE(window.GetDlgItemText(1070), failed);
+        const ULONGLONG before = theDownloadManager.GetProgress().bytesDone;
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone >= before + 16384; }, 30000));
+        QCoreApplication::processEvents();
+        QVERIFY(theDownloadManager.IsRunning());
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
+        QCOMPARE(window.GetDlgItemText(1070), failed);
+        QCOMPARE(window.GetDlgItemText(1071), QString());
+
+        list.selectionModel()->clearSelection();
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("slow.bin"));
+        QVERIFY2(window.GetDlgItemText(1070).contains(QLatin1String(" of ")), qPrintable(window.GetDlgItemText(1070)));
+        // The row in progress shows the run, as before.
+        list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("slow.bin"));
+        theDownloadManager.Stop();
+    }
+
+    // A limit set while nothing downloads holds for the next run, and is kept as the setting.
+    void setSpeedLimitWhileIdleHoldsForTheNextRun()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/limited.bin"), 100000);
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        window.Show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        qobject_cast<QAbstractButton*>(window.GetDlgItem(57061))->click();
+        auto* speed = qobject_cast<QLineEdit*>(window.GetDlgItem(57062));
+        QVERIFY(speed->isEnabled());
+        speed->setText(QStringLiteral("40"));
+        button(window, 1032)->click();
+
+        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/limited.bin")).toString(), QString(),
+                                               dir.path(), DOWNLOAD_READY, false, false));
+        window.UpdatePauseButton();
+        QElapsedTimer timer;
+        timer.start();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && window.List().GetItemText(0, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
+        }, 60000));
+        // 100000 bytes at 40 bytes a millisecond take 2500 ms at the least.
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed >= 2400, qPrintable(QString::number(elapsed)));
+        QCOMPARE(GeneratedContent::checkFile(dir.filePath(QStringLiteral("limited.bin")), 100000), QString());
+        QCOMPARE(g_Settings.SpeedLimit, QStringLiteral("40"));
+        window.Show(false);
     }
 
     // Files Open fetched go with the program; a cancelled or failed one leaves no folder behind.
