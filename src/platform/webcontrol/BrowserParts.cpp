@@ -92,7 +92,11 @@ void BrowserPage::onLoginRequired(const QUrl& url, QAuthenticator* authenticator
     bool accepted = false;
     if (m_browser && !m_browser->IsClosing() && !m_dialogOpen) {
         QWidget* tab = m_browser->widget();
-        QDialog* dialog = makeLoginDialog(tab ? tab->window() : nullptr, who, realm, proxy, m_lastLogin == key);
+        const bool refused = m_lastLogin == key;
+        QDialog* dialog = makeLoginDialog(tab ? tab->window() : nullptr, who, realm, proxy, refused);
+        // Asked again, the user name stays as it was typed.
+        if (refused)
+            dialog->findChild<QLineEdit*>(QStringLiteral("user"))->setText(m_lastUser);
         accepted = waitForDialog(dialog, [dialog, &user, &password] {
             if (dialog->result() != QDialog::Accepted)
                 return false;
@@ -105,11 +109,13 @@ void BrowserPage::onLoginRequired(const QUrl& url, QAuthenticator* authenticator
         // Empty, the engine gives up and shows the server's own answer.
         *authenticator = QAuthenticator();
         m_lastLogin.clear();
+        m_lastUser.clear();
         return;
     }
     authenticator->setUser(user);
     authenticator->setPassword(password);
     m_lastLogin = key;
+    m_lastUser = user;
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

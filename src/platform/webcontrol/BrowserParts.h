@@ -61,6 +61,7 @@ private:
     // Who last got a login from the user (proxy or server, host, realm): asked again, the
     // login was refused.
     QString m_lastLogin;
+    QString m_lastUser;
 };
 
 class BrowserWidget : public QWebEngineView

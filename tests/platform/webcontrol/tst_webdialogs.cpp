@@ -110,11 +110,13 @@ private slots:
         WebBrowser browser;
         QVERIFY(browsertest::show(browser));
         QStringList texts;
+        QStringList usersShown;
         bool windowBlocked = false;
         connect(&browser, &WebBrowser::PageDialogOpened, this, [&] {
             QDialog* dialog = openPageDialog();
             QVERIFY(dialog);
             texts << shownText(dialog);
+            usersShown << dialog->findChild<QLineEdit*>(QStringLiteral("user"))->text();
             windowBlocked = windowBlocked || QApplication::activeModalWidget() || QGuiApplication::modalWindow();
             const QString typed = answers.value(texts.size() - 1, QStringLiteral("cancel"));
             QTimer::singleShot(0, dialog, [dialog, typed] { answerLogin(dialog, typed); });
@@ -130,6 +132,8 @@ private slots:
             QVERIFY2(texts.at(i).contains(QStringLiteral("\"Staff <b>only</b>\"")), qPrintable(texts.at(i)));
             // The first asks; each later one says that the last login was refused.
             QCOMPARE(texts.at(i).contains(QStringLiteral("was refused")), i > 0);
+            // Asked again, the user name refused is there to correct.
+            QCOMPARE(usersShown.at(i), i > 0 ? answers.at(i - 1).section(u':', 0, 0) : QString());
         }
         QVERIFY(!windowBlocked);
         // One request unasked, then one for each login given: nothing was sent again unasked.
