@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace pagedialogs {
@@ -55,6 +56,19 @@ inline void answerLogin(QDialog* dialog, const QString& typed)
     user->setText(typed.section(u':', 0, 0));
     password->setText(typed.section(u':', 1));
     buttons->button(QDialogButtonBox::Ok)->click();
+}
+
+// Answers each login the browser asks for with the next of `answers` (Cancel when they are used
+// up), as a person would, from within the login's wait; `texts` gets what each login showed.
+inline void answerLogins(WebBrowser& browser, const QStringList& answers, QStringList& texts)
+{
+    QObject::connect(&browser, &WebBrowser::PageDialogOpened, &browser, [answers, &texts] {
+        QDialog* dialog = openPageDialog();
+        QVERIFY(dialog);
+        texts << shownText(dialog);
+        const QString typed = answers.value(texts.size() - 1, QStringLiteral("cancel"));
+        QTimer::singleShot(0, dialog, [dialog, typed] { answerLogin(dialog, typed); });
+    });
 }
 
 // What the page shows holds `text`.

@@ -152,13 +152,7 @@ private slots:
         QVERIFY(browsertest::show(browser));
         QStringList answers{QStringLiteral("cancel"), QStringLiteral("user:pass")};
         QStringList texts;
-        connect(&browser, &WebBrowser::PageDialogOpened, this, [&] {
-            QDialog* dialog = openPageDialog();
-            QVERIFY(dialog);
-            texts << shownText(dialog);
-            const QString typed = answers.value(texts.size() - 1, QStringLiteral("cancel"));
-            QTimer::singleShot(0, dialog, [dialog, typed] { answerLogin(dialog, typed); });
-        });
+        answerLogins(browser, answers, texts);
         browser.Navigate(server.url(QStringLiteral("/secret.html")));
         QVERIFY(waitForBodyText(browser, QStringLiteral("Authorization required")));
         QCOMPARE(texts.size(), 1);

@@ -38,13 +38,7 @@ private slots:
         // Cancel; then a wrong password, asked again saying so, and Cancel; then the right one.
         const QStringList answers{"cancel", "puser:wrong", "cancel", "puser:ppass"};
         QStringList texts;
-        connect(&browser, &WebBrowser::PageDialogOpened, this, [&] {
-            QDialog* dialog = openPageDialog();
-            QVERIFY(dialog);
-            texts << shownText(dialog);
-            const QString typed = answers.value(texts.size() - 1, QStringLiteral("cancel"));
-            QTimer::singleShot(0, dialog, [dialog, typed] { answerLogin(dialog, typed); });
-        });
+        answerLogins(browser, answers, texts);
         // A name only the proxy knows: the engine never goes around a proxy for it.
         browser.Navigate(QUrl(QStringLiteral("http://orvella-behind-proxy.test/secret.html")));
         QVERIFY(waitForBodyText(browser, QStringLiteral("Authorization required")));
