@@ -2,6 +2,7 @@
 
 #include "DownloadLists.h"
 #include "DownloadWindow.h"
+#include "LoginPrompt.h"
 #include "TransferText.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
@@ -15,6 +16,7 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QWidget>
 
 CDM theDownloadManager;
@@ -35,6 +37,8 @@ struct CDM::Question
     int answer = IDNO;
     bool answered = false;
     bool abandoned = false;
+    QString user;
+    QString password;
 };
 
 CDM::CDM(orv::inet::Clock* clock)
@@ -320,32 +324,69 @@ void CDM::ClearWindowFigures()
 
 bool CDM::AskToContinue(const QString& name)
 {
+    auto question = std::make_shared<Question>();
+    const bool answered = Ask(question, [name](QWidget* owner, Question& asked) {
+        asked.answer = MessageBox(owner, AlreadyExistsText(name), QStringLiteral("Orvella"), MB_YESNO | MB_ICONQUESTION);
+    });
+    return answered && question->answer == IDYES;
+}
+
+bool CDM::OnAuthFailure(DWORD& dwError)
+{
+    dwError = 0;
+    const LoginQuestion login = QueryLoginQuestion();
+    auto question = std::make_shared<Question>();
+    question->user = login.proxy ? m_strProxyUserName : CHttpDownloader::m_strUserName;
+    const bool answered = Ask(question, [login](QWidget* owner, Question& asked) {
+        asked.answer = AskLogin(owner, login, asked.user, asked.password) ? IDOK : IDCANCEL;
+    });
+    if (!answered || question->answer != IDOK)
+        return false;
+    (login.proxy ? m_strProxyUserName : CHttpDownloader::m_strUserName) = question->user;
+    (login.proxy ? m_strProxyPassword : CHttpDownloader::m_strPassword) = question->password;
+    return true;
+}
+
+void CDM::KeepLoginOnlyFor(const QString& url)
+{
+    const QString server = QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                              | QUrl::RemoveFragment).toString();
+    if (server == m_strLoginServer)
+        return;
+    m_strLoginServer = server;
+    CHttpDownloader::m_strUserName.clear();
+    CHttpDownloader::m_strPassword.clear();
+}
+
+bool CDM::Ask(const std::shared_ptr<Question>& question, std::function<void(QWidget* owner, Question&)> ask)
+{
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
-    auto question = std::make_shared<Question>();
-    QMetaObject::invokeMethod(app, [this, question, name] {
+    QMetaObject::invokeMethod(app, [this, question, ask] {
         {
             std::lock_guard<std::mutex> lock(m_askLock);
             if (question->abandoned)
                 return;
         }
         IDownloadWindow* window = Window();
-        const int answer = MessageBox(window ? window->DownloadWindow() : nullptr, AlreadyExistsText(name),
-                                      QStringLiteral("Orvella"), MB_YESNO | MB_ICONQUESTION);
+        // A copy is filled in: the worker may stop waiting meanwhile.
+        Question answer;
+        answer.user = question->user;
+        ask(window ? window->DownloadWindow() : nullptr, answer);
         std::lock_guard<std::mutex> lock(m_askLock);
-        question->answer = answer;
+        question->answer = answer.answer;
+        question->user = answer.user;
+        question->password = answer.password;
         question->answered = true;
         m_askChanged.notify_all();
     }, Qt::QueuedConnection);
 
     std::unique_lock<std::mutex> lock(m_askLock);
     m_askChanged.wait(lock, [&] { return question->answered || m_bAskCancelled; });
-    if (!question->answered) {
+    if (!question->answered)
         question->abandoned = true;
-        return false;
-    }
-    return question->answer == IDYES;
+    return question->answered;
 }
 
 // A file that cannot be written is the user's to know about (a missing or read-only folder);
@@ -507,6 +548,7 @@ void CDM::ProcessQueue()
         } else {
             CHttpDownloader::m_strUrl = item->m_strUrl;
             CHttpDownloader::m_strLocalFile = path;
+            KeepLoginOnlyFor(item->m_strUrl);
         }
 
         WrittenMark mark;

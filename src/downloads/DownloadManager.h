@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -19,6 +20,7 @@
 namespace orv::inet { class Clock; }
 class IDownloadWindow;
 class QObject;
+class QWidget;
 
 // The last figures of the transfer in progress, for the Download Manager window.
 // The window is told of progress at most this often (and for each new rate and the last block):
@@ -98,6 +100,8 @@ protected:
     void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override;
     void OnWinInetError(UINT nID, DWORD dwError) override;
     void OnError(UINT nID, DWORD dwError) override;
+    // Asks for the login in the system's login dialog, as the File Download dialog does.
+    bool OnAuthFailure(DWORD& dwError) override;
     virtual void ProcessQueue();
 
 private:
@@ -111,6 +115,11 @@ private:
     void ReadSpeedLimitSettings();
     void ApplySpeedLimit(double limit);
     bool AskToContinue(const QString& name);
+    // Runs the question on the user-interface thread and waits for its answer (true), or for a
+    // stop (false).
+    bool Ask(const std::shared_ptr<Question>& question, std::function<void(QWidget* owner, Question&)> ask);
+    // A login given for one server is never sent to another.
+    void KeepLoginOnlyFor(const QString& url);
     void ReportLocalFileError(const QString& path, const QString& error);
     void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     void PostToNotifyWindow(UINT message);
@@ -141,6 +150,7 @@ private:
     std::set<CUrlPtr> m_declined; // worker only: answered No, or failed, in this run
     CUrlPtr m_firstPick;          // the item StartQueue was asked to begin with (queue lock)
     QString m_strLocalFileError;  // worker only: the current item's file could not be written
+    QString m_strLoginServer;     // worker only: the server the login given is for
 
     // Rate statistics, written by the worker (and by StartQueue before it starts).
     ULONGLONG m_nLastDone = 0;

@@ -1,5 +1,6 @@
 #include "HttpDownloadDlg.h"
 
+#include "LoginPrompt.h"
 #include "TransferAnimation.h"
 #include "TransferFigures.h"
 #include "TransferText.h"
@@ -10,11 +11,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
@@ -38,34 +36,13 @@ constexpr UINT IDS_TIME_COPIED = 49123;
 constexpr UINT IDS_REPLACE = 49126;
 constexpr UINT IDS_FILE_FROM = 49130;
 
-
-// The user name and password of a login; the password is never shown.
-bool askLogin(QWidget* owner, QString& user, QString& password)
-{
-    QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("Login"));
-    auto* form = new QFormLayout(&dialog);
-    auto* userEdit = new QLineEdit(user, &dialog);
-    auto* passwordEdit = new QLineEdit(&dialog);
-    passwordEdit->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("&User name:"), userEdit);
-    form->addRow(QStringLiteral("&Password:"), passwordEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    user = userEdit->text();
-    password = passwordEdit->text();
-    return true;
-}
-
 } // namespace
 
 CHttpDownloadDlg::CHttpDownloadDlg(QWidget* parent) : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog124>, parent)
 {
-    m_loginPrompt = [this](QString& user, QString& password) { return askLogin(this, user, password); };
+    m_loginPrompt = [this](const LoginQuestion& question, QString& user, QString& password) {
+        return AskLogin(this, question, user, password);
+    };
 }
 
 CHttpDownloadDlg::~CHttpDownloadDlg()
@@ -226,10 +203,11 @@ bool CHttpDownloadDlg::OnAuthFailure(DWORD& dwError)
     bool accepted = false;
     // A proxy's challenge (407) is answered with the proxy's credentials, a server's (401) with
     // the server's: the login given for one never reaches the other.
-    const bool proxy = QueryStatusCode() == 407;
+    const LoginQuestion question = QueryLoginQuestion();
+    const bool proxy = question.proxy;
     QString user = proxy ? m_strProxyUserName : m_strUserName;
     QString password;
-    QMetaObject::invokeMethod(this, [&] { accepted = m_loginPrompt && m_loginPrompt(user, password); },
+    QMetaObject::invokeMethod(this, [&] { accepted = m_loginPrompt && m_loginPrompt(question, user, password); },
                               Qt::BlockingQueuedConnection);
     if (!accepted || IsAborted()) {
         const QString text = ResString(IDS_ABORTING);

@@ -35,7 +35,7 @@ public:
 
     // Asks for a user name and password on the user-interface thread; false when cancelled.
     // Tests replace it.
-    using LoginPrompt = std::function<bool(QString& user, QString& password)>;
+    using LoginPrompt = std::function<bool(const LoginQuestion& question, QString& user, QString& password)>;
     LoginPrompt m_loginPrompt;
 
     QString m_strFileName;

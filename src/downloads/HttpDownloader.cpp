@@ -118,6 +118,23 @@ DWORD CHttpDownloader::QueryStatusCode() const
     return DWORD(m_transfer.response().status);
 }
 
+LoginQuestion CHttpDownloader::QueryLoginQuestion() const
+{
+    LoginQuestion question;
+    question.proxy = QueryStatusCode() == 407;
+    const QUrl address(m_transfer.response().effectiveUrl.isEmpty() ? m_strUrl : m_transfer.response().effectiveUrl);
+    // A proxy taken from the environment has no name here.
+    question.who = question.proxy ? (m_nAccessType == 2 ? m_strProxyServer : QString())
+                                  : address.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                                     | QUrl::RemoveFragment).toDisplayString();
+    static const QRegularExpression realm(QStringLiteral("realm=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+    const QByteArray challenge = m_transfer.response().header(question.proxy ? "Proxy-Authenticate" : "WWW-Authenticate");
+    question.realm = realm.match(QString::fromLatin1(challenge)).captured(1);
+    // Asked with a user name set, the login that went with it was refused.
+    question.refused = !(question.proxy ? m_strProxyUserName : m_strUserName).isEmpty();
+    return question;
+}
+
 bool CHttpDownloader::QueryContentLength(ULONGLONG& length) const
 {
     const QByteArray text = m_transfer.response().header("Content-Length").left(32);

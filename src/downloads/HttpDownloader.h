@@ -7,6 +7,16 @@
 
 #include <functional>
 
+// What a login question for the last 401 or 407 shows: who asks (the server's address or the
+// proxy), the realm it names, and whether a login given for it was refused.
+struct LoginQuestion
+{
+    QString who;
+    QString realm;
+    bool proxy = false;
+    bool refused = false;
+};
+
 // Downloads one address over HTTP or HTTPS into a local file (or into nothing), blocking the
 // calling thread. What the user sees is decided by the overridable operations; the base shows
 // nothing. Resumes at a byte offset, keeps a speed limit and can be aborted from another thread.
@@ -24,6 +34,7 @@ public:
     DWORD QueryStatusCode() const;
     bool QueryContentLength(ULONGLONG& length) const;
     QString QueryContentDisposition() const;
+    LoginQuestion QueryLoginQuestion() const;
 
     QString m_strUrl;
     QString m_strLocalFile; // empty: the data is only reported

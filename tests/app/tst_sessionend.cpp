@@ -64,6 +64,7 @@ void TestSessionEnd::signalSavesTheSession_data()
     QTest::newRow("SIGTERM") << int(SIGTERM) << "/page.html";
     QTest::newRow("SIGHUP") << int(SIGHUP) << "/page.html";
     QTest::newRow("SIGTERM, page asking again after every OK") << int(SIGTERM) << "/loop.html";
+    QTest::newRow("SIGTERM, page waiting for a login") << int(SIGTERM) << "/login.html";
 }
 
 void TestSessionEnd::signalSavesTheSession()
@@ -76,6 +77,9 @@ void TestSessionEnd::signalSavesTheSession()
                    "<html><head><title>Loop</title><script>"
                    "onload = function() { setTimeout(function() { for (;;) alert('again'); }, 0); };"
                    "</script></head><body>loop</body></html>");
+    server.route(QStringLiteral("/login.html"),
+                 orvtest::HttpResponse::ok("<html><head><title>In</title></head><body>in</body></html>")
+                     .requiringBasicAuth("user", "pass"));
     QVERIFY(server.isListening());
 
     // The default questions stay on (exit, close several tabs): a close that asked would wait

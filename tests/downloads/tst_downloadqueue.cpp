@@ -4,10 +4,13 @@
 #include "TestEnvironment.h"
 #include "downloads/DownloadLists.h"
 #include "settings/FrameSettings.h"
+#include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -41,6 +44,31 @@ void WriteAll(const QString& path, const QByteArray& data)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(data), data.size());
 }
+
+// Answers login dialogs as a person would, from "user:password" answers ("cancel" cancels),
+// keeping the text each dialog showed.
+struct LoginAnswers
+{
+    explicit LoginAnswers(const QStringList& typed)
+    {
+        responder.setAnswerFunction([this, typed](CDialog& dialog) {
+            const QLabel* text = dialog.findChild<QLabel*>();
+            shown << (text ? text->text() : QString());
+            const QString answer = typed.value(shown.size() - 1, QStringLiteral("cancel"));
+            if (answer == QLatin1String("cancel"))
+                return IDCANCEL;
+            auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("user"));
+            auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("password"));
+            if (!user || !password || password->echoMode() != QLineEdit::Password)
+                return IDCANCEL;
+            user->setText(answer.section(u':', 0, 0));
+            password->setText(answer.section(u':', 1));
+            return IDOK;
+        });
+    }
+    CDialogResponder responder;
+    QStringList shown;
+};
 
 // One engine with its window, frame and folder, as the program wires them.
 struct Fixture
@@ -343,6 +371,96 @@ private slots:
         for (const PostedMessage& m : f.window.messages)
             toldUnchanged |= m.message == UM_DOWNLOAD_ITEM_STATE && m.wParam == 0 && m.lParam == DOWNLOAD_READY;
         QVERIFY(toldUnchanged);
+    }
+
+    // A server's login is asked for in the login dialog; a refused login is asked again, saying
+    // so, never sent again unasked; Cancel ends the item, and the run goes on.
+    void loginIsAskedFor_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("right login") << QStringList{"user:pass"} << true;
+        QTest::newRow("wrong password, then right") << QStringList{"user:wrong", "user:pass"} << true;
+        QTest::newRow("Cancel") << QStringList{"cancel"} << false;
+        QTest::newRow("wrong password, then Cancel") << QStringList{"user:wrong", "cancel"} << false;
+    }
+
+    void loginIsAskedFor()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(bool, completes);
+        HttpServer server;
+        server.route(QStringLiteral("/locked.bin"), HttpResponse::generated(5000).requiringBasicAuth("user", "pass", "Staff"));
+        server.addGenerated(QStringLiteral("/open.bin"), 2000);
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/locked.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/open.bin"))));
+        LoginAnswers logins(answers);
+        QVERIFY(f.run());
+
+        QCOMPARE(logins.shown.size(), answers.size());
+        for (qsizetype i = 0; i < logins.shown.size(); ++i) {
+            const QString& text = logins.shown.at(i);
+            QVERIFY2(text.contains((QStringLiteral("http://") + server.authority())) && text.contains(QStringLiteral("\"Staff\"")),
+                     qPrintable(text));
+            QCOMPARE(text.contains(QStringLiteral("was refused")), i > 0);
+        }
+        QCOMPARE(f.engine.GetState(0), int(completes ? DOWNLOAD_COMPLETED : DOWNLOAD_STOPPED));
+        if (completes)
+            QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("locked.bin")), 5000), QString());
+        QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_COMPLETED));
+        // Each login given was sent once (after the client's probe without it): a refused one never again.
+        const QByteArray wrong = "Basic " + QByteArray("user:wrong").toBase64();
+        int wrongSent = 0;
+        for (const orvtest::HttpRequest& request : server.requestsFor(QStringLiteral("/locked.bin")))
+            wrongSent += request.header("Authorization") == wrong ? 1 : 0;
+        QCOMPARE(wrongSent, answers.contains(QStringLiteral("user:wrong")) ? 1 : 0);
+    }
+
+    // The login given for one server is not sent to the next item's server: that one asks anew.
+    void loginStaysWithItsServer()
+    {
+        HttpServer first;
+        HttpServer second;
+        first.route(QStringLiteral("/a.bin"), HttpResponse::generated(3000).requiringBasicAuth("user", "pass"));
+        second.route(QStringLiteral("/b.bin"), HttpResponse::generated(4000).requiringBasicAuth("other", "secret"));
+        Fixture f;
+        QVERIFY(f.add(first.url(QStringLiteral("/a.bin"))));
+        QVERIFY(f.add(second.url(QStringLiteral("/b.bin"))));
+        LoginAnswers logins({QStringLiteral("user:pass"), QStringLiteral("other:secret")});
+        QVERIFY(f.run());
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("a.bin")), 3000), QString());
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("b.bin")), 4000), QString());
+        QCOMPARE(logins.shown.size(), 2);
+        QVERIFY2(logins.shown.at(1).contains((QStringLiteral("http://") + second.authority())), qPrintable(logins.shown.at(1)));
+        QVERIFY(!logins.shown.at(1).contains(QStringLiteral("refused")));
+        const QByteArray firstLogin = "Basic " + QByteArray("user:pass").toBase64();
+        for (const orvtest::HttpRequest& request : second.requests())
+            QVERIFY(request.header("Authorization") != firstLogin);
+    }
+
+    // A stop while the login is asked for ends the run at once; the late answer is dropped.
+    void stopWhileTheLoginIsAsked()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/locked.bin"), HttpResponse::generated(5000).requiringBasicAuth("user", "pass"));
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/locked.bin"))));
+        CDialogResponder responder;
+        int asked = 0;
+        responder.setAnswerFunction([&](CDialog& dialog) {
+            ++asked;
+            f.engine.Stop();
+            f.engine.WaitForWorker();
+            dialog.findChild<QLineEdit*>(QStringLiteral("user"))->setText(QStringLiteral("user"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("pass"));
+            return IDOK;
+        });
+        f.engine.StartQueue(0);
+        QVERIFY(QTest::qWaitFor([&] { return asked > 0; }, 60000));
+        QVERIFY(!f.engine.IsRunning());
+        QCOMPARE(server.requestCount(), 1);
+        QVERIFY(f.engine.GetState(0) != int(DOWNLOAD_COMPLETED));
     }
 
     void waitingForTheWorkerNeverWaitsForAnUnansweredQuestion()

@@ -852,7 +852,9 @@ private slots:
             dialog.m_strProxyServer = server.authority();
         }
         int asked = 0;
-        dialog.m_loginPrompt = [&](QString& user, QString& password) {
+        LoginQuestion question;
+        dialog.m_loginPrompt = [&](const LoginQuestion& shown, QString& user, QString& password) {
+            question = shown;
             if (++asked > 3)
                 return false; // the same question again and again: given up
             user = QString::fromLatin1(proxy ? "puser" : "user");
@@ -862,6 +864,11 @@ private slots:
         CMessageBoxResponder boxes;
         QCOMPARE(dialog.DoModal(), INT_PTR(IDOK));
         QCOMPARE(asked, 1);
+        // Who asks and the realm it names.
+        QCOMPARE(question.proxy, proxy);
+        QCOMPARE(question.who, proxy ? server.authority() : (QStringLiteral("http://") + server.authority()));
+        QCOMPARE(question.realm, QStringLiteral("Orvella %1").arg(proxy ? "proxy" : "test"));
+        QVERIFY(!question.refused);
         QCOMPARE(GeneratedContent::checkFile(dialog.m_strLocalFile, 800), QString());
         const orvtest::HttpRequest last = server.requests().last();
         QVERIFY(last.hasHeader(proxy ? "Proxy-Authorization" : "Authorization"));

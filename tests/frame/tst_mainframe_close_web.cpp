@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -51,16 +52,16 @@ private:
     orvtest::HttpServer m_server;
     QPointer<CMainFrame> m_frame;
 
-    // A frame with one tab that shows the looping page; the frame is not the application's main
-    // window, so its end does not end the test's event loops.
-    COrvView* openLoopingTab()
+    // A frame with one tab that shows the page (the looping one unless given); the frame is not
+    // the application's main window, so its end does not end the test's event loops.
+    COrvView* openLoopingTab(const QString& page = QStringLiteral("/loop.html"))
     {
         m_frame = new CMainFrame;
         if (!m_frame->LoadFrame(IDR_MAINFRAME))
             return nullptr;
         app().m_pMainWnd = m_frame;
         m_frame->show();
-        COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/loop.html")).toString(), FALSE, FALSE, TRUE);
+        COrvView* view = OpenUrlInTab(FALSE, m_server.url(page).toString(), FALSE, FALSE, TRUE);
         app().m_pMainWnd = nullptr;
         return view;
     }
@@ -74,6 +75,9 @@ private slots:
                          "<html><head><title>Loop</title><script>"
                          "onload = function() { setTimeout(function() { for (;;) alert('again'); }, 0); };"
                          "</script></head><body>loop</body></html>");
+        m_server.route(QStringLiteral("/login.html"),
+                       orvtest::HttpResponse::ok("<html><head><title>In</title></head><body>in</body></html>")
+                           .requiringBasicAuth("user", "pass"));
     }
 
     void init()
@@ -118,6 +122,30 @@ private slots:
         // It was the full close: the session holds the page.
         const QString session = app().GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"));
         QVERIFY2(session.contains(QStringLiteral("/loop.html")), qPrintable(session));
+    }
+
+    // The window closed while a server's login waits: the login ends, the close goes through.
+    void closeWhileTheLoginWaits()
+    {
+        g_Settings.ConfirmExit = 0;
+        COrvView* view = openLoopingTab(QStringLiteral("/login.html"));
+        QVERIFY(view);
+        int shown = 0;
+        QPointer<QDialog> login;
+        connect(view->GetBrowserApp(), &WebBrowser::PageDialogOpened, this, [&] {
+            ++shown;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                    login = dialog;
+            }
+            QTimer::singleShot(0, m_frame, [this] { m_frame->close(); });
+        });
+        QSignalSpy gone(m_frame.data(), &QObject::destroyed);
+        QVERIFY(gone.wait(60000));
+        QCOMPARE(shown, 1);
+        QVERIFY(!login);
+        const QString session = app().GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"));
+        QVERIFY2(session.contains(QStringLiteral("/login.html")), qPrintable(session));
     }
 
     void cancelledCloseLetsThePageAskAgain()

@@ -2,12 +2,14 @@
 
 #include "WebBrowser.h"
 
+#include <QAuthenticator>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,11 +33,89 @@ QString dialogCaption(const QUrl& origin, const QUrl& page)
     return page.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
+// The login dialog: who asks (the server's address or the proxy's host) and the realm it
+// names, both as plain text; the password is never shown. The edits are named "user" and
+// "password".
+QDialog* makeLoginDialog(QWidget* owner, const QString& who, const QString& realm, bool proxy, bool refused)
+{
+    auto* dialog = new QDialog(owner);
+    dialog->setWindowTitle(QStringLiteral("Login"));
+    auto* form = new QFormLayout(dialog);
+    QStringList lines;
+    if (refused)
+        lines << QStringLiteral("The user name or password was refused.");
+    lines << (proxy ? QStringLiteral("The proxy %1 asks for a user name and password.")
+                    : QStringLiteral("%1 asks for a user name and password.")).arg(who);
+    if (!realm.isEmpty())
+        lines << QStringLiteral("It says: \"%1\"").arg(realm);
+    auto* text = new QLabel(lines.join(QLatin1Char('\n')), dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    form->addRow(text);
+    auto* user = new QLineEdit(dialog);
+    user->setObjectName(QStringLiteral("user"));
+    auto* password = new QLineEdit(dialog);
+    password->setObjectName(QStringLiteral("password"));
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("&User name:"), user);
+    form->addRow(QStringLiteral("&Password:"), password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    form->addRow(buttons);
+    return dialog;
+}
+
 } // namespace
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser& browser)
     : QWebEnginePage(profile, nullptr), m_browser(&browser)
 {
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+            [this](const QUrl& url, QAuthenticator* authenticator) { onLoginRequired(url, authenticator, false, QString()); });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl& url, QAuthenticator* authenticator, const QString& proxyHost) {
+                onLoginRequired(url, authenticator, true, proxyHost);
+            });
+}
+
+void BrowserPage::onLoginRequired(const QUrl& url, QAuthenticator* authenticator, bool proxy,
+                                  const QString& proxyHost)
+{
+    const QString who = proxy ? proxyHost
+                              : url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                             | QUrl::RemoveFragment).toDisplayString();
+    const QString realm = authenticator->realm();
+    const QString key = (proxy ? QStringLiteral("proxy\n") : QStringLiteral("server\n")) + who + u'\n' + realm;
+    QString user;
+    QString password;
+    bool accepted = false;
+    if (m_browser && !m_browser->IsClosing() && !m_dialogOpen) {
+        QWidget* tab = m_browser->widget();
+        const bool refused = m_lastLogin == key;
+        QDialog* dialog = makeLoginDialog(tab ? tab->window() : nullptr, who, realm, proxy, refused);
+        // Asked again, the user name stays as it was typed.
+        if (refused)
+            dialog->findChild<QLineEdit*>(QStringLiteral("user"))->setText(m_lastUser);
+        accepted = waitForDialog(dialog, [dialog, &user, &password] {
+            if (dialog->result() != QDialog::Accepted)
+                return false;
+            user = dialog->findChild<QLineEdit*>(QStringLiteral("user"))->text();
+            password = dialog->findChild<QLineEdit*>(QStringLiteral("password"))->text();
+            return true;
+        });
+    }
+    if (!accepted) {
+        // Empty, the engine gives up and shows the server's own answer.
+        *authenticator = QAuthenticator();
+        m_lastLogin.clear();
+        m_lastUser.clear();
+        return;
+    }
+    authenticator->setUser(user);
+    authenticator->setPassword(password);
+    m_lastLogin = key;
+    m_lastUser = user;
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
@@ -122,6 +202,16 @@ bool BrowserPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
         answeredOk = [box] { return box->clickedButton() && box->clickedButton() == box->button(QMessageBox::Ok); };
     }
     dialog->setWindowTitle(dialogCaption(origin, url()));
+    return waitForDialog(dialog, [answeredOk, input, result] {
+        const bool ok = answeredOk();
+        if (ok && input && result)
+            *result = input->text();
+        return ok;
+    });
+}
+
+bool BrowserPage::waitForDialog(QDialog* dialog, const std::function<bool()>& answeredOk)
+{
     dialog->setWindowModality(Qt::NonModal);
     m_dialog = dialog;
     m_dialogOpen = true;
@@ -143,8 +233,6 @@ bool BrowserPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
 
     m_dialogOpen = false;
     const bool accepted = m_dialog && answeredOk();
-    if (accepted && input && result)
-        *result = input->text();
     delete m_dialog.data();
     if (!m_browser) {
         // The browser went while the dialog waited: the engine is done with the page once this

@@ -3,11 +3,13 @@
 // The engine's page and view as the browser object uses them; only WebBrowser makes these.
 
 #include <QPointer>
+#include <functional>
 #include <QWebEnginePage>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEngineView>
 
+class QAuthenticator;
 class QDialog;
 
 namespace orv::webcontrol {
@@ -19,8 +21,8 @@ class BrowserPage : public QWebEnginePage
 public:
     BrowserPage(QWebEngineProfile* profile, WebBrowser& browser);
 
-    // A dialog of the page (alert, confirm, prompt) is waiting for its answer: its wait is on
-    // the call stack.
+    // A dialog of the page (alert, confirm, prompt, login) is waiting for its answer: its wait
+    // is on the call stack.
     bool isDialogOpen() const { return m_dialogOpen; }
     // Ends the open dialog as cancelled.
     void endDialog();
@@ -45,10 +47,21 @@ private:
     // Shows the dialog over the tab and waits for it; true when it was answered with OK.
     bool runDialog(DialogKind kind, const QUrl& origin, const QString& message, const QString& defaultValue,
                    QString* result);
+    // A server (401) or a proxy (407) asks for a login. The engine needs the answer before the
+    // signal returns, so the login waits like the page's dialogs; an authenticator left as it
+    // came would be sent empty, again and again, so every refusal empties it.
+    void onLoginRequired(const QUrl& url, QAuthenticator* authenticator, bool proxy, const QString& proxyHost);
+    // Shows a dialog made by the caller over the tab and waits for it; false when it could not
+    // be shown or its browser went or began closing meanwhile.
+    bool waitForDialog(QDialog* dialog, const std::function<bool()>& answeredOk);
 
     WebBrowser* m_browser; // null once the page outlives its browser
     QPointer<QDialog> m_dialog;
     bool m_dialogOpen = false;
+    // Who last got a login from the user (proxy or server, host, realm): asked again, the
+    // login was refused.
+    QString m_lastLogin;
+    QString m_lastUser;
 };
 
 class BrowserWidget : public QWebEngineView

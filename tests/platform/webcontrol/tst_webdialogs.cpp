@@ -1,10 +1,12 @@
-// The page's own dialogs (alert, confirm, prompt): what they answer the page, that they do not
-// block the window, and that a closing window ends them and refuses new ones.
+// The page's own dialogs (alert, confirm, prompt) and the login a server or proxy asks for: what
+// they answer the page, that they do not block the window, and that a closing window ends them
+// and refuses new ones.
 //
 // A page dialog waits in a loop of its own, above whatever waits below it, so the tests act on
 // it from slots and timers that run inside that wait, as a person's clicks would.
 
 #include "BrowserTestKit.h"
+#include "PageDialogKit.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -16,12 +18,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
 using namespace orv::webcontrol;
+using namespace pagedialogs;
 
 namespace {
 
@@ -33,24 +38,6 @@ QByteArray dialogPage(const QByteArray& call)
     return "<html><head><title>Waiting</title><script>"
            "onload = function() { setTimeout(function() { var r = " + call + "; document.title = 'answer ' + r; }, 0); };"
            "</script></head><body>page</body></html>";
-}
-
-// The page dialog on screen, if any.
-QDialog* openPageDialog()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-QString shownText(QDialog* dialog)
-{
-    if (auto* box = qobject_cast<QMessageBox*>(dialog))
-        return box->textFormat() == Qt::PlainText ? box->text() : QStringLiteral("(not plain text)");
-    const QLabel* label = dialog->findChild<QLabel*>();
-    return label && label->textFormat() == Qt::PlainText ? label->text() : QStringLiteral("(not plain text)");
 }
 
 // Answers as a person would: types the text (prompt), then OK or Cancel.
@@ -67,17 +54,6 @@ void answer(QDialog* dialog, bool ok, const QString& text)
     QVERIFY(input && buttons);
     input->setText(text);
     buttons->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
-}
-
-// Waits until the page's title is `title`.
-bool waitForTitle(WebBrowser& browser, const QString& title)
-{
-    QSignalSpy changed(&browser, &WebBrowser::TitleChange);
-    while (browser.LocationName() != title) {
-        if (!changed.wait(20000))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -106,6 +82,112 @@ private slots:
                          "}, 0); };"
                          "</script></head><body>again</body></html>");
         m_server.addPage(QStringLiteral("/plain.html"), "<html><head><title>Plain</title></head><body>plain</body></html>");
+        // Nobody ever logs in here: the engine keeps no login of this server.
+        m_server.route(QStringLiteral("/login.html"), orvtest::HttpResponse::ok(kSecretPage).requiringBasicAuth("user", "pass"));
+    }
+
+    // A server's login is asked for over the tab; a refused login is asked again, saying so, and
+    // never sent again unasked; Cancel shows the server's own answer.
+    void loginAsksTheUser_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("right login") << QStringList{"user:pass"} << "secret";
+        QTest::newRow("Cancel") << QStringList{"cancel"} << "Authorization required";
+        QTest::newRow("wrong password, then right") << QStringList{"user:wrong", "user:pass"} << "secret";
+        QTest::newRow("wrong user, then Cancel") << QStringList{"nobody:pass", "cancel"} << "Authorization required";
+    }
+
+    void loginAsksTheUser()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, shows);
+        // A server of its own: the engine remembers a login for its server.
+        orvtest::HttpServer server;
+        server.route(QStringLiteral("/secret.html"),
+                     orvtest::HttpResponse::ok(kSecretPage).requiringBasicAuth("user", "pass", "Staff <b>only</b>"));
+
+        WebBrowser browser;
+        QVERIFY(browsertest::show(browser));
+        QStringList texts;
+        QStringList usersShown;
+        bool windowBlocked = false;
+        connect(&browser, &WebBrowser::PageDialogOpened, this, [&] {
+            QDialog* dialog = openPageDialog();
+            QVERIFY(dialog);
+            texts << shownText(dialog);
+            usersShown << dialog->findChild<QLineEdit*>(QStringLiteral("user"))->text();
+            windowBlocked = windowBlocked || QApplication::activeModalWidget() || QGuiApplication::modalWindow();
+            const QString typed = answers.value(texts.size() - 1, QStringLiteral("cancel"));
+            QTimer::singleShot(0, dialog, [dialog, typed] { answerLogin(dialog, typed); });
+        });
+        browser.Navigate(server.url(QStringLiteral("/secret.html")));
+        QVERIFY(waitForBodyText(browser, shows));
+        if (shows == QLatin1String("secret"))
+            QCOMPARE(browser.LocationName(), QStringLiteral("Secret"));
+
+        QCOMPARE(texts.size(), answers.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QVERIFY2(texts.at(i).contains(QStringLiteral("http://") + server.authority()), qPrintable(texts.at(i)));
+            QVERIFY2(texts.at(i).contains(QStringLiteral("\"Staff <b>only</b>\"")), qPrintable(texts.at(i)));
+            // The first asks; each later one says that the last login was refused.
+            QCOMPARE(texts.at(i).contains(QStringLiteral("was refused")), i > 0);
+            // Asked again, the user name refused is there to correct.
+            QCOMPARE(usersShown.at(i), i > 0 ? answers.at(i - 1).section(u':', 0, 0) : QString());
+        }
+        QVERIFY(!windowBlocked);
+        // One request unasked, then one for each login given: nothing was sent again unasked.
+        const qsizetype logins = answers.size() - answers.count(QStringLiteral("cancel"));
+        QCOMPARE(server.requestsFor(QStringLiteral("/secret.html")).size(), 1 + logins);
+        QVERIFY(!browser.HasOpenDialog());
+        QVERIFY(!openPageDialog());
+    }
+
+    // The same page asks again after a Cancel, and not after a login it took.
+    void pageAsksAgain()
+    {
+        orvtest::HttpServer server;
+        server.route(QStringLiteral("/secret.html"), orvtest::HttpResponse::ok(kSecretPage).requiringBasicAuth("user", "pass"));
+        WebBrowser browser;
+        QVERIFY(browsertest::show(browser));
+        QStringList answers{QStringLiteral("cancel"), QStringLiteral("user:pass")};
+        QStringList texts;
+        answerLogins(browser, answers, texts);
+        browser.Navigate(server.url(QStringLiteral("/secret.html")));
+        QVERIFY(waitForBodyText(browser, QStringLiteral("Authorization required")));
+        QCOMPARE(texts.size(), 1);
+        browser.Refresh();
+        QVERIFY(waitForTitle(browser, QStringLiteral("Secret")));
+        QCOMPARE(texts.size(), 2);
+        // A Cancel refused nothing: the next question does not say so.
+        QVERIFY(!texts.at(1).contains(QStringLiteral("refused")));
+        QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
+        browser.Refresh();
+        QVERIFY(browsertest::waitForTopLevel(complete));
+        QVERIFY(waitForBodyText(browser, QStringLiteral("secret")));
+        QCOMPARE(texts.size(), 2);
+    }
+
+    // A closing window ends the login waiting as cancelled and refuses new ones at once.
+    void closingEndsTheLogin()
+    {
+        WebBrowser browser;
+        QVERIFY(browsertest::show(browser));
+        QSignalSpy opened(&browser, &WebBrowser::PageDialogOpened);
+        connect(&browser, &WebBrowser::PageDialogOpened, this, [&] {
+            QTimer::singleShot(0, &browser, [&browser] { browser.SetClosing(true); });
+        });
+        browser.Navigate(m_server.url(QStringLiteral("/login.html")));
+        QVERIFY(waitForBodyText(browser, QStringLiteral("Authorization required")));
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(!openPageDialog());
+        const int asked = m_server.requestsFor(QStringLiteral("/login.html")).size();
+        QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
+        browser.Refresh();
+        QVERIFY(browsertest::waitForTopLevel(complete));
+        QVERIFY(waitForBodyText(browser, QStringLiteral("Authorization required")));
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/login.html")).size(), asked + 1);
     }
 
     void dialogAnswersThePage_data()
@@ -207,13 +289,17 @@ private slots:
 
     void browserGoesWhileItsDialogWaits_data()
     {
+        QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("atOnce");
-        QTest::newRow("as the dialog opens") << true;
-        QTest::newRow("while it waits") << false;
+        QTest::newRow("alert, as the dialog opens") << "/again.html" << true;
+        QTest::newRow("alert, while it waits") << "/again.html" << false;
+        QTest::newRow("login, as the dialog opens") << "/login.html" << true;
+        QTest::newRow("login, while it waits") << "/login.html" << false;
     }
 
     void browserGoesWhileItsDialogWaits()
     {
+        QFETCH(QString, page);
         QFETCH(bool, atOnce);
         QPointer<WebBrowser> browser = new WebBrowser;
         QVERIFY(browsertest::show(*browser));
@@ -226,7 +312,7 @@ private slots:
                 QTimer::singleShot(0, this, [&browser] { delete browser.data(); });
         });
         QSignalSpy gone(browser.data(), &QObject::destroyed);
-        browser->Navigate(m_server.url(QStringLiteral("/again.html")));
+        browser->Navigate(m_server.url(page));
         QVERIFY(gone.wait(20000));
         // The dialog went with it; the page that waited for it was let go safely.
         QVERIFY(!browser);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "HttpDownloader.h"
+
+class QWidget;
+
+// Asks for the login of a 401 or 407 in the system's login dialog, on the user-interface
+// thread; false when it was cancelled. The user name is shown first and is what was typed after.
+bool AskLogin(QWidget* owner, const LoginQuestion& question, QString& user, QString& password);
