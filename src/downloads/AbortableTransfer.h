@@ -26,6 +26,8 @@ public:
 
     // The text of the last error report, empty when none.
     QString LastErrorText() const { return m_strLastError; }
+    // The error number of the last transfer's failed write into its local file; 0 when none.
+    DWORD LocalWriteError() const { return m_dwLocalWriteError; }
 
     std::atomic<double> m_dSpeedLimit{0.0}; // kilobytes per second; 0: none
 
@@ -76,4 +78,5 @@ protected:
 
     orv::inet::Transfer m_transfer;
     QString m_strLastError;
+    DWORD m_dwLocalWriteError = 0;
 };

@@ -1,5 +1,6 @@
 #include "DlgOpenSave.h"
 
+#include "DownloadLists.h"
 #include "widgets/Label.h"
 
 #include "ui_57034.h"
@@ -47,7 +48,7 @@ QString CDlgOpenSave::NameFromAddressTail(const QString& url)
     qsizetype at = url.lastIndexOf(u'\\');
     if (at < 0)
         at = url.lastIndexOf(u'/');
-    return at < 0 ? QString() : url.mid(at + 1);
+    return at < 0 ? QString() : DecodedAddressPart(url.mid(at + 1));
 }
 
 BOOL CDlgOpenSave::OnInitDialog()

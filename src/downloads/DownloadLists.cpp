@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -87,6 +88,7 @@ QList<DownloadListEntry> ReadDownloadList(const QString& path)
             entry.mark.validator = QString::fromLatin1(QByteArray::fromPercentEncoding(
                 GetPrivateProfileString(kSection, Key('V', i), QString(), path).toLatin1()));
             entry.mark.written = timeRead;
+            entry.mark.digest = GetPrivateProfileString(kSection, Key('D', i), QString(), path).toLatin1();
         }
         entries.append(entry);
     }
@@ -115,6 +117,8 @@ bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entr
             // Encoded: the profile functions drop the quotes an ETag has.
             if (!mark.validator.isEmpty())
                 lines += Key('V', i) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(mark.validator)) + QChar(0);
+            if (mark.writing && !mark.digest.isEmpty())
+                lines += Key('D', i) + u'=' + QString::fromLatin1(mark.digest) + QChar(0);
         }
     }
     lines += QChar(0);
@@ -231,16 +235,25 @@ QString BrowseForDownloadFolder(QWidget* owner)
                                              QFileDialog::ShowDirsOnly);
 }
 
+QString DecodedAddressPart(const QString& text)
+{
+    if (!text.contains(u'%'))
+        return text;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+    return utf8.hasError() ? text : decoded;
+}
+
 QString NameFromUrl(const QString& address)
 {
     if (address.size() <= 1)
-        return address;
+        return DecodedAddressPart(address);
     qsizetype cut = address.lastIndexOf(u'/');
     if (cut < 0)
         cut = address.lastIndexOf(u'\\');
     if (cut < 0)
-        return address;
-    return address.mid(cut + 1);
+        return DecodedAddressPart(address);
+    return DecodedAddressPart(address.mid(cut + 1));
 }
 
 namespace {
@@ -273,7 +286,7 @@ QString FtpPathFromUrl(const QString& address)
 {
     QString host, path;
     SplitFtpAddress(address, host, path);
-    return path;
+    return DecodedAddressPart(path);
 }
 
 QString SafeDownloadName(const QString& name)

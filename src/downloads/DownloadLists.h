@@ -14,7 +14,7 @@ class QWidget;
 
 // The list files "_orv.txt": one per download folder, section "Downloads", keys "U%i", "N%i",
 // "F%i" and "S%i" numbered from 0 without gaps; "W%i" (the size this program wrote, -1 for
-// none), "T%i", "P%i" and "V%i" keep what it knows of the file it wrote (WrittenMark).
+// none), "T%i", "P%i", "V%i" and "D%i" keep what it knows of the file it wrote (WrittenMark).
 inline constexpr const char* kDownloadListName = "_orv.txt";
 
 struct DownloadListEntry
@@ -63,9 +63,13 @@ QString BrowseForDownloadFolder(QWidget* owner = nullptr);
 using DownloadFolderChooser = std::function<QString(QWidget* owner, const QString& startFolder)>;
 void SetDownloadFolderChooser(DownloadFolderChooser chooser);
 
-// Local file name of an address: the text after the last "/" (or "\"), query included.
+// Text of an address with its percent-encoding undone (as UTF-8); as it stands when it holds no
+// such encoding or what it encodes is no UTF-8 text.
+QString DecodedAddressPart(const QString& text);
+// Local file name of an address: the text after the last "/" (or "\"), query included, decoded.
 QString NameFromUrl(const QString& address);
 // Host and path of an "ftp://" address; a user or port written into it stays part of the host.
+// The path is decoded: the transfer encodes it again.
 QString FtpHostFromUrl(const QString& address);
 QString FtpPathFromUrl(const QString& address);
 

@@ -10,7 +10,6 @@
 #include "settings/FrameSettings.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -19,9 +18,22 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
+
 CDM theDownloadManager;
 
 namespace {
+
+// Why a file could not be written, in the words the user knows.
+QString WriteFailureText(DWORD error, const QString& reported)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("The disk is full.");
+    case EFBIG: return QStringLiteral("The file is too large for the disk.");
+    default: return reported;
+    }
+}
 
 QString AlreadyExistsText(const QString& name)
 {
@@ -405,6 +417,31 @@ void CDM::OnError(UINT nID, DWORD dwError)
         m_strLocalFileError = FormatStringId(nID, SystemErrorText(dwError));
 }
 
+// Why the current item's transfer failed: what happened to its file, else what the transfer
+// reported, else why it ended without a report.
+QString CDM::FailureReason(bool ftp)
+{
+    const DWORD writeError = ftp ? CFTPTransferer::LocalWriteError() : CHttpDownloader::LocalWriteError();
+    if (writeError != 0)
+        m_strLocalFileError =
+            WriteFailureText(writeError, ftp ? CFTPTransferer::LastErrorText() : CHttpDownloader::LastErrorText());
+    if (!m_strLocalFileError.isEmpty())
+        return m_strLocalFileError;
+    const QString reported = ftp ? CFTPTransferer::LastErrorText() : CHttpDownloader::LastErrorText();
+    if (!reported.isEmpty())
+        return reported;
+    if (!ftp) {
+        switch (CHttpDownloader::LastSilentEnd()) {
+        case SilentEnd::InvalidAddress: return QStringLiteral("The address is not valid.");
+        case SilentEnd::LoginRefused:
+            return QueryStatusCode() == 407 ? QStringLiteral("The proxy asks for a login.")
+                                            : QStringLiteral("The server asks for a login.");
+        case SilentEnd::None: break;
+        }
+    }
+    return QStringLiteral("The transfer did not complete.");
+}
+
 void CDM::ReportLocalFileError(const QString& path, const QString& error)
 {
     // Told on the user-interface thread; the worker does not wait for the answer.
@@ -541,6 +578,8 @@ void CDM::ProcessQueue()
         ApplySpeedLimit(m_dSpeedLimitSetting);
 
         const QString path = item->m_strFolder + u'/' + item->m_strName;
+        m_strCurrentPath = path;
+        m_bFirstBlockMarked = false;
         if (ftp) {
             CFTPTransferer::m_strHost = FtpHostFromUrl(item->m_strUrl);
             CFTPTransferer::m_strRemotePath = FtpPathFromUrl(item->m_strUrl);
@@ -579,15 +618,15 @@ void CDM::ProcessQueue()
         // A server's validator vouches only for the bytes it was given for.
         CHttpDownloader::m_strIfRange = own ? mark.validator : QString();
 
-        // Marked before the first byte, so that a crash leaves the file known as the item's own.
+        // Marked before the first byte, so that a crash leaves the file known as the item's own:
+        // as it is now when the transfer goes on in it, empty when it starts from nothing (an
+        // FTP transfer cuts its file).
         {
+            const WrittenMark start =
+                WrittenMark::WhileWriting(ftp || CHttpDownloader::m_nResumeOffset == 0 ? QString() : path,
+                                          CHttpDownloader::m_strIfRange);
             QMutexLocker locker(&m_queueLock);
-            item->m_mark.known = true;
-            item->m_mark.written = true;
-            item->m_mark.writing = true;
-            item->m_mark.size = ftp ? 0 : qint64(CHttpDownloader::m_nResumeOffset);
-            item->m_mark.modified = QDateTime::currentMSecsSinceEpoch();
-            item->m_mark.validator = CHttpDownloader::m_strIfRange;
+            item->m_mark = start;
         }
         ListChanged();
 
@@ -602,14 +641,10 @@ void CDM::ProcessQueue()
         if (!m_bRunning)
             break; // stopped: the item keeps its state and what it got
         if (!ok) {
+            const QString reason = FailureReason(ftp);
             if (!m_strLocalFileError.isEmpty())
                 ReportLocalFileError(path, m_strLocalFileError);
             // A failed item says why, keeps what it got, and the run goes on with the others.
-            QString reason = m_strLocalFileError;
-            if (reason.isEmpty())
-                reason = ftp ? CFTPTransferer::LastErrorText() : CHttpDownloader::LastErrorText();
-            if (reason.isEmpty())
-                reason = QStringLiteral("The transfer did not complete.");
             SetFailure(item, reason);
             item->m_nState = DOWNLOAD_STOPPED;
             m_declined.insert(item);
@@ -637,13 +672,45 @@ void CDM::ProcessQueue()
     PostToNotifyWindow(UM_DOWNLOAD_QUEUE_ENDED);
 }
 
+// Worker: the bytes written so far are put on disk and vouched for in the item's mark, with the
+// server's validator, and the list follows.
+void CDM::MarkWrittenSoFar()
+{
+    CUrlPtr item;
+    {
+        QMutexLocker locker(&m_queueLock);
+        item = m_current;
+    }
+    const bool ftp = m_bFtpItem;
+    if (!item || !(ftp ? CFTPTransferer::FlushLocalFile() : CHttpDownloader::FlushLocalFile()))
+        return;
+    const WrittenMark mark = WrittenMark::WhileWriting(m_strCurrentPath, ftp ? QString() : CHttpDownloader::m_strValidator);
+    {
+        QMutexLocker locker(&m_queueLock);
+        item->m_mark = mark;
+    }
+    ListChanged();
+}
+
+void CDM::OnBodyStart()
+{
+    // The response's validator is kept before its first byte: a crash from here on resumes with it.
+    m_bFirstBlockMarked = false;
+    MarkWrittenSoFar();
+}
+
 void CDM::OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total)
 {
+    const quint64 now = m_clock.nowMs();
+    if (done > 0 && (!m_bFirstBlockMarked || now - m_nLastMarkTime >= kMarkIntervalMs)) {
+        m_bFirstBlockMarked = true;
+        m_nLastMarkTime = now;
+        MarkWrittenSoFar();
+    }
     if (!Window())
         return;
     double rate = -1.0;
     int secondsLeft = -1;
-    const quint64 now = m_clock.nowMs();
     if (m_nLastPercent == -1)
         m_nLastSampleTime = now;
     const ULONGLONG offset = m_bFtpItem ? 0 : CHttpDownloader::m_nResumeOffset;

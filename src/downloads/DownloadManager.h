@@ -27,6 +27,9 @@ class QWidget;
 // five times a second keeps its figures moving while its thread, woken twice for each message
 // (the message, then the repaint), wakes at most about 12 times a second.
 inline constexpr quint64 kProgressPostIntervalMs = 200;
+// How often a transfer's bytes on disk are vouched for in the item's mark (and so in the list):
+// after a crash only those bytes are gone on from without asking.
+inline constexpr quint64 kMarkIntervalMs = 1000;
 
 struct DownloadProgress
 {
@@ -102,6 +105,7 @@ protected:
     void OnError(UINT nID, DWORD dwError) override;
     // Asks for the login in the system's login dialog, as the File Download dialog does.
     bool OnAuthFailure(DWORD& dwError) override;
+    void OnBodyStart() override;
     virtual void ProcessQueue();
 
 private:
@@ -121,6 +125,8 @@ private:
     // A login given for one server is never sent to another.
     void KeepLoginOnlyFor(const QString& url);
     void ReportLocalFileError(const QString& path, const QString& error);
+    QString FailureReason(bool ftp);
+    void MarkWrittenSoFar();
     void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     void PostToNotifyWindow(UINT message);
     void ClearWindowFigures();
@@ -151,6 +157,11 @@ private:
     CUrlPtr m_firstPick;          // the item StartQueue was asked to begin with (queue lock)
     QString m_strLocalFileError;  // worker only: the current item's file could not be written
     QString m_strLoginServer;     // worker only: the server the login given is for
+    QString m_strCurrentPath;     // worker only: the current item's local file
+    // Worker only: when the bytes on disk were last vouched for; the first block after the
+    // response is vouched for at once.
+    quint64 m_nLastMarkTime = 0;
+    bool m_bFirstBlockMarked = false;
 
     // Rate statistics, written by the worker (and by StartQueue before it starts).
     ULONGLONG m_nLastDone = 0;

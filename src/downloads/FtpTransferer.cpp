@@ -34,8 +34,12 @@ CFTPTransferer::~CFTPTransferer() = default;
 bool CFTPTransferer::Transfer()
 {
     m_strLastError.clear();
+    m_dwLocalWriteError = 0;
     const bool existed = QFileInfo::exists(m_strLocalFile);
-    const bool ok = TransferBody();
+    bool ok = TransferBody();
+    // The last bytes are still buffered: a failure to write them is a failed transfer.
+    if (ok && !FlushLocalFile())
+        ok = false;
     m_file.close();
     if (!ok && !existed)
         QFile::remove(m_strLocalFile);
@@ -143,10 +147,30 @@ void CFTPTransferer::OnError(UINT nID, DWORD dwError)
     m_strLastError = FormatStringId(nID, insert);
 }
 
+void CFTPTransferer::NoteWriteFailure()
+{
+    m_dwLocalWriteError = LastFileError();
+    OnError(IDS_ERR_READ, m_dwLocalWriteError);
+}
+
+bool CFTPTransferer::FlushLocalFile()
+{
+    if (m_dwLocalWriteError != 0)
+        return false;
+    errno = 0;
+    if (!m_file.isOpen() || m_file.flush())
+        return true;
+    NoteWriteFailure();
+    return false;
+}
+
 bool CFTPTransferer::OnData(const char* data, qsizetype length)
 {
+    if (m_dwLocalWriteError != 0)
+        return false;
+    errno = 0;
     if (m_file.write(data, length) != length) {
-        OnError(IDS_ERR_READ, LastFileError());
+        NoteWriteFailure();
         return false;
     }
     return true;

@@ -16,6 +16,9 @@ public:
     // One transfer on the calling thread: true when the data ended normally, false on every
     // failure and on an abort.
     bool Transfer();
+    // Puts what was written so far on disk; false (reported) when it cannot be, which also ends
+    // the transfer at its next block.
+    bool FlushLocalFile();
 
     QString m_strHost;       // a host name only: a user, password or port written into it fails
     QString m_strRemotePath;
@@ -40,6 +43,7 @@ private:
     class DataSink;
 
     bool TransferBody();
+    void NoteWriteFailure();
     QString RemoteUrl() const;
 
     QFile m_file;

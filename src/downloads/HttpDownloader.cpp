@@ -23,6 +23,15 @@ bool IsWebAddress(const QString& address)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// The address as it goes on the wire: a space, a letter outside ASCII or another character an
+// address may not hold as it stands (lists of older runs kept addresses decoded) is
+// percent-encoded; what is encoded already stays as it is.
+QString WireAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    return url.isValid() ? url.toString(QUrl::FullyEncoded) : address;
+}
+
 // What If-Range can compare: a strong ETag, else the Last-Modified date.
 QString ValidatorOf(const orv::inet::Response& response)
 {
@@ -81,6 +90,7 @@ public:
             m_owner.m_nResumeOffset = 0;
         }
         total = m_owner.m_nResumeOffset + contentLength;
+        m_owner.OnBodyStart();
         m_owner.SetStatusId(IDS_RETRIEVING_FILE);
         startBody();
         return true;
@@ -101,11 +111,16 @@ CHttpDownloader::~CHttpDownloader() = default;
 bool CHttpDownloader::Download()
 {
     m_strLastError.clear();
+    m_dwLocalWriteError = 0;
+    m_silentEnd = SilentEnd::None;
     m_strValidator = m_nResumeOffset > 0 ? m_strIfRange : QString();
     const bool hasFile = !m_strLocalFile.isEmpty();
     const bool existed = hasFile && QFileInfo::exists(m_strLocalFile);
-    const bool ok = DownloadBody();
+    bool ok = DownloadBody();
     if (hasFile) {
+        // The last bytes are still buffered: a failure to write them is a failed transfer.
+        if (ok && !FlushLocalFile())
+            ok = false;
         m_file.close();
         if (!ok && !existed && !(m_bKeepPartialFile && m_file.size() > 0))
             QFile::remove(m_strLocalFile);
@@ -206,11 +221,15 @@ orv::inet::Request CHttpDownloader::BuildRequest(const QString& url) const
 
 bool CHttpDownloader::DownloadBody()
 {
-    QString url = m_strUrl.trimmed();
+    const QString address = m_strUrl.trimmed();
+    QString url = WireAddress(address);
     if (!IsWebAddress(url)) {
-        url = QStringLiteral("http://") + url;
-        if (!IsWebAddress(url))
+        // Only an address without a scheme is retried: "http://http://..." reads as the host "http".
+        url = address.contains(QLatin1String("://")) ? QString() : WireAddress(QStringLiteral("http://") + address);
+        if (!IsWebAddress(url)) {
+            m_silentEnd = SilentEnd::InvalidAddress;
             return false;
+        }
     }
     if (!m_strLocalFile.isEmpty() && !OpenLocalFile())
         return false;
@@ -301,6 +320,8 @@ bool CHttpDownloader::DownloadBody()
             }
             if (code != 0)
                 OnWinInetError(IDS_ABORTING, code);
+            else
+                m_silentEnd = SilentEnd::LoginRefused;
             return false;
         }
         OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(status));
@@ -327,7 +348,36 @@ void CHttpDownloader::OnContentLength(ULONGLONG)
 {
 }
 
+void CHttpDownloader::OnBodyStart()
+{
+}
+
+void CHttpDownloader::NoteWriteFailure()
+{
+    m_dwLocalWriteError = LastFileError();
+    OnWinInetError(IDS_ERR_READ, m_dwLocalWriteError);
+}
+
+bool CHttpDownloader::FlushLocalFile()
+{
+    if (m_dwLocalWriteError != 0)
+        return false;
+    errno = 0;
+    if (!m_file.isOpen() || m_file.flush())
+        return true;
+    NoteWriteFailure();
+    return false;
+}
+
 bool CHttpDownloader::OnData(const char* data, qsizetype length)
 {
-    return !m_file.isOpen() || m_file.write(data, length) == length;
+    if (m_dwLocalWriteError != 0)
+        return false;
+    if (!m_file.isOpen())
+        return true;
+    errno = 0;
+    if (m_file.write(data, length) == length)
+        return true;
+    NoteWriteFailure();
+    return false;
 }

@@ -29,6 +29,17 @@ public:
     // One transfer on the calling thread: true when the body ended normally, false on every
     // failure and on an abort.
     bool Download();
+    // Puts what was written so far on disk; false (reported) when it cannot be, which also ends
+    // the transfer at its next block.
+    bool FlushLocalFile();
+
+    // Why the last transfer ended with false but no error report.
+    enum class SilentEnd {
+        None,
+        InvalidAddress, // the address could not be read as a web address
+        LoginRefused,   // a status 401 or 407 whose login was not given (see QueryStatusCode)
+    };
+    SilentEnd LastSilentEnd() const { return m_silentEnd; }
 
     // Of the last response.
     DWORD QueryStatusCode() const;
@@ -76,6 +87,9 @@ protected:
     // credentials as they are now; false ends the transfer (with a report when dwError is set).
     virtual bool OnAuthFailure(DWORD& dwError);
     virtual void OnContentLength(ULONGLONG length);
+    // The response was accepted, its validator is known and the local file is ready for its body
+    // (rewound when the whole file comes); on the transferring thread.
+    virtual void OnBodyStart();
     bool OnData(const char* data, qsizetype length) override;
 
 private:
@@ -85,6 +99,8 @@ private:
     bool OpenLocalFile();
     orv::inet::Request BuildRequest(const QString& url) const;
     void RewindLocalFile();
+    void NoteWriteFailure();
 
     QFile m_file;
+    SilentEnd m_silentEnd = SilentEnd::None;
 };

@@ -28,13 +28,17 @@ struct WrittenMark
     bool known = false;    // what follows is known; lists of older runs tell nothing of it
     bool written = false;  // this program wrote the file (or began to: see writing)
     bool writing = false;  // a transfer into it had begun and was not seen to end (a crash)
-    qint64 size = 0;       // its size then; while writing, the size the transfer began with
-    qint64 modified = 0;   // its modification time then (ms since the epoch); while writing,
-                           // when the transfer began
+    qint64 size = 0;       // its size then; while writing, the bytes known to be on disk
+    qint64 modified = 0;   // its modification time then (ms since the epoch)
     QString validator;     // the server's ETag or Last-Modified for those bytes; empty: none
+    // While writing: a digest of the first and last bytes up to size, as they were on disk. A
+    // file that grew on after it is still the transfer's only when those bytes are unchanged.
+    QByteArray digest;
 
     // The mark of the file at path as it is now, carrying validator; not written when absent.
     static WrittenMark OfFile(const QString& path, const QString& validator);
+    // The mark of a transfer going on into the file at path: what of it is on disk now.
+    static WrittenMark WhileWriting(const QString& path, const QString& validator);
     // The file at path holds only bytes this program wrote under this mark.
     bool MatchesFile(const QString& path) const;
 };

@@ -21,6 +21,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -95,7 +96,8 @@ void CMainFrame::InstallDownloadHook()
         g_bDownloadHandedOff = 1;
         if (auto* view = dynamic_cast<COrvView*>(self->GetActiveTabView()))
             COrvView::ShowLoadingIcon(view, false);
-        const QString url = info.url.toString();
+        // Encoded as it goes on the wire: a decoded space or letter is no address the transfer takes.
+        const QString url = info.url.toString(QUrl::FullyEncoded);
         const QString referrer = origin ? origin->LocationURL() : QString();
         const QString agent = profile->userAgent();
         // The engine's own download is dropped when this returns; the probe and the question

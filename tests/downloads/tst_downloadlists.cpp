@@ -55,6 +55,12 @@ private slots:
         QTest::newRow("backslash only") << "C:\\dir\\file.txt" << "file.txt";
         QTest::newRow("no separator") << "file.zip" << "file.zip";
         QTest::newRow("one character") << "/" << "/";
+        // Addresses are kept encoded; the file is named as the server names it.
+        QTest::newRow("encoded space") << "http://host/dir/a%20b.zip" << "a b.zip";
+        QTest::newRow("encoded letters") << "http://host/d%C3%BCr/%C3%A9t%C3%A9.zip" << QStringLiteral("\u00e9t\u00e9.zip");
+        QTest::newRow("encoded query") << "http://host/get?q=a%20b%26c" << "get?q=a b&c";
+        QTest::newRow("decoded (older lists)") << QStringLiteral("http://host/a b/\u00e9.zip") << QStringLiteral("\u00e9.zip");
+        QTest::newRow("encoding of no text stays") << "http://host/caf%E9.zip" << "caf%E9.zip";
     }
     void nameFromUrl()
     {
@@ -72,6 +78,7 @@ private slots:
         QTest::newRow("host only") << "ftp://host" << "host" << "host";
         QTest::newRow("backslashes") << "ftp://host\\dir\\f.zip" << "host" << "dir/f.zip";
         QTest::newRow("user and port stay in the host") << "ftp://ann@host:2121/f.zip" << "ann@host:2121" << "f.zip";
+        QTest::newRow("encoded path") << "ftp://host/my%20dir/%C3%A9.zip" << "host" << QStringLiteral("my dir/\u00e9.zip");
     }
     void ftpHostAndPath()
     {
@@ -327,7 +334,7 @@ private slots:
         WriteText(file("users.bin"), "the user's own");
         WriteText(file("elsewhere.bin"), "a file of this folder");
         WriteText(file("older.bin"), "listed by an older run");
-        WriteText(file("grown.bin"), "being written when the program crashed");
+        WriteText(file("grown.bin"), "bein");
 
         DownloadListEntry own{QStringLiteral("http://h/own.bin"), QStringLiteral("own.bin"), folder, 2};
         own.mark = WrittenMark::OfFile(file("own.bin"), QStringLiteral("\"tag\""));
@@ -339,11 +346,11 @@ private slots:
 
         DownloadListEntry older{QStringLiteral("http://h/older.bin"), QStringLiteral("older.bin"), folder, 2};
         DownloadListEntry grown{QStringLiteral("http://h/grown.bin"), QStringLiteral("grown.bin"), folder, 1};
-        grown.mark.known = true;
-        grown.mark.written = true;
-        grown.mark.writing = true;
-        grown.mark.size = 4;
-        grown.mark.modified = QDateTime::currentMSecsSinceEpoch() - 1000;
+        grown.mark = WrittenMark::WhileWriting(file("grown.bin"), QStringLiteral("\"v1\""));
+        QFile growing(file("grown.bin"));
+        QVERIFY(growing.open(QIODevice::Append));
+        QVERIFY(growing.write("g written when the program crashed") > 0);
+        growing.close();
         const QList<DownloadListEntry> entries{own, users, elsewhere, older, grown};
         QVERIFY(WriteDownloadList(DownloadListPath(folder), entries));
 
@@ -356,6 +363,7 @@ private slots:
             QCOMPARE(read[i].mark.size, entries[i].mark.size);
             QCOMPARE(read[i].mark.modified, entries[i].mark.modified);
             QCOMPARE(read[i].mark.validator, entries[i].mark.validator);
+            QCOMPARE(read[i].mark.digest, entries[i].mark.digest);
         }
         QVERIFY(read[0].mark.MatchesFile(file("own.bin")));
         QVERIFY(!read[1].mark.MatchesFile(file("users.bin")));

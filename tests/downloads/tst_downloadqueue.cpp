@@ -23,6 +23,8 @@
 #include <mutex>
 
 #include <csignal>
+#include <cstdio>
+#include <tuple>
 #include <unistd.h>
 
 using namespace dltest;
@@ -146,6 +148,58 @@ private:
     std::condition_variable m_changed;
     bool m_open = false;
 };
+
+// The program's engine in a process of its own, fetching a queue into a folder (see
+// RunDownloadingChild), to be killed mid-transfer.
+struct DownloadingChild
+{
+    DownloadingChild(const QString& folder, const QStringList& urls, const QStringList& wrapper = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORV_DOWNLOAD_CHILD"), (QStringList{folder} + urls).join(u'\n'));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (wrapper.isEmpty())
+            process.start(QCoreApplication::applicationFilePath(), QStringList());
+        else
+            process.start(wrapper.first(), wrapper.mid(1) + QStringList{QCoreApplication::applicationFilePath()});
+    }
+    ~DownloadingChild()
+    {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    // The crash: ended at once, nothing of the program's own end runs.
+    bool crash()
+    {
+        return ::kill(pid_t(process.processId()), SIGKILL) == 0 && process.waitForFinished(10000)
+            && process.exitStatus() == QProcess::CrashExit;
+    }
+
+    QProcess process;
+};
+
+// The list in folder vouches for bytes of its first entry's file while they come in: what a crash
+// leaves the next start to go on from.
+bool WaitForVouchedBytes(const QString& folder, int timeoutMs = 30000)
+{
+    return QTest::qWaitFor([&] {
+        const QList<DownloadListEntry> entries = ReadDownloadList(DownloadListPath(folder));
+        return !entries.isEmpty() && entries.first().mark.writing && entries.first().mark.size > 0;
+    }, timeoutMs);
+}
+
+// Bytes of the first entry's file are on disk while the list has it coming in; the crash comes
+// once the list vouches for them, or after a while when it never does.
+bool WaitForACrashPoint(const QString& folder, const QString& file)
+{
+    const bool coming = QTest::qWaitFor([&] {
+        const QList<DownloadListEntry> entries = ReadDownloadList(DownloadListPath(folder));
+        return !entries.isEmpty() && entries.first().mark.writing && QFileInfo(file).size() > 0;
+    }, 30000);
+    WaitForVouchedBytes(folder, 5000);
+    return coming;
+}
 
 } // namespace
 
@@ -693,29 +747,16 @@ private slots:
         QSignalSpy stalled(&server, &HttpServer::bodyStalled);
         QTemporaryDir dir;
         const QString listPath = DownloadListPath(dir.path());
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ORV_DOWNLOAD_CHILD"),
-                           QStringList{dir.path(), server.url(QStringLiteral("/crash.bin")).toString(),
-                                       server.url(QStringLiteral("/queued.bin")).toString()}
-                               .join(u'\n'));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        const auto reap = qScopeGuard([&] {
-            child.kill();
-            child.waitForFinished(10000);
-        });
-        QVERIFY(child.waitForStarted(10000));
+        DownloadingChild child(dir.path(), {server.url(QStringLiteral("/crash.bin")).toString(),
+                                            server.url(QStringLiteral("/queued.bin")).toString()});
+        QVERIFY(child.process.waitForStarted(10000));
         QVERIFY(stalled.wait(30000));
         const QString partial = dir.filePath(QStringLiteral("crash.bin"));
+        QVERIFY(WaitForVouchedBytes(dir.path()));
         QVERIFY(QTest::qWaitFor([&] {
-            const QList<DownloadListEntry> entries = ReadDownloadList(listPath);
-            return entries.size() == 2 && entries.first().mark.writing && QFileInfo(partial).size() > 0;
+            return ReadDownloadList(listPath).size() == 2 && QFileInfo(partial).size() > 0;
         }, 30000));
-        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
-        QVERIFY(child.waitForFinished(10000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(child.crash());
         // What reached the disk before the end; the rest of what came was still buffered.
         const qint64 kept = QFileInfo(partial).size();
         QVERIFY(kept > 0 && kept <= 20480);
@@ -737,6 +778,220 @@ private slots:
                  "bytes=" + QByteArray::number(kept) + '-');
         QCOMPARE(GeneratedContent::checkFile(partial, 50000), QString());
         QCOMPARE(GeneratedContent::checkFile(dir.filePath(QStringLiteral("queued.bin")), 1000), QString());
+    }
+
+    // After a crash the file under the item's name may be the user's: written after the crash,
+    // smaller or larger than what had come, it is asked about, and No leaves it byte for byte.
+    void usersFileAfterACrashIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("size"); // of the user's own file
+        QTest::newRow("smaller than what came") << 1650;
+        QTest::newRow("larger than what came") << 60000;
+    }
+    void usersFileAfterACrashIsAskedAbout()
+    {
+        QFETCH(int, size);
+        HttpServer server;
+        server.route(QStringLiteral("/crash3.bin"), HttpResponse::generated(400000).stallingAfter(40960));
+        QTemporaryDir dir;
+        {
+            DownloadingChild child(dir.path(), {server.url(QStringLiteral("/crash3.bin")).toString()});
+            QVERIFY(child.process.waitForStarted(10000));
+            QVERIFY(WaitForACrashPoint(dir.path(), dir.filePath(QStringLiteral("crash3.bin"))));
+            QVERIFY(child.crash());
+        }
+        const QString path = dir.filePath(QStringLiteral("crash3.bin"));
+        QByteArray own;
+        for (int i = 0; own.size() < size; ++i)
+            own += "line " + QByteArray::number(i) + " of the user's own text\n";
+        own.truncate(size);
+        WriteAll(path, own);
+
+        server.route(QStringLiteral("/crash3.bin"), HttpResponse::generated(400000));
+        server.clearRequests();
+        Fixture f;
+        g_Settings.DownloadsFolder = dir.path();
+        f.engine.LoadDownloadList();
+        QCOMPARE(f.engine.GetCount(), 1);
+        CMessageBoxResponder responder;
+        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
+        QVERIFY(f.run());
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("crash3.bin")));
+        QCOMPARE(server.requestCount(), 0);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll() == own);
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+    }
+
+    // The server's validator is kept from the moment its answer came: after a crash the resume
+    // names it, and a file changed on the server in between comes whole.
+    void changedServerFileAfterACrashComesWhole_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("ETag") << QByteArray("ETag");
+        QTest::newRow("Last-Modified") << QByteArray("Last-Modified");
+    }
+    void changedServerFileAfterACrashComesWhole()
+    {
+        QFETCH(QByteArray, header);
+        constexpr int size = 100000;
+        const QByteArray first = GeneratedContent::bytes(0, size);
+        const QByteArray second(size, 'N');
+        auto validator = [header](int v) -> QByteArray {
+            if (header == "ETag")
+                return "\"v" + QByteArray::number(v) + '"';
+            return v == 1 ? "Mon, 07 Dec 2026 10:00:00 GMT" : "Sat, 12 Dec 2026 10:00:00 GMT";
+        };
+        auto version = std::make_shared<std::atomic<int>>(1);
+        HttpServer server;
+        server.route(QStringLiteral("/v.bin"), [=](const orvtest::HttpRequest& request) {
+            const int v = version->load();
+            HttpResponse response = HttpResponse::ok(v == 1 ? first : second, "application/octet-stream");
+            response.withHeader(header, validator(v));
+            if (v == 1)
+                response.stallingAfter(40960);
+            // If-Range as servers read it: another validator gets the whole file; without one
+            // the range is honoured whatever the file is now.
+            if (request.hasHeader("If-Range") && request.header("If-Range") != validator(v))
+                response.ignoringRanges();
+            return response;
+        });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("v.bin"));
+        qint64 kept = 0;
+        {
+            DownloadingChild child(dir.path(), {server.url(QStringLiteral("/v.bin")).toString()});
+            QVERIFY(child.process.waitForStarted(10000));
+            QVERIFY(WaitForACrashPoint(dir.path(), path));
+            QVERIFY(child.crash());
+            server.releaseStalled();
+            kept = QFileInfo(path).size();
+            QVERIFY(kept > 0 && kept < size);
+        }
+
+        *version = 2;
+        server.clearRequests();
+        Fixture f;
+        g_Settings.DownloadsFolder = dir.path();
+        f.engine.LoadDownloadList();
+        CMessageBoxResponder responder;
+        QVERIFY(f.run());
+        QCOMPARE(responder.count(), 0);
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().header("Range"), "bytes=" + QByteArray::number(kept) + '-');
+        QCOMPARE(server.requests().first().header("If-Range"), validator(1));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == second);
+    }
+
+    // Addresses go on the wire encoded, whatever they hold: a space, an encoded "/", letters
+    // outside ASCII, a query. Lists of older runs kept them decoded; those load and work too. The
+    // file is named as the server names it.
+    void addressesGoOnTheWireEncoded_data()
+    {
+        QTest::addColumn<QString>("encoded"); // path and query as the page gives them
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("olderList");
+        const QList<std::tuple<const char*, QString, QString>> rows{
+            {"space", QStringLiteral("/files/a%20b.bin"), QStringLiteral("a b.bin")},
+            {"encoded slash", QStringLiteral("/files/a%2Fb.bin"), SafeDownloadName(QStringLiteral("a/b.bin"))},
+            {"letters", QStringLiteral("/d%C3%BCr/%C3%A9t%C3%A9.bin"), QStringLiteral("\u00e9t\u00e9.bin")},
+            {"query", QStringLiteral("/get%20it?name=a%20b&x=%C3%A4"),
+             SafeDownloadName(QStringLiteral("get it?name=a b&x=\u00e4"))},
+        };
+        for (const auto& [label, encoded, name] : rows) {
+            QTest::newRow(label) << encoded << name << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, older list").arg(QLatin1String(label)))) << encoded << name << true;
+        }
+    }
+    void addressesGoOnTheWireEncoded()
+    {
+        QFETCH(QString, encoded);
+        QFETCH(QString, name);
+        QFETCH(bool, olderList);
+        HttpServer server;
+        server.setFallback([](const orvtest::HttpRequest&) { return HttpResponse::generated(3000); });
+        const QString address = server.url().toString(QUrl::FullyEncoded).chopped(1) + encoded;
+        Fixture f;
+        if (olderList) {
+            // As the lists of older runs kept it: decoded where a letter or a space can stand.
+            const QString decoded = QUrl(address).toString();
+            QVERIFY(WriteDownloadList(DownloadListPath(f.dir.path()), {{decoded, name, f.dir.path(), DOWNLOAD_READY}}));
+            f.engine.LoadDownloadList();
+        } else {
+            QVERIFY(f.engine.AddDownload(address, QString(), f.dir.path(), DOWNLOAD_READY, false, false));
+        }
+        QCOMPARE(f.engine.GetCount(), 1);
+        QCOMPARE(f.engine.GetItem(0)->m_strName, name);
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetFailure(0), QString());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().target, encoded.toLatin1());
+        QCOMPARE(GeneratedContent::checkFile(f.path(name), 3000), QString());
+    }
+
+    // A failed item says what happened, not only that the transfer did not complete.
+    void failureSaysWhatHappened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server login") << "401" << "The server asks for a login.";
+        QTest::newRow("proxy login") << "407" << "The proxy asks for a login.";
+        QTest::newRow("address not valid") << "address" << "The address is not valid.";
+    }
+    void failureSaysWhatHappened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        HttpServer server;
+        HttpResponse response = HttpResponse::generated(2000);
+        if (kind == QLatin1String("401"))
+            response.requiringBasicAuth("user", "pass");
+        else
+            response.requiringProxyAuth("puser", "ppass");
+        server.route(QStringLiteral("/f.bin"), response);
+        Fixture f;
+        if (kind == QLatin1String("407")) {
+            f.engine.CHttpDownloader::m_nAccessType = 2;
+            f.engine.CHttpDownloader::m_strProxyServer = server.authority();
+        }
+        const QString address = kind == QLatin1String("address") ? QStringLiteral("http://[bad/f.bin")
+                                                                : server.url(QStringLiteral("/f.bin")).toString();
+        QVERIFY(f.engine.AddDownload(address, QString(), f.dir.path(), DOWNLOAD_READY, false, false));
+        CMessageBoxResponder responder;
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+        QCOMPARE(f.engine.GetFailure(0), reason);
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("f.bin"))));
+    }
+
+    // A disk that fills up during the transfer: the item says so, and so does a message.
+    void fullDiskIsSaid()
+    {
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/big.bin"), 400000);
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        // A disk of its own, private to the child: a small memory disk.
+        const QString script = QStringLiteral("mount -t tmpfs -o size=64k,mode=0700 none \"$0\" || exit 3\n"
+                                              "exec \"$@\"\n");
+        DownloadingChild child(mountPoint.path(), {server.url(QStringLiteral("/big.bin")).toString()},
+                               {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"),
+                                QStringLiteral("-c"), script, mountPoint.path()});
+        QVERIFY(child.process.waitForFinished(60000));
+        if (child.process.exitStatus() == QProcess::NormalExit && child.process.exitCode() == 3)
+            QSKIP("no mount namespace here to make a full disk in");
+        QCOMPARE(child.process.exitStatus(), QProcess::NormalExit);
+        const QList<QByteArray> told = child.process.readAllStandardOutput().split('\n');
+        QVERIFY2(told.size() >= 3, told.join('|').constData());
+        QCOMPARE(told.at(0), QByteArray("state 4"));
+        QCOMPARE(told.at(1), QByteArray("Failed: The disk is full."));
+        QVERIFY2(told.at(2).startsWith("told: ") && told.at(2).endsWith("The disk is full."), told.at(2).constData());
     }
 
     // Only bytes the engine wrote are gone on from without asking: a file the user put under an
@@ -939,6 +1194,7 @@ private slots:
 
 // The child of crashKeepsTheListAndTheItemResumes: the program's engine fetching a queue into a
 // folder until it is killed.
+// When the run ends, it tells the first item's state, failure and the message it showed, and ends.
 int RunDownloadingChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -946,9 +1202,29 @@ int RunDownloadingChild(int argc, char** argv)
     g_Settings = FrameSettings();
     g_Settings.DownloadsAskForFolder = 0;
     g_Settings.DownloadsFolder = values.first();
+    CMessageBoxResponder boxes;
+    RecordingFrame frame;
+    theDownloadManager.SetNotifyWindow(&frame);
     for (const QString& url : values.mid(1))
         theDownloadManager.AddDownload(url, QString(), values.first(), DOWNLOAD_READY, false, false);
     theDownloadManager.StartQueue(0);
+    QTimer ended;
+    QObject::connect(&ended, &QTimer::timeout, [&] {
+        if (frame.queueEnded == 0)
+            return;
+        theDownloadManager.WaitForWorker();
+        QCoreApplication::processEvents();
+        QString told;
+        for (const MessageBoxRequest& box : boxes.requests()) {
+            if (box.text.contains(theDownloadManager.GetItem(0)->m_strName))
+                told = box.text;
+        }
+        std::printf("state %d\nFailed: %s\ntold: %s\n", theDownloadManager.GetState(0),
+                    qPrintable(theDownloadManager.GetFailure(0)), qPrintable(told.simplified()));
+        std::fflush(stdout);
+        app.exit(0);
+    });
+    ended.start(50);
     return app.exec();
 }
 

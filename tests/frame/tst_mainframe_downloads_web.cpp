@@ -149,6 +149,47 @@ private slots:
         }
     }
 
+    // A link whose address holds an encoded space and letters is queued with its address as it
+    // goes on the wire, named as the server names the file, asked about under that name, and
+    // arrives whole.
+    void encodedLinkIsQueuedEncoded()
+    {
+        g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsStart = 1;
+        const QString name = QStringLiteral("my \u00e9t\u00e9 file.bin");
+        m_server.route(QStringLiteral("/files/") + name, HttpResponse::generated(5000));
+        m_server.addPage(QStringLiteral("/encoded.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Encoded</title></head>"
+                         "<body><a id=dl href=\"/files/my%20%C3%A9t%C3%A9%20file.bin\">get</a></body></html>");
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/encoded.html")));
+        QVERIFY(view);
+        CDialogResponder responder;
+        QString asked;
+        responder.setAnswerFunction([&](CDialog& prompt) {
+            asked = prompt.GetDlgItemText(1067);
+            qobject_cast<QPushButton*>(prompt.GetDlgItem(3))->click();
+            return -1;
+        });
+        CDlgDM* window = run.frame->GetDownloadManagerWindow();
+        QVERIFY(window);
+        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
+        QCOMPARE(asked, name);
+        const CUrlPtr item = theDownloadManager.GetItem(0);
+        QCOMPARE(item->m_strUrl, m_server.url(QStringLiteral("/files/my%20%C3%A9t%C3%A9%20file.bin")).toString(QUrl::FullyEncoded));
+        QCOMPARE(item->m_strName, name);
+
+        m_server.clearRequests();
+        qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
+        }, 30000));
+        QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(name), 5000), QString());
+        QCOMPARE(m_server.requests().last().target, QByteArray("/files/my%20%C3%A9t%C3%A9%20file.bin"));
+    }
+
     // Open fetches the file into a private temporary folder and hands it to the desktop once it is
     // complete; no tab opens (on this engine it would start the same download again) and the
     // question is asked once. With the manager's window shown, the question opens above it.
