@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DownloadWindow.h"
+#include "OpenedDownloads.h"
 
 #include "platform/framework/Dialog.h"
 
@@ -74,7 +75,6 @@ private:
     CXListCtrl* m_list = nullptr;
     bool m_bUseSpeedLimit = false;
     CHttpDownloadDlg* m_pHttpDlg = nullptr;
-    // The private folders of files Open handed to the desktop; removed with this window, at the
-    // program's end.
-    std::vector<std::unique_ptr<QTemporaryDir>> m_openedFolders;
+    // Files Open fetched; those handed to a program go with this window, at the program's end.
+    COpenedDownloads m_openedDownloads;
 };
