@@ -151,6 +151,34 @@ private slots:
         }
     }
 
+    // A transfer the server keeps cutting: the engine keeps what came for its retries, and once it
+    // has given up and the user closes the window, the part goes.
+    void partialFileGoesWithTheWindowOfAFailure()
+    {
+        m_server.route(QStringLiteral("/cutting"), HttpResponse::generated(kFileSize)
+                                                       .cutShortAfter(kFileSize / 50)
+                                                       .withHeader("ETag", "\"v1\"")
+                                                       .withHeader("Accept-Ranges", "bytes")
+                                                       .withContentDisposition("attachment; filename=\"cutting.bin\""));
+        QTemporaryDir target;
+        const QString partial = target.filePath(QStringLiteral("cutting.bin.download"));
+        WebProfile::instance().setSavePathChooser([&](const QString&) { return target.filePath(QStringLiteral("cutting.bin")); });
+        WebBrowser browser;
+        browser.Navigate(m_server.url(QStringLiteral("/cutting")));
+        QVERIFY(QTest::qWaitFor([&] { return downloadWindows().size() == 1; }, kWaitMs));
+        QPointer<EngineDownloadWindow> window = downloadWindows().first();
+        // The engine's five retries each bring a cut part more; after the last it gives up, with
+        // the part on disk and the window telling the failure.
+        const QString lastFailure = QStringLiteral("failed after %1 of").arg(6 * kFileSize / 50);
+        QVERIFY(QTest::qWaitFor([&] { return window && labelsText(window).contains(lastFailure); }, kWaitMs));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Download failed"));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/cutting")).size(), 6);
+        QVERIFY(QFileInfo::exists(partial));
+        window->close();
+        QVERIFY(QTest::qWaitFor([&] { return !window; }, kWaitMs));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList());
+    }
+
     // The window grows to show its texts whole, from the progress to how the download ended,
     // and stays within the screen.
     void windowShowsItsTextWhole_data()
