@@ -590,25 +590,11 @@ void CDlgDM::DownloadAndOpen(const QString& url, const QString& name, QWidget* o
     m_pHttpDlg->m_strLocalFile = path;
     m_pHttpDlg->m_cookieSource = theDownloadManager.CHttpDownloader::m_cookieSource;
     m_pHttpDlg->m_strUserAgent = theDownloadManager.CHttpDownloader::m_strUserAgent;
+    m_pHttpDlg->m_bOpenWhenDone = false; // opened below, where what becomes of the file is known
     const INT_PTR result = m_pHttpDlg->DoModal();
     delete m_pHttpDlg;
     m_pHttpDlg = nullptr;
     if (result != IDOK)
         return; // the folder goes now, with whatever a cancelled transfer left in it
-    // The file is handed over: it stays while the program runs, and goes with this window.
-    m_openedFolders.push_back(std::move(folder));
-    // The dialog itself opens programs and archives; any other file opens with the desktop.
-    if (CHttpDownloadDlg::OpensWhenDone(path))
-        return;
-    if (IsExecutableDownload(path)) {
-        OpenDownloadedFile(path);
-        return;
-    }
-    QPointer<QWidget> box(owner);
-    orv::os::openDocumentReporting(QUrl::fromLocalFile(path), [box, path](bool opened) {
-        if (!opened)
-            ::MessageBox(box, QStringLiteral("No program on this desktop opens %1.\nThe file was saved as %2.")
-                                  .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path)),
-                         QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
-    });
+    m_openedDownloads.HandOver(std::move(folder), path, owner);
 }

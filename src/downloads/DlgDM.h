@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DownloadWindow.h"
+#include "OpenedDownloads.h"
 #include "Url.h"
 
 #include "platform/framework/Dialog.h"
@@ -82,7 +83,6 @@ private:
     // During a run the lines below the list show the selected failed item, not the run.
     bool m_bSelectedShown = false;
     CHttpDownloadDlg* m_pHttpDlg = nullptr;
-    // The private folders of files Open handed to the desktop; removed with this window, at the
-    // program's end.
-    std::vector<std::unique_ptr<QTemporaryDir>> m_openedFolders;
+    // Files Open fetched; those handed to a program go with this window, at the program's end.
+    COpenedDownloads m_openedDownloads;
 };

@@ -134,7 +134,7 @@ void CHttpDownloadDlg::OnTransferDone()
         EndDialog(IDCANCEL);
         return;
     }
-    if (OpensWhenDone(m_strLocalFile))
+    if (m_bOpenWhenDone && OpensWhenDone(m_strLocalFile))
         OpenDownloadedFile(m_strLocalFile);
     EndDialog(IDOK);
 }

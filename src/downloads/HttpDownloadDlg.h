@@ -40,6 +40,8 @@ public:
 
     QString m_strFileName;
     QString m_strError;
+    // False: the caller opens the complete file itself.
+    bool m_bOpenWhenDone = true;
 
 protected:
     virtual void Run();

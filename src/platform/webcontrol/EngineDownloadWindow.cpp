@@ -3,6 +3,7 @@
 #include "platform/os/Launcher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHBoxLayout>
@@ -20,6 +21,29 @@ namespace orv::webcontrol {
 
 namespace {
 constexpr int kFallbackTextWidth = 600;
+// The engine writes a download under its name with this suffix until it is complete.
+const QString kPartialSuffix = QStringLiteral(".download");
+
+// Interruptions the engine retries by itself (from where it stopped or from the beginning):
+// what it wrote so far may still be needed. Any other it leaves for a resume this window never
+// offers.
+bool engineRetries(int reason)
+{
+    using R = QWebEngineDownloadRequest;
+    constexpr int kServerContentLengthMismatch = 38;
+    constexpr int kServerNoRange = 31;
+    switch (reason) {
+    case R::FileTransientError:
+    case R::FileTooShort:
+    case R::FileHashMismatch:
+    case R::NetworkTimeout:
+    case kServerNoRange:
+    case kServerContentLengthMismatch:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, QWidget* owner)
@@ -95,6 +119,7 @@ void EngineDownloadWindow::openFolder()
             self->m_status->setText(tr("No program on this desktop opens folders.") + u'\n'
                                     + self->fitted(tr("The file is in %1").arg(where)));
             self->m_status->setToolTip(where);
+            self->growToFit();
         }
     });
 }
@@ -102,6 +127,77 @@ void EngineDownloadWindow::openFolder()
 QString EngineDownloadWindow::targetPath() const
 {
     return m_download ? QDir(m_download->downloadDirectory()).filePath(m_download->downloadFileName()) : QString();
+}
+
+bool EngineDownloadWindow::holdsPath(const QString& path) const
+{
+    if (!m_download || m_partialDiscarded)
+        return false;
+    switch (m_download->state()) {
+    case QWebEngineDownloadRequest::DownloadCompleted:
+    case QWebEngineDownloadRequest::DownloadCancelled:
+        return false;
+    default:
+        break;
+    }
+    const QString target = QDir::cleanPath(targetPath());
+    const QString asked = QDir::cleanPath(path);
+    return asked == target || asked == target + kPartialSuffix;
+}
+
+// The engine keeps what it wrote of a download it does not retry by itself, for a resume that
+// never comes: it goes, so that a failed download leaves no half file (nor a full disk full). The
+// name was free when the download began (the profile sees to it), so the file is the engine's.
+void EngineDownloadWindow::discardPartialFile()
+{
+    if (!m_download || m_partialDiscarded || m_download->state() != QWebEngineDownloadRequest::DownloadInterrupted)
+        return;
+    m_partialDiscarded = true;
+    QFile::remove(targetPath() + kPartialSuffix);
+}
+
+void EngineDownloadWindow::abandon()
+{
+    if (!m_download)
+        return;
+    if (m_download->state() == QWebEngineDownloadRequest::DownloadInterrupted)
+        discardPartialFile();
+    else if (!m_download->isFinished())
+        m_download->cancel(); // the engine removes what it wrote of a download in progress
+}
+
+// The window grows to show its texts whole, within the screen: wider up to a line's room, then
+// as tall as the wrapped text needs. It never shrinks what the user made larger.
+void EngineDownloadWindow::growToFit()
+{
+    if (!layout() || !isVisible())
+        return;
+    layout()->activate();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 2 * kFallbackTextWidth, kFallbackTextWidth);
+    const QSize frameExtra = frameGeometry().size() - size();
+    const int lineRoom = room.width() / 2;
+    int width = this->width();
+    for (const QLabel* label : {m_from, m_status}) {
+        const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, lineRoom, QWIDGETSIZE_MAX), flags, label->text());
+        width = std::max(width, this->width() - label->contentsRect().width() + needed.width());
+    }
+    width = std::min(width, room.width() - frameExtra.width());
+    int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+    height = std::min(std::max(height, this->height()), room.height() - frameExtra.height());
+    if (width == this->width() && height == this->height())
+        return;
+    resize(width, height);
+    // Wholly on the screen where it grew over the edge.
+    QRect shown(frameGeometry().topLeft(), QSize(width, height) + frameExtra);
+    if (!room.contains(shown)) {
+        shown.moveRight(std::min(shown.right(), room.right()));
+        shown.moveBottom(std::min(shown.bottom(), room.bottom()));
+        shown.moveLeft(std::max(shown.left(), room.left()));
+        shown.moveTop(std::max(shown.top(), room.top()));
+        move(shown.topLeft());
+    }
 }
 
 void EngineDownloadWindow::follow(QWebEngineDownloadRequest* download)
@@ -162,7 +258,9 @@ QString EngineDownloadWindow::interruptText(const QWebEngineDownloadRequest& dow
 
 EngineDownloadWindow::~EngineDownloadWindow()
 {
-    // Closing the window while the file still comes in gives the download up.
+    // Closing the window while the file still comes in gives the download up; closing it after
+    // a failure gives up the retries the engine might still make.
+    discardPartialFile();
     if (m_download && !m_download->isFinished())
         m_download->cancel();
 }
@@ -189,6 +287,8 @@ void EngineDownloadWindow::updateProgress()
         m_bar->setRange(0, 0);
     }
     m_status->setText(receivedText(received, total));
+    if (isVisible())
+        growToFit();
 }
 
 QString EngineDownloadWindow::receivedText(qint64 received, qint64 total)
@@ -226,8 +326,11 @@ void EngineDownloadWindow::finish()
         m_status->setText(total > 0 ? tr("The download failed after %1 of %2 bytes: %3")
                                           .arg(received).arg(total).arg(interruptText(*m_download))
                                     : tr("The download failed: %1").arg(interruptText(*m_download)));
+        if (!engineRetries(int(m_download->interruptReason())))
+            discardPartialFile();
         break;
     }
+    growToFit();
 }
 
 } // namespace orv::webcontrol

@@ -23,6 +23,11 @@ public:
 
     // Where the file goes; empty once the download is gone.
     QString targetPath() const;
+    // The download still writes, or may write again, under path (its name or the engine's
+    // partial file beside it).
+    bool holdsPath(const QString& path) const;
+    // The program ends: a download that did not complete is given up, with what it wrote.
+    void abandon();
     // Shows this download from now on: the engine hands a download it retries in again as a
     // new request under the same id, and the old one hears nothing more.
     void follow(QWebEngineDownloadRequest* download);
@@ -41,11 +46,14 @@ private:
     void updateProgress();
     void finish();
     bool ended() const;
+    void growToFit();
+    void discardPartialFile();
 
     QPointer<QWebEngineDownloadRequest> m_download;
     QPointer<QWidget> m_owner;
     QString m_name;
     QString m_folder; // where the completed file is
+    bool m_partialDiscarded = false;
     QLabel* m_from = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;

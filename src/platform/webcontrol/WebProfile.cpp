@@ -252,6 +252,11 @@ WebProfile::WebProfile()
 
 WebProfile::~WebProfile()
 {
+    // The engine cannot take a download up again at the next start.
+    for (const QPointer<EngineDownloadWindow>& window : std::as_const(m_keptDownloads)) {
+        if (window)
+            window->abandon();
+    }
     delete m_profile;
 }
 
@@ -377,15 +382,17 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
         name = QStringLiteral("download");
     // The engine writes to the name with a suffix of its own until the file is complete.
     name = orv::os::cutFileNameKeepingExtension(name, kMaxEngineNameBytes);
-    const QString suggested = QDir(downloadsFolder()).filePath(name);
-    const QString path = m_savePathChooser
+    const QString suggested = freeDownloadPath(QDir(downloadsFolder()).filePath(name));
+    const QString chosen = m_savePathChooser
         ? m_savePathChooser(suggested)
         : QFileDialog::getSaveFileName(saveAsOwner(download), tr("Save As"), suggested);
-    if (path.isEmpty()) {
+    if (chosen.isEmpty()) {
         download->cancel();
         return;
     }
-    const QFileInfo target(path);
+    // The save question knows only the files on disk: a name another download is still writing
+    // to (chosen meanwhile, also in another question) becomes a name of its own.
+    const QFileInfo target(freeDownloadPath(chosen));
     download->setDownloadDirectory(target.absolutePath());
     download->setDownloadFileName(target.fileName());
     download->accept();
@@ -395,6 +402,40 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     m_keptDownloads.insert(id, window);
     connect(window, &QObject::destroyed, this, [this, id] { m_keptDownloads.remove(id); });
     window->show();
+}
+
+bool WebProfile::isDownloadPathTaken(const QString& path) const
+{
+    // The engine's partial file under this name: another download of this or another copy of the
+    // program, or a file of the user's that the engine would write over.
+    if (QFileInfo::exists(path + QStringLiteral(".download")))
+        return true;
+    for (const QPointer<EngineDownloadWindow>& window : m_keptDownloads) {
+        if (window && window->holdsPath(path))
+            return true;
+    }
+    return false;
+}
+
+// The path, or the first "name (n).ext" beside it that neither a file nor a download takes, as the
+// engine names its own downloads.
+QString WebProfile::freeDownloadPath(const QString& path) const
+{
+    if (!isDownloadPathTaken(path))
+        return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    qsizetype dot = name.lastIndexOf(u'.');
+    // "x.tar.gz" keeps its two suffixes together; a leading dot is part of the name.
+    if (dot > 0 && name.left(dot).endsWith(QLatin1String(".tar"), Qt::CaseInsensitive) && dot > 4)
+        dot -= 4;
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = info.dir().filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate) && !isDownloadPathTaken(candidate))
+            return candidate;
+    }
 }
 
 void WebProfile::resumeKeptDownload(QWebEngineDownloadRequest* download, EngineDownloadWindow* window)

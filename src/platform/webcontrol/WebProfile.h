@@ -113,6 +113,8 @@ private:
     void onDownloadRequested(QWebEngineDownloadRequest* download);
 
     void keepDownload(QWebEngineDownloadRequest* download);
+    bool isDownloadPathTaken(const QString& path) const;
+    QString freeDownloadPath(const QString& path) const;
     void resumeKeptDownload(QWebEngineDownloadRequest* download, EngineDownloadWindow* window);
 
     class Interceptor;
