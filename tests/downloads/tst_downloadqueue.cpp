@@ -940,8 +940,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("server login") << "401" << "The server asks for a login.";
-        QTest::newRow("proxy login") << "407" << "The proxy asks for a login.";
+        QTest::newRow("server login cancelled") << "401" << "The server asks for a login.";
+        QTest::newRow("proxy login cancelled") << "407" << "The proxy asks for a login.";
         QTest::newRow("address not valid") << "address" << "The address is not valid.";
     }
     void failureSaysWhatHappened()
@@ -964,7 +964,10 @@ private slots:
                                                                 : server.url(QStringLiteral("/f.bin")).toString();
         QVERIFY(f.engine.AddDownload(address, QString(), f.dir.path(), DOWNLOAD_READY, false, false));
         CMessageBoxResponder responder;
+        // The login is asked for and cancelled: the item then says why it stopped.
+        LoginAnswers logins({QStringLiteral("cancel")});
         QVERIFY(f.run());
+        QCOMPARE(logins.shown.size(), kind == QLatin1String("address") ? 0 : 1);
         QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
         QCOMPARE(f.engine.GetFailure(0), reason);
         QVERIFY(!QFile::exists(f.path(QStringLiteral("f.bin"))));
