@@ -46,20 +46,16 @@ void PrintedPages::DrawPage(QPainter& painter, const QPrinter& printer, int page
     const QSize pixels = (points * qreal(dotsPerInch) / 72.0).toSize();
     if (pixels.isEmpty())
         return;
-    // The renderer leaves the paper transparent.
-    QImage sheet(pixels, QImage::Format_RGB32);
-    sheet.fill(Qt::white);
-    {
-        QPainter onSheet(&sheet);
-        onSheet.drawImage(0, 0, m_document->render(page, pixels));
-    }
+    const QImage rendered = m_document->render(page, pixels);
     // The PDF page is the whole paper; the painter starts at the printable area. Pages of
     // another layout keep their proportions, centred.
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel).translated(-printer.pageRect(QPrinter::DevicePixel).topLeft());
     const QSizeF fitted = QSizeF(pixels).scaled(paper.size(), Qt::KeepAspectRatio);
     const QRectF target(paper.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    // The renderer leaves the paper transparent.
+    painter.fillRect(target, Qt::white);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, sheet);
+    painter.drawImage(target, rendered);
 }
 
 bool PrintedPages::DrawAll(QPrinter& printer, int dotsPerInch) const
