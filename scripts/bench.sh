@@ -6,7 +6,8 @@
 # INI files. At the end each measured ratio is printed beside its goal. Benchmarks are not tests:
 # nothing here passes or fails on a figure.
 #   scripts/bench.sh [runs, default 15]
-# ORV_BENCH_BASELINE=<another build's Ondrell> runs that build too, alternated with this one.
+# ORV_BENCH_BASELINE=<another build's Ondrell> runs that build too, alternated with this one;
+# ORV_BENCH_PRINT_BASELINE=<another build's bench/bench_print> does the same for printing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
@@ -18,7 +19,7 @@ if ! command -v falkon >/dev/null 2>&1; then
     || echo "Falkon could not be installed; the start-up benchmark runs without it." >&2
 fi
 "$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_contentfilter \
-  bench_bare_browser bench_restore bench_panes bench_feeds Ondrell
+  bench_bare_browser bench_restore bench_panes bench_feeds bench_print Ondrell
 build=${ORV_BUILD_DIR:-$top/build}
 runs=${1:-15}
 few=$(( runs < 9 ? runs : 9 ))
@@ -58,6 +59,8 @@ echo "== Download"
 # A memory file system keeps the disk out of the figures where one is there.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export ORV_BENCH_DIR=/dev/shm; fi
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_downloads" 1024
+echo "== Print Preview and Print"
+QT_QPA_PLATFORM=offscreen run "$build/bench/bench_print" 3
 echo "== Profile (INI) files"
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_profile"
 echo "== Feed conversion (the fuzz build's bound is 100 ms per 100 KB)"

@@ -245,8 +245,10 @@ void COrvView::OnDestroy()
 {
     if (m_pAnimation)
         m_pAnimation->Stop();
-    if (m_pBrowser)
+    if (m_pBrowser) {
         m_pBrowser->Stop();
+        m_pBrowser->KeepWhilePrinting();
+    }
     // The closing tab's Video layout goes with it. A background tab's close leaves the layout of
     // the active tab alone; the tab activated next applies its own.
     CBrowserViewHost* host = BrowserViewHost();

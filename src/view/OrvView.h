@@ -14,6 +14,7 @@
 #include "platform/webcontrol/WebControlTypes.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,7 @@
 #include <memory>
 
 class LoadingIconAnimation;
+class PagePrintJob;
 class COrvDoc;
 class CPageThumbnail;
 namespace orv::webcontrol { class WebBrowser; }
@@ -207,6 +209,9 @@ private:
     void OnPrint();
     void OnPrintPreview();
     void OnPrintSetup();
+    // A Print or Print Preview of this view is under way (its dialogs or its pages).
+    bool IsPrinting() const;
+    void StartPrintJob(bool preview);
     // Save Thumbnail to File: the page's small picture as a PNG file the user names.
     void SaveThumbnailToFile();
     // The document's title as a file name, the address when the page has no title.
@@ -227,6 +232,7 @@ private:
     void MarkEncoding();
 
     orv::webcontrol::WebBrowser* m_pBrowser = nullptr;
+    QPointer<PagePrintJob> m_pPrintJob; // the print or preview under way
     LoadingIconAnimation* m_pAnimation = nullptr;
     // Top-level navigations started, so that a completion knows when a new page overtook it.
     unsigned m_nNavigationStarts = 0;

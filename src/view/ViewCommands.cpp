@@ -145,6 +145,9 @@ void COrvView::MapPageCommands()
     MapCommand(ID_PRINT, [this] { OnPrint(); });
     MapCommand(ID_PRINT_PREVIEW, [this] { OnPrintPreview(); });
     MapCommand(ID_PRINT_SETUP, [this] { OnPrintSetup(); });
+    // One print at a time in a view.
+    for (UINT id : {ID_PRINT, ID_PRINT_PREVIEW, ID_PRINT_SETUP})
+        MapUpdateCommandUI(id, [this](CCmdUI* ui) { ui->Enable(!IsPrinting()); });
     // The engine has no find dialog of its own: Find opens the program's find bar.
     MapCommand(ID_FIND_DIALOG, [] {
         if (CWnd* main = AfxGetMainWnd())

@@ -5,36 +5,26 @@
 #include "OrvView.h"
 
 #include "ContextSearch.h"
+#include "PagePrintJob.h"
 #include "PagePrinting.h"
 
 #include "platform/framework/MessageBox.h"
 #include "platform/webcontrol/WebBrowser.h"
 
-#include <QAction>
 #include <QDir>
-#include <QGuiApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageSetupDialog>
-#include <QPointer>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScreen>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
 
-#include <memory>
 
 using orv::webcontrol::SaveFormat;
 
 namespace {
-
-// Room the preview's tool bar and page list take beside the page.
-constexpr int kPreviewBarsWidth = 200;
 
 struct SaveChoice
 {
@@ -55,30 +45,11 @@ QString documentsFolder()
 }
 
 
-// The preview opens tall enough for a whole page, fitted to its window.
-void showWholePage(QPrintPreviewDialog& preview, const QWidget* owner)
-{
-    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        const int height = area.height() * 9 / 10;
-        // A portrait page beside the preview's own bars.
-        const int width = qMin(area.width() * 9 / 10, height * 3 / 4 + kPreviewBarsWidth);
-        preview.resize(width, height);
-    }
-    if (auto* fitPage = preview.findChild<QAction*>(QStringLiteral("fitPageAction")))
-        fitPage->trigger();
-    else if (auto* widget = preview.findChild<QPrintPreviewWidget*>())
-        widget->fitInView();
-}
-
 // A message after an engine signal, never from inside it.
 void tellLater(QObject* context, const QString& text)
 {
     QTimer::singleShot(0, context, [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); });
 }
-
-const QString kCannotPrint = QStringLiteral("The page could not be printed.");
 
 } // namespace
 
@@ -146,72 +117,34 @@ void COrvView::OnSaveAs()
     });
 }
 
+bool COrvView::IsPrinting() const
+{
+    return m_pPrintJob && !m_pPrintJob->Ended();
+}
+
+void COrvView::StartPrintJob(bool preview)
+{
+    // One print at a time: a second request while one is under way does nothing.
+    if (!m_pBrowser || IsPrinting())
+        return;
+    m_pPrintJob = new PagePrintJob(this, m_pBrowser, preview ? PagePrintJob::Kind::Preview : PagePrintJob::Kind::Print,
+                                   PageFileName());
+    m_pPrintJob->Start();
+}
+
 void COrvView::OnPrint()
 {
-    if (!m_pBrowser)
-        return;
-    QPrinter& printer = PagePrinter();
-    PreparePageOutput(printer, PageFileName());
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!printer.isValid()) {
-        AfxMessageBox(QStringLiteral("The page cannot be printed: no printer is set up. Choose to print to a PDF file instead."),
-                      MB_OK | MB_ICONWARNING);
-        return;
-    }
-    QPointer<COrvView> self(this);
-    m_pBrowser->Print(&printer, [self](bool printed) {
-        if (!printed && self)
-            tellLater(self, kCannotPrint);
-    });
+    StartPrintJob(false);
 }
 
 void COrvView::OnPrintPreview()
 {
-    if (!m_pBrowser)
-        return;
-    QPrinter& printer = PagePrinter();
-    PreparePageOutput(printer, PageFileName());
-    QPrintPreviewDialog preview(&printer, this);
-    showWholePage(preview, this);
-    // The engine prints asynchronously; the preview waits for its pages. The answer finds
-    // state shared with it, never this frame, should the wait have ended first. A repaint the
-    // preview asks for during that wait is left out: the pages on their way are drawn for it.
-    struct State
-    {
-        bool busy = false;
-        bool failed = false;
-    };
-    const auto state = std::make_shared<State>();
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, state](QPrinter* target) {
-        if (state->busy)
-            return;
-        state->busy = true;
-        struct Wait
-        {
-            bool done = false;
-            QPointer<QEventLoop> loop;
-        };
-        const auto wait = std::make_shared<Wait>();
-        QEventLoop loop;
-        wait->loop = &loop;
-        m_pBrowser->Print(target, [state, wait](bool printed) {
-            wait->done = true;
-            state->failed = state->failed || !printed;
-            if (wait->loop)
-                wait->loop->quit();
-        });
-        if (!wait->done)
-            loop.exec();
-        state->busy = false;
-    });
-    preview.exec();
-    if (state->failed)
-        AfxMessageBox(kCannotPrint, MB_OK | MB_ICONWARNING);
+    StartPrintJob(true);
 }
 
 void COrvView::OnPrintSetup()
 {
+    if (IsPrinting())
+        return;
     RunPageSetup(this, PageFileName());
 }

@@ -301,7 +301,8 @@ private slots:
             },
             60000, pagesDrawn);
         QVERIFY(clickMenuEntry(run.frame, 57609));
-        QVERIFY(preview.seen());
+        // The pages are prepared after the command returns.
+        QTRY_VERIFY_WITH_TIMEOUT(preview.seen(), 60000);
         QVERIFY(previewPages > 0);
 
         // Print: the dialog offers a PDF file; the file is written.
@@ -311,7 +312,7 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(clickMenuEntry(run.frame, 57607));
-        QVERIFY(print.seen());
+        QTRY_VERIFY_WITH_TIMEOUT(print.seen(), 20000);
         QVERIFY2(offered.endsWith(QLatin1String("/Page A.pdf")), qPrintable(offered));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(offered).size() > 0, 20000);
         QFile pdf(offered);

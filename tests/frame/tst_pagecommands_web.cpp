@@ -198,7 +198,8 @@ private slots:
         });
         look.start();
         command(run.frame, 57609);
-        QVERIFY(seen);
+        // The pages are prepared after the command returns.
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 60000);
         QCOMPARE(int(mode), int(QPrintPreviewWidget::FitInView));
         // Most of the screen's height, and a portrait page's width at that height.
         QVERIFY2(size.height() >= available.height() * 3 / 4, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QTimer>
 #include <QUuid>
+#include <QPageLayout>
+#include <QPageRanges>
 #include <QPrinter>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineDownloadRequest>
@@ -167,6 +169,19 @@ void WebBrowser::releaseWaitingPage()
     m_page->outliveBrowser();
 }
 
+bool WebBrowser::KeepWhilePrinting()
+{
+    if (!m_pdfPending || !m_widget)
+        return false;
+    m_host = nullptr;
+    QWidget* window = m_widget->window();
+    m_widget->hide();
+    m_widget->setParent(window != m_widget ? window : nullptr);
+    setParent(nullptr);
+    m_keptForPrint = true;
+    return true;
+}
+
 void WebBrowser::SetClosing(bool closing)
 {
     m_closing = closing;
@@ -297,7 +312,8 @@ void WebBrowser::startHeldLoad()
 void WebBrowser::Stop()
 {
     m_heldLoad.reset();
-    if (m_page)
+    // The engine stops hard when a page it prints to PDF is stopped.
+    if (m_page && !m_pdfPending)
         m_page->triggerAction(QWebEnginePage::Stop);
 }
 
@@ -472,11 +488,62 @@ void WebBrowser::Print(QPrinter* printer, std::function<void(bool)> done)
     *connection = connect(m_widget, &QWebEngineView::printFinished, this,
                           [this, connection, done](bool ok) {
                               disconnect(*connection);
-                              m_printing = false;
+                              printEnded();
                               if (done)
                                   done(ok);
                           });
     m_widget->print(printer);
+}
+
+void WebBrowser::PrintToPdfData(const QPageLayout& layout, const QPageRanges& ranges,
+                                std::function<void(const QByteArray&)> done)
+{
+    if (!m_page) {
+        if (done)
+            done({});
+        return;
+    }
+    // The engine makes one PDF at a time and answers another at once with nothing.
+    if (m_printing) {
+        m_waitingPrints.push_back([this, layout, ranges, done = std::move(done)]() mutable {
+            PrintToPdfData(layout, ranges, std::move(done));
+        });
+        return;
+    }
+    m_printing = true;
+    m_pdfPending = true;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_page->printToPdf(
+        [this, alive, done = std::move(done)](const QByteArray& data) {
+            const auto flag = alive.lock();
+            if (!flag || !*flag)
+                return;
+            m_pdfPending = false;
+            if (m_keptForPrint) {
+                // Its tab went meanwhile; the engine is done with the page now.
+                deleteLater();
+                return;
+            }
+            printEnded();
+            if (done)
+                done(data);
+        },
+        layout, ranges);
+}
+
+void WebBrowser::printEnded()
+{
+    m_printing = false;
+    if (m_waitingPrints.empty())
+        return;
+    // Started from the event loop: the answer being delivered may close this tab.
+    QTimer::singleShot(0, this, [this] {
+        if (m_printing || m_waitingPrints.empty())
+            return;
+        auto next = std::move(m_waitingPrints.front());
+        m_waitingPrints.erase(m_waitingPrints.begin());
+        next();
+    });
 }
 
 void WebBrowser::PrintToPdf(const QString& filePath, std::function<void(bool)> done)

@@ -15,7 +15,10 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QPageLayout;
+class QPageRanges;
 class QPrinter;
 class QWidget;
 class QWebEnginePage;
@@ -138,6 +141,16 @@ public:
     // Printing and saving; the callbacks tell success.
     void Print(QPrinter* printer, std::function<void(bool)> done = {});
     void PrintToPdf(const QString& filePath, std::function<void(bool)> done = {});
+    // The page as the engine's PDF, laid out on that page layout (all pages when ranges is
+    // empty); empty when it could not be made. A request made while the engine still prints
+    // waits for it; done never runs after this object is gone.
+    void PrintToPdfData(const QPageLayout& layout, const QPageRanges& ranges,
+                        std::function<void(const QByteArray&)> done);
+    // The tab goes: a page the engine still prints to PDF must live until its answer (the engine
+    // stops hard otherwise), so the control leaves the tab (its widget hidden, no host, no parent)
+    // and deletes itself after that answer.
+    // True when it was kept.
+    bool KeepWhilePrinting();
     // Saving runs after the call returns; done, when given, tells whether the file was written.
     // Fetches the address as the engine's own download of this page: the download hook, else
     // the Save As question and the download's window, as for a download the page starts.
@@ -236,6 +249,8 @@ private:
     // The page is the widget's child and goes with it, unless a dialog of the page still waits
     // on the call stack: then it is let go first and deletes itself once that wait returns.
     void releaseWaitingPage();
+    // The engine printed: the next waiting request starts, after the answer that ended the last.
+    void printEnded();
     void startHeldLoad();
     void startHeldLoadIfShown();
     static void startWaitingLoads();
@@ -246,6 +261,9 @@ private:
     std::unique_ptr<HtmlDocument> m_document;
     std::shared_ptr<bool> m_alive;
     bool m_printing = false;
+    bool m_pdfPending = false; // the engine makes a PDF of the page for PrintToPdfData
+    bool m_keptForPrint = false; // the tab went; the widget waits for the engine's PDF
+    std::vector<std::function<void()>> m_waitingPrints; // requests made while m_printing
 
     READYSTATE m_readyState = READYSTATE_UNINITIALIZED;
     bool m_navigating = false;   // a top-level navigation was let through and has not ended
