@@ -2,6 +2,10 @@
 
 #include "TransferText.h"
 
+#include <QFile>
+
+#include <cerrno>
+
 bool CAbortableTransfer::BlockSink::onBlock(const char* data, qsizetype size)
 {
     if (!m_owner.OnData(data, size)) {
@@ -80,4 +84,28 @@ void CAbortableTransfer::SetStatusId(UINT nID)
 
 void CAbortableTransfer::OnProgress(ULONGLONG, bool, ULONGLONG)
 {
+}
+
+bool CAbortableTransfer::WriteLocal(QFile& file, const char* data, qsizetype length)
+{
+    if (m_dwLocalWriteError != 0)
+        return false;
+    errno = 0;
+    if (file.write(data, length) == length)
+        return true;
+    m_dwLocalWriteError = LastFileError();
+    OnLocalWriteFailure(m_dwLocalWriteError);
+    return false;
+}
+
+bool CAbortableTransfer::FlushLocal(QFile& file)
+{
+    if (m_dwLocalWriteError != 0)
+        return false;
+    errno = 0;
+    if (!file.isOpen() || file.flush())
+        return true;
+    m_dwLocalWriteError = LastFileError();
+    OnLocalWriteFailure(m_dwLocalWriteError);
+    return false;
 }

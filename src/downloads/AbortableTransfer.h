@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QFile;
+
 #include <atomic>
 
 // What an HTTP download and an FTP transfer share: one network transfer at a time on the calling
@@ -75,6 +77,12 @@ protected:
     virtual void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total);
     // One block of the body; false stops the transfer.
     virtual bool OnData(const char* data, qsizetype length) = 0;
+
+    // Writes into or flushes the transfer's local file. The first failure is kept as the local
+    // write error and told through OnLocalWriteFailure; after it every call fails.
+    bool WriteLocal(QFile& file, const char* data, qsizetype length);
+    bool FlushLocal(QFile& file);
+    virtual void OnLocalWriteFailure(DWORD error) = 0;
 
     orv::inet::Transfer m_transfer;
     QString m_strLastError;

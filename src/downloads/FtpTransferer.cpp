@@ -147,31 +147,17 @@ void CFTPTransferer::OnError(UINT nID, DWORD dwError)
     m_strLastError = FormatStringId(nID, insert);
 }
 
-void CFTPTransferer::NoteWriteFailure()
+void CFTPTransferer::OnLocalWriteFailure(DWORD error)
 {
-    m_dwLocalWriteError = LastFileError();
-    OnError(IDS_ERR_READ, m_dwLocalWriteError);
+    OnError(IDS_ERR_READ, error);
 }
 
 bool CFTPTransferer::FlushLocalFile()
 {
-    if (m_dwLocalWriteError != 0)
-        return false;
-    errno = 0;
-    if (!m_file.isOpen() || m_file.flush())
-        return true;
-    NoteWriteFailure();
-    return false;
+    return FlushLocal(m_file);
 }
 
 bool CFTPTransferer::OnData(const char* data, qsizetype length)
 {
-    if (m_dwLocalWriteError != 0)
-        return false;
-    errno = 0;
-    if (m_file.write(data, length) != length) {
-        NoteWriteFailure();
-        return false;
-    }
-    return true;
+    return WriteLocal(m_file, data, length);
 }

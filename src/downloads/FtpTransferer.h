@@ -43,7 +43,7 @@ private:
     class DataSink;
 
     bool TransferBody();
-    void NoteWriteFailure();
+    void OnLocalWriteFailure(DWORD error) override;
     QString RemoteUrl() const;
 
     QFile m_file;

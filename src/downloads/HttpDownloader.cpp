@@ -352,21 +352,14 @@ void CHttpDownloader::OnBodyStart()
 {
 }
 
-void CHttpDownloader::NoteWriteFailure()
+void CHttpDownloader::OnLocalWriteFailure(DWORD error)
 {
-    m_dwLocalWriteError = LastFileError();
-    OnWinInetError(IDS_ERR_READ, m_dwLocalWriteError);
+    OnWinInetError(IDS_ERR_READ, error);
 }
 
 bool CHttpDownloader::FlushLocalFile()
 {
-    if (m_dwLocalWriteError != 0)
-        return false;
-    errno = 0;
-    if (!m_file.isOpen() || m_file.flush())
-        return true;
-    NoteWriteFailure();
-    return false;
+    return FlushLocal(m_file);
 }
 
 bool CHttpDownloader::OnData(const char* data, qsizetype length)
@@ -375,9 +368,5 @@ bool CHttpDownloader::OnData(const char* data, qsizetype length)
         return false;
     if (!m_file.isOpen())
         return true;
-    errno = 0;
-    if (m_file.write(data, length) == length)
-        return true;
-    NoteWriteFailure();
-    return false;
+    return WriteLocal(m_file, data, length);
 }

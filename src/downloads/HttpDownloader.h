@@ -99,7 +99,7 @@ private:
     bool OpenLocalFile();
     orv::inet::Request BuildRequest(const QString& url) const;
     void RewindLocalFile();
-    void NoteWriteFailure();
+    void OnLocalWriteFailure(DWORD error) override;
 
     QFile m_file;
     SilentEnd m_silentEnd = SilentEnd::None;
