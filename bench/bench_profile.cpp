@@ -1,6 +1,9 @@
 // Reading every key of large profile files the way start-up does: the encoding list (one
 // GetPrivateProfileString per line until the first empty one) and a download list
-// (ReadDownloadList, four reads per entry).
+// (ReadDownloadList, four reads per entry). Then a file that repeats one section name, "[S]"
+// and one key, 1,000, 4,000 and 10,000 times (a hostile or damaged file): read, listed, written
+// to and the section deleted, as the fuzz target does; the project's bound for such a file is
+// 100 ms per 100 KB under the fuzz build.
 //
 //   bench_profile [encoding lines, default 5000] [download entries, default 2000] [rounds, default 3]
 //
@@ -69,6 +72,18 @@ double Best(int rounds, int expected, bool* ok, const std::function<void()>& pre
     return best;
 }
 
+// A value, the section names, a new key and the deletion of the repeated section, each through
+// the profile functions; the count of sections listed.
+int UseRepeatedSections(const QString& path)
+{
+    const QString section = QStringLiteral("S");
+    GetPrivateProfileString(section, QStringLiteral("k"), QString(), path);
+    const int names = int(GetPrivateProfileString(QString(), QString(), QString(), path).count(QChar(0)));
+    WritePrivateProfileString(QStringLiteral("Other"), QStringLiteral("k"), QStringLiteral("v"), path);
+    WritePrivateProfileString(section, QString(), QString(), path);
+    return names;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,6 +141,23 @@ int main(int argc, char** argv)
         [&] { ok = WritePrivateProfileString(QStringLiteral("Downloads"), QStringLiteral("S0"), QString::number(fileNumber++ % 4), path) && ok; },
         readDownloads);
 
+    struct Repeated
+    {
+        int count;
+        qsizetype bytes;
+        double ms;
+    };
+    QList<Repeated> repeated;
+    for (const int count : {1000, 4000, 10000}) {
+        const QByteArray text = QByteArray("[S]\nkey=value\n").repeated(count);
+        auto freshRepeated = [&] {
+            path = folder.filePath(QStringLiteral("repeated%1.ini").arg(++fileNumber));
+            QFile file(path);
+            ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && ok;
+        };
+        repeated.append({count, text.size(), Best(rounds, count, &ok, freshRepeated, [&] { return UseRepeatedSections(path); })});
+    }
+
     out << QString::asprintf("Encoding list, %d lines, every key read, best of %d:\n", lines, rounds);
     out << QString::asprintf("  first pass     %10.2f ms\n", encodingFirst);
     out << QString::asprintf("  again          %10.2f ms\n", encodingAgain);
@@ -135,6 +167,11 @@ int main(int argc, char** argv)
     out << QString::asprintf("  first pass     %10.2f ms\n", downloadsFirst);
     out << QString::asprintf("  again          %10.2f ms\n", downloadsAgain);
     out << QString::asprintf("  after a write  %10.2f ms\n", downloadsAfterWrite);
+    out << QString::asprintf("Repeated section \"[S]\", read, listed, written, deleted, best of %d:\n", rounds);
+    for (const Repeated& r : repeated) {
+        out << QString::asprintf("  %6d times %7lld bytes %10.2f ms  %8.2f ms per 100 KB\n", r.count, qlonglong(r.bytes),
+                                 r.ms, r.ms * 102400.0 / double(r.bytes));
+    }
     if (!ok)
         out << "FAILED: a read gave the wrong count or a file could not be written\n";
     return ok ? 0 : 1;

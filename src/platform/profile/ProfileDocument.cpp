@@ -256,10 +256,24 @@ void ProfileDocument::removeKey(const QString& section, const QString& key)
 
 void ProfileDocument::removeSection(const QString& section)
 {
-    while (const auto span = findSection(section)) {
-        m_lines.erase(m_lines.begin() + span->header, m_lines.begin() + span->end);
-        reindex();
+    if (!findSection(section))
+        return;
+    // One pass over the lines: a file that repeats the section many times would otherwise cost
+    // a reindex of the whole file per copy.
+    const QString name = foldedName(section);
+    bool removing = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == Kind::Section)
+            removing = foldedName(m_lines[i].name) == name;
+        if (removing)
+            continue;
+        if (kept != i)
+            m_lines[kept] = std::move(m_lines[i]);
+        ++kept;
     }
+    m_lines.resize(kept);
+    reindex();
 }
 
 void ProfileDocument::replaceSection(const QString& section, const QStringList& lines)
@@ -270,13 +284,24 @@ void ProfileDocument::replaceSection(const QString& section, const QStringList& 
         reindex();
         return;
     }
-    for (int i = span->end - 1; i >= span->first; --i) {
-        if (m_lines[i].kind != Kind::Blank)
-            m_lines.erase(m_lines.begin() + i);
-    }
-    int at = span->header + 1;
+    // Built anew in one pass: erasing and inserting line by line costs the file's length per line.
+    std::vector<Line> rebuilt;
+    rebuilt.reserve(m_lines.size() + size_t(lines.size()));
+    const auto keep = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            rebuilt.push_back(std::move(m_lines[i]));
+    };
+    keep(0, span->first);
+    if (!lines.isEmpty() && rebuilt.back().ending.isEmpty())
+        rebuilt.back().ending = kNewLineEnding; // the header was the file's unterminated last line
     for (const QString& line : lines)
-        insertLine(at++, line);
+        rebuilt.push_back(makeLine(line, kNewLineEnding));
+    for (int i = span->first; i < span->end; ++i) {
+        if (m_lines[i].kind == Kind::Blank)
+            rebuilt.push_back(std::move(m_lines[i]));
+    }
+    keep(span->end, lineCount());
+    m_lines = std::move(rebuilt);
     reindex();
 }
 

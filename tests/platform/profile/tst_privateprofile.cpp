@@ -485,6 +485,61 @@ private slots:
         QCOMPARE(GetPrivateProfileString("A", "k", "d", path), QStringLiteral("2"));
     }
 
+    // A file that repeats one section name many times (a damaged or hostile file): the first
+    // copy answers every read and takes every edit of a key, a deletion takes every copy.
+    void repeatedSections_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("twice") << 2;
+        QTest::newRow("1,000 times") << 1000;
+        QTest::newRow("10,000 times") << 10000;
+    }
+
+    void repeatedSections()
+    {
+        QFETCH(int, copies);
+        const auto copy = [](int n) {
+            return QByteArray(n % 2 ? "[s]\r\n" : "[S]\r\n") + "k=v" + QByteArray::number(n) + "\r\nj" + QByteArray::number(n)
+                   + "=x\r\n";
+        };
+        const QByteArray head("lead=1\r\n[Other]\r\nk=o\r\n");
+        QByteArray content = head;
+        for (int n = 0; n < copies; ++n)
+            content += copy(n);
+        content += "[Tail]\r\nk=t\r\n";
+        const QString path = givenFile(content);
+
+        QCOMPARE(GetPrivateProfileString("S", "k", "dflt", path), QStringLiteral("v0"));
+        QCOMPARE(GetPrivateProfileString("s", "j1", "dflt", path), QStringLiteral("dflt"));
+        QCOMPARE(GetPrivateProfileString("S", QString(), "dflt", path), list("k|j0|"));
+        QCOMPARE(GetPrivateProfileString("Tail", "k", "dflt", path), QStringLiteral("t"));
+        const QString names = GetPrivateProfileString(QString(), QString(), QString(), path);
+        QCOMPARE(names.count(QChar(0)), copies + 2);
+        QVERIFY(names.startsWith(list("Other|S|")));
+        QVERIFY(names.endsWith(list("S|s|Tail|")));
+        QString entries;
+        GetPrivateProfileSection("s", &entries, 100, path);
+        QCOMPARE(entries, list("k=v0|j0=x|"));
+
+        // A key's edit goes into the first copy.
+        QCOMPARE(WritePrivateProfileString("s", "k", "w", path), TRUE);
+        QCOMPARE(WritePrivateProfileString("s", "new", "n", path), TRUE);
+        QByteArray edited = head + "[S]\r\nk=w\r\nj0=x\r\nnew=n\r\n";
+        for (int n = 1; n < copies; ++n)
+            edited += copy(n);
+        edited += "[Tail]\r\nk=t\r\n";
+        QCOMPARE(readBytes(path), edited);
+
+        // Its replacement replaces the first copy.
+        QCOMPARE(WritePrivateProfileSection("S", list("a=1|"), path), TRUE);
+        QCOMPARE(readBytes(path).left(head.size() + 13), head + "[S]\r\na=1\r\n[s]");
+        QCOMPARE(GetPrivateProfileString("S", "k", "dflt", path), QStringLiteral("dflt"));
+
+        // Deleting the section deletes every copy and nothing else.
+        QCOMPARE(WritePrivateProfileString("s", QString(), QString(), path), TRUE);
+        QCOMPARE(readBytes(path), head + "[Tail]\r\nk=t\r\n");
+    }
+
     void writtenValuesReadBack_data()
     {
         QTest::addColumn<QString>("value");
@@ -541,6 +596,36 @@ private slots:
 
         QCOMPARE(WritePrivateProfileSection("b", QString(), path), TRUE);
         QCOMPARE(readBytes(path), QByteArray("[A]\r\nn=1\r\nm=2\r\n\r\n[C]\r\nz=9\r\n"));
+    }
+
+    // The lines around a replaced section keep their text and their line ends.
+    void writeSectionKeepsTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("first copy only") << QByteArray("[A]\r\na=1\r\n[a]\r\na=2\r\n") << list("n=1|")
+                                         << QByteArray("[A]\r\nn=1\r\n[a]\r\na=2\r\n");
+        QTest::newRow("header ends the file unterminated") << QByteArray("x=0\n[A]") << list("n=1|m=2|")
+                                                           << QByteArray("x=0\n[A]\r\nn=1\r\nm=2\r\n");
+        QTest::newRow("last key unterminated") << QByteArray("[A]\na=1") << list("n=1|")
+                                               << QByteArray("[A]\nn=1\r\n");
+        QTest::newRow("blank lines stay after the new lines")
+            << QByteArray("[A]\r\na=1\r\n\r\n; c\r\n  \n[B]\r\nb=1") << list("n=1|")
+            << QByteArray("[A]\r\nn=1\r\n\r\n  \n[B]\r\nb=1");
+        QTest::newRow("empty list empties the section") << QByteArray("[A]\r\na=1\r\n[B]") << list("|")
+                                                        << QByteArray("[A]\r\n[B]");
+        QTest::newRow("unterminated header, empty list") << QByteArray("[A]") << list("|") << QByteArray("[A]");
+    }
+
+    void writeSectionKeepsTheRest()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, entries);
+        QFETCH(QByteArray, expected);
+        const QString path = givenFile(content);
+        QCOMPARE(WritePrivateProfileSection("a", entries, path), TRUE);
+        QCOMPARE(readBytes(path), expected);
     }
 
     void encodingKeptOnWrite_data()
