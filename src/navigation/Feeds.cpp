@@ -114,6 +114,26 @@ void replaceAll(QString& text, QStringView pattern, QStringView by)
         text = std::move(out);
         return;
     }
+    if (by.isEmpty()) {
+        // A mark that goes (the CDATA marks): kept text is a stack from which the mark is taken
+        // whenever its last character completes it. As the mark cannot overlap itself, taking it
+        // can never complete another, and the result is that of repeated removal. Only the
+        // mark's last character needs a look back, so the text between goes in library copies.
+        const QChar last = pattern.back();
+        const QStringView input(text);
+        QString out;
+        out.reserve(text.size());
+        qsizetype from = 0;
+        for (qsizetype at = input.indexOf(last); at >= 0; at = input.indexOf(last, from)) {
+            out.append(input.mid(from, at + 1 - from));
+            from = at + 1;
+            if (QStringView(out).endsWith(pattern))
+                out.chop(m);
+        }
+        out.append(input.mid(from));
+        text = std::move(out);
+        return;
+    }
     // Longest proper border of each prefix of the pattern.
     QVarLengthArray<qsizetype, 16> border(m + 1);
     border[0] = -1;
@@ -294,11 +314,13 @@ QString FeedToHtml(const QByteArray& bytes, QString* channelTitle)
     if (channelStart >= 0 && firstItem >= 0) {
         const QString channel = content.mid(channelStart, firstItem - channelStart);
         const QString title = element(channel, QStringLiteral("title"));
+        // Decoded once: a long title costs its decoding only once.
+        const QString decodedTitle = DecodeFeedText(title);
         if (!title.isNull())
-            pageTitle = DecodeFeedText(title);
+            pageTitle = decodedTitle;
         if (channelTitle)
             *channelTitle = pageTitle;
-        lines << QStringLiteral("<font size=\"5\" face=\"Trebuchet MS\" color=\"#0000dd\">") << escaped(title)
+        lines << QStringLiteral("<font size=\"5\" face=\"Trebuchet MS\" color=\"#0000dd\">") << InertFeedMarkup(decodedTitle)
               << QStringLiteral("</font>") << QStringLiteral("<br>") << QStringLiteral("<br>");
         const QString pubDate = element(channel, QStringLiteral("pubDate"));
         lines << escaped(pubDate);
