@@ -15,6 +15,7 @@
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/WindowMessages.h"
+#include "platform/os/ScreenArea.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "view/OrvView.h"
@@ -282,6 +283,9 @@ void CMainFrame::LoadWindowPlacement(int nCmdShow, BOOL bRestore)
         }
     }
     ShowWindow(nCmdShow);
+    // The title bar the window manager adds must be on screen too.
+    if (bRestore)
+        orv::os::keepWindowInsideScreen(this);
 }
 
 void CMainFrame::SaveWindowPlacement()

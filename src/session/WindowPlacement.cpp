@@ -5,6 +5,7 @@
 #include "platform/os/ScreenArea.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
@@ -99,10 +100,16 @@ BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement)
 {
     if (!window || !window->isWindow())
         return FALSE;
-    // A damaged record may hold a rectangle far larger than the screen that still touches it.
-    const QRect normal = orv::os::fitRectToScreen(placement.normalRect());
-    if (normal.isEmpty())
+    const QRect stored = placement.normalRect();
+    if (stored.isEmpty())
         return FALSE;
+    // A rectangle stored near a corner, on a larger screen or damaged would leave the window (or
+    // its title bar) out of reach: it goes inside the screen, as large as the window is at least.
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+    const QRect normal = orv::os::placeRectInsideScreen(QRect(stored.topLeft(), stored.size().expandedTo(least)),
+                                                        orv::os::frameMarginsOf(window));
     const Qt::WindowStates others =
         window->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen);
     // A window on screen that is maximised and stays so is left alone: taking it out of the

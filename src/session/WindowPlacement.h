@@ -47,8 +47,9 @@ struct WINDOWPLACEMENT
 // a window that is not top-level.
 BOOL GetWindowPlacement(const QWidget* window, WINDOWPLACEMENT* placement);
 // Gives the window the normal rectangle and the state of the record; a hidden window stays hidden.
-// A rectangle larger than its screen's available area is brought down to it. FALSE, and the
-// window untouched, when the record holds no usable rectangle.
+// The rectangle is brought inside its screen's available area (orv::os::placeRectInsideScreen),
+// smaller when it is larger. FALSE, and the window untouched, when the record holds no usable
+// rectangle.
 BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement);
 
 // TRUE when the rectangle shares some area with one of the screens.

@@ -57,6 +57,8 @@ private slots:
     void loadPlacement();
     void placementLargerThanTheScreen_data();
     void placementLargerThanTheScreen();
+    void placementInsideTheScreen_data();
+    void placementInsideTheScreen();
     void savePlacement();
 
 private:
@@ -561,8 +563,9 @@ void TestSession::loadPlacement_data()
     QTest::newRow("stored normal") << placement(SW_SHOWNORMAL, onScreen).toBytes() << 1 << false << onScreen;
     QTest::newRow("stored maximised") << placement(SW_SHOWMAXIMIZED, onScreen).toBytes() << 1 << true << onScreen;
     QTest::newRow("off-screen: ignored") << placement(SW_SHOWMAXIMIZED, gone).toBytes() << 1 << false << QRect();
+    // Moved inside the screen (placementInsideTheScreen).
     QTest::newRow("partly on screen") << placement(SW_SHOWNORMAL, QRect(-400, -100, 500, 350)).toBytes() << 1
-                                      << false << QRect(-400, -100, 500, 350);
+                                      << false << QRect();
     QTest::newRow("not restored") << placement(SW_SHOWMAXIMIZED, onScreen).toBytes() << 0 << false << QRect();
     QTest::newRow("damaged: ignored") << rawPlacement(SW_SHOWMAXIMIZED, kLongMax - 10, 0, kLongMin + 48, 100).toBytes()
                                       << 1 << false << QRect();
@@ -621,6 +624,73 @@ void TestSession::placementLargerThanTheScreen()
              qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
                             .arg(normal.x()).arg(normal.y()).arg(normal.width()).arg(normal.height())
                             .arg(screen.width()).arg(screen.height())));
+}
+
+// Stored at a corner or an edge, partly off the screen or from a larger screen: the window
+// starts wholly inside the screen's free area, title bar and all, no larger than that area and
+// as large as stored where it fits; the close stores it there, and it stays there at the next start.
+void TestSession::placementInsideTheScreen_data()
+{
+    QTest::addColumn<QRect>("stored");
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("bottom-right corner, 1 by 1") << QRect(a.right(), a.bottom(), 1, 1);
+    QTest::newRow("bottom-right corner, larger than what is left")
+        << QRect(a.right() - 9, a.bottom() - 9, a.width() / 2, a.height() / 2);
+    QTest::newRow("top-left corner, above and left") << QRect(a.left() - 300, a.top() - 200, 500, 350);
+    QTest::newRow("top-right corner") << QRect(a.right() - 50, a.top() - 100, 500, 350);
+    QTest::newRow("bottom-left corner") << QRect(a.left() - 450, a.bottom() - 20, 500, 350);
+    QTest::newRow("left edge") << QRect(a.left() - 480, a.top() + 100, 500, 350);
+    QTest::newRow("right edge") << QRect(a.right() - 5, a.top() + 100, 500, 350);
+    QTest::newRow("top edge, title bar above") << QRect(a.left() + 100, a.top() - 10, 500, 350);
+    QTest::newRow("bottom edge") << QRect(a.left() + 100, a.bottom() - 3, 500, 350);
+    QTest::newRow("inside") << QRect(a.left() + 30, a.top() + 40, 500, 350);
+    QTest::newRow("huge, from far up and left") << QRect(-30000, -30000, 31000, 31000);
+    QTest::newRow("huge, from the corner") << QRect(a.right() - 1, a.bottom() - 1, 40000, 40000);
+    QTest::newRow("from a larger screen")
+        << QRect(a.left() + a.width() / 2, a.top() + a.height() / 2, a.width() * 3 / 2, a.height() * 3 / 2);
+}
+
+void TestSession::placementInsideTheScreen()
+{
+    QFETCH(QRect, stored);
+    CAppProfile p = profile();
+    QVERIFY(p.WriteProfileBinary(kSection, QStringLiteral("WndPlacement"), placement(SW_SHOWNORMAL, stored).toBytes()));
+    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("RestoreWindowPos"), 1));
+    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("Startup"), 3));
+
+    Run run;
+    QVERIFY(run.started);
+    CMainFrame* frame = run.frame();
+    QVERIFY(frame->isVisible());
+    QVERIFY(!frame->isMaximized());
+    const QRect area = frame->screen()->availableGeometry();
+    const auto describe = [&] {
+        QString text;
+        QDebug(&text) << "stored" << stored << "geometry" << frame->geometry() << "frame" << frame->frameGeometry()
+                      << "area" << area << "minimum" << frame->minimumSize() << frame->minimumSizeHint();
+        return text;
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return area.contains(frame->frameGeometry()); }, 5000), qPrintable(describe()));
+    const QRect shown = frame->geometry();
+    const QSize least = frame->minimumSize().expandedTo(frame->minimumSizeHint());
+    const QRect room = area.marginsRemoved(QMargins(shown.left() - frame->frameGeometry().left(),
+                                                    shown.top() - frame->frameGeometry().top(),
+                                                    frame->frameGeometry().right() - shown.right(),
+                                                    frame->frameGeometry().bottom() - shown.bottom()));
+    if (stored.width() <= room.width() && stored.height() <= room.height() && stored.width() >= least.width()
+        && stored.height() >= least.height())
+        QVERIFY2(shown.size() == stored.size(), qPrintable(describe()));
+    if (room.contains(stored) && stored.size() == shown.size())
+        QVERIFY2(shown == stored, qPrintable(describe()));
+
+    // Stored as shown, and shown there again.
+    frame->SaveWindowPlacement();
+    const std::optional<WINDOWPLACEMENT> saved = WINDOWPLACEMENT::fromBytes(readBinary(QStringLiteral("WndPlacement")));
+    QVERIFY(saved);
+    QCOMPARE(saved->normalRect(), shown);
+    frame->LoadWindowPlacement(SW_SHOWNORMAL, TRUE);
+    QVERIFY2(frame->geometry() == shown && !frame->isMaximized(),
+             qPrintable(describe() + QStringLiteral(" first shown at ") + QDebug::toString(shown)));
 }
 
 void TestSession::savePlacement()

@@ -1,8 +1,12 @@
 #include "ScreenArea.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace orv::os {
 
@@ -24,6 +28,50 @@ const QScreen* screenOf(const QRect& rect)
     return best ? best : QGuiApplication::primaryScreen();
 }
 
+QRect availableAreaOf(const QScreen* screen)
+{
+    const QRect area = screen->availableGeometry();
+    return area.isEmpty() ? screen->geometry() : area;
+}
+
+// Moves `value`, the start of a span of `size`, so that the span lies within [low, high).
+int keptWithin(int value, int size, int low, int high)
+{
+    return int(qBound(qint64(low), qint64(value), qint64(high) - size));
+}
+
+void placeInsideScreen(QWidget* window)
+{
+    if (!window->isVisible() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return;
+    // A pending layout can still raise the window's minimum size, and with it the window's size.
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    const QRect placed = placeRectInsideScreen(window->geometry(), frameMarginsOf(window));
+    if (!placed.isEmpty() && placed != window->geometry())
+        window->setGeometry(placed);
+}
+
+// Places the window once more when it is first exposed, then goes.
+class FirstExposeWatch : public QObject
+{
+public:
+    explicit FirstExposeWatch(QWidget* window) : QObject(window), m_window(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* handle = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && handle && handle->isExposed() && m_window) {
+            placeInsideScreen(m_window);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
 QRect fitRectToScreen(const QRect& rect)
@@ -33,9 +81,7 @@ QRect fitRectToScreen(const QRect& rect)
     const QScreen* screen = screenOf(rect);
     if (!screen)
         return rect;
-    QRect area = screen->availableGeometry();
-    if (area.isEmpty())
-        area = screen->geometry();
+    const QRect area = availableAreaOf(screen);
     if (area.isEmpty())
         return rect;
     // A window larger than its screen gets a surface and a window-manager frame of that size,
@@ -50,6 +96,44 @@ QRect fitRectToScreen(const QRect& rect)
         fitted.setHeight(area.height());
     }
     return fitted;
+}
+
+QRect placeRectInsideScreen(const QRect& rect, const QMargins& frame)
+{
+    if (rect.isEmpty())
+        return {};
+    const QScreen* screen = screenOf(rect);
+    if (!screen)
+        return rect;
+    const QRect screenArea = availableAreaOf(screen);
+    QRect area = screenArea.marginsRemoved(frame);
+    if (area.isEmpty())
+        area = screenArea;
+    if (area.isEmpty())
+        return rect;
+    const QSize size = rect.size().boundedTo(area.size());
+    return QRect(keptWithin(rect.left(), size.width(), area.left(), area.left() + area.width()),
+                 keptWithin(rect.top(), size.height(), area.top(), area.top() + area.height()), size.width(),
+                 size.height());
+}
+
+QMargins frameMarginsOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    if (!window->isVisible() || frame == inner)
+        return {};
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+void keepWindowInsideScreen(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    placeInsideScreen(window);
+    if (QWindow* handle = window->windowHandle(); handle && !handle->isExposed())
+        handle->installEventFilter(new FirstExposeWatch(window));
 }
 
 void fitWindowToScreen(QWidget* window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 
 class QWidget;
@@ -14,5 +15,20 @@ QRect fitRectToScreen(const QRect& rect);
 
 // The same for a top-level window's geometry as restored from a stored layout.
 void fitWindowToScreen(QWidget* window);
+
+// A starting window's rectangle, stored at an earlier run (perhaps on a larger screen): on the
+// screen it shares the most area with (the primary screen when it touches none), no larger than
+// that screen's available area less the window's frame, and moved so that the window and its
+// frame lie wholly inside that area. Empty for an empty rectangle.
+QRect placeRectInsideScreen(const QRect& rect, const QMargins& frame = {});
+
+// The window's frame around it (title bar and borders); none while the window manager has put
+// none around it.
+QMargins frameMarginsOf(const QWidget* window);
+
+// Places a shown top-level window in its normal state by placeRectInsideScreen with its frame,
+// now when the frame is there and again when the window is first exposed: the window manager
+// puts the frame (and with it the title bar) around the window only once it is shown.
+void keepWindowInsideScreen(QWidget* window);
 
 } // namespace orv::os
