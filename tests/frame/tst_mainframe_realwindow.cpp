@@ -214,6 +214,43 @@ private slots:
                             + QString::number(bar.height()) + QStringLiteral(" wide ") + QString::number(bar.width())));
     }
 
+    // Stored near the screen's corner or edge (the screen is 1280x1024): the window starts
+    // wholly inside the screen's free area, title bar and all, and is stored there.
+    void placementNearTheEdgeStartsOnScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::newRow("1279,1023,1280,1024") << QRect(1279, 1023, 1, 1);
+        QTest::newRow("1270,1014,1700,1400") << QRect(1270, 1014, 430, 386);
+        QTest::newRow("above and left of the screen") << QRect(-200, -100, 640, 420);
+        QTest::newRow("title bar above the screen") << QRect(100, 0, 640, 420);
+    }
+
+    void placementNearTheEdgeStartsOnScreen()
+    {
+        QFETCH(QRect, stored);
+        WINDOWPLACEMENT placement;
+        placement.showCmd = SW_SHOWNORMAL;
+        placement.setNormalRect(stored);
+        QVERIFY(profile().WriteProfileBinary(kSection, kPlacement, placement.toBytes()));
+
+        Run run;
+        QVERIFY(run.started);
+        CMainFrame* frame = run.frame();
+        QVERIFY(frame);
+        const QRect screen = frame->screen()->availableGeometry();
+        const bool placed = QTest::qWaitFor(
+            [&] { return frame->frameGeometry() != frame->geometry() && screen.contains(frame->frameGeometry()); }, 20000);
+        QVERIFY2(placed, qPrintable(describe(frame)));
+        QVERIFY2(!frame->isMaximized(), qPrintable(describe(frame)));
+
+        frame->SaveWindowPlacement();
+        const std::optional<WINDOWPLACEMENT> saved = storedPlacement();
+        QVERIFY(saved);
+        QCOMPARE(saved->showCmd, UINT(SW_SHOWNORMAL));
+        QCOMPARE(saved->normalRect(), frame->geometry());
+        QVERIFY2(screen.contains(saved->normalRect()), qPrintable(describe(frame)));
+    }
+
     // A stored normal placement comes back where and as large as it was, not maximised, and is
     // stored again unchanged.
     void storedNormalPlacementIsRestored()
