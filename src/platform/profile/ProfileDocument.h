@@ -45,16 +45,39 @@ public:
     void replaceSection(const QString& section, const QStringList& lines);
 
 private:
-    enum class Kind { Blank, Comment, Section, Key };
+    enum class Kind : quint8 { Blank, Comment, Section, Key };
+    enum class Ending : quint8 { None, CrLf, Lf, Cr }; // None: an unterminated last line
 
+    // A line read from the file takes no allocation of its own: its text lies in m_source. A
+    // large file is so read in time and memory in proportion to its size, also in sanitizer
+    // builds where each allocation costs much.
     struct Line
     {
-        QString text;
-        QString ending; // "\r\n", "\n", "\r", or empty on an unterminated last line
+        QString text; // in m_source for a line read, its own for a line an edit made
+        qsizetype nameFrom = 0; // section or key name, trimmed, within text
+        qsizetype nameSize = 0;
+        qsizetype valueFrom = 0; // trimmed text after "="
+        qsizetype valueSize = 0;
+        Ending ending = Ending::None;
         Kind kind = Kind::Blank;
-        QString name;   // section or key name, trimmed
-        QString value;  // trimmed text after "="
         bool hasValue = false;
+
+        QStringView name() const { return QStringView(text).mid(nameFrom, nameSize); }
+        QStringView value() const { return QStringView(text).mid(valueFrom, valueSize); }
+    };
+
+    // A section name (header -1) or a key name within the section of a header line, compared
+    // as QString::compare(Qt::CaseInsensitive) compares. The name is seen in a line's text or
+    // the caller's string, never copied.
+    struct NameKey
+    {
+        int header = -1;
+        QStringView name;
+
+        static bool equal(const NameKey& a, const NameKey& b);
+        static size_t hash(const NameKey& key, size_t seed);
+        friend bool operator==(const NameKey& a, const NameKey& b) { return equal(a, b); }
+        friend size_t qHash(const NameKey& key, size_t seed) { return hash(key, seed); }
     };
 
     // A section's header line and its lines [first, end).
@@ -65,20 +88,22 @@ private:
         int end = 0;
     };
 
-    static Line makeLine(const QString& text, const QString& ending);
+    static Line makeLine(const QString& text, Ending ending);
     int lineCount() const { return int(m_lines.size()); }
     // Rebuilt after every change of the lines.
     void reindex();
-    std::optional<Span> findSection(const QString& name) const;
-    int findKey(const Span& span, const QString& key) const;
+    std::optional<Span> findSection(QStringView name) const;
+    int findKey(const Span& span, QStringView key) const;
     int lastKeyLine(const Span& span) const;
     void insertLine(int at, const QString& text);
     void appendSection(const QString& section, const QStringList& lines);
 
+    // The text parsed; declared before the lines, which point into it.
+    QString m_source;
     std::vector<Line> m_lines;
-    // Names folded as the case-insensitive comparison folds them.
-    QHash<QString, int> m_firstSection; // name -> header line of its first section
-    QHash<std::pair<int, QString>, int> m_firstKey; // header line and key name -> first key line
+    // Section name -> header line of its first section; header line and key name -> first key
+    // line. The names are those of m_lines, whose texts no edit changes in place.
+    QHash<NameKey, int> m_first;
     std::vector<int> m_sectionEnd; // per header line: the end of its section's lines
 };
 
