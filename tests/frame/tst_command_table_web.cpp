@@ -128,20 +128,22 @@ void menuIds(const QMenu* menu, QList<int>& out)
     }
 }
 
-// The entries of a menu and its sub-menus that share a mnemonic, one line per clash. Each menu
-// is about to show first, so its update handlers run and its lists fill.
-void mnemonicClashes(QMenu* menu, const QString& where, QStringList& out)
+// The visible entries of a menu, or of the menu bar, and of their sub-menus that share a
+// mnemonic, one line per clash. Each sub-menu is about to show first, so its update handlers run
+// and its lists fill.
+void mnemonicClashes(const QList<QAction*>& actions, const QString& where, QStringList& out)
 {
-    emit menu->aboutToShow();
     QMap<QString, QStringList> byKey;
-    for (QAction* action : menu->actions()) {
+    for (QAction* action : actions) {
         if (action->isSeparator() || !action->isVisible())
             continue;
         const QString key = QKeySequence::mnemonic(action->text()).toString();
         if (!key.isEmpty())
             byKey[key] << action->text();
-        if (action->menu())
-            mnemonicClashes(action->menu(), where + QStringLiteral(" > ") + action->text().remove(u'&'), out);
+        if (QMenu* sub = action->menu()) {
+            emit sub->aboutToShow();
+            mnemonicClashes(sub->actions(), where + QStringLiteral(" > ") + action->text().remove(u'&'), out);
+        }
     }
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
         if (it.value().size() > 1)
@@ -149,30 +151,12 @@ void mnemonicClashes(QMenu* menu, const QString& where, QStringList& out)
     }
 }
 
-QStringList mnemonicClashes(QMenu* menu, const QString& where)
+QStringList mnemonicClashes(QWidget* menu, const QString& where)
 {
+    if (auto* popup = qobject_cast<QMenu*>(menu))
+        emit popup->aboutToShow();
     QStringList out;
-    mnemonicClashes(menu, where, out);
-    return out;
-}
-
-QStringList menuBarClashes(QMenuBar* bar)
-{
-    QStringList out;
-    QMap<QString, QStringList> byKey;
-    for (QAction* action : bar->actions()) {
-        if (!action->isVisible())
-            continue;
-        const QString key = QKeySequence::mnemonic(action->text()).toString();
-        if (!key.isEmpty())
-            byKey[key] << action->text();
-        if (action->menu())
-            mnemonicClashes(action->menu(), action->text().remove(u'&'), out);
-    }
-    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
-        if (it.value().size() > 1)
-            out << QStringLiteral("menu bar: %1 in %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
-    }
+    mnemonicClashes(menu->actions(), where, out);
     return out;
 }
 
@@ -379,7 +363,7 @@ private slots:
     // Mnemonics: the menu bar as the frame built it, every menu resource, the bars' drop-downs.
     void mnemonicsOfTheBars()
     {
-        QStringList clashes = menuBarClashes(m_run->frame->GetCommandBars()->menuBar()->menuBar());
+        QStringList clashes = mnemonicClashes(m_run->frame->GetCommandBars()->menuBar()->menuBar(), QStringLiteral("menu bar"));
         for (const QString& name : QDir(QStringLiteral(":/menus")).entryList({QStringLiteral("menu_*.json")})) {
             const UINT id = UINT(readResource(QStringLiteral(":/menus/") + name).value(QLatin1String("id")).toInt());
             orv::toolkit::CommandBar menu(orv::toolkit::BarKind::Popup, name, int(id));
