@@ -188,6 +188,10 @@ void LoadScriptErrorSetting()
 void CMainFrame::MapPageCommands()
 {
     MapCommandRange(ID_ZOOM_IN, ID_ZOOM_CUSTOM, [this](UINT id) { OnZoomCommand(id); });
+    // View > Zoom checks the active tab's zoom, as the status bar's zoom menu does.
+    MapUpdateCommandUIRange(ID_ZOOM_400, ID_ZOOM_25, [this](CCmdUI* ui) {
+        ui->SetCheck(ZoomMenuEntry(GetZoom()) == ui->m_nID ? 1 : 0);
+    });
     MapCommand(ID_PANE_ZOOM, [this] { OnZoomPane(); });
     // At idle the progress is reset, but not under a page that is still loading or a capture:
     // their reports come between idle moments and would be hidden again at once.

@@ -337,7 +337,7 @@ LRESULT CMainFrame::OnTabBarMouse(UINT message, const QPoint& point, int tabInde
             CBarResources::AddMenuEntries(&menu, QJsonDocument::fromJson(R"([{"text": "Tab Bar", "items": [
                 {"id": 34019, "text": "New &Tab\tCtrl+T"}, {"separator": true},
                 {"id": 150, "text": "&Close All"}, {"separator": true},
-                {"id": 56814, "text": "&Toggle Docking"},
+                {"id": 56814, "text": "T&oggle Docking"},
                 {"id": 34014, "text": "Tab &Browser\tCTRL+B"},
                 {"id": 145, "text": "Toggle &Full Screen\tF11"}]}])").array());
             if (const int chosen = TrackMenuCommand(&menu, point))

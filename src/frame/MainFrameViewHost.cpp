@@ -45,6 +45,8 @@ void CMainFrame::RefreshStatusPanes()
 {
     if (m_wndStatusBar)
         m_wndStatusBar->RefreshPanes();
+    // The zoom pane shows the active tab's zoom: after a tab switch or a load that reset it.
+    UpdateZoomIndicator();
 }
 
 void CMainFrame::RefreshLayout()

@@ -94,6 +94,21 @@ COptionsPageAdapter::COptionsPageAdapter(UINT nIDTemplate, QWidget* page, Steps 
     m_page->setParent(this, Qt::Widget);
     layout->addWidget(m_page);
     m_page->show();
+    m_page->installEventFilter(this);
+}
+
+bool COptionsPageAdapter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_page && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Cancel) || key->key() == Qt::Key_Escape) {
+            if (COptionsDialog* dialog = owningOptionsDialog(this)) {
+                dialog->OnCancel();
+                return true;
+            }
+        }
+    }
+    return COptionsPage::eventFilter(watched, event);
 }
 
 BOOL COptionsPageAdapter::OnInitDialog()

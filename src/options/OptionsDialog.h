@@ -64,6 +64,11 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
+protected:
+    // A page that is a dialog of its own would take Esc as its own cancel and hide itself:
+    // Esc inside it cancels the Options dialog instead.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* m_page;
     Steps m_steps;

@@ -145,6 +145,10 @@ void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
         doc->SetUrl(address);
     resetSafety(view);
     view->Navigate2(address);
+    // The box shows the active tab's new page at once, in place of anything typed and not entered;
+    // a load that fails would otherwise leave the typing there.
+    if (CMDIFrameWnd* frame = mainFrame(); frame && frame->MDIGetActive() == pChild)
+        SetAddressBarText(address, frame);
 }
 
 void SetAddressBarText(const QString& address, CWnd*)

@@ -442,7 +442,13 @@ void COrvView::MapViewCommands()
         EndStoppedLoad();
     });
     MapCommand(ID_VIEW_REFRESH, [this] { m_pBrowser->Refresh(); });
-    MapCommand(ID_GO_HOME, [this] { Navigate2(systemHomePage()); });
+    MapCommand(ID_GO_HOME, [this] {
+        // A command's page replaces what the user typed and did not enter, as the box's own does.
+        const QString home = systemHomePage();
+        Navigate2(home);
+        if (m_bActive)
+            setAddressBarText(home);
+    });
     MapUpdateCommandUIRange(ID_ENCODING_FIRST, ID_ENCODING_LAST, [this](CCmdUI* ui) {
         ui->SetCheck(int(ui->m_nID) == m_nEncodingId ? 1 : 0);
     });

@@ -360,7 +360,7 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
         orv::webcontrol::WebBrowser* browser = self->GetBrowserApp();
         if (!context.linkUrl.isEmpty()) {
             add(ID_OPEN_LINK_NEW_WINDOW, QStringLiteral("Open in New &Tab"));
-            add(ID_SAVE_LINK_TARGET, QStringLiteral("Save Target &As..."));
+            add(ID_SAVE_LINK_TARGET, QStringLiteral("Save Tar&get As..."));
             menu->addSeparator();
         }
         // The engine's own entries for the image under the pointer.
@@ -382,7 +382,7 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
         CBrowserViewHost* menuHost = BrowserViewHost();
         const QList<EncodingMenuEntry> encodings = menuHost ? menuHost->EncodingMenuEntries() : QList<EncodingMenuEntry>();
         if (!encodings.isEmpty()) {
-            QMenu* encodingMenu = menu->addMenu(QStringLiteral("En&coding"));
+            QMenu* encodingMenu = menu->addMenu(QStringLiteral("&Encoding"));
             CCmdTarget* router = dynamic_cast<CCmdTarget*>(AfxGetMainWnd());
             for (const EncodingMenuEntry& entry : encodings) {
                 if (entry.beginGroup)
@@ -399,8 +399,9 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
         }
         if (!s_contextSearch.isEmpty()) {
             menu->addSeparator();
+            // The page's text is shown as it is: an "&" in it is no mnemonic.
             for (const ContextSearchEntry& entry : std::as_const(s_contextSearch))
-                add(entry.id, entry.label);
+                add(entry.id, QString(entry.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
             if (s_contextSearch.size() > 1)
                 add(ID_CONTEXT_SEARCH_ALL, ResString(IDS_SEARCH_ALL));
         }

@@ -29,18 +29,21 @@
 namespace commandreach {
 
 // A frame whose tracked menus are answered by the test: the entry with the answer's id when the
-// menu holds it, else nothing. Each menu's ids are kept.
+// menu holds it, else nothing. Each menu's ids are kept, and the menu is shown to `watch`.
 class MenuFrame : public CMainFrame
 {
 public:
     int answer = 0;
     QList<QList<int>> shown;
+    std::function<void(QMenu*)> watch;
     int TrackMenuCommand(orv::toolkit::CommandBar* menu, const QPoint&) override
     {
         QList<int> ids;
         if (orv::toolkit::CommandBar* popup = menu->controlAt(0) ? menu->controlAt(0)->popupBar() : nullptr) {
             for (int i = 0; i < popup->controlCount(); ++i)
                 ids << popup->controlAt(i)->id();
+            if (watch && popup->menu())
+                watch(popup->menu());
         }
         shown.append(ids);
         return ids.contains(answer) ? answer : 0;

@@ -1,7 +1,8 @@
 // One table of commands: every command a user can reach (each menu resource, each toolbar,
 // each key, the bars as the frame built them, the tab bar's menus, the page's context menu and
 // the status bar's buttons) is routed to a handler (the active view's, its document's, the
-// frame's or a pane's), except the few named below, each of which the README lists.
+// frame's or a pane's), except the few named below, each of which the README lists. In each of
+// those menus, as built, no two visible entries share a mnemonic.
 
 #include "BrowserTestKit.h"
 #include "CommandReach.h"
@@ -28,8 +29,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 #include <set>
@@ -122,6 +126,38 @@ void menuIds(const QMenu* menu, QList<int>& out)
         else if (!action->isSeparator() && action->data().toInt() > 0)
             out << action->data().toInt();
     }
+}
+
+// The visible entries of a menu, or of the menu bar, and of their sub-menus that share a
+// mnemonic, one line per clash. Each sub-menu is about to show first, so its update handlers run
+// and its lists fill.
+void mnemonicClashes(const QList<QAction*>& actions, const QString& where, QStringList& out)
+{
+    QMap<QString, QStringList> byKey;
+    for (QAction* action : actions) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        const QString key = QKeySequence::mnemonic(action->text()).toString();
+        if (!key.isEmpty())
+            byKey[key] << action->text();
+        if (QMenu* sub = action->menu()) {
+            emit sub->aboutToShow();
+            mnemonicClashes(sub->actions(), where + QStringLiteral(" > ") + action->text().remove(u'&'), out);
+        }
+    }
+    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+        if (it.value().size() > 1)
+            out << QStringLiteral("%1: %2 in %3").arg(where, it.key(), it.value().join(QStringLiteral(", ")));
+    }
+}
+
+QStringList mnemonicClashes(QWidget* menu, const QString& where)
+{
+    if (auto* popup = qobject_cast<QMenu*>(menu))
+        emit popup->aboutToShow();
+    QStringList out;
+    mnemonicClashes(menu->actions(), where, out);
+    return out;
 }
 
 } // namespace
@@ -321,6 +357,117 @@ private slots:
                            QString(), resource);
             for (const Source& entry : std::as_const(resource))
                 QVERIFY2(own.contains(entry.id), qPrintable(QStringLiteral("%1 of menu %2").arg(entry.id).arg(feeds ? 4014 : 508)));
+        }
+    }
+
+    // Mnemonics: the menu bar as the frame built it, every menu resource, the bars' drop-downs.
+    void mnemonicsOfTheBars()
+    {
+        QStringList clashes = mnemonicClashes(m_run->frame->GetCommandBars()->menuBar()->menuBar(), QStringLiteral("menu bar"));
+        for (const QString& name : QDir(QStringLiteral(":/menus")).entryList({QStringLiteral("menu_*.json")})) {
+            const UINT id = UINT(readResource(QStringLiteral(":/menus/") + name).value(QLatin1String("id")).toInt());
+            orv::toolkit::CommandBar menu(orv::toolkit::BarKind::Popup, name, int(id));
+            QVERIFY2(CBarResources::LoadMenu(&menu, id), qPrintable(name));
+            clashes << mnemonicClashes(menu.menu(), QStringLiteral("menu %1").arg(id));
+        }
+        orv::toolkit::CommandBars* bars = m_run->frame->GetCommandBars();
+        for (int i = 0; i < bars->count(); ++i) {
+            orv::toolkit::CommandBar* bar = bars->bar(i);
+            if (bar->kind() != orv::toolkit::BarKind::ToolBar)
+                continue;
+            for (orv::toolkit::Control* control : bar->controls()) {
+                if (control->popupBar() && control->popupBar()->menu())
+                    clashes << mnemonicClashes(control->popupBar()->menu(),
+                                               bar->title() + QStringLiteral(" > ") + control->caption().remove(u'&'));
+            }
+        }
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("\n"))));
+    }
+
+    // Mnemonics of the menus the frame tracks: a tab's, the tab bar's, the status bar's panes'.
+    void mnemonicsOfTheFramesMenus()
+    {
+        MenuFrame* frame = m_run->frame;
+        QStringList clashes;
+        int seen = 0;
+        frame->answer = 0;
+        frame->watch = [&](QMenu* menu) {
+            ++seen;
+            clashes << mnemonicClashes(menu, QStringLiteral("tracked menu %1").arg(seen));
+        };
+        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, QPoint(), 1), LRESULT(1));
+        QWidget* newTab = frame->m_pTabBarButtons[3] ? frame->m_pTabBarButtons[3]->widget() : nullptr;
+        QVERIFY(newTab);
+        const QPoint free = newTab->mapToGlobal(QPoint(newTab->width() + 10, newTab->height() / 2));
+        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, free, -1), LRESULT(1));
+        frame->ShowZoomMenu();
+        frame->ShowPopupBlockerMenu();
+        frame->ShowSafetyMenu();
+        frame->watch = nullptr;
+        QCOMPARE(seen, 5);
+        // The bars' own menu of the toolbars, shown by the toolkit.
+        orv::toolkit::CommandBars* bars = frame->GetCommandBars();
+        QTimer catcher;
+        catcher.setInterval(10);
+        connect(&catcher, &QTimer::timeout, this, [&] {
+            if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                ++seen;
+                clashes << mnemonicClashes(shown, QStringLiteral("toolbar menu"));
+                shown->close();
+            }
+        });
+        catcher.start();
+        for (int i = 0; i < bars->count() && seen == 5; ++i) {
+            if (bars->bar(i)->kind() == orv::toolkit::BarKind::ToolBar && bars->bar(i)->isVisible())
+                bars->showToolbarMenu(bars->bar(i), frame->mapToGlobal(QPoint(100, 100)));
+        }
+        catcher.stop();
+        QCOMPARE(seen, 6);
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("\n"))));
+    }
+
+    // Mnemonics of the page's menu over a link, a picture, a selection, all three, and none.
+    void mnemonicsOfThePageMenu_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("selection");
+        QTest::newRow("page") << false << false << QString();
+        QTest::newRow("link") << true << false << QString();
+        QTest::newRow("image") << false << true << QString();
+        QTest::newRow("selection") << false << false << QStringLiteral("two");
+        QTest::newRow("picture link with a selection") << true << true << QStringLiteral("one & two");
+    }
+    void mnemonicsOfThePageMenu()
+    {
+        QFETCH(bool, link);
+        QFETCH(bool, image);
+        QFETCH(QString, selection);
+        orv::webcontrol::ContextMenuInfo context;
+        context.screenPos = m_view->mapToGlobal(QPoint(20, 20));
+        context.selectedText = selection;
+        if (link)
+            context.linkUrl = m_server.url(QStringLiteral("/b.html"));
+        context.image = image;
+        QVERIFY(m_view->ShowContextMenu(*m_view->GetBrowserApp(), context));
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        const QStringList clashes = mnemonicClashes(menu, QStringLiteral("page menu"));
+        menu->close();
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("\n"))));
+    }
+
+    // Mnemonics of the folder and feed panes' menus.
+    void mnemonicsOfThePaneMenus()
+    {
+        for (bool feeds : {false, true}) {
+            CFileTreeCtrl tree;
+            if (feeds)
+                tree.SetFeedMode();
+            std::unique_ptr<QMenu> menu(tree.BuildContextMenu());
+            QVERIFY(menu);
+            const QStringList clashes = mnemonicClashes(menu.get(), feeds ? QStringLiteral("feeds") : QStringLiteral("folders"));
+            QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("\n"))));
         }
     }
 

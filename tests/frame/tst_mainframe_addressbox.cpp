@@ -10,6 +10,7 @@
 #include "navigation/ComboBoxURL.h"
 #include "tabs/ChildFrame.h"
 #include "settings/FrameSettings.h"
+#include "settings/ServiceAddresses.h"
 #include "frame/MainFrame.h"
 #include "view/OrvDoc.h"
 #include "tabs/TabOpening.h"
@@ -18,6 +19,8 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WinApp.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/ComboBoxControl.h"
 #include "platform/toolkit/TabWorkspace.h"
@@ -73,6 +76,8 @@ private slots:
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
         m_server.addPage(QStringLiteral("/b.html"), page("Page B"));
+        m_server.addPage(QStringLiteral("/gallery.html"), page("Gallery"));
+        m_server.addPage(QStringLiteral("/home.html"), page("Home"));
     }
 
     void init()
@@ -260,7 +265,65 @@ private slots:
         QVERIFY(GetVideoAddressCombo()->Sites().Find(QStringLiteral("http://one.example/")) >= 0);
     }
 
+    // What the user typed and did not enter goes when a command loads a page in the tab: the
+    // box shows the page's address at once, as it does for a page the box itself opened, and
+    // keeps it whether the page loads or not.
+    void commandLoadReplacesUnenteredText_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("Find More Add-ons") << 42828 << true;
+        QTest::newRow("Find More Add-ons, no server") << 42828 << false;
+        QTest::newRow("Home Page") << 32772 << true;
+    }
+    void commandLoadReplacesUnenteredText()
+    {
+        QFETCH(int, command);
+        QFETCH(bool, reachable);
+        // Port 1 on this machine: nothing answers there.
+        const QUrl gallery = reachable ? m_server.url(QStringLiteral("/gallery.html"))
+                                       : QUrl(QStringLiteral("http://127.0.0.1:1/gallery.html"));
+        const QUrl home = m_server.url(QStringLiteral("/home.html"));
+        QVERIFY(SetServiceAddress(ServiceAddress::AddonGallery, gallery.toString()));
+        writeHomePage(home.toString());
+        const QString address = (command == 42828 ? gallery : home).toString();
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        // New Tab: the box takes the keys.
+        run.frame->SendMessage(WM_COMMAND, 34019);
+        COrvView* view = run.activeView();
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("xyz"));
+        QCOMPARE(box->editText(), QStringLiteral("xyz"));
+
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy failed(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NavigateError);
+        run.frame->SendMessage(WM_COMMAND, WPARAM(command));
+        QCOMPARE(run.activeView(), view);
+        QCOMPARE(box->editText(), address);
+        if (reachable)
+            QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
+        else
+            QVERIFY(failed.count() > 0 || failed.wait(20000));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
+        QCOMPARE(box->editText(), address);
+    }
+
 private:
+    static void writeHomePage(const QString& address)
+    {
+        HKEY key = nullptr;
+        QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main"), 0,
+                                QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                 LONG(ERROR_SUCCESS));
+        QCOMPARE(orv::registry::values::writeString(key, QStringLiteral("Start Page"), address), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+
     orvtest::HttpServer m_server;
 };
 

@@ -40,6 +40,7 @@
 #include "platform/toolkit/TabWorkspace.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -47,6 +48,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -113,6 +115,23 @@ int storedAutoDetect()
     const bool read = orv::registry::values::readDword(key, QStringLiteral("AutoDetect"), &value);
     RegCloseKey(key);
     return read ? int(value) : -1;
+}
+
+// A control of the page the keyboard can go to, a list first (where a click puts it), never a
+// field that takes Esc as a key to assign.
+QWidget* keyboardControlIn(QWidget* page)
+{
+    QWidget* first = nullptr;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(page) || !widget->isEnabled() || !(widget->focusPolicy() & Qt::ClickFocus)
+            || qobject_cast<orv::toolkit::KeyCaptureEdit*>(widget) || widget->focusProxy())
+            continue;
+        if (qobject_cast<QAbstractItemView*>(widget))
+            return widget;
+        if (!first && qobject_cast<QAbstractButton*>(widget))
+            first = widget;
+    }
+    return first;
 }
 
 double opacityOf(int alpha)
@@ -392,6 +411,76 @@ private slots:
         SetOptionsDialogRunner(nullptr);
         QCOMPARE(selectedTitle, kOptionsTitles[page]);
         QVERIFY(onlyItShown);
+    }
+
+    // Esc with the keyboard inside any page cancels the whole dialog, also on the pages that are
+    // dialogs of their own, and also once a dialog the page opened has closed again.
+    void optionsEscapeFromEveryPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("subDialog");
+        for (int page = 0; page < kOptionsTitles.size(); ++page) {
+            QTest::newRow(qPrintable(kOptionsTitles[page] + QStringLiteral(", a control"))) << page << false;
+            QTest::newRow(qPrintable(kOptionsTitles[page] + QStringLiteral(", after a dialog"))) << page << true;
+        }
+    }
+    void optionsEscapeFromEveryPage()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, subDialog);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        g_Settings.ConfirmExit = 1;
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        bool ended = false;
+        QString control;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            COptionsPage* shown = options ? options->Pages().value(options->SelectedPage()) : nullptr;
+            if (!shown)
+                return int(IDCANCEL);
+            // A change on General that OK would keep.
+            qobject_cast<QAbstractButton*>(options->Pages().value(0)->GetDlgItem(1002))->click();
+            QWidget* inside = keyboardControlIn(shown);
+            if (!inside)
+                return int(IDCANCEL);
+            control = QString::fromLatin1(inside->metaObject()->className());
+            // The keyboard goes into the page as a click does.
+            inside->setFocus(Qt::MouseFocusReason);
+            if (auto* view = qobject_cast<QAbstractItemView*>(inside))
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            if (subDialog) {
+                // A dialog of the page's own, closed with Esc: that Esc is the dialog's alone.
+                QDialog dialog(inside);
+                QTimer::singleShot(0, &dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+                dialog.exec();
+                if (!running.IsRunningModal())
+                    return int(IDCANCEL);
+            }
+            QTest::keyClick(inside, Qt::Key_Escape);
+            ended = !running.IsRunningModal();
+            // Still open: OK reads the pages, which the check below sees.
+            return int(IDOK);
+        });
+        frame.ShowOptionsDialog(page);
+        QVERIFY2(ended, qPrintable(QStringLiteral("Esc in %1 left Options open").arg(control)));
+        // Cancelled: General's change was not taken.
+        QCOMPARE(g_Settings.ConfirmExit, 1);
+
+        // Opened again, the page shows its controls.
+        bool showsControls = false;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            COptionsPage* shown = options ? options->Pages().value(options->SelectedPage()) : nullptr;
+            QWidget* inside = shown ? keyboardControlIn(shown) : nullptr;
+            showsControls = shown && shown->isVisible() && inside && inside->isVisible();
+            return int(IDCANCEL);
+        });
+        frame.ShowOptionsDialog(page);
+        SetOptionsDialogRunner(nullptr);
+        QVERIFY(showsControls);
     }
 
     void optionsMousePageGesture_data()

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QImageReader>
+#include <QMenu>
 #include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -57,6 +58,26 @@ QByteArray page(const QByteArray& title, int height)
 }
 
 void command(CMainFrame* frame, UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
+
+// The checked entries of View > Zoom as the menu shows them: it is about to show, so its update
+// handlers run.
+QList<int> viewZoomChecks(CMainFrame* frame)
+{
+    orv::toolkit::CommandBar* bar = frame->GetCommandBars()->menuBar();
+    orv::toolkit::Control* first = bar ? bar->findControl(49036, true) : nullptr;
+    QMenu* menu = nullptr;
+    for (QObject* holder : first && first->action() ? first->action()->associatedObjects() : QObjectList())
+        menu = menu ? menu : qobject_cast<QMenu*>(holder);
+    if (!menu)
+        return {-1};
+    emit menu->aboutToShow();
+    QList<int> checked;
+    for (QAction* action : menu->actions()) {
+        if (action->isCheckable() && action->isChecked())
+            checked << action->property("commandId").toInt();
+    }
+    return checked;
+}
 
 // A mail hand-over program first on the path that writes its arguments, one a line, beside
 // itself (whole, by a rename); the path is put back when it goes.
@@ -339,6 +360,35 @@ private slots:
         view->GetBrowserApp()->SetOpticalZoom(175);
         QTest::keyClick(input, Qt::Key_Shift);
         QCOMPARE(pane->text(), QStringLiteral("150%"));
+        g_bBrowserVersion7 = browser7;
+    }
+
+    // After a tab switch the zoom pane and View > Zoom show the zoom of the tab now active.
+    void zoomShownIsTheActiveTabs()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        const BYTE browser7 = g_bBrowserVersion7;
+        g_bBrowserVersion7 = 1;
+        COrvView* first = openTab(m_server.url(QStringLiteral("/long.html")));
+        QVERIFY(first);
+        command(run.frame, 49041); // 75%
+        COrvView* second = openTab(m_server.url(QStringLiteral("/odd.html")));
+        QVERIFY(second);
+        QCOMPARE(second->GetBrowserApp()->OpticalZoom(), 100);
+        orv::toolkit::StatusBarPane* pane = run.frame->GetStatusBar()->paneAt(10);
+        QCOMPARE(pane->id(), 54117);
+        QCOMPARE(pane->text(), QStringLiteral("100%"));
+        QCOMPARE(viewZoomChecks(run.frame), QList<int>{49040});
+
+        run.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(first->GetParentFrame()));
+        QCOMPARE(run.frame->GetZoom(), 75);
+        QCOMPARE(pane->text(), QStringLiteral("75%"));
+        QCOMPARE(viewZoomChecks(run.frame), QList<int>{49041});
+
+        run.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(second->GetParentFrame()));
+        QCOMPARE(pane->text(), QStringLiteral("100%"));
+        QCOMPARE(viewZoomChecks(run.frame), QList<int>{49040});
         g_bBrowserVersion7 = browser7;
     }
 

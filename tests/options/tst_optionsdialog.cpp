@@ -11,6 +11,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QSlider>
 #include <QtTest>
 
@@ -289,6 +291,42 @@ private slots:
         QCOMPARE(general.ConfirmExit, 1);
         // The page itself is still there for the caller, not closed as a dialog of its own.
         QVERIFY(!general.isWindow());
+    }
+
+    // A page that is a dialog of its own: Esc inside it cancels Options, the page stays whole.
+    void escapeInsideAnAdaptedDialogCancels_data()
+    {
+        QTest::addColumn<bool>("onList");
+        QTest::newRow("in its list") << true;
+        QTest::newRow("on the page itself") << false;
+    }
+    void escapeInsideAnAdaptedDialogCancels()
+    {
+        QFETCH(bool, onList);
+        auto* inner = new CDialog(55187);
+        auto* layout = new QVBoxLayout(inner);
+        auto* list = new QListWidget(inner);
+        list->addItems({QStringLiteral("one"), QStringLiteral("two")});
+        layout->addWidget(list);
+        QStringList log;
+        COptionsPageAdapter page(55187, inner,
+                                 {{}, {}, [&] { log.append("ok"); }, [&] { log.append("cancel"); }});
+        COptionsDialog dialog;
+        dialog.AddPage(&page);
+        CDialogResponder responder;
+        bool ended = false;
+        responder.setAnswerFunction([&](CDialog& running) {
+            QWidget* target = onList ? static_cast<QWidget*>(list) : inner;
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+            ended = !running.IsRunningModal();
+            return int(IDOK);
+        });
+        dialog.DoModal();
+        QVERIFY(ended);
+        QCOMPARE(log, QStringList{"cancel"});
+        QVERIFY(inner->isVisibleTo(&page));
+        QVERIFY(!inner->isWindow());
     }
 
     void generalRoundTrip_data()
