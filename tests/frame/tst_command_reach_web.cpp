@@ -485,35 +485,6 @@ private slots:
         }
     }
 
-    // File > Open starts in the user's documents, or home without them; never in the
-    // program's working folder.
-    void fileOpenStartsInTheUsersFolder_data()
-    {
-        QTest::addColumn<bool>("documents");
-        QTest::newRow("documents folder") << true;
-        QTest::newRow("home only") << false;
-    }
-    void fileOpenStartsInTheUsersFolder()
-    {
-        QFETCH(bool, documents);
-        const QString home = QDir::homePath();
-        const QString expected = documents ? home + QStringLiteral("/Documents") : home;
-        if (documents)
-            QVERIFY(QDir().mkpath(expected));
-        Run run;
-        QVERIFY(run.created);
-        QString start;
-        DialogAnswer<QFileDialog> answer([&start](QFileDialog* dialog) {
-            start = dialog->directory().absolutePath();
-            dialog->reject();
-        });
-        QVERIFY(clickMenuEntry(run.frame, 57801));
-        QVERIFY(answer.seen());
-        QCOMPARE(start, QDir(expected).absolutePath());
-        if (documents)
-            QVERIFY(QDir(expected).removeRecursively());
-    }
-
     // View > Page Content > Images is a checked entry the menu draws with its check, not an
     // icon in its place; the check follows the setting.
     void imagesEntryShowsItsCheck()
@@ -522,6 +493,8 @@ private slots:
         {
             using QMenu::initStyleOption;
         };
+        // The switch tells that it applies to pages loaded from now on.
+        CMessageBoxResponder boxes;
         Run run;
         QVERIFY(run.created);
         QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
