@@ -21,6 +21,7 @@
 #include "platform/framework/CommandIds.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/os/KnownFolders.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/webcontrol/WebProfile.h"
@@ -106,7 +107,8 @@ COrvApp::COrvApp(ActivityClock clock)
         RunPageSetup(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, QStringLiteral("page"));
     });
     MapCommand(ID_FILE_OPEN_ORV, [this] {
-        const QString path = QFileDialog::getOpenFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
+        const QString path = QFileDialog::getOpenFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, QString(),
+                                                          orv::os::documentsFolder());
         if (!path.isEmpty())
             OpenDocumentFile(path);
     });

@@ -61,8 +61,10 @@ BOOL CDialogCloseTabs::OnInitDialog()
         ShowOptions(false);
     UpdateData(false);
     // Enter answers the question: the expander is reached with Tab and never takes Enter.
-    if (m_btnExpander)
+    if (m_btnExpander) {
         m_btnExpander->setAutoDefault(false);
+        m_btnExpander->DrawFlatFocus(true);
+    }
     if (QWidget* closeTabs = GetDlgItem(IDOK))
         closeTabs->setFocus();
     return TRUE;

@@ -8,6 +8,7 @@
 #include "navigation/FavoriteControls.h"
 #include "navigation/FavoriteDialogs.h"
 #include "navigation/FavoritesPane.h"
+#include "navigation/FileTreeProperties.h"
 #include "navigation/ComboBoxSearch.h"
 #include "navigation/SearchEngines.h"
 #include "options/GesturetestDlg.h"
@@ -310,9 +311,12 @@ LRESULT CMainFrame::OnControlRButton(orv::toolkit::Control* control)
     case ID_LINK_OPEN_CURRENT:
         link->execute();
         break;
-    case ID_LINK_PROPERTIES:
-        // The desktop has no properties sheet for a file; see the README.
+    case ID_LINK_PROPERTIES: {
+        // The program's own Properties, as the Favorites pane shows them.
+        CFileProperties properties(path, this);
+        properties.DoModal();
         break;
+    }
     default:
         break;
     }

@@ -90,6 +90,9 @@ constexpr UINT ID_VIEW_STATUS_BAR = 59393;
 constexpr UINT ID_TAB_BAR_QUICK_TABS = 45283;
 constexpr UINT kHotKeyMessage = 0x0312;
 
+constexpr const char* kNoPrivacyReport =
+    "There is no privacy report to show: the web engine keeps no privacy records of a page.";
+
 // The maker's pages; no such site is run for this program, so they are of the reserved
 // example domain.
 const char* const kMakerPages[] = {"https://www.example.org/orvella/donate", "https://www.example.org/orvella/support",
@@ -212,9 +215,9 @@ void CMainFrame::MapPageCommands()
     });
     MapCommand(ID_POPUP_BLOCKER_SETTINGS, [this] { SendMessage(WM_COMMAND, ID_POPUP_FILTER_DIALOG, 0); });
     MapCommand(ID_PANE_ADDONS, [this] { SendMessage(WM_COMMAND, ID_MANAGE_ADDONS, 0); });
-    // The engine keeps no privacy records of a page: there is no report to show.
-    MapCommand(ID_PANE_PRIVACY, [] {});
-    MapCommand(ID_PRIVACY_REPORT_MENU, [] {});
+    // The engine keeps no privacy records of a page: the user is told why there is no report.
+    for (UINT id : {ID_PANE_PRIVACY, ID_PRIVACY_REPORT_MENU})
+        MapCommand(id, [] { AfxMessageBox(QString::fromLatin1(kNoPrivacyReport), MB_OK | MB_ICONINFORMATION); });
     MapCommand(ID_PANE_ZONE, [this] { OnShowZoneInfo(); });
     MapCommand(ID_SHOW_SECURITY_INFO, [this] { OnShowSecurityInfo(); });
     MapCommand(ID_SECURITY_INFO_MENU, [this] { OnShowSecurityInfo(); });

@@ -10,7 +10,6 @@
 #include "platform/framework/WinApp.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
-#include "platform/toolkit/ComboBoxControl.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebControlTypes.h"
 #include "settings/FrameSettings.h"
@@ -173,9 +172,6 @@ void CMainFrame::OnBrowserView()
     view->m_bVideoView = false;
     view->m_bVideoWelcome = false;
     ApplyVideoViewLayout(false);
-    // A video search typed before leaving is not carried into the next Video View.
-    if (auto* box = m_pCommandBars ? qobject_cast<orv::toolkit::ComboBoxControl*>(m_pCommandBars->findControl(57578)) : nullptr)
-        box->setEditText(QString());
     // The welcome caption goes now: a page that fails to load again never completes to replace it.
     SetMainCaption(view->m_strTitle);
     ReloadWithoutCache(view);

@@ -128,8 +128,10 @@ void CControlSkins::beforePopupShown()
     setHideFlags(0);
     setVisible(false);
     const QString config = GetConfigFolder();
-    if (config.isEmpty())
+    if (config.isEmpty()) {
+        showNoSkins(true);
         return;
+    }
     const QString file = orv::os::resolvePath(config + QStringLiteral("themes.ini"));
     int accepted = 0;
     for (int i = 0; kFirst + accepted <= kLast; ++i) {
@@ -149,5 +151,16 @@ void CControlSkins::beforePopupShown()
             item->setBeginGroup(true);
         item->setChecked(g_Settings.ThemesSkin && caption.compare(g_Settings.ThemesLastSkinName, Qt::CaseInsensitive) == 0);
         ++accepted;
+    }
+    showNoSkins(accepted == 0);
+}
+
+void CControlSkins::showNoSkins(bool none)
+{
+    // Without skins the menu says so in a greyed entry of its own instead of opening empty.
+    setVisible(none);
+    if (none) {
+        setCaption(QStringLiteral("(no skins found)"));
+        setEnabled(false);
     }
 }

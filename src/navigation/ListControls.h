@@ -59,7 +59,8 @@ public:
     void beforePopupShown() override;
 };
 
-// The skins listed in "themes.ini" of the Config folder (800 + n), appended at the end.
+// The skins listed in "themes.ini" of the Config folder (800 + n), appended at the end; without
+// any, this control stays as the greyed "(no skins found)".
 class CControlSkins : public orv::toolkit::ListControl
 {
     Q_OBJECT
@@ -68,6 +69,9 @@ public:
     static constexpr int kLast = 899;
     explicit CControlSkins(int id = 49031) : ListControl(id) { setVisible(false); }
     void beforePopupShown() override;
+
+private:
+    void showNoSkins(bool none);
 };
 
 // The framework's recent-file list (57616 + i, "&1 path"...); without files this control stays

@@ -12,6 +12,7 @@
 #include "platform/toolkit/TabWorkspace.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QPainter>
 #include <QTabBar>
 
@@ -110,6 +111,9 @@ bool CUrlToolTip::ShowFor(int tabIndex, const QPoint& mouse, const QPoint& globa
     }
     m_tab = tabIndex;
     resize(m_card.size());
+    // The shadow leaves two corners unpainted; without a compositing window manager a
+    // translucent window shows them black, so the window leaves them out.
+    setMask(QBitmap::fromImage(m_card.createAlphaMask()));
     move(globalPos + QPoint(2, 20));
     show();
     update();

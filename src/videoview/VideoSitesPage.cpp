@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QResizeEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -35,6 +36,41 @@ CVideoSearch::CVideoSearch(QWidget* parent)
     MapCommand(kRemoveCategoryId, [this] { OnRemoveCategory(); });
     MapCommand(kImportId, [this] { OnImport(); });
     MapCommand(kExportId, [this] { OnExport(); });
+    // The template's places, from which the page follows the room it is given.
+    m_templateSize = size();
+    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        m_templatePlaces.insert(control, control->geometry());
+}
+
+void CVideoSearch::resizeEvent(QResizeEvent* event)
+{
+    CDialog::resizeEvent(event);
+    // Like the pages beside it, the page fills the room it is given: the list and the lines
+    // across it grow, the buttons at its right and bottom edges keep their place there.
+    const int dx = qMax(0, width() - m_templateSize.width());
+    const int dy = qMax(0, height() - m_templateSize.height());
+    static const struct
+    {
+        const char* name;
+        bool growX, growY, moveX, moveY;
+    } kFollow[] = {
+        {"category", true, false, false, false},      {"addCategory", false, false, true, false},
+        {"removeCategory", false, false, true, false}, {"importButton", false, false, true, false},
+        {"exportButton", false, false, true, false},   {"sitesLabel", true, false, false, false},
+        {"report", true, true, false, false},          {"hint", true, false, false, true},
+        {"up", false, false, false, true},             {"down", false, false, false, true},
+        {"addSite", false, false, true, true},         {"removeSite", false, false, true, true},
+        {"edit", false, false, true, true},
+    };
+    for (const auto& follow : kFollow) {
+        auto* control = findChild<QWidget*>(QLatin1String(follow.name), Qt::FindDirectChildrenOnly);
+        if (!control || !m_templatePlaces.contains(control))
+            continue;
+        QRect place = m_templatePlaces.value(control);
+        place.translate(follow.moveX ? dx : 0, follow.moveY ? dy : 0);
+        place.setSize(place.size() + QSize(follow.growX ? dx : 0, follow.growY ? dy : 0));
+        control->setGeometry(place);
+    }
 }
 
 CVideoSearch::~CVideoSearch() = default;

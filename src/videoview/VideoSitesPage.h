@@ -9,6 +9,10 @@
 
 #include "platform/framework/Dialog.h"
 
+#include <QHash>
+#include <QRect>
+#include <QSize>
+
 #include <memory>
 
 class QComboBox;
@@ -59,6 +63,9 @@ public:
     // The domain column's text of a search string.
     static QString SiteDomain(const QString& searchString);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     CVideoRecord* selectedRecord(int* row = nullptr) const;
     void selectRow(int row);
@@ -69,4 +76,6 @@ private:
     int m_nBackupCount = 0;
     QTreeWidget* m_pList = nullptr;
     QComboBox* m_pCategory = nullptr;
+    QSize m_templateSize;
+    QHash<QWidget*, QRect> m_templatePlaces;
 };

@@ -60,6 +60,9 @@ bool leadingNumber(const QString& text, int* value)
     return ok;
 }
 
+constexpr int kButtonHeight = 24;
+constexpr int kButtonMargin = 10;
+
 } // namespace
 
 QString CPT_PrintAsWebPage::DefaultImageFolder()
@@ -256,9 +259,12 @@ void CPT_PrintAsWebPage::ShowOptions(BOOL bCompact)
     const int y = bCompact ? 128 : 403;
     if (QWidget* ok = GetDlgItem(IDOK))
         ok->move(bCompact ? 165 : ok->x(), y);
-    if (QWidget* cancel = GetDlgItem(IDCANCEL))
+    QWidget* cancel = GetDlgItem(IDCANCEL);
+    if (cancel)
         cancel->move(bCompact ? 245 : cancel->x(), y);
-    setFixedHeight(y + 57);
+    // Below the buttons only the margin at their right, as in either size of the dialog.
+    const int margin = cancel ? width() - cancel->geometry().right() - 1 : kButtonMargin;
+    setFixedHeight(y + (cancel ? cancel->height() : kButtonHeight) + margin);
 }
 
 void CPT_PrintAsWebPage::CleanTempFolders()

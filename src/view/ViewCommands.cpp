@@ -135,8 +135,9 @@ void COrvView::MapPageCommands()
     MapUpdateCommandUI(ID_COPY, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Copy)); });
     MapUpdateCommandUI(ID_CUT, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Cut)); });
     MapUpdateCommandUI(ID_PASTE, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Paste)); });
-    // The engine has no properties sheet, no silent switch and no internet options of its own.
-    MapCommand(ID_PROPERTIES, [] {});
+    // The engine has no properties sheet for a page: Properties stays greyed.
+    MapUpdateCommandUI(ID_PROPERTIES, [](CCmdUI* ui) { ui->Enable(FALSE); });
+    // Nor a silent switch or internet options of its own.
     MapCommand(ID_SILENT, [] {});
     MapCommand(ID_NOTHING, [] {});
     // The address box offers the page for dragging.

@@ -67,6 +67,12 @@ void CButtonST::SetColor(ColorIndex index, const QColor& color)
     update();
 }
 
+void CButtonST::DrawFlatFocus(bool draw)
+{
+    m_bDrawFlatFocus = draw;
+    update();
+}
+
 void CButtonST::resetSystemColors()
 {
     const QPalette system = QApplication::palette(this);

@@ -30,6 +30,8 @@ public:
     DWORD SetIcon(UINT resourceId);
     DWORD SetIcon(const QIcon& icon);
     void SetColor(ColorIndex index, const QColor& color);
+    // A flat button draws the focus mark too when set (a button reached with Tab shows it).
+    void DrawFlatFocus(bool draw);
     QColor GetColor(ColorIndex index) const { return m_crColors[index]; }
 
     bool IsHovering() const { return m_bMouseOnButton; }

@@ -20,6 +20,10 @@
 #include "safety/PhishingCache.h"
 #include "system/PreferencesPaths.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QtTest>
 
 // Start-up and exit of the application object with the real main frame.
@@ -43,6 +47,8 @@ private slots:
     void restartedStartFailureClearsReloadMode();
     void defaultMouseRow();
     void cloakingAtIdle();
+    void fileOpenStartsInTheUsersFolder_data();
+    void fileOpenStartsInTheUsersFolder();
 };
 
 namespace {
@@ -470,4 +476,45 @@ void TestOrvApp::cloakingAtIdle()
 }
 
 ORV_TEST_MAIN(TestOrvApp)
+
+void TestOrvApp::fileOpenStartsInTheUsersFolder_data()
+{
+    QTest::addColumn<bool>("documents");
+    QTest::newRow("documents folder") << true;
+    QTest::newRow("home only") << false;
+}
+
+// File > Open starts in the user's documents, or home without them; never in the program's
+// working folder.
+void TestOrvApp::fileOpenStartsInTheUsersFolder()
+{
+    QFETCH(bool, documents);
+    const QString home = QDir::homePath();
+    const QString expected = QDir(documents ? home + QStringLiteral("/Documents") : home).absolutePath();
+    if (documents)
+        QVERIFY(QDir().mkpath(expected));
+    QVERIFY(profile().WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 3));
+    Run run({});
+    QVERIFY(run.started);
+    QString start;
+    bool shown = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            answer.stop();
+            shown = true;
+            start = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    answer.start(20);
+    // As the menu entry sends it, through the frame.
+    run.app.m_pMainWnd->SendMessage(WM_COMMAND, 57801);
+    QVERIFY(shown);
+    QCOMPARE(start, expected);
+    if (documents)
+        QVERIFY(QDir().rmdir(expected));
+    run.exit();
+}
+
 #include "tst_orvapp.moc"

@@ -38,6 +38,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QSignalSpy>
+#include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -434,6 +435,88 @@ private slots:
         run.frame->SetTheme(6);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
         QCOMPARE(g_Settings.Theme, 0);
+    }
+
+    // Commands with nothing to show: File > Properties is greyed; the privacy report, from the
+    // menu and from the status bar's button, tells the user why there is none.
+    void commandsWithNothingToShowSaySo()
+    {
+        CMessageBoxResponder boxes;
+        Run run;
+        QVERIFY(run.created);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
+        QVERIFY(!clickMenuEntry(run.frame, 132));
+        QVERIFY(!stateOf(run.frame, 132).enabled);
+        QCOMPARE(boxes.count(), 0);
+        // Tools > Filters > Privacy Report.
+        QVERIFY(clickMenuEntry(run.frame, 57055));
+        QCOMPARE(boxes.count(), 1);
+        const QString text = boxes.last().text;
+        QVERIFY2(text.contains(QLatin1String("no privacy report")), qPrintable(text));
+        clickPane(run.frame, 54113);
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.last().text, text);
+    }
+
+    // View > Skins and the Appearance bar's Skins button on a fresh profile: one greyed entry
+    // says there are none, instead of an empty menu.
+    void skinsMenusWithoutSkins()
+    {
+        Run run;
+        QVERIFY(run.created);
+        orv::toolkit::Control* inMenuBar = run.frame->GetCommandBars()->menuBar()->findControl(49031, true);
+        QVERIFY(inMenuBar && inMenuBar->action());
+        QMenu* viewSkins = nullptr;
+        for (QObject* holder : inMenuBar->action()->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(holder))
+                viewSkins = menu;
+        }
+        orv::toolkit::Control* button = run.frame->m_pAppearanceBar->findControl(700);
+        QVERIFY(button && button->popupBar());
+        for (QMenu* menu : {viewSkins, button->popupBar()->menu()}) {
+            QVERIFY(menu);
+            emit menu->aboutToShow();
+            QStringList shown;
+            for (QAction* action : menu->actions()) {
+                if (action->isVisible() && !action->isSeparator())
+                    shown << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (greyed)"));
+            }
+            QCOMPARE(shown, QStringList{QStringLiteral("(no skins found) (greyed)")});
+        }
+    }
+
+    // View > Page Content > Images is a checked entry the menu draws with its check, not an
+    // icon in its place; the check follows the setting.
+    void imagesEntryShowsItsCheck()
+    {
+        struct MenuPeek : QMenu
+        {
+            using QMenu::initStyleOption;
+        };
+        // The switch tells that it applies to pages loaded from now on.
+        CMessageBoxResponder boxes;
+        Run run;
+        QVERIFY(run.created);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
+        orv::toolkit::Control* control = run.frame->GetCommandBars()->menuBar()->findControl(32836, true);
+        QAction* images = control ? control->action() : nullptr;
+        QVERIFY(images);
+        QMenu* menu = nullptr;
+        for (QObject* holder : images->associatedObjects()) {
+            if (auto* found = qobject_cast<QMenu*>(holder))
+                menu = found;
+        }
+        QVERIFY(menu);
+        for (bool on : {true, false}) {
+            emit menu->aboutToShow();
+            // What the menu hands the style to draw for the entry.
+            QStyleOptionMenuItem drawn;
+            static_cast<MenuPeek*>(menu)->initStyleOption(&drawn, images);
+            QCOMPARE(drawn.checkType, QStyleOptionMenuItem::NonExclusive);
+            QCOMPARE(drawn.checked, on);
+            QVERIFY(drawn.icon.isNull());
+            images->trigger();
+        }
     }
 
 private:

@@ -51,9 +51,8 @@ struct LeftOut
     const char* readmeLine;
 };
 const LeftOut kLeftOut[] = {
-    {{132, 146, 57543}, "The page commands Properties, Internet Options and the control's Silent switch do nothing"},
-    {{54113, 57055}, "The privacy report (the status bar's privacy button and Privacy Report) shows nothing"},
-    {{32821}, "\"Properties\" on a favorite link's menu shows nothing"},
+    {{132}, "File > Properties is greyed"},
+    {{146, 57543}, "Internet Options and the control's Silent switch do nothing"},
     {{57586}, "\"Import SEQ file\", which the Keyboard page lets you give a key, does nothing"},
 };
 

@@ -1,6 +1,7 @@
 // The find bar, the search box's Enter and recognised gestures in a real main frame with tabs.
 
 #include "BrowserTestKit.h"
+#include "CommandReach.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
@@ -12,6 +13,7 @@
 #include "navigation/ComboBoxURL.h"
 #include "navigation/ComboBoxSearch.h"
 #include "navigation/FavoriteControls.h"
+#include "navigation/FileTreeProperties.h"
 #include "navigation/SearchEngines.h"
 #include "options/MouseClicks.h"
 #include "options/MouseGesture.h"
@@ -27,6 +29,7 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -398,11 +401,12 @@ void TestMainFrameFind::favoriteLinkMenu_data()
     QTest::addColumn<bool>("fileStays");
     QTest::addColumn<int>("tabs");     // tabs open afterwards (one was open before)
     QTest::addColumn<bool>("navigated"); // the link's page was opened
-    QTest::newRow("delete") << 724 << false << 1 << false;
-    QTest::newRow("open in new tab") << 729 << true << 2 << true;
-    QTest::newRow("open in current tab") << 730 << true << 1 << true;
-    QTest::newRow("properties") << 32821 << true << 1 << false;
-    QTest::newRow("nothing chosen") << 0 << true << 1 << false;
+    QTest::addColumn<bool>("properties"); // the Properties dialog showed the link
+    QTest::newRow("delete") << 724 << false << 1 << false << false;
+    QTest::newRow("open in new tab") << 729 << true << 2 << true << false;
+    QTest::newRow("open in current tab") << 730 << true << 1 << true << false;
+    QTest::newRow("properties") << 32821 << true << 1 << false << true;
+    QTest::newRow("nothing chosen") << 0 << true << 1 << false << false;
 }
 
 void TestMainFrameFind::favoriteLinkMenu()
@@ -411,6 +415,7 @@ void TestMainFrameFind::favoriteLinkMenu()
     QFETCH(bool, fileStays);
     QFETCH(int, tabs);
     QFETCH(bool, navigated);
+    QFETCH(bool, properties);
     m_run.reset();
     auto* frame = new MenuFrame;
     QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
@@ -431,7 +436,21 @@ void TestMainFrameFind::favoriteLinkMenu()
     frame->m_pFavoritesBar->insertControl(link);
     m_server.clearRequests();
 
+    // What a Properties dialog shows of the link, read as it comes up; then closed.
+    QStringList shownProperties;
+    commandreach::DialogAnswer<QDialog> answer([&shownProperties](QDialog* dialog) {
+        auto* shown = dynamic_cast<CFileProperties*>(dialog);
+        for (int id : {int(CFileProperties::IDC_NAME), int(CFileProperties::IDC_ADDRESS)}) {
+            auto* label = shown ? qobject_cast<QLabel*>(shown->GetDlgItem(id)) : nullptr;
+            shownProperties << (label ? label->text() : QString());
+        }
+        dialog->reject();
+    }, properties ? 20000 : 0);
+
     QCOMPARE(frame->OnControlRButton(link), LRESULT(1));
+    QCOMPARE(answer.seen(), properties);
+    if (properties)
+        QCOMPARE(shownProperties, (QStringList{"Link.url", m_server.url(QStringLiteral("/linked.html")).toString()}));
     QCOMPARE(frame->shown.size(), 1);
     QCOMPARE(frame->shown.first(), (QStringList{"730 Open in Current Tab", "729 Open in New Tab", "32821 Properties",
                                                 "724 Delete"}));

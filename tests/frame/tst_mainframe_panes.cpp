@@ -19,7 +19,9 @@
 #include "platform/toolkit/TabWorkspace.h"
 #include "tabs/Tabs.h"
 
+#include <QFontMetrics>
 #include <QPointer>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace mainframe_test;
@@ -212,6 +214,28 @@ private slots:
         QCOMPARE(checkOf(UINT(command)), 0);
     }
 
+    // Every pane open in one group: each tab reads its pane's whole name, however narrow the
+    // group (the tabs scroll instead).
+    void paneTabsReadWholeNames()
+    {
+        g_Settings.ExplorerBars = 4095;
+        makeFrame(0);
+        m_frame->resize(1000, 700);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+        m_frame->SendMessage(WM_COMMAND, 45277);
+        QCOMPARE(openPanes(m_frame->GetDockingPaneManager()), kAllPanes);
+        QTabBar* group = nullptr;
+        QTRY_VERIFY((group = paneTabs()) != nullptr);
+        QTRY_COMPARE(group->count(), kAllPanes.size());
+        QCoreApplication::processEvents();
+        const QFontMetrics metrics(group->font());
+        for (int i = 0; i < group->count(); ++i) {
+            const QString name = group->tabText(i);
+            QVERIFY2(metrics.horizontalAdvance(name) < group->tabRect(i).width(), qPrintable(name));
+        }
+    }
+
     void tabBarButtonsFollowTheTabs_data()
     {
         QTest::addColumn<int>("tabs");
@@ -272,6 +296,16 @@ private:
         ui.m_nID = id;
         ui.DoUpdate(m_frame, FALSE);
         return ui.m_visible.value_or(true);
+    }
+
+    // The shown tab bar of the panes' group; null while there is none.
+    QTabBar* paneTabs() const
+    {
+        for (QTabBar* bar : m_frame->findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
+            if (bar->isVisible() && bar->count() > 1)
+                return bar;
+        }
+        return nullptr;
     }
 
     void makeFrame(int tabs)

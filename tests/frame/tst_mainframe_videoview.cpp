@@ -212,8 +212,8 @@ private slots:
         QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
     }
 
-    // Leaving Video View on the engine's error page: the welcome caption and the typed video
-    // search do not stay.
+    // Leaving Video View on the engine's error page: the welcome caption does not stay; the
+    // typed video search does, and is there again in the next Video View.
     void leavingVideoViewOnAnErrorPage()
     {
         QUrl refused;
@@ -240,7 +240,11 @@ private slots:
         QVERIFY(!view->m_bVideoView);
         QVERIFY(failed.wait(20000));
         QCOMPARE(shown.frame->windowTitle(), before);
-        QVERIFY(search->editText().isEmpty());
+        QCOMPARE(search->editText(), QStringLiteral("typed words"));
+
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(view->m_bVideoView);
+        QCOMPARE(search->editText(), QStringLiteral("typed words"));
     }
 
     void firstEntryWelcome_data()

@@ -505,6 +505,7 @@ void TestPageCapture::compactAndExpanded()
     CDialogResponder responder;
     QList<int> heights;
     QList<int> okTops;
+    QList<int> bandsBelowButtons;
     QList<bool> introShown;
     // The compact dialog shows its first rows only: no control of the hidden part shows a strip
     // above the dialog's bottom edge.
@@ -518,16 +519,20 @@ void TestPageCapture::compactAndExpanded()
         heights << running.height();
         okTops << running.GetDlgItem(IDOK)->y();
         introShown << running.GetDlgItem(50042)->isVisible();
+        bandsBelowButtons << running.height() - running.GetDlgItem(IDCANCEL)->geometry().bottom() - 1;
         qobject_cast<QAbstractButton*>(running.GetDlgItem(50038))->click();
         heights << running.height();
         okTops << running.GetDlgItem(IDOK)->y();
         introShown << running.GetDlgItem(50042)->isVisible();
+        bandsBelowButtons << running.height() - running.GetDlgItem(IDCANCEL)->geometry().bottom() - 1;
         qobject_cast<QAbstractButton*>(running.GetDlgItem(50041))->click();
         heights << running.height();
         return IDCANCEL;
     });
     capture.DoModal();
-    QCOMPARE(heights, (QList<int>{185, 460, 185}));
+    QCOMPARE(heights, (QList<int>{162, 437, 162}));
+    // Below Continue and Cancel only the margin at their right, in either size.
+    QCOMPARE(bandsBelowButtons, (QList<int>{10, 10}));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u',')));
     QCOMPARE(okTops, (QList<int>{128, 403}));
     QCOMPARE(introShown, (QList<bool>{false, true}));

@@ -66,19 +66,30 @@ void CActionCmdUI::Enable(BOOL bOn)
     m_action->setEnabled(bOn != FALSE);
 }
 
+namespace {
+
+void showCheck(QAction* action, bool on)
+{
+    action->setCheckable(true);
+    action->setChecked(on);
+    // A menu draws an entry's icon where its check goes: the check must be seen there.
+    action->setIconVisibleInMenu(false);
+}
+
+} // namespace
+
 void CActionCmdUI::SetCheck(int nCheck)
 {
     CCmdUI::SetCheck(nCheck);
-    m_action->setCheckable(true);
-    m_action->setChecked(nCheck != 0);
+    showCheck(m_action, nCheck != 0);
 }
 
 void CActionCmdUI::SetRadio(BOOL bOn)
 {
     CCmdUI::SetRadio(bOn);
-    m_action->setCheckable(true);
-    m_action->setChecked(bOn != FALSE);
+    showCheck(m_action, bOn != FALSE);
 }
+
 
 void CActionCmdUI::SetText(const QString& text)
 {

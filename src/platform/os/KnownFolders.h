@@ -28,6 +28,9 @@ QString dataHomeFolder();
 QString appDataFolder();
 QString favoritesFolder();
 QString programFolder();
+// The user's documents folder where there is one, else the home folder: where a file chooser
+// starts, never the program's working folder.
+QString documentsFolder();
 QString privateTempFolder();
 QString runtimeFolder();
 

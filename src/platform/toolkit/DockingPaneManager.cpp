@@ -6,6 +6,7 @@
 #include "platform/os/ScreenArea.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QDataStream>
 #include <QDockWidget>
 #include <QIODevice>
@@ -91,6 +92,21 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame)
     , m_frame(frame)
 {
     frame->setDockOptions(frame->dockOptions() | QMainWindow::AllowTabbedDocks);
+    // The tab bars of pane groups are made by the frame's layout as it needs them.
+    frame->installEventFilter(this);
+}
+
+bool DockingPaneManager::eventFilter(QObject* watched, QEvent* event)
+{
+    // A group's tabs read the panes' whole names, scrolling when they do not fit: cut to a
+    // letter or two, several panes could not be told apart.
+    if (watched == m_frame && event->type() == QEvent::ChildPolished) {
+        if (auto* tabBar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child())) {
+            tabBar->setElideMode(Qt::ElideNone);
+            tabBar->setUsesScrollButtons(true);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 DockingPaneManager::~DockingPaneManager() = default;

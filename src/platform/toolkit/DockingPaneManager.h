@@ -109,6 +109,9 @@ signals:
     void paneShown(int id);
     void paneClosed(int id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class DockingPane;
     void ensureContent(DockingPane* pane);
