@@ -23,18 +23,18 @@ void CMainFrame::StartSettingsKeeping()
         return;
     // What the settings hold now counts as written: only a change from here on is written.
     auto* keeper = new CSettingsKeeper(this);
-    keeper->Keep<FrameSettings>([] { return g_Settings; },
+    keeper->Keep<FrameSettings>("frame settings", [] { return g_Settings; },
                                 [](const FrameSettings& now, const FrameSettings& written) {
                                     return SaveChangedFrameSettingValues(AppProfile(), now, written);
                                 });
-    keeper->Keep<ViewSettings>([] { return g_ViewSettings; },
+    keeper->Keep<ViewSettings>("view settings", [] { return g_ViewSettings; },
                                [](const ViewSettings&, const ViewSettings&) { return COrvView::WriteViewSettings(); });
-    keeper->Keep<QByteArray>([] { return SerializeMouseClicks(g_MouseClicks); },
+    keeper->Keep<QByteArray>("mouse commands", [] { return SerializeMouseClicks(g_MouseClicks); },
                              [](const QByteArray&, const QByteArray&) { return SaveMouseClicks(); });
-    keeper->Keep<QByteArray>([] { return FormatQuickSearch(); },
+    keeper->Keep<QByteArray>("search engines", [] { return FormatQuickSearch(); },
                              [](const QByteArray&, const QByteArray&) { return SaveQuickSearch(); });
     // The start-up dialog's "always show" switch and the add-on prompt's live here.
-    keeper->Keep<QByteArray>([] { return FormatAddonConfig(); },
+    keeper->Keep<QByteArray>("add-on configuration", [] { return FormatAddonConfig(); },
                              [](const QByteArray&, const QByteArray&) { return SaveAddonConfig(); });
     // The close writes them all itself.
     keeper->SetHeld([this] { return g_bClosing || IsDestroyed(); });

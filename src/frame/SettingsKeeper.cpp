@@ -1,5 +1,7 @@
 #include "SettingsKeeper.h"
 
+#include <QDebug>
+
 CSettingsKeeper::CSettingsKeeper(QObject* parent)
     : QObject(parent)
 {
@@ -25,8 +27,11 @@ bool CSettingsKeeper::WriteChanged()
 {
     bool written = true;
     for (const std::unique_ptr<Part>& part : m_parts) {
-        if (part->Changed())
-            written = part->Write() && written;
+        if (!part->Changed() || part->Write())
+            continue;
+        qWarning("Settings: the changed %s could not be written now (tried again at the next change and at the close)",
+                 part->name);
+        written = false;
     }
     return written;
 }
