@@ -206,6 +206,10 @@ BOOL COrvApp::InitInstance()
     if (g_Settings.MouseGestures)
         BuildMouseGestures(frame, frame->m_MouseGesture);
 
+    // From here on a changed setting is written within a second, not only at the exit: the
+    // answers of the start-up questions and the Options survive a crash.
+    frame->StartSettingsKeeping();
+
     // A copy started by the restart finishes it once its start-up is over.
     const int reloadMode = int(GetProfileInt(kMainFrameSection, kReloadMode, 0));
     if (reloadMode != 0) {

@@ -37,6 +37,7 @@ class CHandOverListener;
 class CCmdUI;
 class CMisWorkspace;
 class CMisXTPPopupControl;
+class CSettingsKeeper;
 class CPT_StatusBar;
 class CTabs;
 class QTimer;
@@ -211,6 +212,10 @@ public:
     // loses at most the last second's tabs.
     void StartSessionKeeping();
     void StopSessionKeeping();
+    // From start-up until the close saves them, the settings the run keeps in memory (the frame
+    // and view settings, mouse commands, search engines, the add-on configuration with the
+    // start-up dialog's switch) are written within a second of a change (MainFrameSettingsKeeping.cpp).
+    void StartSettingsKeeping();
     void RestoreSession() override;
     void OpenStartPages();
     // Shows the window, at its stored placement when bRestore is set.
@@ -409,6 +414,7 @@ public:
     // The session's values as last written, and the timer that looks for a change.
     QString m_strKeptSession;
     QPointer<QTimer> m_pSessionKeeper;
+    QPointer<CSettingsKeeper> m_pSettingsKeeper;
     QString m_strPhishingCache;
     // The update service (MainFrameUpdates.cpp): the wizard, the background check and the alert.
     void MapUpdateCommands();

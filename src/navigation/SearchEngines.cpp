@@ -77,7 +77,7 @@ void LoadQuickSearch()
     }
 }
 
-void SaveQuickSearch()
+QByteArray FormatQuickSearch()
 {
     QString text = QStringLiteral("[QuickSearch]\r\n");
     for (int i = 0; i < g_SearchEngines.size(); ++i) {
@@ -87,10 +87,17 @@ void SaveQuickSearch()
         text += QStringLiteral("T%1=%2\r\n").arg(i).arg(iniValue(engine.title));
         text += QStringLiteral("C%1=%2\r\n").arg(i).arg(int(engine.isChecked));
     }
+    return text.toUtf8();
+}
+
+bool SaveQuickSearch()
+{
     QString error;
-    if (!orv::os::writeFileAtomically(QuickSearchFile(), text.toUtf8(), &error))
-        qWarning("Search engines: %s not saved (%s); the previous file is kept", qPrintable(QuickSearchFile()),
-                 qPrintable(error));
+    if (orv::os::writeFileAtomically(QuickSearchFile(), FormatQuickSearch(), &error))
+        return true;
+    qWarning("Search engines: %s not saved (%s); the previous file is kept", qPrintable(QuickSearchFile()),
+             qPrintable(error));
+    return false;
 }
 
 UINT SearchEngineIconResource(const QString& title)

@@ -33,8 +33,11 @@ extern const char* const kSearchCategoryRows[7];
 // Appends the engines of the file to the list (it is not cleared first).
 void LoadQuickSearch();
 // Rewrites the file from the list. An empty list still leaves a file with an empty
-// [QuickSearch] section, which start-up requires. The file is replaced whole, or not at all.
-void SaveQuickSearch();
+// [QuickSearch] section, which start-up requires. The file is replaced whole, or not at all;
+// false, with a warning, when it could not be.
+bool SaveQuickSearch();
+// The file's text as SaveQuickSearch writes it from the list.
+QByteArray FormatQuickSearch();
 // The file's path.
 QString QuickSearchFile();
 

@@ -118,10 +118,10 @@ BOOL LoadMouseClicks()
     return whole ? TRUE : FALSE;
 }
 
-void SaveMouseClicks()
+bool SaveMouseClicks()
 {
-    if (CWinApp* app = AfxGetApp())
-        app->WriteProfileBinary(kSection, kEntry, SerializeMouseClicks(g_MouseClicks));
+    CWinApp* app = AfxGetApp();
+    return app && app->WriteProfileBinary(kSection, kEntry, SerializeMouseClicks(g_MouseClicks));
 }
 
 void AddMouseClick(const ACCEL& accel)

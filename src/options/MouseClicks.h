@@ -52,7 +52,8 @@ extern QList<MOUSECLICKS> g_MouseClicks;
 // 1 when the stored value was read whole; 0 when it is missing or damaged (its length does not
 // match its count), leaving the table as it was.
 BOOL LoadMouseClicks();
-void SaveMouseClicks();
+// False when the table could not be written (the store reports it).
+bool SaveMouseClicks();
 // Appends {event 513, area "Tab", accel}; the start-up's default row.
 void AddMouseClick(const ACCEL& accel);
 // Appends a row the user made; FALSE, adding nothing, when it holds the Windows key flag or a

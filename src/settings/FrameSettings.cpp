@@ -163,15 +163,37 @@ void LoadFrameSettingValues(const CAppProfile& profile, FrameSettings& settings)
     }
 }
 
-void SaveFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings)
+namespace {
+
+bool saveValues(const CAppProfile& profile, const FrameSettings& settings, const FrameSettings* stored)
 {
+    bool written = true;
     for (const Setting& setting : saveOrder()) {
         if (const auto* integer = std::get_if<IntSetting>(&setting)) {
-            profile.WriteProfileInt(*integer->section, QLatin1String(integer->name),
-                                    settings.*(integer->field));
+            const int value = settings.*(integer->field);
+            if (stored && stored->*(integer->field) == value)
+                continue;
+            written = profile.WriteProfileInt(*integer->section, QLatin1String(integer->name), value) && written;
         } else {
             const auto& text = std::get<StringSetting>(setting);
-            profile.WriteProfileString(kMainFrame, QLatin1String(text.name), settings.*(text.field));
+            const QString& value = settings.*(text.field);
+            if (stored && stored->*(text.field) == value)
+                continue;
+            written = profile.WriteProfileString(kMainFrame, QLatin1String(text.name), value) && written;
         }
     }
+    return written;
+}
+
+} // namespace
+
+bool SaveFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings)
+{
+    return saveValues(profile, settings, nullptr);
+}
+
+bool SaveChangedFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings,
+                                   const FrameSettings& stored)
+{
+    return saveValues(profile, settings, &stored);
 }

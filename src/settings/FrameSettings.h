@@ -1,7 +1,8 @@
 #pragma once
 
 // The user settings kept in sections "MainFrame" and "General": process-wide for the whole run,
-// each named after its registry value, read at start-up and written at close.
+// each named after its registry value, read at start-up, written soon after they change and at
+// close.
 
 #include <QString>
 
@@ -79,6 +80,8 @@ struct FrameSettings
     QString LastAlertTime;
     QString bFirstRun;
     QString TimeOfFirstRun;
+
+    bool operator==(const FrameSettings&) const = default;
 };
 
 // The one settings object of the process.
@@ -86,5 +89,9 @@ extern FrameSettings g_Settings;
 
 // Reads every value in the loader's order; a missing or mistyped value leaves its default.
 void LoadFrameSettingValues(const CAppProfile& profile, FrameSettings& settings);
-// Writes every value in the saver's order; failed writes are not reported.
-void SaveFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings);
+// Writes every value in the saver's order; false when a write failed (the store reports it).
+bool SaveFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings);
+// Writes, in the same order, only the values that differ from `stored`: a change of this run
+// does not put back what another copy of the program changed in the others.
+bool SaveChangedFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings,
+                                   const FrameSettings& stored);

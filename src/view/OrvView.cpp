@@ -149,10 +149,10 @@ int readViewInt(const QString& section, const QString& entry, int defaultValue)
     return app ? int(app->GetProfileInt(section, entry, defaultValue)) : defaultValue;
 }
 
-void writeViewInt(const QString& section, const QString& entry, int value)
+bool writeViewInt(const QString& section, const QString& entry, int value)
 {
-    if (CWinApp* app = AfxGetApp())
-        app->WriteProfileInt(section, entry, value);
+    CWinApp* app = AfxGetApp();
+    return app && app->WriteProfileInt(section, entry, value);
 }
 
 } // namespace
@@ -277,20 +277,20 @@ void COrvView::ReadViewSettings()
     s.FilterList = readViewInt(view, QStringLiteral("FilterList"), 1);
 }
 
-void COrvView::WriteViewSettings()
+bool COrvView::WriteViewSettings()
 {
     const QString view = QStringLiteral("View");
     const ViewSettings& s = g_ViewSettings;
-    writeViewInt(view, QStringLiteral("FontSize"), s.FontSize);
-    writeViewInt(view, QStringLiteral("EnableImages"), s.EnableImages);
-    writeViewInt(view, QStringLiteral("EnableFlashAnimations"), s.EnableFlashAnimations);
-    writeViewInt(view, QStringLiteral("EnableAnimations"), s.EnableAnimations);
-    writeViewInt(view, QStringLiteral("EnableSounds"), s.EnableSounds);
-    writeViewInt(view, QStringLiteral("EnableActiveX"), s.EnableActiveX);
-    writeViewInt(view, QStringLiteral("EnableScripts"), s.EnableScripts);
-    writeViewInt(view, QStringLiteral("EnableJava"), s.EnableJava);
-    writeViewInt(QStringLiteral("OrvView"), QStringLiteral("FilterAll"), s.FilterAll);
-    writeViewInt(view, QStringLiteral("FilterList"), s.FilterList);
+    bool written = writeViewInt(view, QStringLiteral("FontSize"), s.FontSize);
+    written = writeViewInt(view, QStringLiteral("EnableImages"), s.EnableImages) && written;
+    written = writeViewInt(view, QStringLiteral("EnableFlashAnimations"), s.EnableFlashAnimations) && written;
+    written = writeViewInt(view, QStringLiteral("EnableAnimations"), s.EnableAnimations) && written;
+    written = writeViewInt(view, QStringLiteral("EnableSounds"), s.EnableSounds) && written;
+    written = writeViewInt(view, QStringLiteral("EnableActiveX"), s.EnableActiveX) && written;
+    written = writeViewInt(view, QStringLiteral("EnableScripts"), s.EnableScripts) && written;
+    written = writeViewInt(view, QStringLiteral("EnableJava"), s.EnableJava) && written;
+    written = writeViewInt(QStringLiteral("OrvView"), QStringLiteral("FilterAll"), s.FilterAll) && written;
+    return writeViewInt(view, QStringLiteral("FilterList"), s.FilterList) && written;
 }
 
 COrvDoc* COrvView::GetOrvDoc() const

@@ -53,7 +53,8 @@ public:
     ~COrvView() override;
 
     static void ReadViewSettings();
-    static void WriteViewSettings();
+    // False when a value could not be written (the store reports it).
+    static bool WriteViewSettings();
 
     // The tab's own web browser control.
     orv::webcontrol::WebBrowser* GetBrowserApp() const { return m_pBrowser; }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The process-wide view settings, read once at start-up and written at close, under the
-// application's registry key: "FilterAll" in section "OrvView", the others in section "View".
+// The process-wide view settings, read once at start-up, written soon after they change and at
+// close, under the application's registry key: "FilterAll" in section "OrvView", the others in
+// section "View".
 
 #include "platform/Win32Types.h"
 
@@ -17,6 +18,8 @@ struct ViewSettings
     int EnableJava = 1;
     int FilterAll = 1;
     int FilterList = 1;
+
+    bool operator==(const ViewSettings&) const = default;
 };
 
 extern ViewSettings g_ViewSettings;

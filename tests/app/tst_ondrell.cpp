@@ -4,13 +4,16 @@
 #include "VirtualDisplay.h"
 
 #include "downloads/DownloadLists.h"
+#include "system/PreferencesPaths.h"
 #include "platform/registry/AppProfile.h"
 
 #include <QtTest>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -29,6 +32,57 @@ struct RealDisplay
     orvtest::VirtualDisplay screen;
 };
 
+// xdotool's answer, empty when it failed.
+QString xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
+        return {};
+    return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+}
+
+bool isDialogWindow(const QString& window)
+{
+    QProcess prop;
+    prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    return prop.waitForFinished(30000) && prop.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG");
+}
+
+// The program's visible windows whose title matches the pattern: its dialogs, or its others.
+QStringList windowsNamed(const QString& pattern, bool dialogs)
+{
+    QStringList found;
+    const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                     pattern})
+                                .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+        if (isDialogWindow(id) == dialogs)
+            found << id;
+    }
+    return found;
+}
+
+QString waitForWindow(const QString& pattern, bool dialog)
+{
+    QString window;
+    const bool shown = QTest::qWaitFor([&] {
+        window = windowsNamed(pattern, dialog).value(0);
+        return !window.isEmpty();
+    }, 120000);
+    return shown ? window : QString();
+}
+
+// Keys pressed into the window as a person presses them, once it has the keyboard.
+bool pressKeys(const QString& window, const QStringList& keys)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                                    window, QStringLiteral("key"),
+                                                                    QStringLiteral("--delay"), QStringLiteral("200")}
+                                                            + keys)
+        == 0;
+}
+
 } // namespace
 
 // Starts the real executable under the offscreen platform with the test's own HOME.
@@ -41,6 +95,7 @@ private slots:
     void startAndCloseKeepTheDownloadList();
     void fullCacheDiskOnARealDisplay();
     void shaderCacheKeptWhereTheDiskHasRoom();
+    void answersAndOptionsSurviveAKill();
 
 private:
     static QProcessEnvironment environment();
@@ -52,6 +107,9 @@ private:
     // The environment of a start on the given real display drawing through GL, with the GL
     // driver's cache settings left to the program.
     static QProcessEnvironment realDisplayEnvironment(const orvtest::VirtualDisplay& screen);
+
+    // How long the first start took from its window to its first question.
+    qint64 m_promptedAfterMs = 0;
 };
 
 CAppProfile TestOndrell::profile()
@@ -191,6 +249,116 @@ void TestOndrell::shaderCacheKeptWhereTheDiskHasRoom()
     QVERIFY(!runToTheEnd(env).isEmpty());
     QVERIFY2(!QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty(),
              "no compiled shader was kept");
+}
+
+// The start-up questions answered with their "ask again" switches cleared and a change made in
+// Options, then the program killed: the next start asks nothing and keeps the option.
+void TestOndrell::answersAndOptionsSurviveAKill()
+{
+    QVERIFY(orvtest::PlaceSupportFiles());
+    const RealDisplay real;
+    if (!real.screen.missingPrograms().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + real.screen.missingPrograms()));
+    QVERIFY2(real.screen.isRunning(), qPrintable(real.screen.errorString()));
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("not installed: xdotool");
+
+    // The desktop names another default browser, so the question is asked.
+    QTemporaryDir desktop;
+    QVERIFY(desktop.isValid());
+    QFile tool(desktop.filePath(QStringLiteral("xdg-settings")));
+    QVERIFY(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\ncase \"$1\" in check) echo no ;; esac\nexit 0\n");
+    tool.close();
+    QVERIFY(tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    const CAppProfile p = profile();
+    const QString section = QStringLiteral("MainFrame");
+    // A blank start page: nothing goes to the network on its own.
+    QVERIFY(p.WriteProfileInt(section, QStringLiteral("Startup"), 0));
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("ORVELLA_CLOSE_AFTER_SHOW"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), real.screen.display());
+    env.insert(QStringLiteral("PATH"), desktop.path() + u':' + env.value(QStringLiteral("PATH")));
+    const QString program = orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell");
+    QProcess first;
+    first.setProcessEnvironment(env);
+    const auto stop = [](QProcess& process) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    };
+    first.start(program);
+    QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
+    const QString title = QStringLiteral("Orvella");
+    const auto answer = [&] {
+        QVERIFY(!waitForWindow(title, false).isEmpty());
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        // "Always perform this check" cleared, then No.
+        const QString question = waitForWindow(QStringLiteral("^Orvella$"), true);
+        QVERIFY(!question.isEmpty());
+        m_promptedAfterMs = sinceShown.elapsed();
+        QVERIFY(pressKeys(question, {QStringLiteral("alt+a"), QStringLiteral("alt+n")}));
+        // "Always show the startup dialog" cleared, then Cancel.
+        const QString startup = waitForWindow(QStringLiteral("^Startup$"), true);
+        QVERIFY(!startup.isEmpty());
+        QVERIFY(pressKeys(startup, {QStringLiteral("alt+a"), QStringLiteral("Escape")}));
+        // Tools > Options: "Confirmation on Exit" cleared, then OK.
+        QVERIFY(pressKeys(waitForWindow(title, false), {QStringLiteral("alt+t"), QStringLiteral("o")}));
+        const QString options = waitForWindow(QStringLiteral("^Options$"), true);
+        QVERIFY(!options.isEmpty());
+        QVERIFY(pressKeys(options, {QStringLiteral("alt+e"), QStringLiteral("Return")}));
+    };
+    answer();
+    if (QTest::currentTestFailed()) {
+        stop(first);
+        return;
+    }
+
+    // Written while the program runs, without its close.
+    const QString config = GetUserConfigPath();
+    const auto stored = [&] {
+        QFile file(config);
+        return p.GetProfileInt(QStringLiteral("General"), QStringLiteral("TestDefaultWebBrowser"), 9) == 0
+            && p.GetProfileInt(section, QStringLiteral("ConfirmExit"), 9) == 0 && file.open(QIODevice::ReadOnly)
+            && file.readAll().startsWith("<CONSTS0");
+    };
+    const bool kept = QTest::qWaitFor(stored, 60000);
+    stop(first);
+    QVERIFY2(kept, "the answers and the option were not written while the program ran");
+
+    // The next start asks nothing, and its close asks no confirmation.
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(program);
+    QVERIFY2(next.waitForStarted(), qPrintable(next.errorString()));
+    const QString window = waitForWindow(title, false);
+    if (window.isEmpty())
+        stop(next);
+    QVERIFY(!window.isEmpty());
+    // Three times as long as the first start took to ask, and never less than five seconds.
+    QElapsedTimer watching;
+    watching.start();
+    QStringList asked;
+    while (watching.elapsed() < std::max<qint64>(5000, 3 * m_promptedAfterMs) && asked.isEmpty()) {
+        asked = windowsNamed(QStringLiteral("^(Orvella|Startup)$"), true);
+        QTest::qWait(100);
+    }
+    if (!asked.isEmpty())
+        stop(next);
+    QVERIFY2(asked.isEmpty(), "a start-up question was asked again");
+    QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                          window, QStringLiteral("key"), QStringLiteral("alt+F4")})
+            == 0);
+    const bool ended = next.waitForFinished(120000);
+    stop(next);
+    QVERIFY2(ended, "the close asked for a confirmation");
+    QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(next.exitCode(), 0);
+    QVERIFY(stored());
 }
 
 ORV_TEST_MAIN(TestOndrell)

@@ -45,32 +45,6 @@ struct InjectedWriteFailure
     ~InjectedWriteFailure() { setWriteFailureForTests(WriteStep::None, 0); }
 };
 
-// Files this process writes may not grow beyond the limit until the scope ends: the kernel
-// refuses the write past it (EFBIG), as it refuses one on a full disk (ENOSPC).
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_old {};
-    sighandler_t m_oldHandler = nullptr;
-    bool m_set = false;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(orv::os::WriteStep)
@@ -153,7 +127,7 @@ private slots:
         writeRaw(target, before);
         {
             // Small enough to sit in a write buffer until the close, where a late error is easily lost.
-            ScopedFileSizeLimit limit(1024);
+            orvtest::ScopedFileSizeLimit limit(1024);
             QVERIFY(limit.isSet());
             QString reason;
             QVERIFY(!writeFileAtomically(target, QByteArray(3000, 'n'), &reason));
