@@ -1,7 +1,7 @@
 // The settings a run keeps in memory reach the disk soon after they change, with no close or
 // exit: the frame and view settings in the registry store, the mouse commands, the search
-// engines' file and the add-on configuration with the start-up dialog's switch. A write that
-// fails keeps what the disk held and is reported.
+// engines' file, the add-on configuration with the start-up dialog's switch and the keyboard
+// shortcuts. A write that fails keeps what the disk held and is reported.
 
 #include "MainFrameFixture.h"
 #include "FileModes.h"
@@ -17,6 +17,8 @@
 #include "view/ViewSettings.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/ShortcutManager.h"
 
 #include <QFile>
 #include <QDir>
@@ -135,6 +137,9 @@ void TestSettingsKeeping::changesReachTheDiskWithoutAnExit()
     engine.keyword = QStringLiteral("kept");
     engine.url = QStringLiteral("https://kept.example/?q=%s");
     g_SearchEngines.append(engine);
+    // Options > Keyboard: a key given to a command.
+    orv::toolkit::ShortcutManager* shortcuts = m_frame->GetCommandBars()->shortcuts();
+    shortcuts->add(QKeySequence(QStringLiteral("Ctrl+Alt+K")), 57601);
 
     // The event loop runs; nothing closes or exits.
     QTRY_COMPARE_WITH_TIMEOUT(storedInt(kMainFrame, QStringLiteral("ConfirmExit"), 9), 0, kWaitMs);
@@ -145,6 +150,11 @@ void TestSettingsKeeping::changesReachTheDiskWithoutAnExit()
     QByteArray clicks;
     QVERIFY(app().GetProfileBinary(QStringLiteral("MouseManager"), QStringLiteral("State"), &clicks));
     QCOMPARE(clicks, SerializeMouseClicks(g_MouseClicks));
+    QByteArray keys;
+    QVERIFY(app().GetProfileBinary(QStringLiteral("CommandBarsv2"), QStringLiteral("Shortcuts"), &keys));
+    orv::toolkit::ShortcutManager stored;
+    QVERIFY(stored.fromBinary(keys));
+    QCOMPARE(stored.commandFor(QKeySequence(QStringLiteral("Ctrl+Alt+K"))), 57601);
     QTRY_VERIFY_WITH_TIMEOUT(fileContent(searchFile).contains("=https://kept.example/?q=%s"), kWaitMs);
     QCOMPARE(fileContent(searchFile), FormatQuickSearch());
     QTRY_VERIFY_WITH_TIMEOUT(fileContent(addonConfig).startsWith("<CONSTS0"), kWaitMs);

@@ -501,8 +501,13 @@ bool CommandBars::saveState(ProfileStore& store, const QString& name) const
     }
     out << m_screenTips << m_largeIcons;
     const bool layoutSaved = store.writeBinary(name, LayoutEntry, layout);
-    const bool shortcutsSaved = store.writeBinary(name, ShortcutsEntry, m_shortcuts->toBinary());
+    const bool shortcutsSaved = saveShortcuts(store, name);
     return layoutSaved && shortcutsSaved;
+}
+
+bool CommandBars::saveShortcuts(ProfileStore& store, const QString& name) const
+{
+    return store.writeBinary(name, ShortcutsEntry, m_shortcuts->toBinary());
 }
 
 bool CommandBars::loadState(ProfileStore& store, const QString& name)

@@ -129,6 +129,8 @@ public:
     // answers false, changing nothing, when nothing usable is stored.
     bool saveState(ProfileStore& store, const QString& name) const;
     bool loadState(ProfileStore& store, const QString& name);
+    // The shortcut table alone, as saveState stores it: the Keyboard options keep it at once.
+    bool saveShortcuts(ProfileStore& store, const QString& name) const;
 
     // The text a control shows: its caption; in a menu, the key part (after a tab) follows the
     // shortcut table where the table no longer has the program's own keys for the command.
