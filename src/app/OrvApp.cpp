@@ -37,6 +37,8 @@
 #include <QFileDialog>
 #include <QNetworkInterface>
 
+#include <cstdlib>
+
 #include <thread>
 
 namespace {
@@ -127,8 +129,10 @@ BOOL COrvApp::InitInstance()
     tellRegistryStoreNotices();
 
     // Support files.
-    if (!CheckSupportFiles())
+    if (!CheckSupportFiles()) {
+        m_bSupportFilesMissing = true;
         return FALSE;
+    }
 
     // Activity stamp; base start-up.
     m_cloaking.Stamp();
@@ -328,7 +332,8 @@ int COrvApp::ExitInstance()
         SaveMouseClicks();
         SaveQuickSearch();
     }
-    return CWinApp::ExitInstance();
+    const int exitCode = CWinApp::ExitInstance();
+    return m_bSupportFilesMissing ? EXIT_FAILURE : exitCode;
 }
 
 BOOL COrvApp::OnIdle(LONG lCount)

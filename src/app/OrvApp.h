@@ -64,5 +64,7 @@ private:
     bool m_bStarted = false;
     // Set while this copy read a restart's "reload_mode_" and has not cleared it yet.
     bool m_bReloadModeToClear = false;
+    // The start ended for missing support files: the exit tells the caller with a failure status.
+    bool m_bSupportFilesMissing = false;
 };
 

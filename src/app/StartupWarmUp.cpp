@@ -9,10 +9,9 @@
 
 StartupWarmUp::StartupWarmUp()
     : m_thread([] {
-        // The session bus is first asked for by the menu bar (the desktop's global menu). Where
-        // none is running, the bus library starts a helper process to look for one and the
-        // window's thread would wait for it; started here, the process is small and the wait
-        // falls beside the web engine's start.
+        // The session bus is first asked for by the menu bar (the desktop's global menu); the
+        // connection is made here beside the web engine's start. main() has made sure that the
+        // look-up starts no bus (no fork from this process of many threads).
         QDBusConnection::sessionBus();
         // Both are shared, locked caches in Qt: whichever thread comes first fills them.
         QFontDatabase::families();

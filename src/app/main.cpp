@@ -6,6 +6,7 @@
 
 #include "OrvApp.h"
 
+#include "platform/os/SessionBus.h"
 #include "view/ContentFilter.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ void keepShaderCacheOffFullDisk()
 
 int main(int argc, char** argv)
 {
+    // While this is the process's one thread.
+    orv::os::nameNoSessionBusWhereNoneRuns();
     keepShaderCacheOffFullDisk();
     // The engine takes the program's own schemes before the application object exists.
     RegisterContentFilterScheme();

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "LocalSocketPeer.h"
+#include "ProgramProcess.h"
 #include "ScopedEnv.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
@@ -51,7 +52,7 @@ private slots:
 private:
     struct Copy
     {
-        std::unique_ptr<QProcess> process;
+        std::unique_ptr<orvtest::ProgramProcess> process;
         QString log;
     };
 
@@ -112,14 +113,8 @@ void TestHandOver::initTestCase()
 
 void TestHandOver::cleanup()
 {
-    for (Copy& copy : m_copies) {
-        if (copy.process->state() == QProcess::NotRunning || copy.process->processId() <= 0)
-            continue;
-        ::kill(pid_t(copy.process->processId()), SIGCONT);
-        // Killed, never closed: a closing copy ends every copy of the program.
-        copy.process->kill();
-        copy.process->waitForFinished(30000);
-    }
+    // Each copy is killed with what it started, stopped or not, never closed: a closing copy
+    // ends every copy of the program.
     m_copies.clear();
 }
 
@@ -151,9 +146,7 @@ TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QStr
     // The pages handed over all come from one local server: one page process serves them all.
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                env.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")) + QStringLiteral(" --process-per-site"));
-    copy.process = std::make_unique<QProcess>();
-    copy.process->setProcessEnvironment(env);
-    copy.process->setChildProcessModifier([descriptorLimit] {
+    copy.process = std::make_unique<orvtest::ProgramProcess>([descriptorLimit] {
         // A signal the test runner ignores (nohup) would stay ignored in the copy.
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGHUP, SIG_DFL);
@@ -162,6 +155,7 @@ TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QStr
             ::setrlimit(RLIMIT_NOFILE, &limit);
         }
     });
+    copy.process->setProcessEnvironment(env);
     copy.process->setStandardOutputFile(QProcess::nullDevice());
     copy.process->setStandardErrorFile(copy.log + QStringLiteral(".err"));
     if (!workingFolder.isEmpty())

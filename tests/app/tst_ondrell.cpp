@@ -1,3 +1,5 @@
+#include "HttpServer.h"
+#include "ProgramProcess.h"
 #include "ScopedEnv.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
@@ -15,6 +17,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +103,8 @@ private slots:
     void fullCacheDiskOnARealDisplay();
     void shaderCacheKeptWhereTheDiskHasRoom();
     void answersAndOptionsSurviveAKill();
+    void startsWithoutLaunchingASessionBus_data();
+    void startsWithoutLaunchingASessionBus();
 
 private:
     static QProcessEnvironment environment();
@@ -132,7 +141,7 @@ QProcessEnvironment TestOndrell::environment()
 
 QByteArray TestOndrell::runToTheEnd(const QProcessEnvironment& env, const QStringList& wrapper)
 {
-    QProcess process;
+    orvtest::ProgramProcess process;
     process.setProcessEnvironment(env);
     const QString program = orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell");
     if (wrapper.isEmpty()) {
@@ -282,7 +291,7 @@ void TestOndrell::answersAndOptionsSurviveAKill()
     env.insert(QStringLiteral("DISPLAY"), real.screen.display());
     env.insert(QStringLiteral("PATH"), desktop.path() + u':' + env.value(QStringLiteral("PATH")));
     const QString program = orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell");
-    QProcess first;
+    orvtest::ProgramProcess first;
     first.setProcessEnvironment(env);
     const auto stop = [](QProcess& process) {
         if (process.state() != QProcess::NotRunning) {
@@ -331,7 +340,7 @@ void TestOndrell::answersAndOptionsSurviveAKill()
     QVERIFY2(kept, "the answers and the option were not written while the program ran");
 
     // The next start asks nothing, and its close asks no confirmation.
-    QProcess next;
+    orvtest::ProgramProcess next;
     next.setProcessEnvironment(env);
     next.start(program);
     QVERIFY2(next.waitForStarted(), qPrintable(next.errorString()));
@@ -359,6 +368,77 @@ void TestOndrell::answersAndOptionsSurviveAKill()
     QCOMPARE(next.exitStatus(), QProcess::NormalExit);
     QCOMPARE(next.exitCode(), 0);
     QVERIFY(stored());
+}
+
+void TestOndrell::startsWithoutLaunchingASessionBus_data()
+{
+    QTest::addColumn<bool>("busNamed");
+    QTest::newRow("no bus named") << false;
+    QTest::newRow("a dead bus named") << true;
+}
+
+// Where no session bus runs, the bus library would fork its launcher at the first look-up, from
+// the program's many threads; such a child can hang before its exec, and the start with it. With
+// no bus named, or a socket nobody listens on, each start on a real display loads its page and
+// ends at SIGTERM, and no launcher was started.
+void TestOndrell::startsWithoutLaunchingASessionBus()
+{
+    QFETCH(bool, busNamed);
+    QVERIFY(orvtest::PlaceSupportFiles());
+    const RealDisplay real;
+    if (!real.screen.missingPrograms().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + real.screen.missingPrograms()));
+    QVERIFY2(real.screen.isRunning(), qPrintable(real.screen.errorString()));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // A stand-in launcher first on the PATH, which the bus library runs when its own is not
+    // installed: it notes its call.
+    const QString calls = folder.filePath(QStringLiteral("launcher-calls"));
+    QFile launcher(folder.filePath(QStringLiteral("dbus-launch")));
+    QVERIFY(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\necho \"$*\" >> '" + QFile::encodeName(calls) + "'\nexit 1\n");
+    launcher.close();
+    QVERIFY(launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("ORVELLA_CLOSE_AFTER_SHOW"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), real.screen.display());
+    env.insert(QStringLiteral("PATH"), folder.path() + u':' + env.value(QStringLiteral("PATH")));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    if (busNamed) {
+        // A socket left by a bus that has ended: bound, never listening.
+        const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("bus")));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(socket >= 0 && size_t(path.size()) < sizeof(address.sun_path));
+        std::copy(path.cbegin(), path.cend(), address.sun_path);
+        QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(socket);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + QFile::decodeName(path));
+    }
+
+    orvtest::HttpServer server;
+    server.addPage(QStringLiteral("/page.html"), "<html><head><title>Page</title></head><body>page</body></html>");
+    QVERIFY(server.isListening());
+    for (int start = 0; start < 3; ++start) {
+        server.clearRequests();
+        orvtest::ProgramProcess process([] { ::signal(SIGTERM, SIG_DFL); });
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"),
+                      {server.url(QStringLiteral("/page.html")).toString()});
+        QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+        QVERIFY2(server.waitForRequests(1, 120000), process.readAll().constData());
+        QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+        QVERIFY2(process.waitForFinished(60000), process.readAll().constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+    QFile called(calls);
+    QVERIFY2(!called.exists(), called.open(QIODevice::ReadOnly) ? called.readAll().constData() : "");
 }
 
 ORV_TEST_MAIN(TestOndrell)

@@ -306,14 +306,17 @@ void TestOrvApp::shellCommand()
 void TestOrvApp::failedStartSavesNothing_data()
 {
     QTest::addColumn<Failure>("failure");
-    QTest::newRow("missing support file") << Failure::SupportFile;
-    QTest::newRow("a running copy takes over") << Failure::HandOver;
-    QTest::newRow("the frame cannot be made") << Failure::Frame;
+    // The process's exit status, so that scripts see a failed start; -1: not checked here.
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("missing support file") << Failure::SupportFile << EXIT_FAILURE;
+    QTest::newRow("a running copy takes over") << Failure::HandOver << 0;
+    QTest::newRow("the frame cannot be made") << Failure::Frame << -1;
 }
 
 void TestOrvApp::failedStartSavesNothing()
 {
     QFETCH(Failure, failure);
+    QFETCH(int, exitCode);
     if (failure == Failure::SupportFile)
         QVERIFY(QFile::remove(GetAppDataFolder() + QStringLiteral("Config/Layout.ini")));
     // Settings a save would change: some values of both sections, a recent file.
@@ -332,7 +335,9 @@ void TestOrvApp::failedStartSavesNothing()
     QCOMPARE(run.started, FALSE);
     QVERIFY(!run.app.m_pMainWnd);
     QCOMPARE(responder.count(), failure == Failure::SupportFile ? 1 : 0);
-    run.exit();
+    const int exited = run.exit();
+    if (exitCode >= 0)
+        QCOMPARE(exited, exitCode);
 
     const auto after = snapshot();
     for (auto it = after.cbegin(); it != after.cend(); ++it)

@@ -1,3 +1,4 @@
+#include "ProgramProcess.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
@@ -6,6 +7,8 @@
 #include <QtTest>
 
 #include <QProcess>
+
+#include <signal.h>
 
 // The restart that keeps the tabs, between two real copies of the executable: the old copy
 // saves its settings and starts the new one; the new copy clears "reload_mode_" at the end of
@@ -95,7 +98,7 @@ bool TestSelfRestart::runOldCopy(bool newCopyFails, QString* log, int* exitCode)
 {
     const QString logFile = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/copies.log");
     QFile::remove(logFile);
-    QProcess process;
+    orvtest::ProgramProcess process;
     process.setProcessEnvironment(environment(newCopyFails));
     process.setProgram(executable());
     process.setStandardErrorFile(logFile, QIODevice::Append);
@@ -107,6 +110,9 @@ bool TestSelfRestart::runOldCopy(bool newCopyFails, QString* log, int* exitCode)
         process.kill();
     // The new copy runs on its own; wait until every copy of this test has ended.
     const bool allEnded = QTest::qWaitFor([] { return copiesOfThisTest().isEmpty(); }, 120000);
+    // The new copy runs in a session of its own, out of the old one's group.
+    for (const qint64 pid : copiesOfThisTest())
+        ::kill(pid_t(pid), SIGKILL);
     QFile file(logFile);
     *log = file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
     *exitCode = process.exitCode();

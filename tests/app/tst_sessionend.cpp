@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "ProgramProcess.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
@@ -90,17 +91,16 @@ void TestSessionEnd::signalSavesTheSession()
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("Startup"), 0));
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("OneInstance"), 0));
 
-    QProcess process;
+    // A signal the test runner ignores (nohup) would stay ignored in the copy, as it should.
+    orvtest::ProgramProcess process([] {
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
+    });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ORVELLA_REGISTRY_HKLM_READONLY"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    // A signal the test runner ignores (nohup) would stay ignored in the copy, as it should.
-    process.setChildProcessModifier([] {
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGHUP, SIG_DFL);
-    });
     process.start(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"), {server.url(page).toString()});
     QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
     const auto ended = [&process] {

@@ -33,6 +33,10 @@ TestEnvironment::TestEnvironment()
     setEnv("XDG_RUNTIME_DIR", root() + QStringLiteral("/runtime"));
     setEnv("ORVELLA_REGISTRY_DIR", registryDir());
     setEnv("TMPDIR", root());
+    // The test desktop has no session bus: nothing reaches the machine's desktop through one, and
+    // no look-up (Qt's menu bar and accessibility on a real display) forks a bus launcher from
+    // the test's threads. Set here, while the process has one thread.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (::geteuid() == 0)

@@ -141,13 +141,19 @@ private:
         return m_app->PreTranslateMessage(&msg);
     }
 
+    // Told by the object's meta-object, which Qt reads: the filter also sees the web engine's own
+    // objects (the page's item), whose library is built without the type information that the
+    // sanitizers check every call on an object against, so nothing here calls one of them.
+    static bool isWidget(QObject* object) { return QWidget::staticMetaObject.cast(object) != nullptr; }
+    static bool isWindow(QObject* object) { return QWindow::staticMetaObject.cast(object) != nullptr; }
+
     bool preTranslate(QObject* watched, QEvent* e)
     {
         switch (e->type()) {
         case QEvent::ShortcutOverride: {
             // Sent to the focus widget before shortcuts are looked up: this is where a key
             // is pre-translated, so a window can take it before a menu shortcut does.
-            if (!watched->isWidgetType())
+            if (!isWidget(watched))
                 return false;
             auto* key = static_cast<QKeyEvent*>(e);
             m_lastKey = {key->timestamp(), key->key(), false, true};
@@ -160,7 +166,7 @@ private:
         }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
-            if (!watched->isWindowType())
+            if (!isWindow(watched))
                 return false;
             auto* key = static_cast<QKeyEvent*>(e);
             if (e->type() == QEvent::KeyPress && m_lastKey.valid && m_lastKey.timestamp == key->timestamp()
@@ -178,7 +184,7 @@ private:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::Wheel: {
-            if (!watched->isWindowType())
+            if (!isWindow(watched))
                 return false;
             auto* pointer = static_cast<QSinglePointEvent*>(e);
             QWidget* top = widgetOfWindow(watched);
