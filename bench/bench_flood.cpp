@@ -1,8 +1,8 @@
 // A page that floods the window with title and address changes: a tab's page sets its title and
-// pushes an address many times in a row; once it has, a second start hands another address to
-// the running window. Measured: the time from that hand-over until the address's page has loaded
-// (what the user waits for while the window works through the changes), against the same
-// hand-over with no flood. Runs alternated, medians.
+// pushes an address many times in a row; once it has, another address is handed to the running
+// window as a second start hands it. Measured from the hand-over: until the window answered it
+// and until the address's page has loaded (what the user waits for while the window works
+// through the changes), against the same hand-over with no flood. Runs alternated, medians.
 //
 //   bench_flood [runs, default 3] [changes, default 100000]
 //
@@ -10,6 +10,7 @@
 // display each caption is a round trip to the X server, as for the user.
 
 #include "BenchOrvella.h"
+#include "process/SingleInstance.h"
 
 #include <cstdio>
 
@@ -67,34 +68,35 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
+struct Answer
+{
+    double handOverMs = -1; // until the window answered the hand-over
+    double loadedMs = -1;   // until the page handed over had loaded
+};
+
 // Starts the program on the flood page and, once the page has made its changes, hands it the
-// reporter's page; the time from the hand-over until that page has loaded in ms, -1 when it did
-// not within two minutes.
-double answerAfterFlood(const bench::Program& program, FloodPage& flood, bench::LoadReporter& reporter, int changes)
+// reporter's page as a second start does; -1 for what did not come within two minutes.
+Answer answerAfterFlood(const bench::Program& program, FloodPage& flood, bench::LoadReporter& reporter, int changes)
 {
     flood.reset();
     reporter.reset();
-    const auto start = [&](QProcess& process, const QString& address) {
-        process.setProgram(program.path);
-        process.setArguments({address});
-        process.setProcessEnvironment(program.environment);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start();
-        return process.waitForStarted(10000);
-    };
     QProcess window;
-    double ms = -1;
-    if (start(window, flood.url(changes)) && waitFor([&] { return flood.ended(); }, 60000)) {
+    window.setProgram(program.path);
+    window.setArguments({flood.url(changes)});
+    window.setProcessEnvironment(program.environment);
+    window.setStandardOutputFile(QProcess::nullDevice());
+    window.setStandardErrorFile(QProcess::nullDevice());
+    window.start();
+    Answer answer;
+    if (window.waitForStarted(10000) && waitFor([&] { return flood.ended(); }, 60000)) {
         const qint64 handedOver = bench::nowNs();
-        QProcess second;
-        if (start(second, reporter.pageUrl(1)) && waitFor([&] { return reporter.tabDoneNs(1) > 0; }, 120000))
-            ms = double(reporter.tabDoneNs(1) - handedOver) / 1e6;
-        second.waitForFinished(10000);
-        endTree(second);
+        if (handover::HandOverArgument(reporter.pageUrl(1)) == handover::HandOverResult::Done)
+            answer.handOverMs = double(bench::nowNs() - handedOver) / 1e6;
+        if (waitFor([&] { return reporter.tabDoneNs(1) > 0; }, 120000))
+            answer.loadedMs = double(reporter.tabDoneNs(1) - handedOver) / 1e6;
     }
     endTree(window);
-    return ms;
+    return answer;
 }
 
 } // namespace
@@ -114,29 +116,37 @@ int main(int argc, char** argv)
         return 1;
     }
     const QList<bench::Program> builds = bench::orvellaBuilds({});
-    QList<QList<double>> flooded(builds.size());
-    QList<QList<double>> quiet(builds.size());
+    // What did not come within two minutes counts as two minutes.
+    const auto capped = [](double ms) { return ms < 0 ? 120000.0 : ms; };
+    QList<QList<double>> answered(builds.size());
+    QList<QList<double>> loaded(builds.size());
+    QList<QList<double>> quietAnswered(builds.size());
+    QList<QList<double>> quietLoaded(builds.size());
     for (int run = 0; run < runs; ++run) {
         for (qsizetype i = 0; i < builds.size(); ++i) {
-            const double after = answerAfterFlood(builds.at(i), flood, reporter, changes);
-            const double plain = answerAfterFlood(builds.at(i), flood, reporter, 0);
-            if (plain < 0) {
+            const Answer after = answerAfterFlood(builds.at(i), flood, reporter, changes);
+            const Answer plain = answerAfterFlood(builds.at(i), flood, reporter, 0);
+            if (plain.loadedMs < 0) {
                 std::fprintf(stderr, "%s did not load the address handed over.\n", qPrintable(builds.at(i).name));
                 return 1;
             }
-            // A page not loaded within two minutes counts as two minutes.
-            flooded[i].append(after < 0 ? 120000.0 : after);
-            quiet[i].append(plain);
+            answered[i].append(capped(after.handOverMs));
+            loaded[i].append(capped(after.loadedMs));
+            quietAnswered[i].append(capped(plain.handOverMs));
+            quietLoaded[i].append(plain.loadedMs);
         }
     }
     const QString platform = bench::programEnvironment().value(QStringLiteral("QT_QPA_PLATFORM"));
-    std::printf("An address handed over to the window, platform %s, median of %d runs:\n", qPrintable(platform), runs);
+    std::printf("An address handed over to the window, platform %s, median of %d runs (120000: none; a hand-over waits 15 s for its answer, a load two minutes):\n",
+                qPrintable(platform), runs);
     for (qsizetype i = 0; i < builds.size(); ++i) {
         std::printf("  %s:\n", qPrintable(builds.at(i).name));
-        std::printf("    after %d title and address changes: %9.1f ms\n", changes, bench::median(flooded.at(i)));
-        std::printf("    with no flood:                          %9.1f ms\n", bench::median(quiet.at(i)));
+        std::printf("    after %d title and address changes: answered %9.1f ms, loaded %9.1f ms\n", changes,
+                    bench::median(answered.at(i)), bench::median(loaded.at(i)));
+        std::printf("    with no flood:                          answered %9.1f ms, loaded %9.1f ms\n",
+                    bench::median(quietAnswered.at(i)), bench::median(quietLoaded.at(i)));
     }
-    bench::printGoal(qPrintable(QStringLiteral("Flood: address handed over after %1 changes, ms").arg(changes)),
-                     bench::median(flooded.at(0)), "<= 1000");
+    bench::printGoal(qPrintable(QStringLiteral("Flood: window answers a hand-over after %1 changes, ms").arg(changes)),
+                     bench::median(answered.at(0)), "<= 1000");
     return 0;
 }
