@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every benchmark, each against a yardstick in the
 # same alternated run: start-up (offscreen and on a virtual X display), a restored session of 50
-# tabs, start-up with many favorites and a long history, memory of 1, 10 and 50 tabs (and of 1 on
+# tabs, start-up with many favorites and a long history, an address handed to a window whose page
+# floods it with title changes, memory of 1, 10 and 50 tabs (and of 1 on
 # the virtual X display), the content filter and download throughput; then the reading of large
 # INI files. At the end each measured ratio is printed beside its goal. Benchmarks are not tests:
 # nothing here passes or fails on a figure.
@@ -19,7 +20,7 @@ if ! command -v falkon >/dev/null 2>&1; then
     || echo "Falkon could not be installed; the start-up benchmark runs without it." >&2
 fi
 "$top/scripts/build.sh" --target bench_startup bench_memory bench_downloads bench_profile bench_contentfilter \
-  bench_bare_browser bench_restore bench_panes bench_feeds bench_print Ondrell
+  bench_bare_browser bench_restore bench_panes bench_feeds bench_print bench_flood Ondrell
 build=${ORV_BUILD_DIR:-$top/build}
 runs=${1:-15}
 few=$(( runs < 9 ? runs : 9 ))
@@ -49,6 +50,8 @@ echo "== Restored session of 50 tabs"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_restore" "$few" 50
 echo "== Favorites and history"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_panes" "$few" 2000 5000
+echo "== A page's title and address flood, virtual X display with a window manager"
+on_virtual_display "$build/bench/bench_flood" 3
 echo "== Memory"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_memory" 5 1,10,50
 echo "== Memory, virtual X display with a window manager"

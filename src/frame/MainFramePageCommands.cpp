@@ -515,8 +515,13 @@ const QString kNoMailProgram =
 
 void sendPageFile(QPointer<CMainFrame> frame, const QString& subject, const QString& path)
 {
-    if (frame && !CInetTools::SendMailWithMapi(subject, QString(), path, frame))
-        ::MessageBox(frame, kNoMailProgram, AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
+    if (!frame)
+        return;
+    // The mail program's answer comes while the window goes on.
+    CInetTools::SendMailWithMapi(subject, QString(), path, frame, [frame](bool taken) {
+        if (frame && !taken)
+            ::MessageBox(frame, kNoMailProgram, AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
+    });
 }
 
 } // namespace

@@ -27,9 +27,14 @@ FindState* stateOf(COrvView* view)
     orv::webcontrol::WebBrowser* browser = view ? view->GetBrowserApp() : nullptr;
     if (!browser)
         return nullptr;
-    if (auto* state = browser->findChild<FindState*>(QString(), Qt::FindDirectChildrenOnly))
-        return state;
-    return new FindState(browser);
+    // Found by its name: without a meta-object of its own, a lookup by type would take any
+    // other child of the browser for it.
+    const QString name = QStringLiteral("FindState");
+    if (QObject* state = browser->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return static_cast<FindState*>(state);
+    auto* state = new FindState(browser);
+    state->setObjectName(name);
+    return state;
 }
 
 // The text nodes of the body that a reader sees, with their offsets in the joined text.

@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
@@ -23,9 +25,6 @@ const QString kStylesKey = QStringLiteral("Styles");
 const QString kUseValue = QStringLiteral("Use My Stylesheet");
 const QString kSheetValue = QStringLiteral("User Stylesheet");
 const QString kMailProgram = QStringLiteral("xdg-email");
-// How long the mail program may take to say whether it took the message; one still running
-// then has opened the message.
-constexpr int kMailAnswerMs = 10000;
 
 struct KeyCloser
 {
@@ -95,8 +94,70 @@ BOOL CInetTools::SetWorkOffline(BOOL bOffline)
     return InternetSetConnectedState(wanted);
 }
 
+namespace {
+
+// The hand-over of one message to the mail program, waited for by its signals. It tells its
+// answer once, to an owner that still exists; a mail program still running then is left to end
+// on its own, and is only reaped.
+class MailHandOver : public QObject
+{
+public:
+    MailHandOver(QWidget* owner, std::function<void(bool)> done)
+        : QObject(QCoreApplication::instance()), m_owner(owner), m_done(std::move(done))
+    {
+        connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+            // Any failure, a refused login of the mail program included, is a failure.
+            answer(status == QProcess::NormalExit && exitCode == 0);
+        });
+        connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                answer(false);
+        });
+        // Still running then: the mail program has the message.
+        m_answerTime.setSingleShot(true);
+        connect(&m_answerTime, &QTimer::timeout, this, [this] { answer(true); });
+    }
+    // At the program's exit the process still running is ended by its own destruction, which
+    // reports it ended: no answer then.
+    ~MailHandOver() override { QObject::disconnect(&m_process, nullptr, this, nullptr); }
+
+    void start(const QString& program, const QStringList& arguments)
+    {
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_answerTime.start(CInetTools::kMailAnswerMs);
+        m_process.start();
+    }
+
+private:
+    void answer(bool taken)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        m_answerTime.stop();
+        if (m_process.state() == QProcess::NotRunning)
+            deleteLater();
+        else
+            connect(&m_process, &QProcess::finished, this, &QObject::deleteLater);
+        // Told after the call that started it has returned, and only to an owner still there.
+        if (m_owner && m_done)
+            QTimer::singleShot(0, m_owner, [done = std::exchange(m_done, {}), taken] { done(taken); });
+    }
+
+    QProcess m_process;
+    QTimer m_answerTime;
+    QPointer<QWidget> m_owner;
+    std::function<void(bool)> m_done;
+    bool m_answered = false;
+};
+
+} // namespace
+
 bool CInetTools::SendMailWithMapi(const QString& subject, const QString& text, const QString& attachment,
-                                  QWidget* owner)
+                                  QWidget* owner, std::function<void(bool taken)> done)
 {
     if (!owner)
         return false;
@@ -110,7 +171,12 @@ bool CInetTools::SendMailWithMapi(const QString& subject, const QString& text, c
             query.addQueryItem(QStringLiteral("body"), text);
         QUrl url(QStringLiteral("mailto:"));
         url.setQuery(query);
-        return orv::os::openDocument(url);
+        const bool opened = orv::os::openDocument(url);
+        QTimer::singleShot(0, owner, [done = std::move(done), opened] {
+            if (done)
+                done(opened);
+        });
+        return true;
     }
     QStringList arguments;
     arguments << QStringLiteral("--utf8") << QStringLiteral("--subject") << subject;
@@ -118,24 +184,6 @@ bool CInetTools::SendMailWithMapi(const QString& subject, const QString& text, c
         arguments << QStringLiteral("--body") << text;
     if (!attachment.isEmpty())
         arguments << QStringLiteral("--attach") << attachment;
-
-    auto* process = new QProcess(QCoreApplication::instance());
-    process->setProgram(program);
-    process->setArguments(arguments);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->start();
-    if (!process->waitForStarted()) {
-        delete process;
-        return false;
-    }
-    if (!process->waitForFinished(kMailAnswerMs)) {
-        // Still running: the mail program has the message; the process ends on its own.
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        return true;
-    }
-    // Any failure, a refused login of the mail program included, is a failure.
-    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    delete process;
-    return ok;
+    (new MailHandOver(owner, std::move(done)))->start(program, arguments);
+    return true;
 }

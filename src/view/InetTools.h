@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 class CInetTools
@@ -27,10 +29,15 @@ public:
     static BOOL SetWorkOffline(BOOL bOffline);
 
     // Opens a new message in the desktop's mail program with the subject, the text (when not
-    // empty) and the file attached (when a path is given), no recipients. TRUE when the mail
-    // program took it; FALSE without an owner window or when it failed.
+    // empty) and the file attached (when a path is given), no recipients. FALSE without an owner
+    // window: nothing starts. Otherwise TRUE, and the mail program's answer comes later, without
+    // a wait on the window's thread: done gets TRUE when the mail program ended successfully or
+    // still runs after kMailAnswerMs (it then has the message), FALSE when it could not start or
+    // failed. done runs once, after the call has returned, and never once the owner is gone.
     static bool SendMailWithMapi(const QString& subject, const QString& text, const QString& attachment,
-                                 QWidget* owner);
+                                 QWidget* owner, std::function<void(bool taken)> done = {});
+    // How long the mail program may take to say whether it took the message.
+    static constexpr int kMailAnswerMs = 10000;
 
     // Gives every page the style sheet the registry values name, or none (what the broadcast
     // of SetUserStyleSheet does).

@@ -2,7 +2,7 @@
 // and Refresh once it has ended (completed, failed or stopped) or another tab is brought up; the
 // encoding mark; the Remove Noise notice on a watch page; the address boxes' stores left alone by
 // printed and downloaded pages; the address box's security label and the status bar's icon panes
-// drawn from the tab's state.
+// drawn from the tab's state; a page that changes its title and address without end.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -15,6 +15,7 @@
 #include "navigation/ComboBoxURL.h"
 #include "settings/FrameSettings.h"
 #include "tabs/ChildFrame.h"
+#include "tabs/MainCaption.h"
 #include "tabs/TabOpening.h"
 #include "view/BrowserViewHost.h"
 #include "view/OrvDoc.h"
@@ -123,6 +124,7 @@ private slots:
         m_server.addPage(QStringLiteral("/pic.png"), png, "image/png");
         m_server.addPage(QStringLiteral("/image.html"),
                          page("Image", "<img id=pic src=\"/pic.png\" style=\"width:200px;height:150px\">"));
+        m_server.addPage(QStringLiteral("/flood.html"), page("Flood"));
         // Headers and the start of the page, then nothing until released.
         m_server.route(QStringLiteral("/slow.html"),
                        orvtest::HttpResponse::ok(page("Slow", QByteArray(4000, 'x'))).stallingAfter(200));
@@ -537,6 +539,44 @@ private slots:
         QCOMPARE(bar->paneAt(6)->tooltip(), ResString(UINT(certificateTip)));
         QCOMPARE(bar->paneAt(7)->imageIndex(), safetyImage);
         QCOMPARE(bar->paneAt(7)->tooltip(), ResString(UINT(safetyTip)));
+    }
+
+    // A page that sets its title and pushes an address thousands of times in a row: the
+    // caption, the tab and the address box follow a few times a second, not at every change,
+    // and end on the page's last title and address, which the session keeps.
+    void titleAndAddressFloodReachesTheWindowAFewTimesASecond()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/flood.html")));
+        QVERIFY(view);
+        QCOMPARE(run.frame->GetWindowText(), MainCaptionText(QStringLiteral("Flood")));
+        QWidget* child = view->GetParentFrame() ? view->GetParentFrame()->GetSafeHwnd() : nullptr;
+        QVERIFY(child);
+        QSignalSpy captions(run.frame.data(), &QWidget::windowTitleChanged);
+        QSignalSpy tabTexts(child, &QWidget::windowTitleChanged);
+
+        constexpr int kChanges = 3000;
+        // The engine may refuse pushes that come too fast; the page's own address tells the last.
+        const QString last = browsertest::call(*view->GetBrowserApp(),
+                                               QStringLiteral("for (let i = 1; i <= %1; ++i) {"
+                                                              "  document.title = 'Step ' + i;"
+                                                              "  try { history.pushState(null, '', '?step=' + i); } catch (e) {}"
+                                                              "}"
+                                                              "document.title = 'Flood done';"
+                                                              "return location.href;")
+                                                   .arg(kChanges))
+                                 .toString();
+        QVERIFY2(last.contains(QLatin1String("?step=")), qPrintable(last));
+        const QString finalCaption = MainCaptionText(QStringLiteral("Flood done"));
+        while (run.frame->GetWindowText() != finalCaption)
+            QVERIFY2(captions.wait(20000), qPrintable(run.frame->GetWindowText()));
+
+        QCOMPARE(child->windowTitle(), QStringLiteral("Flood done"));
+        QCOMPARE(GetAddressCombo()->editText(), last);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), last);
+        QVERIFY2(captions.count() < kChanges / 20, qPrintable(QString::number(captions.count())));
+        QVERIFY2(tabTexts.count() < kChanges / 20, qPrintable(QString::number(tabTexts.count())));
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "navigation/ComboBoxURL.h"
 #include "tabs/TabOpening.h"
 #include "view/OrvView.h"
+#include "view/InetTools.h"
 #include "view/PageCapture.h"
 
 #include "platform/framework/Dialog.h"
@@ -30,6 +31,7 @@
 
 #include <QComboBox>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
@@ -84,11 +86,13 @@ QList<int> viewZoomChecks(CMainFrame* frame)
 class MailProgram
 {
 public:
-    MailProgram() : m_path(qgetenv("PATH"))
+    // then: lines the program runs once it has written its arguments.
+    explicit MailProgram(const QByteArray& then = {}) : m_path(qgetenv("PATH"))
     {
         QFile file(m_bin.filePath(QStringLiteral("xdg-email")));
         m_ok = m_bin.isValid() && file.open(QIODevice::WriteOnly)
-               && file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n") > 0;
+               && file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"
+                             + then + "\n") > 0;
         file.close();
         m_ok = m_ok && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
@@ -459,6 +463,50 @@ private slots:
         QCOMPARE(mail.arguments().mid(3), (QStringList{"--attach", archive}));
         QCOMPARE(saveAsAsked, 0);
         orv::webcontrol::WebProfile::instance().setSavePathChooser({});
+    }
+
+    // The mail program's answer is waited for while the window goes on: one that keeps running
+    // once it has the message holds nothing up, one that fails is told to the user.
+    void pageByEmailWaitsForTheMailProgramWhileTheWindowGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("then");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("keeps running") << QByteArray("exec sleep 30") << 0;
+        QTest::newRow("fails") << QByteArray("exit 4") << 1;
+    }
+
+    void pageByEmailWaitsForTheMailProgramWhileTheWindowGoesOn()
+    {
+        QFETCH(QByteArray, then);
+        QFETCH(int, messages);
+        MailProgram mail(then);
+        QVERIFY(mail.isValid());
+        QTemporaryDir dir;
+        const QString shown = dir.filePath(QStringLiteral("mailed.html"));
+        QFile file(shown);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page("Mailed page", 100));
+        file.close();
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        // A page shown from a file is mailed as that file, from the command itself.
+        QVERIFY(openTab(QUrl::fromLocalFile(shown)));
+        CMessageBoxResponder boxes;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 tickedAfter = -1;
+        QTimer::singleShot(0, run.frame, [&] { tickedAfter = clock.elapsed(); });
+        command(run.frame, 57051);
+        QVERIFY(QTest::qWaitFor([&] { return tickedAfter >= 0; }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), 20000);
+        QCOMPARE(mail.arguments().mid(3), (QStringList{"--attach", shown}));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), messages, 20000);
+        if (messages)
+            QVERIFY(boxes.last().text.contains(QLatin1String("e-mail")));
+        // Far below the time the mail program is given to answer.
+        QVERIFY2(tickedAfter < CInetTools::kMailAnswerMs / 4, qPrintable(QString::number(tickedAfter)));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.count(), messages);
     }
 
     // Without a mail program for the link the user is told.

@@ -14,10 +14,14 @@
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWidget>
+
+#include <optional>
 
 using namespace orv::inet;
 
@@ -47,15 +51,16 @@ private:
     QTemporaryDir m_bin;
     QByteArray m_path;
 
-    // A stand-in mail program that writes its arguments, one a line, and ends with the code
-    // the test gives.
-    void installMailProgram(int exitCode)
+    // A stand-in mail program that writes its arguments, one a line, runs the lines given and
+    // ends with the code the test gives.
+    void installMailProgram(int exitCode, const QByteArray& then = {},
+                            const QByteArray& interpreter = QByteArrayLiteral("/bin/sh"))
     {
         const QString script = m_bin.filePath(QStringLiteral("xdg-email"));
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit "
-                   + QByteArray::number(exitCode) + "\n");
+        file.write("#!" + interpreter + "\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n" + then
+                   + "\nexit " + QByteArray::number(exitCode) + "\n");
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QFile::remove(script + QStringLiteral(".args"));
@@ -231,6 +236,29 @@ private slots:
         QCOMPARE(sheet, QStringLiteral("/own.css"));
     }
 
+    // Sends and waits for the mail program's answer; nullopt when none came.
+    static std::optional<bool> sendAndWait(const QString& text, const QString& attachment, int* answers = nullptr)
+    {
+        QWidget owner;
+        std::optional<bool> taken;
+        int count = 0;
+        if (!CInetTools::SendMailWithMapi(QStringLiteral("Subject; $(rm -rf x)"), text, attachment, &owner,
+                                          [&](bool answer) {
+                                              taken = answer;
+                                              ++count;
+                                          }))
+            return std::nullopt;
+        // The answer never comes inside the call.
+        if (count != 0)
+            return std::nullopt;
+        if (!QTest::qWaitFor([&] { return count > 0; }, 20000))
+            return std::nullopt;
+        QCoreApplication::processEvents();
+        if (answers)
+            *answers = count;
+        return taken;
+    }
+
     void mail_data()
     {
         QTest::addColumn<QString>("text");
@@ -264,17 +292,50 @@ private slots:
         QFETCH(bool, result);
         QFETCH(QStringList, arguments);
         installMailProgram(exitCode);
-        QWidget owner;
-        QCOMPARE(CInetTools::SendMailWithMapi(QStringLiteral("Subject; $(rm -rf x)"), text, attachment, &owner),
-                 result);
+        int answers = 0;
+        QCOMPARE(sendAndWait(text, attachment, &answers), std::optional<bool>(result));
+        QCOMPARE(answers, 1);
         QCOMPARE(mailArguments(), arguments);
+    }
+
+    // A mail program that cannot be started is a failure the user is told of.
+    void mailProgramThatCannotStart()
+    {
+        installMailProgram(0, {}, QByteArrayLiteral("/nonexistent/interpreter"));
+        QCOMPARE(sendAndWait(QString(), QString()), std::optional<bool>(false));
+        QCOMPARE(mailArguments(), QStringList{QStringLiteral("(not started)")});
+    }
+
+    // A mail program that keeps running once it has the message (as one that opens its own
+    // window does) leaves the window's thread going on; its answer is not in yet. It is still
+    // running when this test program ends, which must end it without a hang.
+    void mailProgramStillRunningKeepsTheEventLoopGoing()
+    {
+        installMailProgram(0, QByteArrayLiteral("exec sleep 30"));
+        QWidget owner;
+        std::optional<bool> taken;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 tickedAfter = -1;
+        QTimer::singleShot(0, &owner, [&] { tickedAfter = clock.elapsed(); });
+        QVERIFY(CInetTools::SendMailWithMapi(QStringLiteral("s"), QString(), QString(), &owner,
+                                             [&](bool answer) { taken = answer; }));
+        QVERIFY(QTest::qWaitFor([&] { return tickedAfter >= 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return mailArguments().size() == 3; }, 20000));
+        // Far below the time the mail program is given to answer.
+        QVERIFY2(tickedAfter < CInetTools::kMailAnswerMs / 4, qPrintable(QString::number(tickedAfter)));
+        QVERIFY(!taken);
     }
 
     void mailNeedsAnOwner()
     {
         installMailProgram(0);
-        QVERIFY(!CInetTools::SendMailWithMapi(QStringLiteral("s"), QStringLiteral("t"), QString(), nullptr));
+        bool answered = false;
+        QVERIFY(!CInetTools::SendMailWithMapi(QStringLiteral("s"), QStringLiteral("t"), QString(), nullptr,
+                                              [&](bool) { answered = true; }));
+        QCoreApplication::processEvents();
         QCOMPARE(mailArguments(), QStringList{QStringLiteral("(not started)")});
+        QVERIFY(!answered);
     }
 
     void mailWithoutMailProgramOpensAMailAddress()
@@ -282,10 +343,14 @@ private slots:
         qputenv("PATH", QFile::encodeName(m_bin.path()));
         orv::os::LaunchRecorder launches;
         QWidget owner;
+        std::optional<bool> taken;
         const bool sent = CInetTools::SendMailWithMapi(QStringLiteral("a & b"), QStringLiteral("x=y"),
-                                                       QStringLiteral("/tmp/f"), &owner);
+                                                       QStringLiteral("/tmp/f"), &owner,
+                                                       [&](bool answer) { taken = answer; });
         qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
         QVERIFY(sent);
+        QVERIFY(QTest::qWaitFor([&] { return taken.has_value(); }, 20000));
+        QVERIFY(*taken);
         QCOMPARE(launches.requests().size(), 1);
         const QUrl url = launches.requests().first().url;
         QCOMPARE(url.scheme(), QStringLiteral("mailto"));

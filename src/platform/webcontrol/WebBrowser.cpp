@@ -125,6 +125,10 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
     connect(m_page, &QWebEnginePage::loadProgress, this, &WebBrowser::onLoadProgress);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
     connect(m_page, &QWebEnginePage::titleChanged, this, &WebBrowser::onTitleChanged);
+    m_titleInterval = new QTimer(this);
+    m_titleInterval->setSingleShot(true);
+    m_titleInterval->setInterval(kTitleChangeMs);
+    connect(m_titleInterval, &QTimer::timeout, this, &WebBrowser::sendHeldTitle);
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebBrowser::onUrlChanged);
     connect(m_page, &QWebEnginePage::linkHovered, this, &WebBrowser::StatusTextChange);
     connect(m_page, &QWebEnginePage::iconUrlChanged, this, &WebBrowser::FaviconChange);
@@ -908,9 +912,25 @@ void WebBrowser::onTitleChanged(const QString& title)
     // Until a written page names itself the engine calls it by its base: no title of the page.
     if (m_page && m_shown.written && title == m_page->url().toString())
         return;
+    if (m_titleInterval->isActive()) {
+        m_heldTitle = title;
+        return;
+    }
+    sendTitle(title);
+}
+
+void WebBrowser::sendTitle(const QString& title)
+{
+    m_titleInterval->start();
     if (m_page && !title.isEmpty())
         UrlHistory::shared().updateTitle(shownUrl(m_page->url()).toString(), title);
     emit TitleChange(title);
+}
+
+void WebBrowser::sendHeldTitle()
+{
+    if (m_heldTitle)
+        sendTitle(*std::exchange(m_heldTitle, std::nullopt));
 }
 
 void WebBrowser::onUrlChanged(const QUrl& url)
@@ -932,6 +952,9 @@ void WebBrowser::commitNavigation()
         return;
     m_committed = true;
     m_pageCommitted = true;
+    // The new document's title shows at once; one the old document held back is no longer its.
+    m_heldTitle.reset();
+    m_titleInterval->stop();
     m_shown = m_navigatingShown;
     if (m_readyState < READYSTATE_INTERACTIVE)
         m_readyState = READYSTATE_INTERACTIVE;
@@ -1002,6 +1025,13 @@ void WebBrowser::finishNavigation(bool failed)
     commitNavigation();
     if (!*m_alive)
         return;
+    // The page's last title is there when it has loaded.
+    if (m_heldTitle) {
+        m_titleInterval->stop();
+        sendHeldTitle();
+        if (!*m_alive)
+            return;
+    }
     m_navigating = false;
     m_readyState = READYSTATE_COMPLETE;
     updateCommandState();

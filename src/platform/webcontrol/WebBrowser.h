@@ -15,9 +15,11 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPageLayout;
+class QTimer;
 class QPageRanges;
 class QPrinter;
 class QWidget;
@@ -99,6 +101,8 @@ public:
     static void holdLoads();
     static void releaseHeldLoads(WebBrowser* leader);
     static constexpr int kHeldLoadsWaitMs = 5000;
+    // The shortest time between two TitleChange events.
+    static constexpr int kTitleChangeMs = 250;
     bool HasHeldLoad() const { return m_heldLoad != nullptr; }
     READYSTATE ReadyState() const { return m_readyState; }
     bool Busy() const;
@@ -200,6 +204,9 @@ signals:
     void NavigateComplete2(const QUrl& url, bool topLevel);
     void DocumentComplete(const QUrl& url, bool topLevel);
     void NewWindow3(const orv::webcontrol::NewWindowInfo& info, bool* cancel);
+    // A page that changes its title again and again is told at most every kTitleChangeMs: the
+    // first change at once, the latest of those that follow when the interval ends, and before
+    // DocumentComplete. Each title is a caption, a tab text and a layout for the window.
     void TitleChange(const QString& text);
     void StatusTextChange(const QString& text);
     void ProgressChange(LONG progress, LONG progressMax);
@@ -238,6 +245,9 @@ private:
     void onLoadStarted();
     void onLoadProgress(int progress);
     void onTitleChanged(const QString& title);
+    void sendTitle(const QString& title);
+    // Sends the title held back, if any, at once.
+    void sendHeldTitle();
     void onUrlChanged(const QUrl& url);
     void commitNavigation();
     // The address a page of the engine stands for: a written page's own, else the engine's.
@@ -302,6 +312,9 @@ private:
     bool m_grabbingFrame = false;
     // Hidden before it was ever shown: Thumbnail() takes the picture its hide did not keep.
     bool m_hiddenUnshown = false;
+    // TitleChange was sent less than kTitleChangeMs ago while it runs; the latest title since.
+    QTimer* m_titleInterval = nullptr;
+    std::optional<QString> m_heldTitle;
     // The load Navigate was asked for while loads were held.
     std::unique_ptr<QWebEngineHttpRequest> m_heldLoad;
 };
