@@ -17,7 +17,10 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 "$top/scripts/deps.sh"
 if [ $sanitize -eq 0 ]; then
+  started=$SECONDS
   "$top/scripts/build.sh"
+  # CI's log tells the build's time from the tests' (ctest ends with its own).
+  echo "Build: $((SECONDS - started)) s"
   # Includes and links must point down the layers (the table is in check-layers.py).
   python3 "$top/scripts/check-layers.py"
   build=${ORV_BUILD_DIR:-$top/build}
@@ -30,14 +33,17 @@ build=${ORV_SANITIZE_BUILD_DIR:-$top/build-sanitize}
 labels=${ORV_SANITIZE_LABELS:-unit|net|lifecycle}
 # Configured every time, so the test list below knows every test there is.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=ON >/dev/null
-# Only the programs of the tests that run are built (tests that are scripts have none); the
-# programs they start come with them as their dependencies.
-mapfile -t targets < <(comm -12 \
-  <(cd "$build" && ctest -N -L "$labels" | sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1/p' | sort) \
-  <(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*\): phony$/\1/p' | sort))
+# Only the programs of the tests that run are built (tests that are scripts have none; the tests
+# of a folder share a program, named in build-sanitize/test-programs.txt); the programs they start
+# come with them as their dependencies.
+mapfile -t targets < <(LC_ALL=C join \
+  <(cd "$build" && ctest -N -L "$labels" | sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1/p' | LC_ALL=C sort) \
+  <(LC_ALL=C sort "$build/test-programs.txt") | cut -d' ' -f2 | sort -u)
+started=$SECONDS
 if [ ${#targets[@]} -gt 0 ]; then
   ORV_BUILD_DIR="$build" "$top/scripts/build.sh" --target "${targets[@]}"
 fi
+echo "Sanitizer build: $((SECONDS - started)) s"
 suppressions="$top/scripts/sanitizer-suppressions"
 # A report ends the process with an error, so the test fails; leaks are reported at its end.
 # The web engine frees one of its own objects with the wrong size whenever a page goes

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -44,16 +46,8 @@ private:
 
 // Use in place of ORV_TEST_MAIN for a test that needs the virtual display; the test checks
 // orvtest::VirtualDisplay::instance() before it relies on it.
-#define ORV_TEST_MAIN_X11(TestObject)                               \
-    int main(int argc, char** argv)                                 \
-    {                                                               \
-        orvtest::TestEnvironment orvTestEnvironment;                \
-        orvtest::VirtualDisplay orvVirtualDisplay;                  \
-        QApplication app(argc, argv);                               \
-        TestObject tc;                                              \
-        QTEST_SET_MAIN_SOURCE_PATH                                  \
-        return QTest::qExec(&tc, argc, argv);                       \
-    }
+#define ORV_TEST_MAIN_X11(TestObject) \
+    ORV_TEST_ENTRY(TestObject, orvtest::VirtualDisplay orvVirtualDisplay;, )
 
 // First thing in a test's initTestCase under ORV_TEST_MAIN_X11: skips the test when the
 // display's programs are not installed, fails when they are and did not start.
