@@ -54,5 +54,5 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:new_delete_t
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:suppressions=$suppressions/ubsan.supp"
 cd "$build"
-ctest --output-on-failure -j "$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))" --timeout 900 \
+ctest --output-on-failure -j "$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))" --timeout 900 \
   -L "$labels" "$@"
