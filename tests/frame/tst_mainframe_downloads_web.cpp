@@ -62,6 +62,25 @@ QDialog* topDialogTitled(const QString& title)
     return nullptr;
 }
 
+// Notes the owner of each transfer window when it shows: a quick transfer can end before a
+// dialog responder's turn comes.
+class TransferOwnerWatch : public QObject
+{
+public:
+    TransferOwnerWatch() { qApp->installEventFilter(this); }
+    ~TransferOwnerWatch() override { qApp->removeEventFilter(this); }
+    QWidget* owner = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* transfer = dynamic_cast<CHttpDownloadDlg*>(watched))
+                owner = transfer->parentWidget();
+        return false;
+    }
+};
+
 } // namespace
 
 using mainframe_test::openTab;
@@ -212,7 +231,7 @@ private slots:
         CDialogResponder responder;
         int prompts = 0;
         QWidget* promptOwner = nullptr;
-        QWidget* fileDownloadOwner = nullptr;
+        TransferOwnerWatch transferWatch;
         responder.setAnswerFunction([&](CDialog& dialog) {
             if (dialog.windowTitle() == QLatin1String("File Download") && dialog.GetDlgItem(3)) {
                 ++prompts;
@@ -220,7 +239,6 @@ private slots:
                 qobject_cast<QPushButton*>(dialog.GetDlgItem(1))->click();
                 return -1;
             }
-            fileDownloadOwner = dialog.parentWidget();
             auto* transfer = dynamic_cast<CHttpDownloadDlg*>(&dialog);
             if (transfer)
                 (void)QTest::qWaitFor([&] { return transfer->IsFinished(); }, 30000);
@@ -232,7 +250,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(prompts, 1);
         QCOMPARE(promptOwner, window);
-        QCOMPARE(fileDownloadOwner, window);
+        QCOMPARE(transferWatch.owner, window);
         QCOMPARE(launcher.requests().size(), 1);
         const QString opened = launcher.requests().first().url.toLocalFile();
         QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("notes.txt"));
