@@ -100,7 +100,9 @@ bool DockingPaneManager::eventFilter(QObject* watched, QEvent* event)
 {
     // A group's tabs read the panes' whole names, scrolling when they do not fit: cut to a
     // letter or two, several panes could not be told apart.
-    if (watched == m_frame && event->type() == QEvent::ChildPolished) {
+    // The type first: while the frame is being destroyed it is no longer a main window, and
+    // comparing with the guarded pointer would cast it to one.
+    if (event->type() == QEvent::ChildPolished && watched == m_frame) {
         if (auto* tabBar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child())) {
             tabBar->setElideMode(Qt::ElideNone);
             tabBar->setUsesScrollButtons(true);
