@@ -293,12 +293,6 @@ void TestOndrell::answersAndOptionsSurviveAKill()
     const QString program = orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell");
     orvtest::ProgramProcess first;
     first.setProcessEnvironment(env);
-    const auto stop = [](QProcess& process) {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(30000);
-        }
-    };
     first.start(program);
     QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
     const QString title = QStringLiteral("Orvella");
@@ -323,7 +317,7 @@ void TestOndrell::answersAndOptionsSurviveAKill()
     };
     answer();
     if (QTest::currentTestFailed()) {
-        stop(first);
+        first.end();
         return;
     }
 
@@ -336,7 +330,7 @@ void TestOndrell::answersAndOptionsSurviveAKill()
             && file.readAll().startsWith("<CONSTS0");
     };
     const bool kept = QTest::qWaitFor(stored, 60000);
-    stop(first);
+    first.end();
     QVERIFY2(kept, "the answers and the option were not written while the program ran");
 
     // The next start asks nothing, and its close asks no confirmation.
@@ -346,7 +340,7 @@ void TestOndrell::answersAndOptionsSurviveAKill()
     QVERIFY2(next.waitForStarted(), qPrintable(next.errorString()));
     const QString window = waitForWindow(title, false);
     if (window.isEmpty())
-        stop(next);
+        next.end();
     QVERIFY(!window.isEmpty());
     // Three times as long as the first start took to ask, and never less than five seconds.
     QElapsedTimer watching;
@@ -357,13 +351,13 @@ void TestOndrell::answersAndOptionsSurviveAKill()
         QTest::qWait(100);
     }
     if (!asked.isEmpty())
-        stop(next);
+        next.end();
     QVERIFY2(asked.isEmpty(), "a start-up question was asked again");
     QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                           window, QStringLiteral("key"), QStringLiteral("alt+F4")})
             == 0);
     const bool ended = next.waitForFinished(120000);
-    stop(next);
+    next.end();
     QVERIFY2(ended, "the close asked for a confirmation");
     QCOMPARE(next.exitStatus(), QProcess::NormalExit);
     QCOMPARE(next.exitCode(), 0);
