@@ -159,6 +159,15 @@ WINDOWPLACEMENT placement(UINT showCmd, const QRect& normal)
     return record;
 }
 
+// A window stored in its normal state at this rectangle, restored at the next start.
+bool storeNormalPlacement(const QRect& stored)
+{
+    CAppProfile p = profile();
+    return p.WriteProfileBinary(kSection, QStringLiteral("WndPlacement"), placement(SW_SHOWNORMAL, stored).toBytes())
+        && p.WriteProfileInt(kSection, QStringLiteral("RestoreWindowPos"), 1)
+        && p.WriteProfileInt(kSection, QStringLiteral("Startup"), 3);
+}
+
 // A record with the normal rectangle's fields as stored, whatever they are.
 WINDOWPLACEMENT rawPlacement(UINT showCmd, LONG left, LONG top, LONG right, LONG bottom)
 {
@@ -608,10 +617,7 @@ void TestSession::placementLargerThanTheScreen_data()
 void TestSession::placementLargerThanTheScreen()
 {
     QFETCH(QRect, stored);
-    CAppProfile p = profile();
-    QVERIFY(p.WriteProfileBinary(kSection, QStringLiteral("WndPlacement"), placement(SW_SHOWNORMAL, stored).toBytes()));
-    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("RestoreWindowPos"), 1));
-    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("Startup"), 3));
+    QVERIFY(storeNormalPlacement(stored));
 
     Run run;
     QVERIFY(run.started);
@@ -653,10 +659,7 @@ void TestSession::placementInsideTheScreen_data()
 void TestSession::placementInsideTheScreen()
 {
     QFETCH(QRect, stored);
-    CAppProfile p = profile();
-    QVERIFY(p.WriteProfileBinary(kSection, QStringLiteral("WndPlacement"), placement(SW_SHOWNORMAL, stored).toBytes()));
-    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("RestoreWindowPos"), 1));
-    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("Startup"), 3));
+    QVERIFY(storeNormalPlacement(stored));
 
     Run run;
     QVERIFY(run.started);
