@@ -24,6 +24,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebProfile.h"
 #include "frame/DefaultBrowser.h"
 #include "addons/NewAddons.h"
@@ -332,6 +333,10 @@ int COrvApp::ExitInstance()
         SaveMouseClicks();
         SaveQuickSearch();
     }
+    // A page closed while the engine printed it lives until the engine's answer; deleting it
+    // before would end the process hard.
+    if (!orv::webcontrol::WebBrowser::FinishKeptPrints(std::chrono::seconds(30)))
+        qWarning("Orvella: a page still being printed is left to the end of the process.");
     const int exitCode = CWinApp::ExitInstance();
     return m_bSupportFilesMissing ? EXIT_FAILURE : exitCode;
 }

@@ -1,5 +1,6 @@
 // A desktop's session end (SIGTERM) while Print Preview prepares the pages of a long page: the
-// preparation ends, the window closes and its session is saved, as without a preview.
+// preparation ends, the window closes and its session is saved, as without a preview, and the
+// process ends without a crash.
 
 #include "HttpServer.h"
 #include "SupportFileFixture.h"
@@ -39,6 +40,19 @@ QProgressDialog* preparing()
     return nullptr;
 }
 
+// Pages left without a window: the one the engine still prints outlives its window, hidden.
+int pagesWithoutWindow()
+{
+    int pages = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QWebEngineView")) {
+            ++pages;
+            if (window->isVisible())
+                return -1;
+        }
+    return pages;
+}
+
 } // namespace
 
 class TestPrintSignalWeb : public QObject
@@ -46,10 +60,12 @@ class TestPrintSignalWeb : public QObject
     Q_OBJECT
 
 private slots:
+    // Long enough that the engine's answer comes after the window went: the page then lives on,
+    // hidden, to that answer or to the exit's wait for it (deleting it earlier ends the process).
     void signalWhilePreparingClosesTheWindow()
     {
         QByteArray body = "<html><head><title>Long page</title></head><body>";
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 4000; ++i)
             body += "<p>Paragraph " + QByteArray::number(i) + ": a line of text the printer lays out.</p>";
         orvtest::HttpServer server;
         server.addPage(QStringLiteral("/long.html"), body + "</body></html>");
@@ -80,9 +96,12 @@ private slots:
         QCOMPARE(::raise(SIGTERM), 0);
         QVERIFY(gone.wait(60000));
         QVERIFY(!preparing());
+        QCOMPARE(pagesWithoutWindow(), 1);
         const QString session = profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString());
         QVERIFY2(session.contains(QStringLiteral("/long.html")), qPrintable(session));
+        // The exit waits for the engine's answer, then the page goes.
         app.ExitInstance();
+        QCOMPARE(pagesWithoutWindow(), 0);
     }
 };
 

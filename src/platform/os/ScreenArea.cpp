@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -52,24 +53,42 @@ void placeInsideScreen(QWidget* window)
         window->setGeometry(placed);
 }
 
-// Places the window once more when it is first exposed, then goes.
+// Places the window once more when it is first exposed, and again whenever its size changes
+// within a short while after: a pending layout or the window manager can still grow the window
+// (to its minimum size, say) after that first expose. Then it goes.
 class FirstExposeWatch : public QObject
 {
 public:
-    explicit FirstExposeWatch(QWidget* window) : QObject(window), m_window(window) {}
+    explicit FirstExposeWatch(QWidget* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        if (QWindow* handle = window->windowHandle())
+            handle->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!m_window)
+            return false;
         const auto* handle = qobject_cast<QWindow*>(watched);
-        if (event->type() == QEvent::Expose && handle && handle->isExposed() && m_window) {
+        if (event->type() == QEvent::Expose && handle && handle->isExposed() && !m_exposed) {
+            m_exposed = true;
             placeInsideScreen(m_window);
-            deleteLater();
+            QTimer::singleShot(kSettleMs, this, [this] { deleteLater(); });
+        } else if (event->type() == QEvent::Resize && watched == m_window && m_exposed) {
+            // Not from within the resize itself.
+            QTimer::singleShot(0, this, [this] {
+                if (m_window)
+                    placeInsideScreen(m_window);
+            });
         }
         return false;
     }
 
 private:
+    static constexpr int kSettleMs = 2000;
     QPointer<QWidget> m_window;
+    bool m_exposed = false;
 };
 
 } // namespace
@@ -133,7 +152,7 @@ void keepWindowInsideScreen(QWidget* window)
         return;
     placeInsideScreen(window);
     if (QWindow* handle = window->windowHandle(); handle && !handle->isExposed())
-        handle->installEventFilter(new FirstExposeWatch(window));
+        new FirstExposeWatch(window);
 }
 
 void fitWindowToScreen(QWidget* window)

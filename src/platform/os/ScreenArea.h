@@ -27,8 +27,9 @@ QRect placeRectInsideScreen(const QRect& rect, const QMargins& frame = {});
 QMargins frameMarginsOf(const QWidget* window);
 
 // Places a shown top-level window in its normal state by placeRectInsideScreen with its frame,
-// now when the frame is there and again when the window is first exposed: the window manager
-// puts the frame (and with it the title bar) around the window only once it is shown.
+// now when the frame is there, again when the window is first exposed (the window manager puts
+// the frame, and with it the title bar, around the window only once it is shown) and at each
+// change of its size in the two seconds after.
 void keepWindowInsideScreen(QWidget* window);
 
 } // namespace orv::os

@@ -9,6 +9,7 @@
 
 #include <QColorSpace>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,6 +32,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <algorithm>
+
 namespace orv::webcontrol {
 
 namespace {
@@ -46,6 +49,13 @@ struct LoadHold
     QList<QPointer<orv::webcontrol::WebBrowser>> waiting;
     quint64 round = 0;
 };
+
+// The controls whose tab or window went while the engine still printed their page to PDF.
+std::vector<orv::webcontrol::WebBrowser*>& keptForPrint()
+{
+    static std::vector<orv::webcontrol::WebBrowser*> kept;
+    return kept;
+}
 
 LoadHold& loadHold()
 {
@@ -153,6 +163,7 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
 WebBrowser::~WebBrowser()
 {
     *m_alive = false;
+    std::erase(keptForPrint(), this);
     if (m_widget) {
         BrowserWidget* widget = m_widget;
         releaseWaitingPage();
@@ -178,12 +189,36 @@ bool WebBrowser::KeepWhilePrinting()
     if (!m_pdfPending || !m_widget)
         return false;
     m_host = nullptr;
-    QWidget* window = m_widget->window();
     m_widget->hide();
-    m_widget->setParent(window != m_widget ? window : nullptr);
+    // Not the window's child: a window closed meanwhile would delete the page with it.
+    m_widget->setParent(nullptr);
     setParent(nullptr);
     m_keptForPrint = true;
+    keptForPrint().push_back(this);
     return true;
+}
+
+bool WebBrowser::FinishKeptPrints(std::chrono::milliseconds limit)
+{
+    const auto printing = [] {
+        return std::any_of(keptForPrint().begin(), keptForPrint().end(),
+                           [](const WebBrowser* browser) { return browser->m_pdfPending; });
+    };
+    // The main loop has ended, so a nested one would return at once: events are processed here,
+    // woken at least every 100 ms to look at the time.
+    const QDeadlineTimer deadline(limit);
+    QTimer wake;
+    wake.start(100);
+    while (printing() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The engine is done with these pages: they go now, not at a deferred delete that may not come.
+    std::vector<WebBrowser*> answered;
+    for (WebBrowser* browser : keptForPrint())
+        if (!browser->m_pdfPending)
+            answered.push_back(browser);
+    for (WebBrowser* browser : answered)
+        delete browser;
+    return keptForPrint().empty();
 }
 
 void WebBrowser::SetClosing(bool closing)
@@ -488,10 +523,16 @@ void WebBrowser::Print(QPrinter* printer, std::function<void(bool)> done)
         return;
     }
     m_printing = true;
+    m_pdfPending = true;
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(m_widget, &QWebEngineView::printFinished, this,
                           [this, connection, done](bool ok) {
                               disconnect(*connection);
+                              m_pdfPending = false;
+                              if (m_keptForPrint) {
+                                  deleteLater();
+                                  return;
+                              }
                               printEnded();
                               if (done)
                                   done(ok);

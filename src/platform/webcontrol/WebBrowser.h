@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -155,6 +156,10 @@ public:
     // and deletes itself after that answer.
     // True when it was kept.
     bool KeepWhilePrinting();
+    // The program ends: waits, at most the limit, for the engine's answers to the pages kept
+    // while it printed them, and deletes those answered. False when one still waits (its page
+    // must not be deleted before the process ends).
+    static bool FinishKeptPrints(std::chrono::milliseconds limit);
     // Saving runs after the call returns; done, when given, tells whether the file was written.
     // Fetches the address as the engine's own download of this page: the download hook, else
     // the Save As question and the download's window, as for a download the page starts.

@@ -192,6 +192,10 @@ WebProfile& WebProfile::instance()
         // The engine tears itself down in a post routine of the application object; the
         // profile has to go first, and routines added later run earlier.
         qAddPostRoutine([] {
+            // A page the engine still prints cannot be deleted, nor its profile: both are left
+            // to the end of the process.
+            if (!WebBrowser::FinishKeptPrints(std::chrono::milliseconds(0)))
+                return;
             delete g_profile;
             g_profile = nullptr;
         });
