@@ -335,7 +335,7 @@ int COrvApp::ExitInstance()
     }
     // A page closed while the engine printed it lives until the engine's answer; deleting it
     // before would end the process hard.
-    if (!orv::webcontrol::WebBrowser::FinishKeptPrints(std::chrono::seconds(30)))
+    if (!orv::webcontrol::WebBrowser::FinishKeptPrints(std::chrono::seconds(10)))
         qWarning("Orvella: a page still being printed is left to the end of the process.");
     const int exitCode = CWinApp::ExitInstance();
     return m_bSupportFilesMissing ? EXIT_FAILURE : exitCode;
