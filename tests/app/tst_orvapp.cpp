@@ -139,13 +139,18 @@ QMap<QString, QByteArray> snapshot()
         RegCloseKey(root);
     }
     const QString registryDir = QDir(orvtest::TestEnvironment::instance()->registryDir()).canonicalPath();
+    // The web engine writes its own store (its cache index, say) on its own schedule, after
+    // pages of earlier tests of this process.
+    const QString engineStore = QDir(GetAppDataFolder() + QStringLiteral("WebEngine")).canonicalPath();
     // The program's data and settings folders; caches of the system libraries are not ours.
     const auto* env = orvtest::TestEnvironment::instance();
     for (const QString& folder : {env->dataHome(), env->configHome()}) {
         QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (QFileInfo(path).canonicalPath().startsWith(registryDir))
+            const QString in = QFileInfo(path).canonicalPath();
+            if (in.startsWith(registryDir)
+                || (!engineStore.isEmpty() && (in == engineStore || in.startsWith(engineStore + u'/'))))
                 continue;
             QFile file(path);
             out.insert(path, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
