@@ -74,6 +74,9 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite));
             content[0] = content[0] == 'x' ? 'y' : 'x';
             QVERIFY(file.write(content) == content.size());
+            // Written out first: a write held in the buffer to the close would set the time again,
+            // within the same clock tick as the download's own last write.
+            QVERIFY(file.flush());
             QVERIFY(file.setFileTime(QFileInfo(handed).lastModified().addSecs(5), QFileDevice::FileModificationTime));
         }
         if (what == QLatin1String("not taken")) {

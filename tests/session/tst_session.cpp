@@ -2,6 +2,7 @@
 #include "settings/FrameSettings.h"
 #include "session/InformationPage.h"
 #include "frame/MainFrame.h"
+#include "frame/MainFrameIds.h"
 #include "app/OrvApp.h"
 #include "view/OrvDoc.h"
 #include "session/SessionTokens.h"
@@ -98,6 +99,15 @@ int readInt(const QString& name)
 struct Run : orvtest::AppRun
 {
     Run() { start(); }
+
+    // The start-up prompts come on a timer a second after the start; a loaded machine can let
+    // it fire within the start pages' pumps, and a first start's first-run page then opens in a
+    // tab of its own. Not what the start pages' tests look at.
+    void withoutStartupPrompts()
+    {
+        if (CMainFrame* main = frame())
+            main->KillTimer(TIMER_STARTUP_PROMPTS);
+    }
 };
 
 COrvView* viewOf(CMDIChildWnd* child)
@@ -439,6 +449,7 @@ void TestSession::startPages()
 
     Run run;
     QVERIFY(run.started);
+    run.withoutStartupPrompts();
     CMainFrame* frame = run.frame();
     g_Settings.Startup = startup;
     frame->OpenStartPages();
@@ -477,6 +488,7 @@ void TestSession::videoViewStartDialogs()
 
     Run run;
     QVERIFY(run.started);
+    run.withoutStartupPrompts();
     g_Settings.Startup = 0;
     g_Settings.PromptVideoView = prompt;
     g_Settings.StartupVideoView = welcome;
