@@ -3,6 +3,8 @@
 
 #include "FileTreeCtrl.h"
 
+#include "platform/os/ThreadPriority.h"
+
 #include "platform/framework/WindowMessages.h"
 
 #include <QFile>
@@ -113,8 +115,12 @@ bool CFileTreeCtrl::StartMonitoring(const QString& folder)
     // Armed before this returns: no change made after the start goes unseen.
     auto ready = std::make_shared<QSemaphore>(0);
     m_pWatchThread = QThread::create(
-        [=] { monitorFolder(watched, showFiles, stopEvent, autoRefresh, pending, target, message, ready); });
-    m_pWatchThread->start(QThread::IdlePriority);
+        [=] {
+            // Lowest priority, yet scheduled: this thread waits for it to be armed.
+            orv::os::lowerCurrentThreadPriority();
+            monitorFolder(watched, showFiles, stopEvent, autoRefresh, pending, target, message, ready);
+        });
+    m_pWatchThread->start();
     ready->acquire();
     return true;
 }

@@ -146,7 +146,8 @@ void CCreditsDlg::StartCredits()
         MessageBox(message);
     }, Qt::QueuedConnection);
     m_pCreditsThread = thread;
-    thread->start(QThread::IdlePriority);
+    // Its own priority is lowered from within (an idle-class thread can starve).
+    thread->start();
 }
 
 void CCreditsDlg::StopCredits()

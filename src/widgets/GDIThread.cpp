@@ -1,5 +1,7 @@
 #include "GDIThread.h"
 
+#include "platform/os/ThreadPriority.h"
+
 #include <QFontMetrics>
 #include <QMutexLocker>
 #include <QPainter>
@@ -39,6 +41,7 @@ CGDIThread::~CGDIThread() = default;
 
 void CGDIThread::run()
 {
+    orv::os::lowerCurrentThreadPriority();
     InitInstance();
     m_hEventDead.Set();
     g_hThreadEndedEvent.Set();

@@ -9,6 +9,10 @@
 
 #include <QPushButton>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace widgettest;
 
 namespace {
@@ -48,6 +52,7 @@ private slots:
     void creditsTogglingTwiceRestores();
     void rollStopsWhenTheDialogCloses_data();
     void rollStopsWhenTheDialogCloses();
+    void rollMovesWhileOtherWorkKeepsEveryCoreBusy();
     void logoClickCloses();
 };
 
@@ -285,6 +290,33 @@ void TestCreditsDlg::rollStopsWhenTheDialogCloses()
     QVERIFY(framed);
     QVERIFY(!thread); // ended and deleted before the dialog returned
     QVERIFY(!dialog.CreditsThread());
+}
+
+// Threads of normal priority on every core, as other programs on a busy machine: the roll still
+// gets its frames (a thread of the scheduler's idle class got none).
+void TestCreditsDlg::rollMovesWhileOtherWorkKeepsEveryCoreBusy()
+{
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&stop] {
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    CDialogResponder responder;
+    bool framed = false;
+    responder.setAnswerFunction([&](CDialog& dialog) {
+        auto& about = static_cast<CCreditsDlg&>(dialog);
+        about.OnCredits();
+        framed = QTest::qWaitFor([&] { return about.FramesShown() > 0; }, 5000);
+        return int(IDOK);
+    });
+    CCreditsDlg dialog;
+    dialog.DoModal();
+    stop = true;
+    for (std::thread& thread : busy)
+        thread.join();
+    QVERIFY(framed);
 }
 
 void TestCreditsDlg::logoClickCloses()
