@@ -521,6 +521,13 @@ private slots:
         QVERIFY(f.add(first.url(QStringLiteral("/statement.bin"))));
         LoginAnswers logins({QStringLiteral("user:pass")});
         QVERIFY(f.run());
+        auto firstGotNoLogin = [&] {
+            for (const orvtest::HttpRequest& request : first.requests())
+                QVERIFY2(!request.hasHeader("Authorization"), request.header("Authorization").constData());
+        };
+        firstGotNoLogin();
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(logins.shown.size(), 1);
         QVERIFY2(logins.shown.at(0).contains(QStringLiteral("http://") + bank.authority())
@@ -542,9 +549,8 @@ private slots:
                          && !logins.shown.at(1).contains(QStringLiteral("refused")),
                      qPrintable(logins.shown.at(1)));
             QVERIFY(f.engine.GetState(1) != int(DOWNLOAD_COMPLETED));
+            firstGotNoLogin();
         }
-        for (const orvtest::HttpRequest& request : first.requests())
-            QVERIFY2(!request.hasHeader("Authorization"), request.header("Authorization").constData());
     }
 
     // A stop while the login is asked for ends the run at once; the late answer is dropped.

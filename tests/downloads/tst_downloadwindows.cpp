@@ -925,6 +925,8 @@ private slots:
         QVERIFY(window->Create());
         window->DownloadAndOpen(first.url(QStringLiteral("/statement.pdf")).toString(), QStringLiteral("statement.pdf"));
 
+        for (const orvtest::HttpRequest& request : first.requests())
+            QVERIFY2(!request.hasHeader("Authorization"), request.header("Authorization").constData());
         QCOMPARE(logins.size(), 1);
         QVERIFY2(logins.at(0).contains(QStringLiteral("http://") + bank.authority())
                      && logins.at(0).contains(QStringLiteral("\"Trusted Bank Y\"")),
@@ -933,8 +935,6 @@ private slots:
         QCOMPARE(GeneratedContent::checkFile(launcher.requests().first().url.toLocalFile(), 3000), QString());
         const QByteArray given = "Basic " + QByteArray("user:pass").toBase64();
         QCOMPARE(bank.requestsFor(QStringLiteral("/statement.pdf")).last().header("Authorization"), given);
-        for (const orvtest::HttpRequest& request : first.requests())
-            QVERIFY2(!request.hasHeader("Authorization"), request.header("Authorization").constData());
     }
 
     void fileDownloadCancel()
