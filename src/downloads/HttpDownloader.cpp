@@ -325,11 +325,9 @@ bool CHttpDownloader::DownloadBody()
             OnProgress(sink.done, sink.totalKnown, sink.total);
             return true;
         }
-        if (status == 407) {
-            if (!m_strProxyUserName.isEmpty() && !proxyCredentialsSet) {
-                setProxyCredentials();
-                continue;
-            }
+        if (status == 407 && !m_strProxyUserName.isEmpty() && !proxyCredentialsSet) {
+            setProxyCredentials();
+            continue;
         }
         if (status == 401 || status == 407) {
             const bool proxy = status == 407;

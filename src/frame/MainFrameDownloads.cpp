@@ -96,7 +96,7 @@ void CMainFrame::InstallDownloadHook()
 
     QPointer<CMainFrame> self(this);
     profile->setDownloadHook([self, profile, logins](const orv::webcontrol::DownloadInfo& info,
-                                             orv::webcontrol::WebBrowser* origin) {
+                                                     orv::webcontrol::WebBrowser* origin) {
         if (!self || !self->OffersDownloadHook())
             return false;
         g_bDownloadHandedOff = 1;
