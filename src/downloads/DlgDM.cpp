@@ -589,6 +589,7 @@ void CDlgDM::DownloadAndOpen(const QString& url, const QString& name, QWidget* o
     m_pHttpDlg->m_strUrl = url;
     m_pHttpDlg->m_strLocalFile = path;
     m_pHttpDlg->m_cookieSource = theDownloadManager.CHttpDownloader::m_cookieSource;
+    m_pHttpDlg->m_knownLogins = theDownloadManager.CHttpDownloader::m_knownLogins;
     m_pHttpDlg->m_strUserAgent = theDownloadManager.CHttpDownloader::m_strUserAgent;
     m_pHttpDlg->m_bOpenWhenDone = false; // opened below, where what becomes of the file is known
     const INT_PTR result = m_pHttpDlg->DoModal();

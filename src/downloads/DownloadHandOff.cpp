@@ -189,12 +189,14 @@ void CDM_Info::SetAnswer()
 }
 
 void CCustomDM::Download(const QString& url, const QString& referrer, const QString& userAgent,
-                         std::function<QList<QByteArray>()> cookies)
+                         std::function<QList<QByteArray>()> cookies, CHttpDownloader::KnownLogins logins)
 {
     CDM_Info probe(m_pHost);
     probe.CHttpDownloader::m_strReferrer = referrer;
     probe.CHttpDownloader::m_strUserAgent = userAgent;
     probe.CHttpDownloader::m_cookieSource = std::move(cookies);
+    // A login the page was given: the name and size come from behind it.
+    probe.CHttpDownloader::m_knownLogins = std::move(logins);
     QString name;
     QString size;
     if (probe.Probe(url, name, size) && m_pHost)

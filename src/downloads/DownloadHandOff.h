@@ -67,10 +67,10 @@ class CCustomDM
 public:
     explicit CCustomDM(IDownloadHandOffHost* host) : m_pHost(host) {}
 
-    // referrer and userAgent are the page's, cookies the browser's. A download the probe cannot
-    // start is dropped; the hook itself never fails.
+    // referrer and userAgent are the page's, cookies and logins the browser's. A download the
+    // probe cannot start is dropped; the hook itself never fails.
     void Download(const QString& url, const QString& referrer = {}, const QString& userAgent = {},
-                     std::function<QList<QByteArray>()> cookies = {});
+                  std::function<QList<QByteArray>()> cookies = {}, CHttpDownloader::KnownLogins logins = {});
 
 private:
     IDownloadHandOffHost* m_pHost;

@@ -359,17 +359,6 @@ bool CDM::OnAuthFailure(DWORD& dwError)
     return true;
 }
 
-void CDM::KeepLoginOnlyFor(const QString& url)
-{
-    const QString server = QUrl(url).adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
-                                              | QUrl::RemoveFragment).toString();
-    if (server == m_strLoginServer)
-        return;
-    m_strLoginServer = server;
-    CHttpDownloader::m_strUserName.clear();
-    CHttpDownloader::m_strPassword.clear();
-}
-
 bool CDM::Ask(const std::shared_ptr<Question>& question, std::function<void(QWidget* owner, Question&)> ask)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -587,7 +576,6 @@ void CDM::ProcessQueue()
         } else {
             CHttpDownloader::m_strUrl = item->m_strUrl;
             CHttpDownloader::m_strLocalFile = path;
-            KeepLoginOnlyFor(item->m_strUrl);
         }
 
         WrittenMark mark;

@@ -122,8 +122,6 @@ private:
     // Runs the question on the user-interface thread and waits for its answer (true), or for a
     // stop (false).
     bool Ask(const std::shared_ptr<Question>& question, std::function<void(QWidget* owner, Question&)> ask);
-    // A login given for one server is never sent to another.
-    void KeepLoginOnlyFor(const QString& url);
     void ReportLocalFileError(const QString& path, const QString& error);
     QString FailureReason(bool ftp);
     void MarkWrittenSoFar();
@@ -156,7 +154,6 @@ private:
     std::set<CUrlPtr> m_declined; // worker only: answered No, or failed, in this run
     CUrlPtr m_firstPick;          // the item StartQueue was asked to begin with (queue lock)
     QString m_strLocalFileError;  // worker only: the current item's file could not be written
-    QString m_strLoginServer;     // worker only: the server the login given is for
     QString m_strCurrentPath;     // worker only: the current item's local file
     // Worker only: when the bytes on disk were last vouched for; the first block after the
     // response is vouched for at once.

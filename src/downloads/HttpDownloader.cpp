@@ -41,6 +41,21 @@ QString ValidatorOf(const orv::inet::Response& response)
     return QString::fromLatin1(response.header("Last-Modified").trimmed());
 }
 
+// "http://host:80": the server an address goes to, with its port written out.
+QString ServerOf(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    const int port = address.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QStringLiteral("://") + address.host().toLower() + u':' + QString::number(port);
+}
+
+// The realm a challenge names, empty when it names none.
+QString RealmOf(const QByteArray& challenge)
+{
+    static const QRegularExpression realm(QStringLiteral("realm=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+    return realm.match(QString::fromLatin1(challenge)).captured(1);
+}
+
 // A validator goes into a header line: nothing that would end or split it.
 bool IsHeaderSafe(const QString& value)
 {
@@ -113,6 +128,7 @@ bool CHttpDownloader::Download()
     m_strLastError.clear();
     m_dwLocalWriteError = 0;
     m_silentEnd = SilentEnd::None;
+    m_loginsSentTo.clear();
     m_strValidator = m_nResumeOffset > 0 ? m_strIfRange : QString();
     const bool hasFile = !m_strLocalFile.isEmpty();
     const bool existed = hasFile && QFileInfo::exists(m_strLocalFile);
@@ -137,17 +153,23 @@ LoginQuestion CHttpDownloader::QueryLoginQuestion() const
 {
     LoginQuestion question;
     question.proxy = QueryStatusCode() == 407;
-    const QUrl address(m_transfer.response().effectiveUrl.isEmpty() ? m_strUrl : m_transfer.response().effectiveUrl);
+    const QUrl address(AskingAddress());
     // A proxy taken from the environment has no name here.
     question.who = question.proxy ? (m_nAccessType == 2 ? m_strProxyServer : QString())
                                   : address.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
                                                      | QUrl::RemoveFragment).toDisplayString();
-    static const QRegularExpression realm(QStringLiteral("realm=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
-    const QByteArray challenge = m_transfer.response().header(question.proxy ? "Proxy-Authenticate" : "WWW-Authenticate");
-    question.realm = realm.match(QString::fromLatin1(challenge)).captured(1);
-    // Asked with a user name set, the login that went with it was refused.
-    question.refused = !(question.proxy ? m_strProxyUserName : m_strUserName).isEmpty();
+    question.realm = RealmOf(m_transfer.response().header(question.proxy ? "Proxy-Authenticate" : "WWW-Authenticate"));
+    // Asked again by a server that had a login in this transfer, it refused that login; a proxy
+    // asking with a user name set refused the one that went with it.
+    question.refused = question.proxy ? !m_strProxyUserName.isEmpty() : m_loginsSentTo.contains(ServerOf(address));
     return question;
+}
+
+QString CHttpDownloader::AskingAddress() const
+{
+    // After redirections the last response came from another address than the one asked for.
+    const QString& effective = m_transfer.response().effectiveUrl;
+    return effective.isEmpty() ? m_strUrl : effective;
 }
 
 bool CHttpDownloader::QueryContentLength(ULONGLONG& length) const
@@ -236,21 +258,24 @@ bool CHttpDownloader::DownloadBody()
 
     orv::inet::Request request = BuildRequest(url);
     bool proxyCredentialsSet = false;
-    bool serverCredentialsSet = false;
     auto setProxyCredentials = [&] {
         request.proxyUserName = m_strProxyUserName;
         request.proxyPassword = m_strProxyPassword;
         proxyCredentialsSet = true;
     };
-    auto setServerCredentials = [&] {
+    auto loginServer = [&] { return m_strLoginServer.isEmpty() ? ServerOf(QUrl(url)) : m_strLoginServer; };
+    // The transfer never passes a login on to another host, so it starts at the login's server:
+    // the address that asked for it.
+    auto sendServerLogin = [&](const QString& target) {
+        request.url = target;
         request.userName = m_strUserName;
         request.password = m_strPassword;
-        serverCredentialsSet = true;
+        m_loginsSentTo.insert(ServerOf(QUrl(target)));
     };
     if (m_bSendProxyCredentials)
         setProxyCredentials();
-    if (m_bSendServerCredentials)
-        setServerCredentials();
+    if (m_bSendServerCredentials && !m_strUserName.isEmpty() && loginServer() == ServerOf(QUrl(url)))
+        sendServerLogin(url);
 
     const QList<QByteArray> headers = request.headers;
     bool restarted = false;
@@ -300,22 +325,50 @@ bool CHttpDownloader::DownloadBody()
             OnProgress(sink.done, sink.totalKnown, sink.total);
             return true;
         }
+        if (status == 407 && !m_strProxyUserName.isEmpty() && !proxyCredentialsSet) {
+            setProxyCredentials();
+            continue;
+        }
         if (status == 401 || status == 407) {
             const bool proxy = status == 407;
-            const QString& user = proxy ? m_strProxyUserName : m_strUserName;
-            const bool alreadySet = proxy ? proxyCredentialsSet : serverCredentialsSet;
-            if (!user.isEmpty() && !alreadySet) {
-                proxy ? setProxyCredentials() : setServerCredentials();
-                continue;
+            const QString asking = AskingAddress();
+            const QString askingServer = ServerOf(QUrl(asking));
+            if (!proxy && !m_loginsSentTo.contains(askingServer)) {
+                // A login for the server that asks, not sent to it yet: the one given for it,
+                // else one the user gave for that server and realm during this run.
+                if (!m_strUserName.isEmpty() && loginServer() == askingServer) {
+                    sendServerLogin(asking);
+                    continue;
+                }
+                QString user;
+                QString password;
+                const QString realm = RealmOf(m_transfer.response().header("WWW-Authenticate"));
+                if (m_knownLogins && m_knownLogins(QUrl(asking), realm, user, password) && !user.isEmpty()) {
+                    m_strUserName = user;
+                    m_strPassword = password;
+                    m_strLoginServer = askingServer;
+                    sendServerLogin(asking);
+                    continue;
+                }
             }
             if (!(proxy ? m_bPromptProxyLogin : m_bPromptServerLogin)) {
                 OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(status));
                 return false;
             }
+            if (!proxy && loginServer() != askingServer) {
+                // Another server's login is neither offered to this one nor kept for it.
+                m_strUserName.clear();
+                m_strPassword.clear();
+            }
             DWORD code = 0;
             if (OnAuthFailure(code)) {
-                setProxyCredentials();
-                setServerCredentials();
+                if (proxy) {
+                    setProxyCredentials();
+                } else {
+                    // The login answers the server the question named.
+                    m_strLoginServer = askingServer;
+                    sendServerLogin(asking);
+                }
                 continue;
             }
             if (code != 0)

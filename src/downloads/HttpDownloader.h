@@ -3,9 +3,12 @@
 #include "AbortableTransfer.h"
 
 #include <QFile>
+#include <QSet>
 #include <QString>
 
 #include <functional>
+
+class QUrl;
 
 // What a login question for the last 401 or 407 shows: who asks (the server's address or the
 // proxy), the realm it names, and whether a login given for it was refused.
@@ -79,6 +82,15 @@ public:
     // The browser's cookies as Netscape cookie-file lines, asked for at every request; each is
     // sent only where it belongs. Called on the transferring thread.
     std::function<QList<QByteArray>()> m_cookieSource;
+    // The server (scheme, host and port) the login m_strUserName and m_strPassword was given
+    // for; empty: the server of m_strUrl. The login goes to that server only, wherever
+    // redirections lead; a login asked for names the server that asked and is kept for it.
+    QString m_strLoginServer;
+    // A login the user already gave during this run for the server that asks (its address) and
+    // the realm it names: true with it filled in. Tried once before the user is asked; called on
+    // the transferring thread.
+    using KnownLogins = std::function<bool(const QUrl& server, const QString& realm, QString& user, QString& password)>;
+    KnownLogins m_knownLogins;
 
 protected:
     virtual void OnWinInetError(UINT nID, DWORD dwError);
@@ -96,6 +108,8 @@ private:
     class BodySink;
 
     bool DownloadBody();
+    // The address whose answer is at hand: where redirections led, else m_strUrl.
+    QString AskingAddress() const;
     bool OpenLocalFile();
     orv::inet::Request BuildRequest(const QString& url) const;
     void RewindLocalFile();
@@ -103,4 +117,6 @@ private:
 
     QFile m_file;
     SilentEnd m_silentEnd = SilentEnd::None;
+    // The servers a login went to in the current transfer: one that asks again refused it.
+    QSet<QString> m_loginsSentTo;
 };

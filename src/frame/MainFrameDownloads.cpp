@@ -87,10 +87,16 @@ void CMainFrame::InstallDownloadHook()
     auto* profile = &orv::webcontrol::WebProfile::instance();
     theDownloadManager.CHttpDownloader::m_cookieSource = [profile] { return profile->cookieLines(); };
     theDownloadManager.CHttpDownloader::m_strUserAgent = profile->userAgent();
+    // A login the user gave a page serves that server's downloads for the rest of the run.
+    const CHttpDownloader::KnownLogins logins = [profile](const QUrl& server, const QString& realm, QString& user,
+                                                          QString& password) {
+        return profile->pageLogins().find(server, realm, user, password);
+    };
+    theDownloadManager.CHttpDownloader::m_knownLogins = logins;
 
     QPointer<CMainFrame> self(this);
-    profile->setDownloadHook([self, profile](const orv::webcontrol::DownloadInfo& info,
-                                             orv::webcontrol::WebBrowser* origin) {
+    profile->setDownloadHook([self, profile, logins](const orv::webcontrol::DownloadInfo& info,
+                                                     orv::webcontrol::WebBrowser* origin) {
         if (!self || !self->OffersDownloadHook())
             return false;
         g_bDownloadHandedOff = 1;
@@ -102,11 +108,11 @@ void CMainFrame::InstallDownloadHook()
         const QString agent = profile->userAgent();
         // The engine's own download is dropped when this returns; the probe and the question
         // come after its signal.
-        QTimer::singleShot(0, self.data(), [self, url, referrer, agent, profile] {
+        QTimer::singleShot(0, self.data(), [self, url, referrer, agent, profile, logins] {
             if (!self)
                 return;
             CCustomDM hook(self.data());
-            hook.Download(url, referrer, agent, [profile] { return profile->cookieLines(); });
+            hook.Download(url, referrer, agent, [profile] { return profile->cookieLines(); }, logins);
         });
         return true;
     });

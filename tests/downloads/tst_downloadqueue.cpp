@@ -493,6 +493,66 @@ private slots:
             QVERIFY(request.header("Authorization") != firstLogin);
     }
 
+    // The item's address redirects to another server, which asks for a login: the question names
+    // that server, the login goes there only and the item completes. A first server that asks
+    // after the redirection, to harvest the login, never gets it: it is asked for in its own name.
+    void redirectedLoginGoesOnlyToTheServerThatAsked_data()
+    {
+        QTest::addColumn<bool>("harvesting");
+        QTest::newRow("honest redirection") << false;
+        QTest::newRow("first server asks too") << true;
+    }
+    void redirectedLoginGoesOnlyToTheServerThatAsked()
+    {
+        QFETCH(bool, harvesting);
+        HttpServer bank;
+        HttpServer first;
+        bank.route(QStringLiteral("/statement.bin"),
+                   HttpResponse::generated(6000).requiringBasicAuth("user", "pass", "Trusted Bank Y"));
+        const QByteArray target = bank.url(QStringLiteral("/statement.bin")).toEncoded();
+        auto visits = std::make_shared<std::atomic<int>>(0);
+        first.route(QStringLiteral("/statement.bin"), [visits, target, harvesting](const orvtest::HttpRequest&) {
+            if (harvesting && visits->fetch_add(1) > 0)
+                return HttpResponse::withStatus(401, "login").withHeader("WWW-Authenticate",
+                                                                         "Basic realm=\"Trusted Bank Y\"");
+            return HttpResponse::redirect(302, target);
+        });
+        Fixture f;
+        QVERIFY(f.add(first.url(QStringLiteral("/statement.bin"))));
+        LoginAnswers logins({QStringLiteral("user:pass")});
+        QVERIFY(f.run());
+        auto firstGotNoLogin = [&] {
+            for (const orvtest::HttpRequest& request : first.requests())
+                QVERIFY2(!request.hasHeader("Authorization"), request.header("Authorization").constData());
+        };
+        firstGotNoLogin();
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(logins.shown.size(), 1);
+        QVERIFY2(logins.shown.at(0).contains(QStringLiteral("http://") + bank.authority())
+                     && logins.shown.at(0).contains(QStringLiteral("\"Trusted Bank Y\""))
+                     && !logins.shown.at(0).contains(QStringLiteral("refused")),
+                 qPrintable(logins.shown.at(0)));
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("statement.bin")), 6000), QString());
+        const QByteArray given = "Basic " + QByteArray("user:pass").toBase64();
+        QCOMPARE(bank.requestsFor(QStringLiteral("/statement.bin")).last().header("Authorization"), given);
+
+        if (harvesting) {
+            // The same address again, now answered by the first server itself: asked anew, in its
+            // name, not as a refusal.
+            QVERIFY(f.add(first.url(QStringLiteral("/statement.bin")), QStringLiteral("again.bin")));
+            QVERIFY(f.run());
+            QCOMPARE(logins.shown.size(), 2);
+            QVERIFY2(logins.shown.at(1).contains(QStringLiteral("http://") + first.authority())
+                         && !logins.shown.at(1).contains(QStringLiteral("refused")),
+                     qPrintable(logins.shown.at(1)));
+            QVERIFY(f.engine.GetState(1) != int(DOWNLOAD_COMPLETED));
+            firstGotNoLogin();
+        }
+    }
+
     // A stop while the login is asked for ends the run at once; the late answer is dropped.
     void stopWhileTheLoginIsAsked()
     {

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -873,6 +874,67 @@ private slots:
         const orvtest::HttpRequest last = server.requests().last();
         QVERIFY(last.hasHeader(proxy ? "Proxy-Authorization" : "Authorization"));
         QVERIFY(!last.hasHeader(proxy ? "Authorization" : "Proxy-Authorization"));
+    }
+
+    // Open behind a redirection to another server that asks for a login: the question names that
+    // server, the login goes there only, and the file arrives and is handed on. A first server
+    // that asks after the redirection, to harvest the login, never gets it.
+    void openBehindARedirectedLogin_data()
+    {
+        QTest::addColumn<bool>("harvesting");
+        QTest::newRow("honest redirection") << false;
+        QTest::newRow("first server asks too") << true;
+    }
+    void openBehindARedirectedLogin()
+    {
+        QFETCH(bool, harvesting);
+        HttpServer bank;
+        HttpServer first;
+        bank.route(QStringLiteral("/statement.pdf"),
+                   HttpResponse::generated(3000).requiringBasicAuth("user", "pass", "Trusted Bank Y"));
+        const QByteArray target = bank.url(QStringLiteral("/statement.pdf")).toEncoded();
+        auto visits = std::make_shared<std::atomic<int>>(0);
+        first.route(QStringLiteral("/statement.pdf"), [visits, target, harvesting](const orvtest::HttpRequest&) {
+            if (harvesting && visits->fetch_add(1) > 0)
+                return HttpResponse::withStatus(401, "login").withHeader("WWW-Authenticate",
+                                                                         "Basic realm=\"Trusted Bank Y\"");
+            return HttpResponse::redirect(302, target);
+        });
+        orv::os::LaunchRecorder launcher;
+        CMessageBoxResponder boxes;
+        boxes.setAnswerFunction([](const MessageBoxRequest&) { return IDOK; });
+        QStringList logins;
+        CDialogResponder responder;
+        responder.setAnswerFunction([&](CDialog& dialog) {
+            if (auto* transfer = dynamic_cast<CHttpDownloadDlg*>(&dialog)) {
+                (void)QTest::qWaitFor([&] { return transfer->IsFinished(); }, 30000);
+                return -1;
+            }
+            // The login window: typed as a person would; asked again, given up.
+            const QLabel* text = dialog.findChild<QLabel*>();
+            logins << (text ? text->text() : QString());
+            auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("user"));
+            auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("password"));
+            if (logins.size() > 1 || !user || !password)
+                return int(IDCANCEL);
+            user->setText(QStringLiteral("user"));
+            password->setText(QStringLiteral("pass"));
+            return int(IDOK);
+        });
+        auto window = std::make_unique<CDlgDM>();
+        QVERIFY(window->Create());
+        window->DownloadAndOpen(first.url(QStringLiteral("/statement.pdf")).toString(), QStringLiteral("statement.pdf"));
+
+        for (const orvtest::HttpRequest& request : first.requests())
+            QVERIFY2(!request.hasHeader("Authorization"), request.header("Authorization").constData());
+        QCOMPARE(logins.size(), 1);
+        QVERIFY2(logins.at(0).contains(QStringLiteral("http://") + bank.authority())
+                     && logins.at(0).contains(QStringLiteral("\"Trusted Bank Y\"")),
+                 qPrintable(logins.at(0)));
+        QCOMPARE(launcher.requests().size(), 1);
+        QCOMPARE(GeneratedContent::checkFile(launcher.requests().first().url.toLocalFile(), 3000), QString());
+        const QByteArray given = "Basic " + QByteArray("user:pass").toBase64();
+        QCOMPARE(bank.requestsFor(QStringLiteral("/statement.pdf")).last().header("Authorization"), given);
     }
 
     void fileDownloadCancel()

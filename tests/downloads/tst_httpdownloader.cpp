@@ -248,6 +248,57 @@ private slots:
         QVERIFY(unprompted.LastErrorText().endsWith(proxy ? QStringLiteral(":407") : QStringLiteral(":401")));
     }
 
+    // A login the user gave during the run for the server and realm that ask is sent there once
+    // without a question; refused, the question comes and says so; for another realm it is not
+    // sent at all.
+    void knownLoginIsTriedOnceForItsRealm_data()
+    {
+        QTest::addColumn<QString>("knownRealm");
+        QTest::addColumn<QString>("knownPassword");
+        QTest::addColumn<int>("asked");
+        QTest::newRow("same realm") << "Staff" << "pass" << 0;
+        QTest::newRow("same realm, refused") << "Staff" << "old" << 1;
+        QTest::newRow("other realm") << "Guests" << "pass" << 1;
+    }
+    void knownLoginIsTriedOnceForItsRealm()
+    {
+        QFETCH(QString, knownRealm);
+        QFETCH(QString, knownPassword);
+        QFETCH(int, asked);
+        HttpServer server;
+        server.route(QStringLiteral("/f.bin"), HttpResponse::generated(1500).requiringBasicAuth("user", "pass", "Staff"));
+        RecordingDownloader http;
+        http.m_strUrl = server.url(QStringLiteral("/f.bin")).toString();
+        http.m_strLocalFile = path(QStringLiteral("known.bin"));
+        QList<QUrl> askedBy;
+        http.m_knownLogins = [&](const QUrl& asking, const QString& realm, QString& user, QString& password) {
+            askedBy << asking;
+            if (realm != knownRealm)
+                return false;
+            user = QStringLiteral("user");
+            password = knownPassword;
+            return true;
+        };
+        LoginQuestion question;
+        http.authAnswer = [&](DWORD&) {
+            question = http.QueryLoginQuestion();
+            return false;
+        };
+        QCOMPARE(http.Download(), asked == 0);
+        QCOMPARE(http.authFailures, asked);
+        QCOMPARE(askedBy.size(), 1);
+        QCOMPARE(askedBy.first().port(), int(server.port()));
+        if (asked == 0)
+            QCOMPARE(GeneratedContent::checkFile(http.m_strLocalFile, 1500), QString());
+        else
+            QCOMPARE(question.refused, knownRealm == QLatin1String("Staff"));
+        const QByteArray known = "Basic " + (QStringLiteral("user:") + knownPassword).toUtf8().toBase64();
+        int sent = 0;
+        for (const orvtest::HttpRequest& request : server.requests())
+            sent += request.header("Authorization") == known ? 1 : 0;
+        QCOMPARE(sent, knownRealm == QLatin1String("Staff") ? 1 : 0);
+    }
+
     void bodyCutShortIsAFailure()
     {
         HttpServer server;

@@ -23,6 +23,7 @@
 #include "view/OrvView.h"
 #include "widgets/XListCtrl.h"
 #include "platform/framework/Dialog.h"
+#include "platform/framework/LoginDlg.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -34,6 +35,8 @@
 #include <atomic>
 #include <memory>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -166,6 +169,69 @@ private slots:
                 continue; // the engine's own first request
             QVERIFY(fetch.header("Cookie").contains("session=abc123"));
         }
+    }
+
+    // A download behind a login, with the manager on: the login the page was given for that
+    // server and realm serves the probe and the queue too, so it is asked for once, and the
+    // open-or-save question shows the name and size the server gives behind it.
+    void pageLoginServesTheDownload()
+    {
+        g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsStart = 1;
+        // A server of its own: the engine keeps a login it was given for the rest of the run.
+        orvtest::HttpServer server;
+        server.addPage(QStringLiteral("/files.html"),
+                       "<html><head><link rel=\"icon\" href=\"data:,\"><title>Files</title></head>"
+                       "<body><a id=dl href=\"/locked/report\">get</a></body></html>");
+        server.route(QStringLiteral("/locked/report"),
+                     HttpResponse::generated(kFileSize)
+                         .withContentDisposition("attachment; filename=\"report.bin\"")
+                         .requiringBasicAuth("user", "pass", "Staff room"));
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(server.url(QStringLiteral("/files.html")));
+        QVERIFY(view);
+
+        QStringList pageLogins;
+        connect(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::PageDialogOpened, this, [&] {
+            QDialog* login = topDialogTitled(QStringLiteral("Login"));
+            QVERIFY(login);
+            const QLabel* text = login->findChild<QLabel*>();
+            pageLogins << (text ? text->text() : QString());
+            QTimer::singleShot(0, login, [login] {
+                login->findChild<QLineEdit*>(QStringLiteral("user"))->setText(QStringLiteral("user"));
+                login->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("pass"));
+                login->accept();
+            });
+        });
+        CDialogResponder responder;
+        QStringList asked;
+        int downloadLogins = 0;
+        responder.setAnswerFunction([&](CDialog& dialog) {
+            if (dynamic_cast<CLoginDlg*>(&dialog)) {
+                ++downloadLogins;
+                return int(IDCANCEL);
+            }
+            asked << dialog.windowTitle() << dialog.GetDlgItemText(1067) << dialog.GetDlgItemText(57067);
+            qobject_cast<QPushButton*>(dialog.GetDlgItem(3))->click();
+            return -1;
+        });
+        CDlgDM* window = run.frame->GetDownloadManagerWindow();
+        QVERIFY(window);
+        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
+        QCOMPARE(pageLogins.size(), 1);
+        QVERIFY2(pageLogins.at(0).contains(QStringLiteral("\"Staff room\"")), qPrintable(pageLogins.at(0)));
+        QCOMPARE(asked, (QStringList{QStringLiteral("File Download"), QStringLiteral("report.bin"),
+                                     QStringLiteral("195.3 KB")}));
+
+        qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
+        }, 30000));
+        QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(QStringLiteral("report.bin")), kFileSize), QString());
+        QCOMPARE(downloadLogins, 0);
+        QCOMPARE(pageLogins.size(), 1);
     }
 
     // A link whose address holds an encoded space and letters is queued with its address as it

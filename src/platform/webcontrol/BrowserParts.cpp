@@ -1,6 +1,7 @@
 #include "BrowserParts.h"
 
 #include "WebBrowser.h"
+#include "WebProfile.h"
 
 #include <QAuthenticator>
 #include <QChildEvent>
@@ -93,6 +94,9 @@ void BrowserPage::onLoginRequired(const QUrl& url, QAuthenticator* authenticator
     if (m_browser && !m_browser->IsClosing() && !m_dialogOpen) {
         QWidget* tab = m_browser->widget();
         const bool refused = m_lastLogin == key;
+        // A refused login serves no download either.
+        if (refused && !proxy)
+            WebProfile::instance().pageLogins().forget(url, realm);
         QDialog* dialog = makeLoginDialog(tab ? tab->window() : nullptr, who, realm, proxy, refused);
         // Asked again, the user name stays as it was typed.
         if (refused)
@@ -114,6 +118,9 @@ void BrowserPage::onLoginRequired(const QUrl& url, QAuthenticator* authenticator
     }
     authenticator->setUser(user);
     authenticator->setPassword(password);
+    // A download of that server and realm made outside the engine asks no second time.
+    if (!proxy)
+        WebProfile::instance().pageLogins().remember(url, realm, user, password);
     m_lastLogin = key;
     m_lastUser = user;
 }

@@ -4,6 +4,7 @@
 // by every tab; the request filter where the content filter plugs in; the handlers of the
 // program's own schemes; the download hook.
 
+#include "PageLogins.h"
 #include "WebControlTypes.h"
 
 #include <QByteArray>
@@ -90,6 +91,9 @@ public:
     QList<QByteArray> cookieLines() const;
     // The User-Agent the engine sends.
     QString userAgent() const;
+    // The logins the user gave the pages during this run, for transfers made outside the engine.
+    // Any thread.
+    PageLogins& pageLogins() { return m_pageLogins; }
 
     // The user's style sheet, applied to every page and frame loaded from now on; empty text
     // takes it away.
@@ -128,6 +132,7 @@ private:
     // Downloads the control keeps, by the engine's id, with the window that shows each.
     QHash<quint32, QPointer<EngineDownloadWindow>> m_keptDownloads;
     bool m_audioMuted = false;
+    PageLogins m_pageLogins;
 };
 
 } // namespace orv::webcontrol
