@@ -4,8 +4,9 @@
 // argument to the running copy through the shared block "ORVELLASHARE" and the message
 // UM_OPEN_FORWARDED, asks that copy to come to the front and ends.
 //
-// The running main frame is found through the per-user local message channel named after its
-// window class (see HandOverListener.h). Starts that come at the same moment (a file manager
+// The running main frame is found through the local message channel named after its window
+// class (see HandOverListener.h). Like the other named objects it is the user's own on this
+// display and profile: a start meets only a copy on its own screen with its own settings. Starts that come at the same moment (a file manager
 // opening many files) take turns at the block through the mutex and wait for their turn as
 // long as the turns move on; starts that come before the first copy listens wait for it while it
 // lives. Every wait is bounded: a running copy that does not answer never

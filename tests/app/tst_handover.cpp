@@ -7,6 +7,7 @@
 
 #include "platform/os/LocalMessageChannel.h"
 #include "platform/registry/AppProfile.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <QtTest>
 
@@ -48,6 +49,7 @@ private slots:
     void fullRuntimeDiskGivesAWorkingSecondCopy();
     void killedWindowRestoresItsTabs();
     void defaultBrowserQuestionHoldsNothing();
+    void eachProfileKeepsItsOwnWindow();
 
 private:
     struct Copy
@@ -59,9 +61,10 @@ private:
     // Startup 0 opens a blank page, 2 the last session.
     static void writeSettings(int oneInstance, int openLinks, int startup = 0);
     // A descriptor limit above 0 is the copy's limit of open files. A wrapper is a command that
-    // runs the program (its path is added after the wrapper's words).
+    // runs the program (its path is added after the wrapper's words). The copy's environment is
+    // the test's with the variables of `variables` set over it.
     Copy& start(const QStringList& arguments, const QString& workingFolder = QString(), int descriptorLimit = 0,
-                const QStringList& wrapper = {});
+                const QStringList& wrapper = {}, const QProcessEnvironment& variables = {});
     // The lines the copy reported so far.
     static QStringList lines(const Copy& copy);
     static bool waitForLine(const Copy& copy, const QString& line);
@@ -103,6 +106,49 @@ public:
 private:
     std::jthread m_thread;
 };
+// A second profile of the same user: data, config and registry folders of its own, the runtime
+// folder shared with the test's profile, as two profiles' copies on one desktop share it.
+class OtherProfile
+{
+public:
+    OtherProfile()
+    {
+        for (const char* sub : {"home", "data", "config", "cache", "registry"})
+            QDir().mkpath(m_root.filePath(QLatin1String(sub)));
+    }
+
+    bool isValid() const { return m_root.isValid(); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), m_root.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("ORVELLA_REGISTRY_DIR"), m_root.filePath(QStringLiteral("registry")));
+        return env;
+    }
+
+    // Runs work in this process as if it were a copy of this profile.
+    template <typename Work>
+    auto as(Work work) const
+    {
+        const QProcessEnvironment env = environment();
+        std::vector<std::unique_ptr<orvtest::ScopedEnv>> scope;
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "ORVELLA_REGISTRY_DIR"})
+            scope.push_back(std::make_unique<orvtest::ScopedEnv>(name, QFile::encodeName(env.value(QLatin1String(name)))));
+        orv::registry::store::closeStores();
+        const auto result = work();
+        // The next registry call opens the test's own store again.
+        orv::registry::store::closeStores();
+        return result;
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
 } // namespace
 
 void TestHandOver::initTestCase()
@@ -131,7 +177,8 @@ void TestHandOver::writeSettings(int oneInstance, int openLinks, int startup)
 }
 
 TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QString& workingFolder,
-                                        int descriptorLimit, const QStringList& wrapper)
+                                        int descriptorLimit, const QStringList& wrapper,
+                                        const QProcessEnvironment& variables)
 {
     Copy copy;
     copy.log = m_logs.filePath(QStringLiteral("%1-%2.log")
@@ -146,6 +193,8 @@ TestHandOver::Copy& TestHandOver::start(const QStringList& arguments, const QStr
     // The pages handed over all come from one local server: one page process serves them all.
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                env.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")) + QStringLiteral(" --process-per-site"));
+    for (const QString& name : variables.keys())
+        env.insert(name, variables.value(name));
     copy.process = std::make_unique<orvtest::ProgramProcess>([descriptorLimit] {
         // A signal the test runner ignores (nohup) would stay ignored in the copy.
         ::signal(SIGTERM, SIG_DFL);
@@ -650,6 +699,59 @@ void TestHandOver::defaultBrowserQuestionHoldsNothing()
     QCOMPARE(first.process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.process->exitCode(), 0);
     QVERIFY(waitForSession(addresses));
+}
+
+void TestHandOver::eachProfileKeepsItsOwnWindow()
+{
+    // One user runs two profiles on one display: a start reaches the window of its own profile
+    // only, never the other profile's tabs.
+    orvtest::HttpServer server;
+    for (const char* path : {"/mine", "/theirs", "/theirs-again"})
+        server.addPage(QLatin1String(path), "<html><body>profile</body></html>");
+    const QString mine = server.url(QStringLiteral("/mine")).toString();
+    const QString theirs = server.url(QStringLiteral("/theirs")).toString();
+    const QString theirsAgain = server.url(QStringLiteral("/theirs-again")).toString();
+
+    OtherProfile other;
+    QVERIFY(other.isValid());
+    QVERIFY(orvtest::PlaceSupportFiles(other.environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Orvella")));
+    QVERIFY(other.as([] {
+        writeSettings(1, 1);
+        return !QTest::currentTestFailed();
+    }));
+    writeSettings(1, 1);
+
+    Copy& first = startFirst();
+    Copy& second = start({theirs}, QString(), 0, {}, other.environment());
+    // A window of its own, its address opened there.
+    QVERIFY(QTest::qWaitFor([&] { return !lines(second).isEmpty() || second.process->state() == QProcess::NotRunning; },
+                            kStartMs));
+    QCOMPARE(lines(second), QStringList{QStringLiteral("frame listening 1")});
+    QVERIFY(waitForRequests(server, QStringLiteral("/theirs"), 1));
+    QVERIFY(other.as([] { return ping(); }));
+    QVERIFY(ping());
+    QCOMPARE(lines(first), QStringList{QStringLiteral("frame listening 1")});
+
+    // Later starts of each profile hand over to the window of that profile.
+    Copy& mineStart = start({mine});
+    QVERIFY(mineStart.process->waitForFinished(kStartMs));
+    QCOMPARE(mineStart.process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(mineStart.process->exitCode(), 0);
+    QVERIFY2(lines(mineStart).isEmpty(), qPrintable(lines(mineStart).join(u'|')));
+    QVERIFY(waitForLine(first, QStringLiteral("address ") + mine));
+
+    Copy& theirsStart = start({theirsAgain}, QString(), 0, {}, other.environment());
+    QVERIFY(theirsStart.process->waitForFinished(kStartMs));
+    QCOMPARE(theirsStart.process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(theirsStart.process->exitCode(), 0);
+    QVERIFY2(lines(theirsStart).isEmpty(), qPrintable(lines(theirsStart).join(u'|')));
+    QVERIFY(waitForLine(second, QStringLiteral("address ") + theirsAgain));
+    QVERIFY(waitForRequests(server, QStringLiteral("/theirs-again"), 1));
+
+    QVERIFY(!lines(first).join(u'|').contains(QLatin1String("/theirs")));
+    QVERIFY(!lines(second).join(u'|').contains(mine));
+    QCOMPARE(first.process->state(), QProcess::Running);
+    QCOMPARE(second.process->state(), QProcess::Running);
 }
 
 ORV_TEST_MAIN(TestHandOver)

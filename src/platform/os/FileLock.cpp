@@ -1,6 +1,7 @@
 #include "FileLock.h"
 
 #include "KnownFolders.h"
+#include "NamedObjectScope.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -99,7 +100,7 @@ QString namedObjectPath(const QString& kind, const QString& name)
             QCryptographicHash::hash(bare.toUtf8(), QCryptographicHash::Sha1).toHex();
         encoded = encoded.left(100) + '-' + digest;
     }
-    return folder + kind + QLatin1Char('.') + QString::fromLatin1(encoded);
+    return folder + kind + QLatin1Char('.') + namedObjectScope() + QLatin1Char('.') + QString::fromLatin1(encoded);
 }
 
 } // namespace orv::os

@@ -34,7 +34,8 @@ private:
 
 // The file of a named object of the given kind ("sem", "mutex", "shm", "wnd") in the runtime
 // folder. The name keeps its case; a "Global\" or "Local\" prefix is dropped, since every
-// object here is per user. Empty when the runtime folder is not available.
+// object here is per user, and within the user's folder per display and profile (see
+// namedObjectScope). Empty when the runtime folder is not available.
 QString namedObjectPath(const QString& kind, const QString& name);
 
 } // namespace orv::os

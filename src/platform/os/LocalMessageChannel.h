@@ -20,8 +20,8 @@ class QLocalSocket;
 namespace orv::os {
 
 // Stands in for finding a top-level window by its class name and sending it a message: the
-// window listens on a per-user local socket named after its class (in the private runtime
-// folder, reachable only by this user); a sender connects, sends (message, wParam, payload)
+// window listens on a local socket named after its class (in the private runtime folder,
+// reachable only by this user, apart for each display and profile); a sender connects, sends (message, wParam, payload)
 // and waits for the one-byte answer.
 //
 // Connections are served side by side: one that sends slowly or not at all never holds up the

@@ -79,6 +79,53 @@ private slots:
         }
     }
 
+    // Two sessions of one user share the runtime folder: a copy meets the named objects of
+    // another only on the same display with the same data and config folders.
+    void objectsAreApartForEachDisplayAndProfile_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("seen");
+        QTest::newRow("same display and profile") << QString() << QString() << QByteArray("existed");
+        QTest::newRow("same display, screen named") << "DISPLAY" << ":91.0" << QByteArray("existed");
+        QTest::newRow("another X display") << "DISPLAY" << ":92" << QByteArray("created");
+        QTest::newRow("a Wayland display") << "QT_QPA_PLATFORM" << "wayland" << QByteArray("created");
+        QTest::newRow("no display") << "QT_QPA_PLATFORM" << "offscreen" << QByteArray("created");
+        QTest::newRow("another data folder") << "XDG_DATA_HOME" << "/other/data" << QByteArray("created");
+        QTest::newRow("another config folder") << "XDG_CONFIG_HOME" << "/other/config" << QByteArray("created");
+    }
+
+    void objectsAreApartForEachDisplayAndProfile()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, seen);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":91"));
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-91"));
+        const QString name = ostest::uniqueName("Orvella");
+        const QString className = ostest::uniqueName("OrvellaMainWindow");
+        ostest::Helper holder;
+        holder.process().setProcessEnvironment(env);
+        QCOMPARE(holder.startHelper({"semaphore", name}), QByteArray("created"));
+        ostest::Helper window;
+        window.process().setProcessEnvironment(env);
+        QCOMPARE(window.startHelper({"server", className}), QByteArray("listening"));
+
+        if (!variable.isEmpty())
+            env.insert(variable, value);
+        ostest::Helper next;
+        next.process().setProcessEnvironment(env);
+        QCOMPARE(next.startHelper({"semaphore", name}), seen);
+        // The window's channel likewise: reached from its own display and profile only.
+        QProcess sender;
+        sender.setProcessEnvironment(env);
+        sender.start(ostest::helperPath(), {"send", className});
+        QVERIFY(sender.waitForFinished(20000));
+        QCOMPARE(sender.readAllStandardOutput().trimmed(), QByteArray(seen == "existed" ? "answered" : "nobody"));
+    }
+
     void mutexIsHeldAcrossProcessesUntilTheOwnerDies()
     {
         const QString name = ostest::uniqueName("OrvellaMutex");

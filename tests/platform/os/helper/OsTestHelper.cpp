@@ -94,6 +94,12 @@ int main(int argc, char** argv)
         QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
         return app.exec();
     }
+    if (mode == QLatin1String("send")) {
+        // Says whether a window listening under the class name answered.
+        const auto answer = orv::os::sendLocalMessage(args.value(1), 1034, 0, "hello", 2000, 5000);
+        say(answer ? "answered" : "nobody");
+        return 0;
+    }
     if (mode == QLatin1String("slow-write")) {
         // Replaces the file through a temporary one, and stops halfway until killed.
         QSaveFile file(args.value(1));
