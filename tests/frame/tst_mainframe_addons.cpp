@@ -78,6 +78,37 @@ private slots:
         delete frame;
     }
 
+    // Enter in Manage Add-ons presses its default button, OK, wherever the keyboard is.
+    void manageAddonsEnterCloses_data()
+    {
+        QTest::addColumn<int>("control");
+        QTest::newRow("the list") << 50081;
+        QTest::newRow("the filter") << 41005;
+    }
+    void manageAddonsEnterCloses()
+    {
+        QFETCH(int, control);
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        bAddonsEnabled = true;
+        CDialogResponder responder;
+        bool endedByEnter = false;
+        responder.setAnswerFunction([&](CDialog& running) {
+            QWidget* inside = running.GetDlgItem(control);
+            if (!inside)
+                return int(IDCANCEL);
+            inside->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(inside, Qt::Key_Return);
+            endedByEnter = !running.IsRunningModal();
+            return int(IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, 42826);
+        QCOMPARE(responder.templates(), QList<UINT>{50003});
+        QVERIFY2(endedByEnter, "Enter left Manage Add-ons open");
+        frame->DestroyWindow();
+        delete frame;
+    }
+
     void initialiseWithHelper_data()
     {
         const QByteArray clsid = "{00000000-0000-0000-0000-0000000000B1}";
