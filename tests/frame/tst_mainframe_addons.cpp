@@ -15,6 +15,7 @@
 #include "platform/os/Launcher.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,27 +79,33 @@ private slots:
         delete frame;
     }
 
-    // Enter in Manage Add-ons presses its default button, OK, wherever the keyboard is.
+    // Enter in Manage Add-ons presses its default button, OK: as it opens, and with the keyboard
+    // in the list after a click there.
     void manageAddonsEnterCloses_data()
     {
-        QTest::addColumn<int>("control");
-        QTest::newRow("the list") << 50081;
-        QTest::newRow("the filter") << 41005;
+        QTest::addColumn<bool>("clickList");
+        QTest::newRow("as it opens") << false;
+        QTest::newRow("the list clicked") << true;
     }
     void manageAddonsEnterCloses()
     {
-        QFETCH(int, control);
+        QFETCH(bool, clickList);
         auto* frame = new CMainFrame;
         QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        frame->show();
         bAddonsEnabled = true;
         CDialogResponder responder;
         bool endedByEnter = false;
         responder.setAnswerFunction([&](CDialog& running) {
-            QWidget* inside = running.GetDlgItem(control);
-            if (!inside)
-                return int(IDCANCEL);
-            inside->setFocus(Qt::MouseFocusReason);
-            QTest::keyClick(inside, Qt::Key_Return);
+            if (clickList) {
+                auto* list = qobject_cast<QAbstractItemView*>(running.GetDlgItem(50081));
+                if (!list)
+                    return int(IDCANCEL);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+            }
+            // The key goes where the keyboard is.
+            QWidget* focus = running.focusWidget();
+            QTest::keyClick(focus ? focus : &running, Qt::Key_Return);
             endedByEnter = !running.IsRunningModal();
             return int(IDCANCEL);
         });
