@@ -10,7 +10,7 @@
 #include "addons/NewAddons.h"
 #include "settings/ServiceAddresses.h"
 #include "view/OrvView.h"
-#include "VideoViewCache.h"
+#include "VideoViewMode.h"
 
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/SafeOwner.h"

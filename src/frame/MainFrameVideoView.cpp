@@ -4,7 +4,7 @@
 #include "MainFrame.h"
 
 #include "StartupDlgs.h"
-#include "VideoViewCache.h"
+#include "VideoViewMode.h"
 
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/WinApp.h"
@@ -16,9 +16,6 @@
 #include "view/OrvDoc.h"
 #include "view/OrvView.h"
 #include "view/VideoPage.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 bool g_bStartupPhase = true;
 bool g_bVideoWelcomeDue = true;
@@ -68,27 +65,6 @@ BOOL IsRemoveNoiseForbidden(const QString& address)
     CStartupDlgRemoveNoiseForbiddenDlg notice;
     notice.DoModal();
     return TRUE;
-}
-
-void DeleteFolderFiles(const QString& folder)
-{
-    const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        // Links are left alone: only files that are really in the folder go.
-        if (entry.isSymLink() || !entry.isFile())
-            continue;
-        QFile::remove(entry.filePath());
-    }
-}
-
-void DeleteCacheSubfolderFiles(const QString& cacheFolder)
-{
-    const QDir dir(cacheFolder);
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (!entry.isSymLink())
-            DeleteFolderFiles(entry.filePath());
-    }
 }
 
 void ReloadWithoutCache(COrvView* view)

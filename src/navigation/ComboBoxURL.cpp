@@ -304,6 +304,11 @@ void CComboBoxURL::AddHistoryUrl(const QString& url, const QString& title, const
     m_sites.AddOrUpdate(url, title, icon, iconFile);
 }
 
+void CComboBoxURL::SetHistoryIcon(const QString& url, const QIcon& icon, const QString& iconFile)
+{
+    m_sites.SetIcon(url, icon, iconFile);
+}
+
 int CComboBoxURL::RemoveHistoryUrl(const QString& url)
 {
     return m_sites.Remove(url);

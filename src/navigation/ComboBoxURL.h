@@ -73,6 +73,8 @@ public:
     CAddressBoxHost* Host() const;
 
     void AddHistoryUrl(const QString& url, const QString& title, const QIcon& icon, const QString& iconFile);
+    // The site icon of a listed address, known after its page was added.
+    void SetHistoryIcon(const QString& url, const QIcon& icon, const QString& iconFile);
     int RemoveHistoryUrl(const QString& url);
     void SaveHistory();
     // Empties the list and fills it with the system browser's typed addresses.

@@ -135,6 +135,15 @@ QString CLastVisitedSites::IconFolder() const
     return slash < 0 ? QString() : m_filePath.left(slash + 1);
 }
 
+QString CLastVisitedSites::IconFileName(const QString& iconFile) const
+{
+    const QString folder = IconFolder();
+    QString name = iconFile;
+    if (!folder.isEmpty() && name.startsWith(folder))
+        name.remove(0, folder.size());
+    return orv::os::isSafePathComponent(name) ? name : QString();
+}
+
 void CLastVisitedSites::clear()
 {
     m_nCount = 0;
@@ -221,7 +230,8 @@ void CLastVisitedSites::Load()
                 const QString desc =
                     unescapeXmlText(ExtractXmlTag(site, QStringLiteral("desc"), p)).left(kMaxTitleLength);
                 p = 0;
-                const QString iconFile = unescapeXmlText(ExtractXmlTag(site, QStringLiteral("icon"), p));
+                // Older lists hold the icon's full path.
+                const QString iconFile = IconFileName(unescapeXmlText(ExtractXmlTag(site, QStringLiteral("icon"), p)));
                 appendRecord(url, desc, loadSiteIcon(folder, iconFile), iconFile);
             }
         }
@@ -307,18 +317,30 @@ void CLastVisitedSites::AddOrUpdate(const QString& url, const QString& desc, con
 {
     if (url.size() <= 4)
         return;
-    const QIcon siteIcon = iconFile.isEmpty() ? QIcon() : icon;
+    const QString name = IconFileName(iconFile);
+    const QIcon siteIcon = name.isEmpty() ? QIcon() : icon;
     const QString address = WithoutCredentials(url);
     const int index = Find(address);
     if (index < 0) {
-        Append(address, desc, siteIcon, iconFile);
+        Append(address, desc, siteIcon, name);
         return;
     }
     VISITED_SITE& site = **std::next(m_sites.begin(), index);
     site.m_strUrl = address;
     site.m_strDesc = desc;
     site.m_hIcon = siteIcon;
-    site.m_strIconFile = iconFile;
+    site.m_strIconFile = name;
+}
+
+void CLastVisitedSites::SetIcon(const QString& url, const QIcon& icon, const QString& iconFile)
+{
+    const int index = Find(WithoutCredentials(url));
+    if (index < 0)
+        return;
+    const QString name = IconFileName(iconFile);
+    VISITED_SITE& site = **std::next(m_sites.begin(), index);
+    site.m_hIcon = name.isEmpty() ? QIcon() : icon;
+    site.m_strIconFile = name;
 }
 
 VisitedSitePtr CLastVisitedSites::GetAt(int index) const

@@ -47,6 +47,9 @@ public:
 
     void Append(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
     void AddOrUpdate(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
+    // The site icon of a listed address, once it is known (it arrives after the page): the first
+    // site with the address takes the icon and file; nothing happens when none is listed.
+    void SetIcon(const QString& url, const QIcon& icon, const QString& iconFile);
     int GetCount() const { return m_nCount; }
     // Null when the index is not below the count.
     VisitedSitePtr GetAt(int index) const;
@@ -63,6 +66,9 @@ public:
     QString FilePath() const { return m_filePath; }
     // The folder of the file, ending in "/", where the icon files lie.
     QString IconFolder() const;
+    // The name an icon file is listed under: its name inside the icon folder, whether given
+    // bare or as a full path in that folder; empty for none or a file outside the folder.
+    QString IconFileName(const QString& iconFile) const;
 
     // The file text for the given sites; titles are cut to the format's limit and every text
     // is escaped so that no title or address can add or end an element.

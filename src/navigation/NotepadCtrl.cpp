@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QUrl>
 #include <QtEndian>
 
 CNotepadCtrl::CNotepadCtrl(QWidget* parent) : QPlainTextEdit(parent)
@@ -102,10 +103,16 @@ QString CNotepadCtrl::DropText(const QMimeData* data)
     if (!data || !data->hasText())
         return QString();
     QString text = data->text();
-    // A link dragged out of a page: its address, then its title.
-    if (data->hasUrls() && data->hasHtml()) {
-        const QString title = QTextDocumentFragment::fromHtml(data->html()).toPlainText().trimmed();
-        if (!title.isEmpty() && title != text)
+    // A link dragged out of a page: the engine gives its address as the dragged address and the
+    // link's text as the plain text. The address comes first, then the title.
+    const QList<QUrl> urls = data->urls();
+    if (!urls.isEmpty() && !urls.constFirst().isEmpty()) {
+        const QString address = urls.constFirst().toString();
+        QString title = text.trimmed();
+        if ((title.isEmpty() || title == address) && data->hasHtml())
+            title = QTextDocumentFragment::fromHtml(data->html()).toPlainText().trimmed();
+        text = address;
+        if (!title.isEmpty() && title != address)
             text += QStringLiteral("\r\n") + title;
     }
     return text + QStringLiteral("\r\n\r\n");

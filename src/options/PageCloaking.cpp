@@ -1,6 +1,7 @@
 #include "PageCloaking.h"
 
 #include "settings/FrameSettings.h"
+#include "widgets/MisEdit.h"
 #include "platform/toolkit/UpDownControl.h"
 
 #include <QCheckBox>
@@ -20,9 +21,11 @@ using namespace optionsui;
 namespace {
 const QString kDesktopWord = QStringLiteral("Desktop");
 
-QLineEdit* addDigitsEdit(QWidget* parent, QBoxLayout* layout, int id, int maxDigits)
+// A box for a whole number. The Cloaking page's boxes take Enter as a step to the next control,
+// so a number typed there is never taken as the whole dialog's OK.
+QLineEdit* addDigitsEdit(QWidget* parent, QBoxLayout* layout, int id, int maxDigits, bool enterMovesOn = false)
 {
-    auto* edit = new QLineEdit(parent);
+    QLineEdit* edit = enterMovesOn ? new CMisEdit(parent) : new QLineEdit(parent);
     edit->setProperty(kControlIdProperty, id);
     edit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{0,%1}").arg(maxDigits)), edit));
@@ -80,7 +83,7 @@ void setupCloaking(QDialog* page)
     auto* label = new QLabel(QStringLiteral("Transparency % (Global)"), state);
     label->setProperty(kControlIdProperty, CPageCloaking::kTransparencyLabelId);
     transparency->addWidget(label);
-    QLineEdit* edit = addDigitsEdit(state, transparency, CPageCloaking::kTransparencyEditId, 3);
+    QLineEdit* edit = addDigitsEdit(state, transparency, CPageCloaking::kTransparencyEditId, 3, true);
     addSpin(state, transparency, CPageCloaking::kTransparencySpinId, 0, 100, false, edit);
     auto* slider = new QSlider(Qt::Horizontal, state);
     slider->setProperty(kControlIdProperty, CPageCloaking::kSliderId);
@@ -94,7 +97,7 @@ void setupCloaking(QDialog* page)
     auto* wait = new QHBoxLayout;
     auto* waitLabel = new QLabel(QStringLiteral("&Wait:"), inactivity);
     wait->addWidget(waitLabel);
-    QLineEdit* waitEdit = addDigitsEdit(inactivity, wait, CPageCloaking::kWaitEditId, 3);
+    QLineEdit* waitEdit = addDigitsEdit(inactivity, wait, CPageCloaking::kWaitEditId, 3, true);
     waitLabel->setBuddy(waitEdit);
     addSpin(inactivity, wait, CPageCloaking::kWaitSpinId, 0, 600, true, waitEdit);
     wait->addWidget(new QLabel(QStringLiteral("minutes"), inactivity));

@@ -207,3 +207,11 @@ void AddAddressHistory(const QString& address, const QString& title, const QIcon
     if (CComboBoxURLVideo* video = GetVideoAddressCombo())
         video->AddHistoryUrl(address, title, icon, iconFile);
 }
+
+void SetAddressHistoryIcon(const QString& address, const QIcon& icon, const QString& iconFile)
+{
+    if (CComboBoxURL* combo = GetAddressCombo())
+        combo->SetHistoryIcon(address, icon, iconFile);
+    if (CComboBoxURLVideo* video = GetVideoAddressCombo())
+        video->SetHistoryIcon(address, icon, iconFile);
+}

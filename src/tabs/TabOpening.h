@@ -40,3 +40,5 @@ bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& en
 
 // A loaded page goes into the last-visited stores of both address boxes.
 void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon, const QString& iconFile);
+// The site icon of an address both address boxes list, once its fetch has ended.
+void SetAddressHistoryIcon(const QString& address, const QIcon& icon, const QString& iconFile);

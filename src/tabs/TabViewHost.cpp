@@ -37,6 +37,11 @@ void CTabViewHost::AddAddressHistory(const QString& address, const QString& titl
     ::AddAddressHistory(address, title, icon, iconFile);
 }
 
+void CTabViewHost::SetAddressHistoryIcon(const QString& address, const QIcon& icon, const QString& iconFile)
+{
+    ::SetAddressHistoryIcon(address, icon, iconFile);
+}
+
 void CTabViewHost::RemoveAddressHistory(const QString& address)
 {
     if (CComboBoxURL* box = GetAddressCombo())

@@ -14,6 +14,7 @@ public:
     void SetAddressBarText(const QString& address) override;
     void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
                            const QString& iconFile) override;
+    void SetAddressHistoryIcon(const QString& address, const QIcon& icon, const QString& iconFile) override;
     void RemoveAddressHistory(const QString& address) override;
     void ReloadTypedAddresses() override;
     void RepaintVideoAddressBox() override;

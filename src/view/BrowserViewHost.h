@@ -44,6 +44,14 @@ public:
     // A loaded page goes into the last-visited stores of both address boxes.
     virtual void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
                                    const QString& iconFile) = 0;
+    // The site icon of a page already in the last-visited stores arrived, or none will: the
+    // stores take the icon and its file (empty for none).
+    virtual void SetAddressHistoryIcon(const QString& address, const QIcon& icon, const QString& iconFile)
+    {
+        (void)address;
+        (void)icon;
+        (void)iconFile;
+    }
     // A site found reported leaves the main address box's last-visited list.
     virtual void RemoveAddressHistory(const QString& address) = 0;
     // A failed navigation: the address box lists the typed addresses again.

@@ -1304,10 +1304,17 @@ void COrvView::OnSiteIconFetched(const QString& iconFile)
     if (iconFile.isEmpty() || iconFile != m_strIconFile || IsDestroyed())
         return;
     const QIcon icon = LoadIconFile16(iconFile);
+    // The page went into the address lists while its icon was still on its way.
+    const COrvDoc* doc = GetOrvDoc();
+    const QString address = doc ? doc->GetUrl() : QString();
+    CBrowserViewHost* host = BrowserViewHost();
     if (icon.isNull()) {
-        // Not an image (an error page sent as a success): not kept as the icon.
+        // No icon (the site has none, or sent an error page as a success): nothing is kept and
+        // the lists name no file.
         QFile::remove(iconFile);
         m_strIconFile.clear();
+        if (host && !address.isEmpty())
+            host->SetAddressHistoryIcon(address, QIcon(), QString());
         return;
     }
     m_hPageIcon = icon;
@@ -1315,4 +1322,6 @@ void COrvView::OnSiteIconFetched(const QString& iconFile)
     SetTabIcon(icon);
     if (IsActiveTabView())
         orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, icon, 16);
+    if (host && !address.isEmpty())
+        host->SetAddressHistoryIcon(address, icon, iconFile);
 }

@@ -15,6 +15,7 @@
 #include "platform/os/Launcher.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,43 @@ private slots:
         frame->SendMessage(WM_COMMAND, 54112);
         QCOMPARE(again.templates().size(), 1);
 
+        frame->DestroyWindow();
+        delete frame;
+    }
+
+    // Enter in Manage Add-ons presses its default button, OK: as it opens, and with the keyboard
+    // in the list after a click there.
+    void manageAddonsEnterCloses_data()
+    {
+        QTest::addColumn<bool>("clickList");
+        QTest::newRow("as it opens") << false;
+        QTest::newRow("the list clicked") << true;
+    }
+    void manageAddonsEnterCloses()
+    {
+        QFETCH(bool, clickList);
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        frame->show();
+        bAddonsEnabled = true;
+        CDialogResponder responder;
+        bool endedByEnter = false;
+        responder.setAnswerFunction([&](CDialog& running) {
+            if (clickList) {
+                auto* list = qobject_cast<QAbstractItemView*>(running.GetDlgItem(50081));
+                if (!list)
+                    return int(IDCANCEL);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+            }
+            // The key goes where the keyboard is.
+            QWidget* focus = running.focusWidget();
+            QTest::keyClick(focus ? focus : &running, Qt::Key_Return);
+            endedByEnter = !running.IsRunningModal();
+            return int(IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, 42826);
+        QCOMPARE(responder.templates(), QList<UINT>{50003});
+        QVERIFY2(endedByEnter, "Enter left Manage Add-ons open");
         frame->DestroyWindow();
         delete frame;
     }

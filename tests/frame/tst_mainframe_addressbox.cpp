@@ -15,10 +15,12 @@
 #include "view/OrvDoc.h"
 #include "tabs/TabOpening.h"
 #include "view/OrvView.h"
+#include "view/SiteIcon.h"
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WinApp.h"
+#include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 #include "platform/toolkit/CommandBars.h"
@@ -27,6 +29,8 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
+#include <QImage>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -61,6 +65,38 @@ void typeAndEnter(orv::toolkit::ComboBoxControl* box, const QString& text)
     edit->clear();
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A plain red 16 x 16 image, as a site's icon file.
+QByteArray redIcon()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The text of the "icon" element of the stored site with the address.
+QString storedIconName(const QString& address)
+{
+    QFile file(CLastVisitedSites::DefaultFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no file)");
+    const QString text = QString::fromUtf8(file.readAll());
+    int pos = 0;
+    const QString body = CLastVisitedSites::ExtractXmlTag(text, QStringLiteral("lastvisited"), pos);
+    int sitePos = 0;
+    for (QString site; !(site = CLastVisitedSites::ExtractXmlTag(body, QStringLiteral("site"), sitePos)).isEmpty();) {
+        int p = 0;
+        if (CLastVisitedSites::ExtractXmlTag(site, QStringLiteral("url"), p) != address)
+            continue;
+        p = 0;
+        return CLastVisitedSites::ExtractXmlTag(site, QStringLiteral("icon"), p);
+    }
+    return QStringLiteral("(not listed)");
 }
 
 } // namespace
@@ -145,6 +181,74 @@ private slots:
         QTest::keyClicks(box->lineEdit(), QStringLiteral("page a"));
         QCOMPARE(listEntries(box), QStringList{address});
         box->showDropDown(false);
+    }
+
+    // A visited site's icon is stored by its name in the icon folder and shows in the next
+    // frame's list; a site without an icon is stored without one.
+    void siteIconComesBackAfterARestart_data()
+    {
+        QTest::addColumn<bool>("hasIcon");
+        QTest::newRow("site icon") << true;
+        QTest::newRow("favicon missing") << false;
+    }
+    void siteIconComesBackAfterARestart()
+    {
+        QFETCH(bool, hasIcon);
+        orvtest::HttpServer server;
+        QVERIFY(server.isListening());
+        server.addPage(QStringLiteral("/page.html"), page("Iconic"));
+        if (hasIcon)
+            server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(redIcon(), "image/x-icon"));
+        // The image for sites without an icon is missing too.
+        CAppProfile profile(QStringLiteral("Orvella"));
+        profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        QVERIFY(profile.WriteProfileString(QStringLiteral("Services"), QStringLiteral("SiteIconFallback"),
+                                           server.url(QStringLiteral("/nofavicon.ico")).toString()));
+        const QString address = server.url(QStringLiteral("/page.html")).toString();
+        const QString iconFile = SiteIconCacheFolder() + SiteIconCacheFileName(SiteIconAddress(address));
+        QFile::remove(iconFile);
+        {
+            FrameRun run;
+            QVERIFY(run.created && run.exposed);
+            CComboBoxURL* box = GetAddressCombo();
+            QVERIFY(box);
+            COrvView* view = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/b.html")).toString(), FALSE, FALSE, TRUE);
+            QVERIFY(view);
+            QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+            QVERIFY(browsertest::waitForTopLevel(pages));
+            pages.clear();
+            QSignalSpy fetched(&SiteIconFetcher::instance(), &SiteIconFetcher::fetched);
+            typeAndEnter(box, address);
+            QVERIFY(browsertest::waitForTopLevel(pages));
+            QVERIFY(box->Sites().Find(address) >= 0);
+            // The icon arrives after the page.
+            while (SiteIconFetcher::instance().IsFetching(iconFile))
+                QVERIFY(fetched.wait(20000));
+            QCOMPARE(QFile::exists(iconFile), hasIcon);
+
+            CMessageBoxResponder answers;
+            answers.setAnswerFunction(
+                [](const MessageBoxRequest& request) { return (request.type & 0xF) == MB_OKCANCEL ? IDOK : IDYES; });
+            run.frame->SendMessage(WM_CLOSE);
+        }
+        QCOMPARE(storedIconName(address), hasIcon ? SiteIconCacheFileName(SiteIconAddress(address)) : QString());
+
+        FrameRun next;
+        QVERIFY(next.created && next.exposed);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QTest::mouseClick(box->comboBox(), Qt::LeftButton, {}, QPoint(box->comboBox()->width() - 5, 5));
+        const int row = int(listEntries(box).indexOf(address));
+        QVERIFY(row >= 0);
+        QAbstractItemView* list = box->comboBox()->view();
+        QVERIFY(list);
+        const QRect place = list->visualRect(list->model()->index(row, 0));
+        const QImage shown = list->viewport()->grab().toImage();
+        const QColor iconPixel = shown.pixelColor(place.left() + 10, place.top() + 10);
+        box->showDropDown(false);
+        const bool red = iconPixel.red() > 200 && iconPixel.green() < 60 && iconPixel.blue() < 60;
+        QVERIFY2(red == hasIcon, qPrintable(iconPixel.name()));
+        QFile::remove(iconFile);
     }
 
     void enterOpensTheActiveTabOrANewOne_data()

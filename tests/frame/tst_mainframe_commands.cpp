@@ -18,6 +18,7 @@
 #include "options/MouseClicks.h"
 #include "options/MouseGesture.h"
 #include "options/OptionsDialog.h"
+#include "options/PageCloaking.h"
 #include "options/PageKeyboard.h"
 #include "options/PageMouse.h"
 #include "downloads/DlgDM.h"
@@ -47,6 +48,7 @@
 #include <QListWidget>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -481,6 +483,63 @@ private slots:
         frame.ShowOptionsDialog(page);
         SetOptionsDialogRunner(nullptr);
         QVERIFY(showsControls);
+    }
+
+    // Enter in a number box of the Cloaking Device page moves on to the next control: the
+    // dialog stays open and nothing typed there is taken as OK.
+    void optionsCloakingEnterMovesOn_data()
+    {
+        QTest::addColumn<int>("box");
+        QTest::newRow("Wait") << CPageCloaking::kWaitEditId;
+        QTest::newRow("Transparency") << CPageCloaking::kTransparencyEditId;
+    }
+    void optionsCloakingEnterMovesOn()
+    {
+        QFETCH(int, box);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        const FrameSettings before = g_Settings;
+        const auto restore = qScopeGuard([&] { g_Settings = before; });
+        g_Settings.CloakingDeviceEnable = 1;
+        g_Settings.CloakingWaitValue = 5;
+        g_Settings.CloakingTransparencyValue = 10;
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        const auto noRunner = qScopeGuard([] { SetOptionsDialogRunner(nullptr); });
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        QString pageTitle;
+        bool openAfterEnter = false;
+        QWidget* focusAfter = nullptr;
+        QWidget* edit = nullptr;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            if (!options)
+                return int(IDCANCEL);
+            // The user picks the page in the list.
+            options->SelectPage(7);
+            COptionsPage* page = options->Pages().value(options->SelectedPage());
+            pageTitle = page ? page->m_strTitle : QString();
+            edit = page ? page->GetDlgItem(box) : nullptr;
+            if (!edit)
+                return int(IDCANCEL);
+            edit->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(edit, QStringLiteral("7"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            openAfterEnter = running.IsRunningModal();
+            // The focus moves once the key has been dealt with.
+            QCoreApplication::processEvents();
+            focusAfter = running.focusWidget();
+            return int(IDCANCEL);
+        });
+        frame.SendMessage(WM_COMMAND, 32803);
+        QCOMPARE(pageTitle, QStringLiteral("Cloaking Device"));
+        QVERIFY(edit);
+        QVERIFY2(openAfterEnter, "Enter closed the Options dialog");
+        QVERIFY(focusAfter);
+        QVERIFY(focusAfter != edit);
+        // Cancelled at the end: the numbers typed before Enter were not stored.
+        QCOMPARE(g_Settings.CloakingWaitValue, 5);
+        QCOMPARE(g_Settings.CloakingTransparencyValue, 10);
     }
 
     void optionsMousePageGesture_data()

@@ -12,7 +12,7 @@
 #include "frame/OptionsCopy.h"
 #include "frame/OptionsDialogRun.h"
 #include "frame/StartupDlgs.h"
-#include "frame/VideoViewCache.h"
+#include "frame/VideoViewMode.h"
 #include "navigation/ComboBoxURL.h"
 #include "settings/FrameSettings.h"
 #include "videoview/ComboBoxSearchVideo.h"

@@ -20,7 +20,7 @@
 #include "platform/webcontrol/WebBrowser.h"
 #include "addons/NewAddons.h"
 #include "view/OrvView.h"
-#include "frame/VideoViewCache.h"
+#include "frame/VideoViewMode.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>

@@ -7,6 +7,10 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QtTest>
 
 #include <cerrno>
@@ -380,6 +384,79 @@ private slots:
         QVERIFY(!store.GetAt(0)->m_hIcon.isNull());
         QVERIFY(store.GetAt(1)->m_hIcon.isNull());
         QVERIFY(store.GetAt(2)->m_hIcon.isNull());
+    }
+
+    // Icons are listed by their name in the icon folder: a full path into that folder (as the
+    // view gives it, and as older lists hold it) becomes the bare name; a file elsewhere is no icon.
+    void iconNamesAreKeptRelative_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("bare name") << "site.png" << true << "site.png";
+        QTest::newRow("full path in the folder") << "{folder}site.png" << true << "site.png";
+        QTest::newRow("full path elsewhere") << "{outside}site.png" << false << "";
+        QTest::newRow("up and out") << "../site.png" << false << "";
+        QTest::newRow("none") << "" << false << "";
+    }
+    void iconNamesAreKeptRelative()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, loaded);
+        QFETCH(QString, listed);
+        const QString folder = QFileInfo(m_path).absolutePath() + QLatin1Char('/');
+        const QString outside = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/elsewhere/");
+        QDir().mkpath(folder);
+        QDir().mkpath(outside);
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(folder + QStringLiteral("site.png")));
+        QVERIFY(image.save(outside + QStringLiteral("site.png")));
+        given.replace(QStringLiteral("{folder}"), folder).replace(QStringLiteral("{outside}"), outside);
+
+        // Read from a list.
+        writeFile(m_path, (QStringLiteral("<lastvisited>") + siteXml(QStringLiteral("http://a.example/"), {}, given)
+                           + QStringLiteral("</lastvisited>")).toUtf8());
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.GetCount(), 1);
+        QCOMPARE(!store.GetAt(0)->m_hIcon.isNull(), loaded);
+        QCOMPARE(store.GetAt(0)->m_strIconFile, listed);
+
+        // Given by a loaded page, then written.
+        const QIcon icon(QPixmap::fromImage(image));
+        store.AddOrUpdate(QStringLiteral("http://b.example/"), QStringLiteral("B"), icon, given);
+        const VisitedSitePtr b = store.GetAt(store.Find(QStringLiteral("http://b.example/")));
+        QCOMPARE(b->m_strIconFile, listed);
+        QCOMPARE(!b->m_hIcon.isNull(), !listed.isEmpty());
+        QVERIFY(store.Save());
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QCOMPARE(text.count(QStringLiteral("<icon>") + listed + QStringLiteral("</icon>")), 2);
+    }
+
+    // The icon of a listed site arrives after its page: only a listed site takes it.
+    void iconSetAfterThePage()
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        CLastVisitedSites store(m_path);
+        const QString folder = store.IconFolder();
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        const QIcon icon(QPixmap::fromImage(image));
+        store.AddOrUpdate(QStringLiteral("http://a.example/"), QStringLiteral("A"), QIcon(), folder + QStringLiteral("a.ico"));
+        QCOMPARE(store.GetAt(0)->m_strIconFile, QStringLiteral("a.ico"));
+        // The fetch found nothing: no name is kept.
+        store.SetIcon(QStringLiteral("http://a.example/"), QIcon(), QString());
+        QVERIFY(store.GetAt(0)->m_strIconFile.isEmpty());
+        QVERIFY(store.GetAt(0)->m_hIcon.isNull());
+        store.SetIcon(QStringLiteral("http://a.example/"), icon, folder + QStringLiteral("a.ico"));
+        QCOMPARE(store.GetAt(0)->m_strIconFile, QStringLiteral("a.ico"));
+        QVERIFY(!store.GetAt(0)->m_hIcon.isNull());
+        store.SetIcon(QStringLiteral("http://unlisted.example/"), icon, folder + QStringLiteral("b.ico"));
+        QCOMPARE(store.GetCount(), 1);
+        QCOMPARE(store.Find(QStringLiteral("http://unlisted.example/")), -1);
     }
 
     void typedUrlsMerge()

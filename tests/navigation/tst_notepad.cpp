@@ -153,7 +153,12 @@ private slots:
 
         QTest::newRow("selected text") << QStringLiteral("some words") << QString() << QString()
                                        << QStringLiteral("some words\r\n\r\n");
-        QTest::newRow("link with its title")
+        // The engine's link drag: the address as the dragged address, the link's text as text.
+        QTest::newRow("link as the engine drags it")
+            << QStringLiteral("The Page") << QStringLiteral("http://127.0.0.1/page")
+            << QStringLiteral("<a href=\"http://127.0.0.1/page\">The Page</a>")
+            << QStringLiteral("http://127.0.0.1/page\r\nThe Page\r\n\r\n");
+        QTest::newRow("link whose text is its address")
             << QStringLiteral("http://127.0.0.1/page") << QStringLiteral("http://127.0.0.1/page")
             << QStringLiteral("<a href=\"http://127.0.0.1/page\">The Page</a>")
             << QStringLiteral("http://127.0.0.1/page\r\nThe Page\r\n\r\n");

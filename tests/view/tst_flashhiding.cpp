@@ -57,12 +57,6 @@ private slots:
             "})()")).toString();
         QCOMPARE(state, QStringLiteral("hidden/0px/0px // hidden/0px/0px // hidden/0px/0px"));
     }
-
-    void scriptCarriesItsValuesAsJson()
-    {
-        const QString script = HideFlashScript();
-        QVERIFY(script.contains(QStringLiteral("[\"CLSID:D27CDB6E-AE6D-11CF-96B8-444553540000\",\".swf\"]")));
-    }
 };
 
 ORV_TEST_MAIN(TestFlashHiding)

@@ -15,8 +15,3 @@ BOOL IsRemoveNoiseForbidden(const QString& address);
 // The reload of the view switches: the page is fetched anew, past the cache.
 class COrvView;
 void ReloadWithoutCache(COrvView* view);
-// Deletes the plain files directly in a folder; sub-folders, links and files that cannot be
-// deleted stay.
-void DeleteFolderFiles(const QString& folder);
-// DeleteFolderFiles for every sub-folder (not followed through links) of a cache folder.
-void DeleteCacheSubfolderFiles(const QString& cacheFolder);

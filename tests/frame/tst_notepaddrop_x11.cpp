@@ -1,0 +1,119 @@
+// The Notepad pane takes what a person drags out of a page on a real X display: the engine's own
+// drag of a link, dropped with the mouse onto the pane.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+
+#include "frame/MainFrame.h"
+#include "navigation/NotepadCtrl.h"
+#include "view/OrvView.h"
+
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// What reached the pane's drop.
+struct DropWatch : QObject
+{
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Drop) {
+            const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
+            urls = data->urls();
+            text = data->text();
+        }
+        return false;
+    }
+    QList<QUrl> urls;
+    QString text;
+};
+
+} // namespace
+
+class TestNotepadDrop : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+        m_server.addPage(QStringLiteral("/links.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Links</title></head>"
+                         "<body style=\"margin:0\"><a href=\"/target.html\" style=\"display:block;width:400px;"
+                         "height:80px;font-size:40px\">Target Page</a></body></html>");
+        m_server.addPage(QStringLiteral("/target.html"), "<html><body>target</body></html>");
+        mainframe_test::appWithTabs();
+    }
+
+    // A link dragged out of the page lands at the end of the notes as its address, its title on
+    // the next line and a blank line.
+    void linkDraggedOutOfAPage()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/links.html")));
+        QVERIFY(view);
+        // View > Notepad.
+        run.frame->SendMessage(WM_COMMAND, 32798);
+        auto* notepad = run.frame->findChild<CNotepadCtrl*>();
+        QVERIFY(notepad);
+        QVERIFY(QTest::qWaitForWindowExposed(run.frame));
+        QTRY_VERIFY(notepad->isVisible() && notepad->width() > 40 && notepad->height() > 40);
+        notepad->setPlainText(QStringLiteral("earlier notes\n"));
+        DropWatch watch;
+        notepad->viewport()->installEventFilter(&watch);
+        notepad->installEventFilter(&watch);
+
+        QWidget* page = view->GetBrowserApp()->widget();
+        QVERIFY(page);
+        const QPoint from = page->mapToGlobal(QPoint(60, 40));
+        const QPoint to = notepad->mapToGlobal(notepad->rect().center());
+        // Press on the link, move away in steps (the engine starts its drag), release over the pane.
+        QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                          QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
+                          QStringLiteral("sleep"), QStringLiteral("0.3")};
+        for (int i = 1; i <= 10; ++i) {
+            const QPoint at = from + (to - from) * i / 10;
+            steps << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y())
+                  << QStringLiteral("sleep") << QStringLiteral("0.1");
+        }
+        steps << QStringLiteral("sleep") << QStringLiteral("0.4") << QStringLiteral("mouseup") << QStringLiteral("1");
+        QSignalSpy changed(notepad, &QPlainTextEdit::textChanged);
+        QProcess mouse;
+        QSignalSpy mouseDone(&mouse, &QProcess::finished);
+        changed.clear();
+        mouse.start(QStringLiteral("xdotool"), steps);
+        QVERIFY(mouse.waitForStarted());
+        QVERIFY(mouseDone.wait(kWaitMs));
+        if (changed.isEmpty())
+            QVERIFY(changed.wait(kWaitMs));
+
+        const QString address = m_server.url(QStringLiteral("/target.html")).toString();
+        // What the engine gives: the address as the dragged address, the link's text as text.
+        QCOMPARE(watch.urls, QList<QUrl>{QUrl(address)});
+        QCOMPARE(watch.text.trimmed(), QStringLiteral("Target Page"));
+        QCOMPARE(notepad->toPlainText(), QStringLiteral("earlier notes\n") + address + QStringLiteral("\nTarget Page\n\n"));
+    }
+};
+
+ORV_TEST_MAIN_X11(TestNotepadDrop)
+#include "tst_notepaddrop_x11.moc"
