@@ -138,6 +138,7 @@ public:
     BOOL PromptDownload(const QString& url, const QString& name, const QString& size) override;
     // The window a download's question opens above: the Download Manager window while it shows.
     QWidget* DownloadQuestionOwner();
+    QWidget* QuestionOwner() override { return DownloadQuestionOwner(); }
     void ShowActiveLoadingIcon(bool start) override;
     void QueueDownload(const QString& url, const QString& name) override;
     CDlgDM* GetDownloadManagerWindow() const { return m_pDlgDM; }

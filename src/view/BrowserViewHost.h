@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class COrvView;
+class QWidget;
 class CMDIChildWnd;
 
 // One entry of the encoding menu: its command, its text, and whether a separator comes before it.
@@ -117,6 +118,9 @@ public:
     virtual QList<ContextSearchEngine> ContextSearchEngines() const { return {}; }
     // The load progress of the active tab for the status bar.
     virtual void SetStatusProgress(int percent) { (void)percent; }
+    // The window a page's question (its login) opens above, so that no window of the program
+    // covers it; null: the view's own window.
+    virtual QWidget* QuestionOwner() { return nullptr; }
     // A link the context menu saves goes to the download queue.
     virtual void QueueDownload(const QString& address, const QString& fileName)
     {

@@ -15,6 +15,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
+#include "platform/framework/LoginDlg.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
@@ -995,6 +996,26 @@ void COrvView::ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::
 DWORD COrvView::AmbientDownloadControl(orv::webcontrol::WebBrowser&)
 {
     return DownloadControlFlags(g_ViewSettings);
+}
+
+orv::webcontrol::WebBrowserHost::LoginDialog COrvView::MakeLoginDialog(orv::webcontrol::WebBrowser&,
+                                                                        const orv::webcontrol::LoginRequest& request)
+{
+    // The system's login window, as the downloads ask; owned by the window no other window of
+    // the program covers (the Download Manager stays above the frame).
+    CBrowserViewHost* host = BrowserViewHost();
+    QWidget* owner = host ? host->QuestionOwner() : nullptr;
+    auto* dialog = new CLoginDlg(owner ? owner : window());
+    dialog->m_strWho = request.who;
+    dialog->m_strRealm = request.realm;
+    dialog->m_bProxy = request.proxy;
+    dialog->m_bRefused = request.refused;
+    dialog->m_strUser = request.user;
+    dialog->Create();
+    return {dialog, [dialog](QString& user, QString& password) {
+                user = dialog->m_strUser;
+                password = dialog->m_strPassword;
+            }};
 }
 
 bool COrvView::PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event)

@@ -179,6 +179,7 @@ public:
     DWORD AmbientDownloadControl(orv::webcontrol::WebBrowser& browser) override;
     orv::webcontrol::WebBrowser* CreateNewWindow(orv::webcontrol::WebBrowser& opener, const orv::webcontrol::NewWindowInfo& info) override;
     bool PreTranslateInput(orv::webcontrol::WebBrowser& browser, QEvent* event) override;
+    LoginDialog MakeLoginDialog(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::LoginRequest& request) override;
     // Find-as-you-type: a character typed in the page opens the find bar with it, unless the
     // page's focused element takes text.
     void TypeToFind(const QString& text);

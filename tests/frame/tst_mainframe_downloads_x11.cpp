@@ -1,8 +1,8 @@
 // Download questions on a real X display with a window manager: with the Download Manager window
 // open (it stays on top of the frame), the open-or-save question a page's link brings and the
 // question at closing during a download open above it, and a click on the question's button
-// reaches the question, not the manager. Without the manager, the control's download window
-// stays above the frame.
+// reaches the question, not the manager; so does the Login window a page's server asks for.
+// Without the manager, the control's download window stays above the frame.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -22,6 +22,7 @@
 #include "platform/webcontrol/WebProfile.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QPointer>
@@ -117,6 +118,16 @@ QWidget* shownQuestion()
     return nullptr;
 }
 
+// The Login window of a page's server, once it shows.
+QWidget* shownLogin()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(top) && top->isVisible() && top->windowTitle() == QLatin1String("Login"))
+            return top;
+    }
+    return nullptr;
+}
+
 QWidget* shownMessageBox()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -145,6 +156,9 @@ private slots:
         m_server.addPage(QStringLiteral("/page.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>Files</title></head>"
                          "<body><a id=dl href=\"/dl\">get</a></body></html>");
+        m_server.route(QStringLiteral("/secret.html"),
+                       HttpResponse::ok("<html><head><title>Secret</title></head><body>secret</body></html>")
+                           .requiringBasicAuth("user", "pass", "Staff"));
         m_server.route(QStringLiteral("/stall"), HttpResponse::generated(1 << 20).stallingAfter(4096));
         m_server.route(QStringLiteral("/dl"), HttpResponse::generated(5000).withContentDisposition(
                                                   "attachment; filename=\"data.bin\""));
@@ -187,6 +201,44 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !shownQuestion(); }, kWaitMs));
         manager->Show(false);
         theDownloadManager.ClearQueue();
+    }
+
+    // The page waits for the login: its Login window opens above the manager, and a click on
+    // Cancel reaches it, so the page shows the server's own answer.
+    void pageLoginOpensAboveTheManager()
+    {
+        g_Settings = FrameSettings();
+        g_Settings.DownloadsUseDM = 1;
+        theDownloadManager.ClearQueue();
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        CDlgDM* manager = run.frame->GetDownloadManagerWindow();
+        QVERIFY(manager);
+        manager->Show(true);
+        QVERIFY(orvtest::shownOnScreen(manager, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(manager, run.frame); }, kWaitMs));
+
+        QuestionWatch watch;
+        watch.find = shownLogin;
+        watch.buttonOf = [](QWidget* login) {
+            return static_cast<QWidget*>(login->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel));
+        };
+        watch.covering = manager;
+        watch.start();
+        QSignalSpy complete(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/secret.html")));
+        QVERIFY(QTest::qWaitFor([&] { return watch.found; }, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return watch.clicked; }, kWaitMs));
+        QVERIFY(watch.shown);
+        QVERIFY(watch.covered);
+        QVERIFY2(watch.above, "the page's Login window opened under the Download Manager window");
+        QVERIFY2(watch.answered, "the click on Cancel did not reach the Login window");
+        QVERIFY(browsertest::waitForTopLevel(complete));
+        QVERIFY(browsertest::waitForScript(*view->GetBrowserApp(),
+                                           QStringLiteral("return document.body.innerText.indexOf('Authorization required') >= 0;")));
+        manager->Show(false);
     }
 
     // Closing the window during a download asks first; the question opens above the manager and

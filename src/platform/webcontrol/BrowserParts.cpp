@@ -34,26 +34,26 @@ QString dialogCaption(const QUrl& origin, const QUrl& page)
     return page.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-// The login dialog: who asks (the server's address or the proxy's host) and the realm it
-// names, both as plain text; the password is never shown. The edits are named "user" and
-// "password".
-QDialog* makeLoginDialog(QWidget* owner, const QString& who, const QString& realm, bool proxy, bool refused)
+// The control's own login dialog, for a host that makes none: who asks (the server's address or
+// the proxy's host) and the realm it names, both as plain text; the password is never shown.
+// Asked again, the user name is there and the password takes the keys.
+WebBrowserHost::LoginDialog makeLoginDialog(QWidget* owner, const LoginRequest& request)
 {
     auto* dialog = new QDialog(owner);
     dialog->setWindowTitle(QStringLiteral("Login"));
     auto* form = new QFormLayout(dialog);
     QStringList lines;
-    if (refused)
+    if (request.refused)
         lines << QStringLiteral("The user name or password was refused.");
-    lines << (proxy ? QStringLiteral("The proxy %1 asks for a user name and password.")
-                    : QStringLiteral("%1 asks for a user name and password.")).arg(who);
-    if (!realm.isEmpty())
-        lines << QStringLiteral("It says: \"%1\"").arg(realm);
+    lines << (request.proxy ? QStringLiteral("The proxy %1 asks for a user name and password.")
+                            : QStringLiteral("%1 asks for a user name and password.")).arg(request.who);
+    if (!request.realm.isEmpty())
+        lines << QStringLiteral("It says: \"%1\"").arg(request.realm);
     auto* text = new QLabel(lines.join(QLatin1Char('\n')), dialog);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     form->addRow(text);
-    auto* user = new QLineEdit(dialog);
+    auto* user = new QLineEdit(request.user, dialog);
     user->setObjectName(QStringLiteral("user"));
     auto* password = new QLineEdit(dialog);
     password->setObjectName(QStringLiteral("password"));
@@ -64,7 +64,11 @@ QDialog* makeLoginDialog(QWidget* owner, const QString& who, const QString& real
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     form->addRow(buttons);
-    return dialog;
+    (request.user.isEmpty() ? user : password)->setFocus();
+    return {dialog, [user, password](QString& typedUser, QString& typedPassword) {
+                typedUser = user->text();
+                typedPassword = password->text();
+            }};
 }
 
 } // namespace
@@ -74,6 +78,11 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser& browser)
 {
     connect(this, &QWebEnginePage::authenticationRequired, this,
             [this](const QUrl& url, QAuthenticator* authenticator) { onLoginRequired(url, authenticator, false, QString()); });
+    // A new page asks anew for a login cancelled on the last one.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        if (!m_login.given)
+            m_login = LoginAnswer();
+    });
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl& url, QAuthenticator* authenticator, const QString& proxyHost) {
                 onLoginRequired(url, authenticator, true, proxyHost);
@@ -88,32 +97,50 @@ void BrowserPage::onLoginRequired(const QUrl& url, QAuthenticator* authenticator
                                              | QUrl::RemoveFragment).toDisplayString();
     const QString realm = authenticator->realm();
     const QString key = (proxy ? QStringLiteral("proxy\n") : QStringLiteral("server\n")) + who + u'\n' + realm;
+    const QString request = url.adjusted(QUrl::RemoveFragment).toString();
+    // The engine holds the other requests that met the same question while it was asked, and
+    // hands them on one by one once it is answered: they take that answer. Only a request that
+    // was given the login and asks again was refused.
+    if (m_login.key == key && !m_login.requests.contains(request)) {
+        m_login.requests.insert(request);
+        if (m_login.given) {
+            authenticator->setUser(m_login.user);
+            authenticator->setPassword(m_login.password);
+        } else {
+            *authenticator = QAuthenticator();
+        }
+        return;
+    }
+    // Refused while the window closes, and while another dialog of the page waits.
+    if (!m_browser || m_browser->IsClosing() || m_dialogOpen) {
+        *authenticator = QAuthenticator();
+        return;
+    }
+    const bool refused = m_login.key == key && m_login.given;
+    // A refused login serves no download either.
+    if (refused && !proxy)
+        WebProfile::instance().pageLogins().forget(url, realm);
+    // Asked again, the user name refused is there to correct.
+    const LoginRequest question{who, realm, proxy, refused, refused ? m_login.user : QString()};
+    m_login = LoginAnswer{key, false, {request}, QString(), QString()};
+    WebBrowserHost::LoginDialog made;
+    if (WebBrowserHost* host = m_browser->host())
+        made = host->MakeLoginDialog(*m_browser, question);
+    if (!made.dialog) {
+        QWidget* tab = m_browser->widget();
+        made = makeLoginDialog(tab ? tab->window() : nullptr, question);
+    }
     QString user;
     QString password;
-    bool accepted = false;
-    if (m_browser && !m_browser->IsClosing() && !m_dialogOpen) {
-        QWidget* tab = m_browser->widget();
-        const bool refused = m_lastLogin == key;
-        // A refused login serves no download either.
-        if (refused && !proxy)
-            WebProfile::instance().pageLogins().forget(url, realm);
-        QDialog* dialog = makeLoginDialog(tab ? tab->window() : nullptr, who, realm, proxy, refused);
-        // Asked again, the user name stays as it was typed.
-        if (refused)
-            dialog->findChild<QLineEdit*>(QStringLiteral("user"))->setText(m_lastUser);
-        accepted = waitForDialog(dialog, [dialog, &user, &password] {
-            if (dialog->result() != QDialog::Accepted)
-                return false;
-            user = dialog->findChild<QLineEdit*>(QStringLiteral("user"))->text();
-            password = dialog->findChild<QLineEdit*>(QStringLiteral("password"))->text();
-            return true;
-        });
-    }
+    const bool accepted = waitForDialog(made.dialog, [&made, &user, &password] {
+        if (made.dialog->result() != QDialog::Accepted)
+            return false;
+        made.typed(user, password);
+        return true;
+    });
     if (!accepted) {
         // Empty, the engine gives up and shows the server's own answer.
         *authenticator = QAuthenticator();
-        m_lastLogin.clear();
-        m_lastUser.clear();
         return;
     }
     authenticator->setUser(user);
@@ -121,8 +148,9 @@ void BrowserPage::onLoginRequired(const QUrl& url, QAuthenticator* authenticator
     // A download of that server and realm made outside the engine asks no second time.
     if (!proxy)
         WebProfile::instance().pageLogins().remember(url, realm, user, password);
-    m_lastLogin = key;
-    m_lastUser = user;
+    m_login.given = true;
+    m_login.user = user;
+    m_login.password = password;
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -3,6 +3,7 @@
 // The engine's page and view as the browser object uses them; only WebBrowser makes these.
 
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <QWebEnginePage>
 #include <QElapsedTimer>
@@ -58,10 +59,17 @@ private:
     WebBrowser* m_browser; // null once the page outlives its browser
     QPointer<QDialog> m_dialog;
     bool m_dialogOpen = false;
-    // Who last got a login from the user (proxy or server, host, realm): asked again, the
-    // login was refused.
-    QString m_lastLogin;
-    QString m_lastUser;
+    // The last login question answered (proxy or server, host, realm), its answer, and the
+    // requests it went to; the password is kept in memory only, while the page lives.
+    struct LoginAnswer
+    {
+        QString key;
+        bool given = false; // false: cancelled
+        QSet<QString> requests;
+        QString user;
+        QString password;
+    };
+    LoginAnswer m_login;
 };
 
 class BrowserWidget : public QWebEngineView

@@ -6,6 +6,9 @@
 
 #include "WebControlTypes.h"
 
+#include <functional>
+
+class QDialog;
 class QEvent;
 
 namespace orv::webcontrol {
@@ -42,6 +45,22 @@ public:
     {
         (void)opener; (void)info;
         return nullptr;
+    }
+
+    // A dialog the host made to ask for a login, not yet shown; on OK, typed() gives what was
+    // typed.
+    struct LoginDialog
+    {
+        QDialog* dialog = nullptr;
+        std::function<void(QString& user, QString& password)> typed;
+    };
+    // A server or a proxy asks the page for a login: the host makes its login dialog, owned by
+    // the window it must stay above; the control shows it and waits for its answer without
+    // blocking the window. No dialog: the control's own.
+    virtual LoginDialog MakeLoginDialog(WebBrowser& browser, const LoginRequest& request)
+    {
+        (void)browser; (void)request;
+        return {};
     }
 
     // Mouse and key input on its way into the page (mouse presses, double clicks, wheel, key

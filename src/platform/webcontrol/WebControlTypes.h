@@ -109,6 +109,16 @@ struct ScriptErrorInfo
     QString source;
 };
 
+// A login a server (401) or a proxy (407) asks the page for.
+struct LoginRequest
+{
+    QString who;   // the server's address, or the proxy's host
+    QString realm; // as the server names it; may be empty
+    bool proxy = false;
+    bool refused = false; // the last login given for this question was refused
+    QString user;         // the user name to show first
+};
+
 // A download the page starts.
 struct DownloadInfo
 {

@@ -111,12 +111,14 @@ private slots:
         QVERIFY(browsertest::show(browser));
         QStringList texts;
         QStringList usersShown;
+        QStringList keysTo;
         bool windowBlocked = false;
         connect(&browser, &WebBrowser::PageDialogOpened, this, [&] {
             QDialog* dialog = openPageDialog();
             QVERIFY(dialog);
             texts << shownText(dialog);
             usersShown << dialog->findChild<QLineEdit*>(QStringLiteral("user"))->text();
+            keysTo << (dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString());
             windowBlocked = windowBlocked || QApplication::activeModalWidget() || QGuiApplication::modalWindow();
             const QString typed = answers.value(texts.size() - 1, QStringLiteral("cancel"));
             QTimer::singleShot(0, dialog, [dialog, typed] { answerLogin(dialog, typed); });
@@ -134,6 +136,8 @@ private slots:
             QCOMPARE(texts.at(i).contains(QStringLiteral("was refused")), i > 0);
             // Asked again, the user name refused is there to correct.
             QCOMPARE(usersShown.at(i), i > 0 ? answers.at(i - 1).section(u':', 0, 0) : QString());
+            // With the user name there, what is typed next is the password.
+            QCOMPARE(keysTo.at(i), i > 0 ? QStringLiteral("password") : QStringLiteral("user"));
         }
         QVERIFY(!windowBlocked);
         // One request unasked, then one for each login given: nothing was sent again unasked.
