@@ -437,6 +437,8 @@ void COrvView::MapViewCommands()
             GoToHistoryUrl(url);
     });
     MapCommandRange(57550, 57580, [this](UINT id) { OnVideoSelect(id); });
+    // In a menu 57580 is only the "No videos available to view" placeholder: never chosen.
+    MapUpdateCommandUI(57580, [](CCmdUI* ui) { ui->Enable(FALSE); });
     MapCommand(ID_VIEW_STOP, [this] {
         m_pBrowser->Stop();
         EndStoppedLoad();
