@@ -392,6 +392,38 @@ private slots:
         QCOMPARE(tabs->activeChild(), tabs->childAt(chosen));
     }
 
+    // An entry chosen in a tab's menu runs once: Lock Tab chosen there locks the tab.
+    void tabMenuEntryRunsOnce()
+    {
+        Frame f;
+        QVERIFY(f.loaded);
+        f.frame->resize(1200, 700);
+        f.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.frame));
+        COrvView* view = OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, TRUE);
+        QVERIFY(view && !view->m_bLocked);
+        QTimer chooser;
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            chooser.stop();
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("&Lock Tab"))) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        chooser.start(10);
+        QTabBar* bar = f.workspace()->tabBar();
+        QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+        QTest::mouseRelease(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+        QVERIFY(!chooser.isActive());
+        QVERIFY(view->m_bLocked);
+    }
+
     // Command 36000 selects nothing; 36001 + i selects tab i.
     void tabListCommands()
     {

@@ -318,18 +318,25 @@ CommandBar* CommandBars::findBarById(int barId) const
 
 QList<CommandBar*> CommandBars::allBars() const
 {
+    // The menus shown now and their popups come first, then the bars with theirs.
     QList<CommandBar*> bars;
+    const auto addWithPopups = [&bars](const QList<CommandBar*>& roots) {
+        qsizetype i = bars.size();
+        bars.append(roots);
+        for (; i < bars.size(); ++i) {
+            for (Control* control : bars.at(i)->controls()) {
+                if (control->popupBar())
+                    bars.append(control->popupBar());
+            }
+        }
+    };
+    QList<CommandBar*> tracked;
     for (auto it = m_tracked.crbegin(); it != m_tracked.crend(); ++it) {
         if (*it)
-            bars.append(it->data());
+            tracked.append(it->data());
     }
-    bars.append(m_bars);
-    for (int i = 0; i < bars.size(); ++i) {
-        for (Control* control : bars.at(i)->controls()) {
-            if (control->popupBar())
-                bars.append(control->popupBar());
-        }
-    }
+    addWithPopups(tracked);
+    addWithPopups(m_bars);
     return bars;
 }
 
