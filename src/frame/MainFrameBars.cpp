@@ -68,10 +68,16 @@ void CMainFrame::ConnectBarHandlers()
     // Popups the toolkit makes by itself (the toolbar menu) bring their entries up to date too;
     // the menus below controls have their own update.
     // So do the menus the user's customisation copied into the bars.
+    // So do the menus the frame shows on the spot (a tab's menu); an entry there without an
+    // update handler keeps the state its menu gave it, as the caller acts on the entry chosen.
     QObject::connect(m_pCommandBars, &orv::toolkit::CommandBars::popupAboutToShow, this, [this](CommandBar* popup) {
         const Control* opener = popup ? popup->parentControl() : nullptr;
-        if (popup && popup->menu() && (!opener || opener->isUserAdded()))
+        if (!popup || !popup->menu())
+            return;
+        if (!opener || opener->isUserAdded())
             UpdateMenuCmdUI(popup->menu(), this);
+        else if (m_pCommandBars->isTracked(popup))
+            UpdateMenuCmdUI(popup->menu(), this, FALSE);
     });
 }
 

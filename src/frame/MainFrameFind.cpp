@@ -264,13 +264,8 @@ LRESULT CMainFrame::OnGestureMessage(WPARAM wParam, LPARAM)
 
 int CMainFrame::TrackMenuCommand(orv::toolkit::CommandBar* menu, const QPoint& screenPos)
 {
-    orv::toolkit::Control* first = menu ? menu->controlAt(0) : nullptr;
-    orv::toolkit::CommandBar* popup = first ? first->popupBar() : nullptr;
-    QMenu* shown = popup ? popup->menu() : nullptr;
-    if (!shown)
-        return 0;
-    QAction* chosen = shown->exec(screenPos);
-    orv::toolkit::Control* control = chosen ? orv::toolkit::Control::fromAction(chosen) : nullptr;
+    // Shown as one of the bars' menus, so the frame's command update reaches its entries.
+    orv::toolkit::Control* control = m_pCommandBars ? m_pCommandBars->trackPopup(menu, screenPos) : nullptr;
     return control ? control->id() : 0;
 }
 

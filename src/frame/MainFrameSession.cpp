@@ -240,8 +240,12 @@ void CMainFrame::OpenStartPages()
         switch (g_Settings.Startup) {
         case 1:
             view = OpenUrlInTab(FALSE, QString(), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
-            if (view)
+            if (view) {
                 view->GoHome();
+                // The start tab is opened here, not by the framework's new-document path that
+                // opens the further home pages in the view's first update.
+                COrvView::OpenSecondaryStartPages();
+            }
             PumpPendingMessages();
             break;
         case 4:

@@ -81,6 +81,7 @@ void CMainFrame::MapWindowCommands()
     for (UINT id : {ID_CASCADE, ID_STACKED, ID_SIDE_BY_SIDE})
         MapUpdateCommandUI(id, [](CCmdUI* ui) { ui->Enable(g_bTabbedWorkspace == 0); });
     MapCommand(ID_CLOSED_TABS_CLEAR, [] { g_ClosedTabUrls.clear(); });
+    MapUpdateCommandUI(ID_CLOSED_TABS_CLEAR, [](CCmdUI* ui) { ui->Enable(!g_ClosedTabUrls.isEmpty()); });
     MapCommandRange(ID_CLOSED_TAB_FIRST, ID_CLOSED_TAB_LAST, [](UINT id) {
         const int index = ClosedTabIndex(id, int(g_ClosedTabUrls.size()));
         if (index >= 0)

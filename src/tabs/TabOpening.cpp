@@ -116,7 +116,9 @@ COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL b
         if (doc)
             doc->SetUrl(address);
         view->Navigate2(address);
-        SetAddressBarText(address, frame);
+        // The boxes show the active tab's address; a tab opened behind it shows its own once chosen.
+        if (view == activeView(frame))
+            SetAddressBarText(address, frame);
     }
     resetSafety(view);
 

@@ -329,18 +329,7 @@ void COrvView::OnInitialUpdate()
     switch (g_Settings.Startup) {
     case 1: {
         GoHome();
-        if (g_Settings.OpenOnlyFirstHomePage == 0) {
-            QString pages = GetIESecondaryStartPages();
-            for (;;) {
-                const qsizetype next = pages.indexOf(QLatin1String(" http"));
-                if (next < 0)
-                    break;
-                openUrlInTab(pages.left(next), g_Settings.AlwaysSwitch2NewTab);
-                pages = pages.mid(next + 1);
-            }
-            if (!pages.isEmpty())
-                openUrlInTab(pages, g_Settings.AlwaysSwitch2NewTab);
-        }
+        OpenSecondaryStartPages();
         break;
     }
     case 4:
@@ -438,6 +427,8 @@ void COrvView::MapViewCommands()
             GoToHistoryUrl(url);
     });
     MapCommandRange(57550, 57580, [this](UINT id) { OnVideoSelect(id); });
+    // In a menu 57580 is only the "No videos available to view" placeholder: never chosen.
+    MapUpdateCommandUI(57580, [](CCmdUI* ui) { ui->Enable(FALSE); });
     MapCommand(ID_VIEW_STOP, [this] {
         m_pBrowser->Stop();
         EndStoppedLoad();
@@ -499,6 +490,23 @@ void COrvView::GoHome()
         Navigate2(systemHomePage());
     else
         Navigate2(QString::fromLatin1(kSearchStartPage));
+}
+
+void COrvView::OpenSecondaryStartPages()
+{
+    if (g_Settings.OpenOnlyFirstHomePage != 0)
+        return;
+    // Several addresses stand in one text, a blank before each further one beginning with "http".
+    QString pages = GetIESecondaryStartPages();
+    for (;;) {
+        const qsizetype next = pages.indexOf(QLatin1String(" http"));
+        if (next < 0)
+            break;
+        openUrlInTab(pages.left(next), g_Settings.AlwaysSwitch2NewTab);
+        pages = pages.mid(next + 1);
+    }
+    if (!pages.isEmpty())
+        openUrlInTab(pages, g_Settings.AlwaysSwitch2NewTab);
 }
 
 void COrvView::ReloadPage()

@@ -69,6 +69,9 @@ public:
     // Navigation operations.
     void Navigate2(const QString& url, DWORD flags = 0);
     void GoHome();
+    // The further home pages of the system browser, each in a new tab, unless only the first
+    // home page is to open.
+    static void OpenSecondaryStartPages();
     void ReloadPage();
     void StopLoading();
     void CloseTab();

@@ -8,6 +8,8 @@
 #include "downloads/DownloadLists.h"
 #include "system/PreferencesPaths.h"
 #include "platform/registry/AppProfile.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
 
 #include <QtTest>
 
@@ -105,6 +107,7 @@ private slots:
     void answersAndOptionsSurviveAKill();
     void startsWithoutLaunchingASessionBus_data();
     void startsWithoutLaunchingASessionBus();
+    void startOpensTheFurtherHomePages();
 
 private:
     static QProcessEnvironment environment();
@@ -433,6 +436,61 @@ void TestOndrell::startsWithoutLaunchingASessionBus()
     }
     QFile called(calls);
     QVERIFY2(!called.exists(), called.open(QIODevice::ReadOnly) ? called.readAll().constData() : "");
+}
+
+// With the home page at start and more than the first home page asked for, a start opens the
+// system browser's home page and each of its further start pages: the server sees all four.
+void TestOndrell::startOpensTheFurtherHomePages()
+{
+    QVERIFY(orvtest::PlaceSupportFiles());
+    orvtest::HttpServer server;
+    const QStringList paths = {QStringLiteral("/home/"), QStringLiteral("/a/"), QStringLiteral("/b/"), QStringLiteral("/c/")};
+    for (const QString& path : paths)
+        server.addPage(path, "<html><head><title>" + path.toLatin1() + "</title></head><body>page</body></html>");
+    QVERIFY(server.isListening());
+
+    CAppProfile p = profile();
+    QVERIFY(p.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 1));
+    QVERIFY(p.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("OpenOnlyFirstHomePage"), 0));
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main"), 0,
+                            QString(), REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
+             LONG(ERROR_SUCCESS));
+    QCOMPARE(orv::registry::values::writeString(key, QStringLiteral("Start Page"), server.url(paths.at(0)).toString()),
+             LONG(ERROR_SUCCESS));
+    // The system browser keeps its further start pages as a list of strings.
+    QByteArray further;
+    for (const QString& path : paths.mid(1)) {
+        const QString address = server.url(path).toString();
+        further += QByteArray(reinterpret_cast<const char*>(address.utf16()), address.size() * 2) + QByteArray(2, 0);
+    }
+    further += QByteArray(2, 0);
+    QCOMPARE(RegSetValueEx(key, QStringLiteral("Secondary Start Pages"), 0, REG_MULTI_SZ,
+                           reinterpret_cast<const BYTE*>(further.constData()), DWORD(further.size())),
+             LONG(ERROR_SUCCESS));
+    RegCloseKey(key);
+
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("ORVELLA_CLOSE_AFTER_SHOW"));
+    orvtest::ProgramProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"));
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    const auto allAsked = [&] {
+        for (const QString& path : paths) {
+            if (server.requestsFor(path).isEmpty())
+                return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 240 && !allAsked() && process.state() == QProcess::Running; ++i)
+        server.waitForRequests(server.requestCount() + 1, 500);
+    QStringList asked;
+    for (const orvtest::HttpRequest& request : server.requests())
+        asked << request.path;
+    process.end();
+    QVERIFY2(allAsked(), qPrintable(asked.join(u' ')));
 }
 
 ORV_TEST_MAIN(TestOndrell)

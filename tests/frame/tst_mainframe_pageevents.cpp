@@ -125,6 +125,8 @@ private slots:
         m_server.addPage(QStringLiteral("/image.html"),
                          page("Image", "<img id=pic src=\"/pic.png\" style=\"width:200px;height:150px\">"));
         m_server.addPage(QStringLiteral("/flood.html"), page("Flood"));
+        m_server.addPage(QStringLiteral("/link.html"),
+                         page("Link", "<a id=link href=\"/b.html\" style=\"font-size:40px\">Page B</a>"));
         // Headers and the start of the page, then nothing until released.
         m_server.route(QStringLiteral("/slow.html"),
                        orvtest::HttpResponse::ok(page("Slow", QByteArray(4000, 'x'))).stallingAfter(200));
@@ -139,6 +141,48 @@ private slots:
     }
 
     void cleanup() { m_server.releaseStalled(); }
+
+    // A link opened in a new tab from the page's menu, with new tabs not brought up: the tab
+    // opens behind and loads, and the address box keeps the address of the tab still shown.
+    void linkOpenedBehindLeavesTheAddressBox()
+    {
+        g_Settings.AlwaysSwitch2NewTab = 0;
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        const QString shownAddress = m_server.url(QStringLiteral("/link.html")).toString();
+        COrvView* view = openTab(QUrl(shownAddress));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QCOMPARE(box->editText(), shownAddress);
+
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        const QPoint at = browsertest::centreOf(browser, QStringLiteral("link"));
+        // The pointer over the link first: the menu opens the address the status bar shows.
+        const QString linkAddress = m_server.url(QStringLiteral("/b.html")).toString();
+        QSignalSpy status(&browser, &orv::webcontrol::WebBrowser::StatusTextChange);
+        QTest::mouseMove(browsertest::inputWidget(browser), at);
+        while (status.isEmpty() || status.last().at(0).toString() != linkAddress)
+            QVERIFY(status.wait(20000));
+        QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 20000));
+        QAction* openInTab = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().remove(u'&') == QStringLiteral("Open in New Tab"))
+                openInTab = action;
+        }
+        QVERIFY(openInTab);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(openInTab).center());
+        QTRY_COMPARE_WITH_TIMEOUT(run.frame->MDIGetChildren().size(), 2, 20000);
+        auto* behind = dynamic_cast<COrvView*>(run.frame->MDIGetChildren().last()->GetActiveView());
+        QVERIFY(behind && behind != view);
+        QTRY_COMPARE_WITH_TIMEOUT(behind->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/b.html")).toString(),
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(behind->GetDocument()->GetTitle(), QStringLiteral("Page B"), 20000);
+        QCOMPARE(run.frame->GetActiveTabView(), view);
+        QCOMPARE(box->editText(), shownAddress);
+    }
 
     // A right click on an image offers the engine's own picture entries; Copy Picture puts the
     // image on the clipboard.

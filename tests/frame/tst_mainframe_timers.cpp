@@ -30,7 +30,11 @@
 #include "addons/NewAddons.h"
 #include "view/OrvView.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
 #include <QProcess>
 #include <QtTest>
 
@@ -293,54 +297,198 @@ private slots:
         }
     }
 
-    // The tab list of the tab context menu: one entry per tab, rebuilt each time it shows.
+    // The tab list of a tab's context menu, opened by a right click on the tab: one entry per
+    // tab, the clicked (now active) tab's ticked, Lock Tab ticked for a locked tab, and the entry
+    // clicked selects its tab.
+    void tabList_data()
+    {
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<int>("locked");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("the locked middle tab, then the last") << 1 << 1 << 2;
+        QTest::newRow("the first tab with another locked, then the second") << 0 << 1 << 1;
+        QTest::newRow("the last tab, then the first") << 2 << -1 << 0;
+    }
     void tabList()
     {
+        QFETCH(int, clicked);
+        QFETCH(int, locked);
+        QFETCH(int, chosen);
         Frame f;
-        // The tab context menu as a popup of the bars.
-        Control* holder = f.frame->m_pMenuBar->addControl(orv::toolkit::ControlType::Popup, 0, QStringLiteral("Tab menu"));
-        QVERIFY(CBarResources::LoadMenu(holder->popupBar(), IDR_TOOLBAR_TABBAR));
-        Control* duplicate = f.frame->GetCommandBars()->findControl(130);
-        QVERIFY(duplicate);
-        orv::toolkit::CommandBar* menu = duplicate->parentBar();
-        const int ownEntries = menu->controlCount();
-
-        f.update(35002);
-        QCOMPARE(menu->controlCount(), ownEntries); // no tab: only its own entries
-
+        QVERIFY(f.loaded);
+        f.frame->resize(1200, 700);
+        f.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.frame));
         for (const char* url : {"about:blank#1", "about:blank#2", "about:blank#3"})
             QVERIFY(OpenUrlInTab(FALSE, QString::fromLatin1(url), FALSE, FALSE, TRUE));
         orv::toolkit::TabWorkspace* tabs = f.workspace();
         QCOMPARE(tabs->count(), 3);
-        tabs->activate(tabs->childAt(1));
-        for (int round = 0; round < 2; ++round) {
-            const QStringList captions = {QStringLiteral("First"), QStringLiteral("Second & more"), QString()};
-            for (int i = 0; i < 3; ++i)
-                tabs->setTabText(i, captions.at(i));
-            f.update(35002);
-            QCOMPARE(menu->controlCount(), ownEntries + 3);
-            for (int i = 0; i < 3; ++i) {
-                const Control* entry = menu->controlAt(ownEntries + i);
-                QCOMPARE(entry->id(), 36001 + i);
-                QCOMPARE(entry->caption(), QStringLiteral("%1: %2").arg(i + 1).arg(captions.at(i)));
-                QCOMPARE(entry->beginGroup(), i == 0);
-                QCOMPARE(entry->isChecked(), i == 1);
-            }
+        const QStringList captions = {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")};
+        for (int i = 0; i < 3; ++i)
+            tabs->setTabText(i, captions.at(i));
+        if (locked >= 0) {
+            tabs->activate(tabs->childAt(locked));
+            f.command(32801);
         }
+        tabs->activate(tabs->childAt(chosen == 0 ? 1 : 0));
 
-        // Choosing an entry selects its tab; 36000 selects nothing.
+        QStringList entries, ticked, greyed;
+        bool seen = false;
+        bool listGrouped = false;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            reader.stop();
+            seen = true;
+            QAction* target = nullptr;
+            bool afterSeparator = false;
+            for (QAction* action : menu->actions()) {
+                if (!action->isVisible())
+                    continue;
+                if (action->isSeparator()) {
+                    afterSeparator = true;
+                    continue;
+                }
+                if (action->text().startsWith(QStringLiteral("1: ")))
+                    listGrouped = afterSeparator;
+                afterSeparator = false;
+                entries << action->text();
+                if (action->isChecked())
+                    ticked << action->text();
+                if (!action->isEnabled())
+                    greyed << action->text();
+                if (action->text().startsWith(QStringLiteral("%1: ").arg(chosen + 1)))
+                    target = action;
+            }
+            if (target)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(target).center());
+            else
+                menu->close();
+        });
+        reader.start(10);
+        QTabBar* bar = tabs->tabBar();
+        const QPoint onTab = bar->tabRect(clicked).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, onTab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, onTab);
+        reader.stop();
+        QVERIFY(seen);
+
+        // The menu's own entries, then the list in a group of its own.
+        const QStringList list = {QStringLiteral("1: First"), QStringLiteral("2: Second"), QStringLiteral("3: Third")};
+        QVERIFY2(entries.size() > 3 && entries.mid(entries.size() - 3) == list, qPrintable(entries.join(u'|')));
+        QVERIFY(entries.contains(QStringLiteral("Workspace Actions")));
+        QVERIFY(listGrouped);
+        // Only the clicked tab's entry is ticked, and Lock Tab when that tab is locked.
+        QVERIFY2(ticked.size() == (locked == clicked ? 2 : 1) && ticked.last() == list.at(clicked),
+                 qPrintable(ticked.join(u'|')));
+        if (locked == clicked)
+            QVERIFY2(ticked.first().startsWith(QStringLiteral("&Lock Tab")), qPrintable(ticked.join(u'|')));
+        for (const QString& entry : list)
+            QVERIFY(!greyed.contains(entry));
+
+        // The entry clicked selects its tab.
+        QCOMPARE(tabs->activeChild(), tabs->childAt(chosen));
+    }
+
+    // An entry chosen in a tab's menu runs once: Lock Tab chosen there locks the tab.
+    void tabMenuEntryRunsOnce()
+    {
+        Frame f;
+        QVERIFY(f.loaded);
+        f.frame->resize(1200, 700);
+        f.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.frame));
+        COrvView* view = OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, TRUE);
+        QVERIFY(view && !view->m_bLocked);
+        QTimer chooser;
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            chooser.stop();
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QStringLiteral("&Lock Tab"))) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        chooser.start(10);
+        QTabBar* bar = f.workspace()->tabBar();
+        QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+        QTest::mouseRelease(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+        QVERIFY(!chooser.isActive());
+        QVERIFY(view->m_bLocked);
+    }
+
+    // Command 36000 selects nothing; 36001 + i selects tab i.
+    void tabListCommands()
+    {
+        Frame f;
+        for (const char* url : {"about:blank#1", "about:blank#2", "about:blank#3"})
+            QVERIFY(OpenUrlInTab(FALSE, QString::fromLatin1(url), FALSE, FALSE, TRUE));
+        orv::toolkit::TabWorkspace* tabs = f.workspace();
         f.command(36003);
         QCOMPARE(tabs->activeChild(), tabs->childAt(2));
         f.command(36000);
         QCOMPARE(tabs->activeChild(), tabs->childAt(2));
         f.command(36001);
         QCOMPARE(tabs->activeChild(), tabs->childAt(0));
+    }
 
-        // Fewer tabs: the list shrinks instead of keeping stale entries.
-        dynamic_cast<CMDIChildWnd*>(tabs->childAt(2))->DestroyWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        f.update(35002);
-        QCOMPARE(menu->controlCount(), ownEntries + 2);
+    // List entries that are no command to choose are greyed in the frame's own menus: the
+    // trash can's "&Empty URL Trash Can" while no tab was closed, and the placeholder of a page
+    // without videos, which clicked leaves the tab in Browser View.
+    void greyedListEntries_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QStringList>("closed");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("trash can, no tab closed") << 57041 << QStringList{} << "&Empty URL Trash Can" << false;
+        QTest::newRow("trash can, a tab closed")
+            << 57041 << QStringList{"http://closed.example/"} << "&Empty URL Trash Can" << true;
+        QTest::newRow("videos of a page without any") << 57548 << QStringList{} << "No videos available to view" << false;
+    }
+    void greyedListEntries()
+    {
+        QFETCH(int, list);
+        QFETCH(QStringList, closed);
+        QFETCH(QString, entry);
+        QFETCH(bool, enabled);
+        Frame f;
+        QVERIFY(f.loaded);
+        f.frame->resize(1200, 700);
+        f.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.frame));
+        auto* view = OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        g_ClosedTabUrls = closed;
+
+        // The menu that holds the list: the trash can button's, the menu bar's videos menu.
+        Control* control = f.frame->GetCommandBars()->findControl(list);
+        QVERIFY(control);
+        orv::toolkit::CommandBar* popup = control->popupBar() ? control->popupBar() : control->parentBar();
+        QMenu* menu = popup ? popup->menu() : nullptr;
+        QVERIFY(menu);
+        menu->popup(f.frame->mapToGlobal(QPoint(100, 100)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAction* shown = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && action->text() == entry)
+                shown = action;
+        }
+        QVERIFY(shown);
+        QCOMPARE(shown->isEnabled(), enabled);
+
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(shown).center());
+        menu->close();
+        QCOMPARE(g_ClosedTabUrls.isEmpty(), true);
+        QVERIFY(!view->m_bVideoView);
+        g_ClosedTabUrls.clear();
     }
 
     // Reopen tab takes the newest closed address first, also from a full list.

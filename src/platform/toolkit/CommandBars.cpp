@@ -318,13 +318,25 @@ CommandBar* CommandBars::findBarById(int barId) const
 
 QList<CommandBar*> CommandBars::allBars() const
 {
-    QList<CommandBar*> bars = m_bars;
-    for (int i = 0; i < bars.size(); ++i) {
-        for (Control* control : bars.at(i)->controls()) {
-            if (control->popupBar())
-                bars.append(control->popupBar());
+    // The menus shown now and their popups come first, then the bars with theirs.
+    QList<CommandBar*> bars;
+    const auto addWithPopups = [&bars](const QList<CommandBar*>& roots) {
+        qsizetype i = bars.size();
+        bars.append(roots);
+        for (; i < bars.size(); ++i) {
+            for (Control* control : bars.at(i)->controls()) {
+                if (control->popupBar())
+                    bars.append(control->popupBar());
+            }
         }
+    };
+    QList<CommandBar*> tracked;
+    for (auto it = m_tracked.crbegin(); it != m_tracked.crend(); ++it) {
+        if (*it)
+            tracked.append(it->data());
     }
+    addWithPopups(tracked);
+    addWithPopups(m_bars);
     return bars;
 }
 
@@ -742,6 +754,36 @@ void CommandBars::showToolbarMenu(CommandBar* bar, const QPoint& screenPos)
     if (std::none_of(entries.cbegin(), entries.cend(), [](const Control* entry) { return entry->isVisible(); }))
         return;
     popup->menu()->exec(screenPos);
+}
+
+Control* CommandBars::trackPopup(CommandBar* menu, const QPoint& screenPos)
+{
+    Control* head = menu ? menu->controlAt(0) : nullptr;
+    CommandBar* popup = head ? head->popupBar() : nullptr;
+    QMenu* shown = popup ? popup->menu() : nullptr;
+    if (!shown)
+        return nullptr;
+    CommandBars* const previous = menu->commandBars();
+    menu->setCommandBars(this);
+    m_tracked.append(menu);
+    QAction* chosen = shown->exec(screenPos);
+    m_tracked.removeAll(menu);
+    m_tracked.removeAll(nullptr);
+    Control* control = chosen ? Control::fromAction(chosen) : nullptr;
+    menu->setCommandBars(previous);
+    return control;
+}
+
+bool CommandBars::isTracked(const CommandBar* bar) const
+{
+    while (bar) {
+        if (std::any_of(m_tracked.cbegin(), m_tracked.cend(),
+                        [bar](const QPointer<CommandBar>& tracked) { return tracked.data() == bar; }))
+            return true;
+        const Control* opener = bar->parentControl();
+        bar = opener ? opener->parentBar() : nullptr;
+    }
+    return false;
 }
 
 void CommandBars::showContextMenu(CommandBar* bar, const QPoint& pos)

@@ -106,6 +106,14 @@ public:
     // Builds the toolbar menu for a right click on the bar and shows it at a screen point.
     void showToolbarMenu(CommandBar* bar, const QPoint& screenPos);
 
+    // Shows a menu made on the spot (a bar whose first control opens the popup) at a screen
+    // point and answers the control chosen, null when none. While it shows, the menu belongs to
+    // the command bars as their own popups do: its controls are found first (it is the menu the
+    // user sees), and it announces popupAboutToShow.
+    Control* trackPopup(CommandBar* menu, const QPoint& screenPos);
+    // True for a menu shown by trackPopup and for the popups below it.
+    bool isTracked(const CommandBar* bar) const;
+
     // Commands shown only in expanded menus; kept as a list.
     void setHiddenCommands(const QList<int>& ids) { m_hiddenCommands = ids; }
     QList<int> hiddenCommands() const { return m_hiddenCommands; }
@@ -163,6 +171,8 @@ private:
     ImageManager* m_images;
     ShortcutManager* m_shortcuts;
     QList<CommandBar*> m_bars;
+    // The menus trackPopup shows now, the innermost last.
+    QList<QPointer<CommandBar>> m_tracked;
     ControlFactory m_factory;
     NotifyHandler m_notifyHandler;
     FrameMessageHandler m_frameMessages;

@@ -325,7 +325,9 @@ QWidget* Control::widget() const
 
 void Control::execute()
 {
-    if (CommandBars* bars = commandBars())
+    CommandBars* bars = commandBars();
+    // A menu shown by trackPopup answers the choice to its caller, which runs it.
+    if (bars && !bars->isTracked(m_bar))
         bars->notify(this, NotifyExecute);
 }
 

@@ -99,6 +99,7 @@ private slots:
     void barLayoutTellsTheFrame();
     void toolbarMenuListsTheBars();
     void toolbarMenuGoesToTheFrameFirst();
+    void trackedMenuBelongsToTheBarsWhileShown();
     void hoveredControlIsReported();
     void descriptionGoesWhenAControlMenuLeftThePointerElsewhere();
     void toolbarListInAMenu();
@@ -752,6 +753,50 @@ void TestCommandBars::toolbarMenuGoesToTheFrameFirst()
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus.at(1).wParam, WPARAM(frame.tabs));
     QCOMPARE(shown, (QStringList{"Standard", "Navigate", "Advanced Find", "&Customize..."}));
+}
+
+// A menu made on the spot and shown through the bars: while it shows its controls are found
+// (before the bars' own with the same id) and it announces itself like the bars' popups; the
+// entry clicked is answered to the caller, which runs it, not executed by the bars too.
+void TestCommandBars::trackedMenuBelongsToTheBarsWhileShown()
+{
+    Frame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    frame.standard->addControl(ControlType::Button, 130, "Duplicate");
+    CommandBar menu(BarKind::Popup, "Tab");
+    Control* head = menu.addControl(ControlType::Popup, 0, "Tab");
+    Control* duplicate = head->popupBar()->addControl(ControlType::Button, 130, "&Duplicate Tab");
+    head->popupBar()->addControl(ControlType::Button, 32801, "&Lock Tab");
+
+    QSignalSpy executed(frame.bars, &CommandBars::commandExecuted);
+    QList<CommandBar*> announced;
+    Control* foundWhileShown = nullptr;
+    bool trackedWhileShown = false;
+    connect(frame.bars, &CommandBars::popupAboutToShow, this, [&](CommandBar* popup) {
+        announced << popup;
+        foundWhileShown = frame.bars->findControl(130);
+        trackedWhileShown = frame.bars->isTracked(popup);
+    });
+    QTimer chooser;
+    connect(&chooser, &QTimer::timeout, this, [&] {
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!open || !open->isVisible())
+            return;
+        chooser.stop();
+        QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(duplicate->action()).center());
+    });
+    chooser.start(10);
+    QCOMPARE(frame.bars->trackPopup(&menu, frame.window.mapToGlobal(QPoint(50, 50))), duplicate);
+    QCOMPARE(announced, QList<CommandBar*>{head->popupBar()});
+    QCOMPARE(foundWhileShown, duplicate);
+    QVERIFY(trackedWhileShown);
+    QVERIFY(executed.isEmpty());
+
+    // Once closed it is the caller's bar again.
+    QVERIFY(!frame.bars->isTracked(head->popupBar()));
+    QCOMPARE(frame.bars->findControl(130), frame.standard->findControl(130));
+    QCOMPARE(menu.commandBars(), nullptr);
 }
 
 void TestCommandBars::hoveredControlIsReported()
