@@ -596,14 +596,22 @@ void CDM::ProcessQueue()
             mark = item->m_mark;
         }
         bool own = false;
+        WrittenDigest proven;
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly)) {
             if (!ftp)
                 CHttpDownloader::m_nResumeOffset = ULONGLONG(existing.size());
             existing.close();
-            // Only bytes this program wrote are gone on from without asking, whatever the item's
-            // state says: the user may have put a file of their own under that name.
-            own = mark.MatchesFile(path);
+            // Only bytes this program wrote, every one of them proven, are gone on from without
+            // asking, whatever the item's state says: the user may have changed the file or put
+            // one of their own under that name, and a crash may have lost blocks of it.
+            own = mark.ProvesFile(path, proven, [this] { return !m_bRunning; });
+            if (!m_bRunning)
+                break;
+            if (own && !ftp) {
+                // What followed the proven bytes is not known to be the server's: it comes again.
+                CHttpDownloader::m_nResumeOffset = ULONGLONG(proven.size());
+            }
             if (!own && !AskToContinue(item->m_strName)) {
                 if (!m_bRunning)
                     break;
@@ -615,19 +623,23 @@ void CDM::ProcessQueue()
                 continue;
             }
         }
-        // A server's validator vouches only for the bytes it was given for.
+        // A server's validator and size vouch only for the bytes they were given for.
         CHttpDownloader::m_strIfRange = own ? mark.validator : QString();
+        CHttpDownloader::m_nKnownTotal = own ? mark.total : -1;
 
         // Marked before the first byte, so that a crash leaves the file known as the item's own:
-        // as it is now when the transfer goes on in it, empty when it starts from nothing (an
-        // FTP transfer cuts its file).
+        // its proven bytes when the transfer goes on in it, none when it starts from nothing (an
+        // FTP transfer cuts its file) or from bytes the user let it go on from.
         {
-            const WrittenMark start =
-                WrittenMark::WhileWriting(ftp || CHttpDownloader::m_nResumeOffset == 0 ? QString() : path,
-                                          CHttpDownloader::m_strIfRange);
+            if (ftp || !own || CHttpDownloader::m_nResumeOffset == 0)
+                proven.reset();
+            const WrittenMark start = WrittenMark::WhileWriting(path, CHttpDownloader::m_strIfRange, proven,
+                                                                CHttpDownloader::m_nKnownTotal);
             QMutexLocker locker(&m_queueLock);
             item->m_mark = start;
         }
+        if (!ftp)
+            CHttpDownloader::SetProvenStart(std::move(proven));
         ListChanged();
 
         m_strLocalFileError.clear();
@@ -635,7 +647,9 @@ void CDM::ProcessQueue()
         const bool ok = ftp ? CFTPTransferer::Transfer() : CHttpDownloader::Download();
         {
             QMutexLocker locker(&m_queueLock);
-            item->m_mark = WrittenMark::OfFile(path, ftp ? QString() : CHttpDownloader::m_strValidator);
+            item->m_mark = ftp ? WrittenMark::OfFile(path, QString(), CFTPTransferer::Written(), -1)
+                               : WrittenMark::OfFile(path, CHttpDownloader::m_strValidator, CHttpDownloader::Written(),
+                                                     CHttpDownloader::m_nTotal);
         }
         ListChanged();
         if (!m_bRunning)
@@ -684,7 +698,10 @@ void CDM::MarkWrittenSoFar()
     const bool ftp = m_bFtpItem;
     if (!item || !(ftp ? CFTPTransferer::FlushLocalFile() : CHttpDownloader::FlushLocalFile()))
         return;
-    const WrittenMark mark = WrittenMark::WhileWriting(m_strCurrentPath, ftp ? QString() : CHttpDownloader::m_strValidator);
+    const WrittenMark mark =
+        ftp ? WrittenMark::WhileWriting(m_strCurrentPath, QString(), CFTPTransferer::Written(), -1)
+            : WrittenMark::WhileWriting(m_strCurrentPath, CHttpDownloader::m_strValidator, CHttpDownloader::Written(),
+                                        CHttpDownloader::m_nTotal);
     {
         QMutexLocker locker(&m_queueLock);
         item->m_mark = mark;

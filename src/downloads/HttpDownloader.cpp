@@ -12,6 +12,9 @@
 namespace {
 
 inline constexpr int kMaxRedirects = 10;
+// Answers in a row that end before the end of the file, each bringing bytes, that are followed
+// by a request for the rest.
+inline constexpr int kMaxShortAnswers = 20;
 inline constexpr int kMaxDispositionChars = 8192;
 
 bool IsWebAddress(const QString& address)
@@ -68,7 +71,15 @@ public:
             rangeMismatch = true;
             return false;
         }
-        if (status == 416 && offset > 0 && response.contentRangeTotal() == qint64(offset)) {
+        // Without a validator the size is all that tells that the server's file is the one the
+        // bytes before the offset came from.
+        const qint64 known = m_owner.m_nKnownTotal;
+        const qint64 whole = response.contentRangeTotal();
+        if ((status == 206 || status == 416) && offset > 0 && known >= 0 && whole >= 0 && whole != known) {
+            totalChanged = true;
+            return false;
+        }
+        if (status == 416 && offset > 0 && whole == qint64(offset)) {
             alreadyComplete = true;
             return false;
         }
@@ -90,6 +101,15 @@ public:
             m_owner.m_nResumeOffset = 0;
         }
         total = m_owner.m_nResumeOffset + contentLength;
+        m_owner.m_nTotal = totalKnown ? qint64(total) : -1;
+        if (status == 206) {
+            // The range may end before the file does: the file's size is the one to reach.
+            m_owner.m_nTotal = whole;
+            if (whole >= 0) {
+                totalKnown = true;
+                total = ULONGLONG(whole);
+            }
+        }
         m_owner.OnBodyStart();
         m_owner.SetStatusId(IDS_RETRIEVING_FILE);
         startBody();
@@ -98,6 +118,7 @@ public:
 
     long status = 0;
     bool rangeMismatch = false;
+    bool totalChanged = false;
     bool alreadyComplete = false;
 
 private:
@@ -114,6 +135,8 @@ bool CHttpDownloader::Download()
     m_dwLocalWriteError = 0;
     m_silentEnd = SilentEnd::None;
     m_strValidator = m_nResumeOffset > 0 ? m_strIfRange : QString();
+    m_nTotal = m_nResumeOffset > 0 ? m_nKnownTotal : -1;
+    m_written.reset();
     const bool hasFile = !m_strLocalFile.isEmpty();
     const bool existed = hasFile && QFileInfo::exists(m_strLocalFile);
     bool ok = DownloadBody();
@@ -125,6 +148,7 @@ bool CHttpDownloader::Download()
         if (!ok && !existed && !(m_bKeepPartialFile && m_file.size() > 0))
             QFile::remove(m_strLocalFile);
     }
+    m_provenStart.reset();
     return ok;
 }
 
@@ -177,6 +201,18 @@ bool CHttpDownloader::OpenLocalFile()
         OnWinInetError(IDS_ERR_OPEN_LOCAL, LastFileError());
         return false;
     }
+    // The digest of the file goes on from the bytes kept.
+    m_written.reset();
+    if (keep) {
+        errno = 0;
+        if (m_provenStart.size() == qint64(m_nResumeOffset))
+            m_written = std::move(m_provenStart);
+        else if (!m_written.readFile(m_strLocalFile, qint64(m_nResumeOffset), [this] { return IsAborted(); })) {
+            OnWinInetError(IsAborted() ? IDS_ERR_CONNECT : IDS_ERR_SEEK_LOCAL,
+                           IsAborted() ? orv::inet::ERROR_INTERNET_OPERATION_CANCELLED : LastFileError());
+            return false;
+        }
+    }
     errno = 0;
     if (!m_file.resize(qint64(m_nResumeOffset)) || !m_file.seek(qint64(m_nResumeOffset))) {
         OnWinInetError(IDS_ERR_SEEK_LOCAL, LastFileError());
@@ -191,6 +227,7 @@ void CHttpDownloader::RewindLocalFile()
         m_file.resize(0);
         m_file.seek(0);
     }
+    m_written.reset();
 }
 
 orv::inet::Request CHttpDownloader::BuildRequest(const QString& url) const
@@ -253,7 +290,9 @@ bool CHttpDownloader::DownloadBody()
         setServerCredentials();
 
     const QList<QByteArray> headers = request.headers;
+    const bool headOnly = m_strVerb.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
     bool restarted = false;
+    int shortAnswers = 0;
     for (;;) {
         BodySink sink(*this);
         request.rangeStart = m_nResumeOffset;
@@ -273,7 +312,7 @@ bool CHttpDownloader::DownloadBody()
             OnProgress(0, true, m_nResumeOffset);
             return true;
         }
-        if (sink.rangeMismatch) {
+        if (sink.rangeMismatch || sink.totalChanged) {
             if (restarted || m_nResumeOffset == 0) {
                 OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(sink.status));
                 return false;
@@ -281,6 +320,7 @@ bool CHttpDownloader::DownloadBody()
             // Ask again for the whole file.
             restarted = true;
             m_nResumeOffset = 0;
+            m_nKnownTotal = -1;
             RewindLocalFile();
             continue;
         }
@@ -296,6 +336,19 @@ bool CHttpDownloader::DownloadBody()
         }
         const long status = m_transfer.response().status;
         if (ok && (status == 200 || status == 206)) {
+            const qint64 have = qint64(m_nResumeOffset + sink.done);
+            if (m_nTotal >= 0 && have != m_nTotal && !headOnly) {
+                // The answer ended before the file did: the rest is asked for from where the file
+                // is now, as long as answers bring bytes. Never taken for the whole file.
+                if (have < m_nTotal && sink.done > 0 && ++shortAnswers <= kMaxShortAnswers) {
+                    m_nResumeOffset = ULONGLONG(have);
+                    m_nKnownTotal = m_nTotal;
+                    m_strIfRange = m_strValidator;
+                    continue;
+                }
+                OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(status));
+                return false;
+            }
             // The final, empty read.
             OnProgress(sink.done, sink.totalKnown, sink.total);
             return true;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 // What a login question for the last 401 or 407 shows: who asks (the server's address or the
 // proxy), the realm it names, and whether a login given for it was refused.
@@ -32,6 +33,9 @@ public:
     // Puts what was written so far on disk; false (reported) when it cannot be, which also ends
     // the transfer at its next block.
     bool FlushLocalFile();
+    // The digest of the local file's bytes before the resume offset, proven by the caller: the
+    // next transfer goes on from it instead of reading them again.
+    void SetProvenStart(WrittenDigest proven) { m_provenStart = std::move(proven); }
 
     // Why the last transfer ended with false but no error report.
     enum class SilentEnd {
@@ -68,6 +72,11 @@ public:
     // The validator of the file the last transfer wrote (its ETag, else its Last-Modified);
     // empty when the server gave none.
     QString m_strValidator;
+    // The size of the server's whole file the bytes before the resume offset are of; -1 unknown.
+    // An answer that gives another size is of another file: the transfer starts again from 0.
+    qint64 m_nKnownTotal = -1;
+    // The size of the server's whole file as the last answer gave it; -1 unknown.
+    qint64 m_nTotal = -1;
     bool m_bNoAutoRedirect = false;
     DWORD m_nBufferSize = 1024;
     bool m_bSendProxyCredentials = true;
@@ -102,5 +111,6 @@ private:
     void OnLocalWriteFailure(DWORD error) override;
 
     QFile m_file;
+    WrittenDigest m_provenStart;
     SilentEnd m_silentEnd = SilentEnd::None;
 };
