@@ -91,10 +91,8 @@ bool CAbortableTransfer::WriteLocal(QFile& file, const char* data, qsizetype len
     if (m_dwLocalWriteError != 0)
         return false;
     errno = 0;
-    if (file.write(data, length) == length) {
-        m_written.add(data, length);
+    if (file.write(data, length) == length)
         return true;
-    }
     m_dwLocalWriteError = LastFileError();
     OnLocalWriteFailure(m_dwLocalWriteError);
     return false;

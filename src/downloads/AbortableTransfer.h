@@ -1,6 +1,5 @@
 #pragma once
 
-#include "WrittenDigest.h"
 #include "platform/Win32Types.h"
 #include "platform/inet/InetTransfer.h"
 #include "platform/inet/SpeedLimiter.h"
@@ -31,9 +30,6 @@ public:
     QString LastErrorText() const { return m_strLastError; }
     // The error number of the last transfer's failed write into its local file; 0 when none.
     DWORD LocalWriteError() const { return m_dwLocalWriteError; }
-    // The digest of the local file's bytes from its start up to the last one written; on the
-    // transferring thread, or once the transfer ended.
-    const WrittenDigest& Written() const { return m_written; }
 
     std::atomic<double> m_dSpeedLimit{0.0}; // kilobytes per second; 0: none
 
@@ -91,5 +87,4 @@ protected:
     orv::inet::Transfer m_transfer;
     QString m_strLastError;
     DWORD m_dwLocalWriteError = 0;
-    WrittenDigest m_written; // follows WriteLocal; the protocol resets or primes it with the file
 };

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -629,27 +630,35 @@ void CDM::ProcessQueue()
 
         // Marked before the first byte, so that a crash leaves the file known as the item's own:
         // its proven bytes when the transfer goes on in it, none when it starts from nothing (an
-        // FTP transfer cuts its file) or from bytes the user let it go on from.
+        // FTP transfer cuts its file) or from bytes the user let it go on from, which the digest
+        // takes in behind the transfer.
         {
             if (ftp || !own || CHttpDownloader::m_nResumeOffset == 0)
                 proven.reset();
-            const WrittenMark start = WrittenMark::WhileWriting(path, CHttpDownloader::m_strIfRange, proven,
+            const WrittenMark start = WrittenMark::WhileWriting(path, CHttpDownloader::m_strIfRange, proven.text(),
                                                                 CHttpDownloader::m_nKnownTotal);
             QMutexLocker locker(&m_queueLock);
             item->m_mark = start;
         }
+        m_follower.Start(path, std::move(proven), DigestCaughtUp(item));
         if (!ftp)
-            CHttpDownloader::SetProvenStart(std::move(proven));
+            m_follower.Written(qint64(CHttpDownloader::m_nResumeOffset));
         ListChanged();
 
         m_strLocalFileError.clear();
         SetFailure(item, QString());
         const bool ok = ftp ? CFTPTransferer::Transfer() : CHttpDownloader::Download();
         {
+            // A file that will be gone on from needs its digest: the reading behind the transfer
+            // is given a moment to catch up, and covers less of it when it cannot.
+            const bool completed = ok && m_bRunning;
+            const QByteArray digest =
+                completed ? QByteArray() : m_follower.WaitFor(QFileInfo(path).size(), kDigestCatchUpMs);
+            m_follower.Stop();
+            const WrittenMark end = WrittenMark::OfFile(path, ftp ? QString() : CHttpDownloader::m_strValidator, digest,
+                                                        ftp ? -1 : CHttpDownloader::m_nTotal);
             QMutexLocker locker(&m_queueLock);
-            item->m_mark = ftp ? WrittenMark::OfFile(path, QString(), CFTPTransferer::Written(), -1)
-                               : WrittenMark::OfFile(path, CHttpDownloader::m_strValidator, CHttpDownloader::Written(),
-                                                     CHttpDownloader::m_nTotal);
+            item->m_mark = end;
         }
         ListChanged();
         if (!m_bRunning)
@@ -698,19 +707,46 @@ void CDM::MarkWrittenSoFar()
     const bool ftp = m_bFtpItem;
     if (!item || !(ftp ? CFTPTransferer::FlushLocalFile() : CHttpDownloader::FlushLocalFile()))
         return;
-    const WrittenMark mark =
-        ftp ? WrittenMark::WhileWriting(m_strCurrentPath, QString(), CFTPTransferer::Written(), -1)
-            : WrittenMark::WhileWriting(m_strCurrentPath, CHttpDownloader::m_strValidator, CHttpDownloader::Written(),
-                                        CHttpDownloader::m_nTotal);
+    m_follower.Written(QFileInfo(m_strCurrentPath).size());
     {
+        // The digest is taken under the lock its listener takes, so that neither puts back an
+        // older one than the other.
         QMutexLocker locker(&m_queueLock);
-        item->m_mark = mark;
+        item->m_mark = WrittenMark::WhileWriting(m_strCurrentPath, ftp ? QString() : CHttpDownloader::m_strValidator,
+                                                 m_follower.Reached(), ftp ? -1 : CHttpDownloader::m_nTotal);
     }
     ListChanged();
 }
 
+// The digest caught up with the file while the transfer went on (or waits for the server): the
+// item's mark vouches for those bytes, and the list follows.
+DigestFollower::CaughtUp CDM::DigestCaughtUp(const CUrlPtr& item)
+{
+    return [this, item](const QByteArray& text) {
+        if (!item)
+            return;
+        {
+            QMutexLocker locker(&m_queueLock);
+            if (!item->m_mark.writing || WrittenDigest::SizeOf(text) <= item->m_mark.size)
+                return;
+            item->m_mark.digest = text;
+            item->m_mark.size = WrittenDigest::SizeOf(text);
+        }
+        ListChanged();
+    };
+}
+
 void CDM::OnBodyStart()
 {
+    // A file rewound for the whole file is followed again from its start.
+    if (CHttpDownloader::m_nResumeOffset == 0) {
+        CUrlPtr item;
+        {
+            QMutexLocker locker(&m_queueLock);
+            item = m_current;
+        }
+        m_follower.Start(m_strCurrentPath, WrittenDigest(), DigestCaughtUp(item));
+    }
     // The response's validator is kept before its first byte: a crash from here on resumes with it.
     m_bFirstBlockMarked = false;
     MarkWrittenSoFar();

@@ -73,7 +73,6 @@ QString CFTPTransferer::RemoteUrl() const
 
 bool CFTPTransferer::TransferBody()
 {
-    m_written.reset();
     m_file.close();
     m_file.setFileName(m_strLocalFile);
     errno = 0;

@@ -12,9 +12,6 @@
 namespace {
 
 inline constexpr int kMaxRedirects = 10;
-// Answers in a row that end before the end of the file, each bringing bytes, that are followed
-// by a request for the rest.
-inline constexpr int kMaxShortAnswers = 20;
 inline constexpr int kMaxDispositionChars = 8192;
 
 bool IsWebAddress(const QString& address)
@@ -136,7 +133,6 @@ bool CHttpDownloader::Download()
     m_silentEnd = SilentEnd::None;
     m_strValidator = m_nResumeOffset > 0 ? m_strIfRange : QString();
     m_nTotal = m_nResumeOffset > 0 ? m_nKnownTotal : -1;
-    m_written.reset();
     const bool hasFile = !m_strLocalFile.isEmpty();
     const bool existed = hasFile && QFileInfo::exists(m_strLocalFile);
     bool ok = DownloadBody();
@@ -148,7 +144,6 @@ bool CHttpDownloader::Download()
         if (!ok && !existed && !(m_bKeepPartialFile && m_file.size() > 0))
             QFile::remove(m_strLocalFile);
     }
-    m_provenStart.reset();
     return ok;
 }
 
@@ -201,18 +196,6 @@ bool CHttpDownloader::OpenLocalFile()
         OnWinInetError(IDS_ERR_OPEN_LOCAL, LastFileError());
         return false;
     }
-    // The digest of the file goes on from the bytes kept.
-    m_written.reset();
-    if (keep) {
-        errno = 0;
-        if (m_provenStart.size() == qint64(m_nResumeOffset))
-            m_written = std::move(m_provenStart);
-        else if (!m_written.readFile(m_strLocalFile, qint64(m_nResumeOffset), [this] { return IsAborted(); })) {
-            OnWinInetError(IsAborted() ? IDS_ERR_CONNECT : IDS_ERR_SEEK_LOCAL,
-                           IsAborted() ? orv::inet::ERROR_INTERNET_OPERATION_CANCELLED : LastFileError());
-            return false;
-        }
-    }
     errno = 0;
     if (!m_file.resize(qint64(m_nResumeOffset)) || !m_file.seek(qint64(m_nResumeOffset))) {
         OnWinInetError(IDS_ERR_SEEK_LOCAL, LastFileError());
@@ -227,7 +210,6 @@ void CHttpDownloader::RewindLocalFile()
         m_file.resize(0);
         m_file.seek(0);
     }
-    m_written.reset();
 }
 
 orv::inet::Request CHttpDownloader::BuildRequest(const QString& url) const
@@ -292,7 +274,6 @@ bool CHttpDownloader::DownloadBody()
     const QList<QByteArray> headers = request.headers;
     const bool headOnly = m_strVerb.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
     bool restarted = false;
-    int shortAnswers = 0;
     for (;;) {
         BodySink sink(*this);
         request.rangeStart = m_nResumeOffset;
@@ -339,8 +320,9 @@ bool CHttpDownloader::DownloadBody()
             const qint64 have = qint64(m_nResumeOffset + sink.done);
             if (m_nTotal >= 0 && have != m_nTotal && !headOnly) {
                 // The answer ended before the file did: the rest is asked for from where the file
-                // is now, as long as answers bring bytes. Never taken for the whole file.
-                if (have < m_nTotal && sink.done > 0 && ++shortAnswers <= kMaxShortAnswers) {
+                // is now, as long as answers bring bytes (so the requests end). Never taken for
+                // the whole file.
+                if (have < m_nTotal && sink.done > 0) {
                     m_nResumeOffset = ULONGLONG(have);
                     m_nKnownTotal = m_nTotal;
                     m_strIfRange = m_strValidator;

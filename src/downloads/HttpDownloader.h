@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <functional>
-#include <utility>
 
 // What a login question for the last 401 or 407 shows: who asks (the server's address or the
 // proxy), the realm it names, and whether a login given for it was refused.
@@ -33,9 +32,6 @@ public:
     // Puts what was written so far on disk; false (reported) when it cannot be, which also ends
     // the transfer at its next block.
     bool FlushLocalFile();
-    // The digest of the local file's bytes before the resume offset, proven by the caller: the
-    // next transfer goes on from it instead of reading them again.
-    void SetProvenStart(WrittenDigest proven) { m_provenStart = std::move(proven); }
 
     // Why the last transfer ended with false but no error report.
     enum class SilentEnd {
@@ -111,6 +107,5 @@ private:
     void OnLocalWriteFailure(DWORD error) override;
 
     QFile m_file;
-    WrittenDigest m_provenStart;
     SilentEnd m_silentEnd = SilentEnd::None;
 };

@@ -14,8 +14,7 @@ qint64 ModifiedMs(const QFileInfo& info)
 
 } // namespace
 
-WrittenMark WrittenMark::OfFile(const QString& path, const QString& validator, const WrittenDigest& written,
-                                qint64 total)
+WrittenMark WrittenMark::OfFile(const QString& path, const QString& validator, const QByteArray& digest, qint64 total)
 {
     WrittenMark mark;
     mark.known = true;
@@ -27,13 +26,12 @@ WrittenMark WrittenMark::OfFile(const QString& path, const QString& validator, c
     mark.modified = ModifiedMs(info);
     mark.validator = validator;
     mark.total = total;
-    // A write that failed left fewer bytes than were given to the file: then none is proven.
-    if (written.size() == mark.size)
-        mark.digest = written.text();
+    if (WrittenDigest::SizeOf(digest) <= mark.size)
+        mark.digest = digest;
     return mark;
 }
 
-WrittenMark WrittenMark::WhileWriting(const QString& path, const QString& validator, const WrittenDigest& written,
+WrittenMark WrittenMark::WhileWriting(const QString& path, const QString& validator, const QByteArray& digest,
                                       qint64 total)
 {
     WrittenMark mark;
@@ -42,8 +40,8 @@ WrittenMark WrittenMark::WhileWriting(const QString& path, const QString& valida
     mark.writing = true;
     mark.validator = validator;
     mark.total = total;
-    mark.size = written.size();
-    mark.digest = written.text();
+    mark.size = qMax<qint64>(0, WrittenDigest::SizeOf(digest));
+    mark.digest = digest;
     const QFileInfo info(path);
     if (info.isFile())
         mark.modified = ModifiedMs(info);
@@ -67,16 +65,17 @@ bool WrittenMark::MatchesFile(const QString& path) const
 bool WrittenMark::ProvesFile(const QString& path, WrittenDigest& proven, const std::function<bool()>& stop) const
 {
     proven.reset();
-    if (!written || digest.isEmpty())
+    const qint64 covered = WrittenDigest::SizeOf(digest);
+    if (!written || covered < 0)
         return false;
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink())
         return false;
-    // Cut off while it came in, the file may hold more than was vouched for, never less; nothing
-    // vouched for and something there proves nothing. An ended transfer left exactly its bytes.
-    if (writing ? (info.size() < size || (size == 0 && info.size() > 0)) : info.size() != size)
+    // Cut off while it came in, the file may hold more than was vouched for, never less; an ended
+    // transfer left its file at its size. Nothing vouched for and something there proves nothing.
+    if (info.size() < covered || (covered == 0 && info.size() > 0) || (!writing && info.size() != size))
         return false;
-    return proven.readFile(path, size, stop) && proven.text() == digest;
+    return proven.readFile(path, covered, stop) && proven.text() == digest;
 }
 
 QString DownloadStateName(int state)

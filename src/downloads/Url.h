@@ -35,24 +35,24 @@ struct WrittenMark
     qint64 size = 0;       // its size then; while writing, the bytes known to be on disk
     qint64 modified = 0;   // its modification time then (ms since the epoch)
     QString validator;     // the server's ETag or Last-Modified for those bytes; empty: none
-    // The digest of the first size bytes as this program wrote them (WrittenDigest::text);
-    // empty when not known, as in lists of older runs: then nothing is proven.
+    // The digest of the first bytes as this program wrote them (WrittenDigest::text, which says
+    // how many): all of them while writing, up to size once the transfer ended. Empty or of
+    // another form, as in lists of older runs: nothing is proven.
     QByteArray digest;
     qint64 total = -1;     // the size of the server's whole file those bytes are of; -1: unknown
 
-    // The mark of the file at path as it is now, carrying validator and total; its bytes are
-    // proven when written covers all of them. Not written when absent.
-    static WrittenMark OfFile(const QString& path, const QString& validator, const WrittenDigest& written,
-                              qint64 total);
-    // The mark of a transfer going on into the file at path: the bytes written covers are on disk.
-    static WrittenMark WhileWriting(const QString& path, const QString& validator, const WrittenDigest& written,
+    // The mark of the file at path as it is now, carrying validator, the digest of its first
+    // bytes and total. Not written when absent.
+    static WrittenMark OfFile(const QString& path, const QString& validator, const QByteArray& digest, qint64 total);
+    // The mark of a transfer going on into the file at path: the bytes digest covers are on disk.
+    static WrittenMark WhileWriting(const QString& path, const QString& validator, const QByteArray& digest,
                                     qint64 total);
     // The file at path holds only bytes this program wrote under this mark. Cheap for a mark of an
     // ended transfer (its size and time); reads the bytes of one cut off while it came in.
     bool MatchesFile(const QString& path) const;
-    // Every byte the mark vouches for is in the file at path as it was written; bytes that follow
-    // them in a file cut off while it came in are not. On true, proven holds their digest. Stops
-    // (false) when stop says so.
+    // Every byte the digest covers is in the file at path as it was written, and the file is
+    // still the one the mark saw; bytes that follow them are not vouched for. On true, proven
+    // holds their digest. Stops (false) when stop says so.
     bool ProvesFile(const QString& path, WrittenDigest& proven, const std::function<bool()>& stop = {}) const;
 };
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 namespace {
-// Strong, and fast enough to follow a transfer on the wire.
+// Strong, and among the fastest Qt offers.
 constexpr QCryptographicHash::Algorithm kMethod = QCryptographicHash::Blake2b_256;
 constexpr char kMethodName[] = "blake2b-256:";
 constexpr qint64 kReadBlock = 1 << 20;
@@ -48,7 +48,18 @@ void WrittenDigest::add(const char* data, qsizetype length)
 QByteArray WrittenDigest::text() const
 {
     // The hash goes on after its result is taken.
-    return QByteArray(kMethodName) + m_hash->result().toHex();
+    return QByteArray(kMethodName) + QByteArray::number(m_size) + ':' + m_hash->result().toHex();
+}
+
+qint64 WrittenDigest::SizeOf(const QByteArray& text)
+{
+    if (!text.startsWith(kMethodName))
+        return -1;
+    const QByteArray rest = text.mid(qsizetype(sizeof(kMethodName) - 1));
+    const qsizetype colon = rest.indexOf(':');
+    bool ok = false;
+    const qint64 size = colon > 0 ? rest.left(colon).toLongLong(&ok) : -1;
+    return ok && size >= 0 ? size : -1;
 }
 
 bool WrittenDigest::readFile(const QString& path, qint64 size, const std::function<bool()>& stop)

@@ -341,7 +341,7 @@ private slots:
         auto written = [&](const char* name) {
             WrittenDigest digest;
             [&] { QVERIFY(digest.readFile(file(name), QFileInfo(file(name)).size())); }();
-            return digest;
+            return digest.text();
         };
         DownloadListEntry own{QStringLiteral("http://h/own.bin"), QStringLiteral("own.bin"), folder, 2};
         own.mark = WrittenMark::OfFile(file("own.bin"), QStringLiteral("\"tag\""), written("own.bin"), 22);
