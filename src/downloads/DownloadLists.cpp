@@ -89,6 +89,9 @@ QList<DownloadListEntry> ReadDownloadList(const QString& path)
                 GetPrivateProfileString(kSection, Key('V', i), QString(), path).toLatin1()));
             entry.mark.written = timeRead;
             entry.mark.digest = GetPrivateProfileString(kSection, Key('D', i), QString(), path).toLatin1();
+            bool totalRead = false;
+            const qint64 total = GetPrivateProfileString(kSection, Key('L', i), QString(), path).toLongLong(&totalRead);
+            entry.mark.total = totalRead && total >= 0 ? total : -1;
         }
         entries.append(entry);
     }
@@ -117,8 +120,10 @@ bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entr
             // Encoded: the profile functions drop the quotes an ETag has.
             if (!mark.validator.isEmpty())
                 lines += Key('V', i) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(mark.validator)) + QChar(0);
-            if (mark.writing && !mark.digest.isEmpty())
-                lines += Key('D', i) + u'=' + QString::fromLatin1(mark.digest) + QChar(0);
+            if (!mark.digest.isEmpty())
+                lines += Key('D', i) + u'=' + OneLine(QString::fromLatin1(mark.digest)) + QChar(0);
+            if (mark.total >= 0)
+                lines += Key('L', i) + u'=' + QString::number(mark.total) + QChar(0);
         }
     }
     lines += QChar(0);

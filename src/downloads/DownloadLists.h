@@ -14,7 +14,7 @@ class QWidget;
 
 // The list files "_orv.txt": one per download folder, section "Downloads", keys "U%i", "N%i",
 // "F%i" and "S%i" numbered from 0 without gaps; "W%i" (the size this program wrote, -1 for
-// none), "T%i", "P%i", "V%i" and "D%i" keep what it knows of the file it wrote (WrittenMark).
+// none), "T%i", "P%i", "V%i", "D%i" and "L%i" keep what it knows of the file it wrote (WrittenMark).
 inline constexpr const char* kDownloadListName = "_orv.txt";
 
 struct DownloadListEntry

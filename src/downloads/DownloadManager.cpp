@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -584,14 +585,22 @@ void CDM::ProcessQueue()
             mark = item->m_mark;
         }
         bool own = false;
+        WrittenDigest proven;
         QFile existing(path);
         if (existing.open(QIODevice::ReadOnly)) {
             if (!ftp)
                 CHttpDownloader::m_nResumeOffset = ULONGLONG(existing.size());
             existing.close();
-            // Only bytes this program wrote are gone on from without asking, whatever the item's
-            // state says: the user may have put a file of their own under that name.
-            own = mark.MatchesFile(path);
+            // Only bytes this program wrote, every one of them proven, are gone on from without
+            // asking, whatever the item's state says: the user may have changed the file or put
+            // one of their own under that name, and a crash may have lost blocks of it.
+            own = mark.ProvesFile(path, proven, [this] { return !m_bRunning; });
+            if (!m_bRunning)
+                break;
+            if (own && !ftp) {
+                // What followed the proven bytes is not known to be the server's: it comes again.
+                CHttpDownloader::m_nResumeOffset = ULONGLONG(proven.size());
+            }
             if (!own && !AskToContinue(item->m_strName)) {
                 if (!m_bRunning)
                     break;
@@ -603,27 +612,41 @@ void CDM::ProcessQueue()
                 continue;
             }
         }
-        // A server's validator vouches only for the bytes it was given for.
+        // A server's validator and size vouch only for the bytes they were given for.
         CHttpDownloader::m_strIfRange = own ? mark.validator : QString();
+        CHttpDownloader::m_nKnownTotal = own ? mark.total : -1;
 
         // Marked before the first byte, so that a crash leaves the file known as the item's own:
-        // as it is now when the transfer goes on in it, empty when it starts from nothing (an
-        // FTP transfer cuts its file).
+        // its proven bytes when the transfer goes on in it, none when it starts from nothing (an
+        // FTP transfer cuts its file) or from bytes the user let it go on from, which the digest
+        // takes in behind the transfer.
         {
-            const WrittenMark start =
-                WrittenMark::WhileWriting(ftp || CHttpDownloader::m_nResumeOffset == 0 ? QString() : path,
-                                          CHttpDownloader::m_strIfRange);
+            if (ftp || !own || CHttpDownloader::m_nResumeOffset == 0)
+                proven.reset();
+            const WrittenMark start = WrittenMark::WhileWriting(path, CHttpDownloader::m_strIfRange, proven.text(),
+                                                                CHttpDownloader::m_nKnownTotal);
             QMutexLocker locker(&m_queueLock);
             item->m_mark = start;
         }
+        m_follower.Start(path, std::move(proven), DigestCaughtUp(item));
+        if (!ftp)
+            m_follower.Written(qint64(CHttpDownloader::m_nResumeOffset));
         ListChanged();
 
         m_strLocalFileError.clear();
         SetFailure(item, QString());
         const bool ok = ftp ? CFTPTransferer::Transfer() : CHttpDownloader::Download();
         {
+            // A file that will be gone on from needs its digest: the reading behind the transfer
+            // is given a moment to catch up, and covers less of it when it cannot.
+            const bool completed = ok && m_bRunning;
+            const QByteArray digest =
+                completed ? QByteArray() : m_follower.WaitFor(QFileInfo(path).size(), kDigestCatchUpMs);
+            m_follower.Stop();
+            const WrittenMark end = WrittenMark::OfFile(path, ftp ? QString() : CHttpDownloader::m_strValidator, digest,
+                                                        ftp ? -1 : CHttpDownloader::m_nTotal);
             QMutexLocker locker(&m_queueLock);
-            item->m_mark = WrittenMark::OfFile(path, ftp ? QString() : CHttpDownloader::m_strValidator);
+            item->m_mark = end;
         }
         ListChanged();
         if (!m_bRunning)
@@ -672,16 +695,46 @@ void CDM::MarkWrittenSoFar()
     const bool ftp = m_bFtpItem;
     if (!item || !(ftp ? CFTPTransferer::FlushLocalFile() : CHttpDownloader::FlushLocalFile()))
         return;
-    const WrittenMark mark = WrittenMark::WhileWriting(m_strCurrentPath, ftp ? QString() : CHttpDownloader::m_strValidator);
+    m_follower.Written(QFileInfo(m_strCurrentPath).size());
     {
+        // The digest is taken under the lock its listener takes, so that neither puts back an
+        // older one than the other.
         QMutexLocker locker(&m_queueLock);
-        item->m_mark = mark;
+        item->m_mark = WrittenMark::WhileWriting(m_strCurrentPath, ftp ? QString() : CHttpDownloader::m_strValidator,
+                                                 m_follower.Reached(), ftp ? -1 : CHttpDownloader::m_nTotal);
     }
     ListChanged();
 }
 
+// The digest caught up with the file while the transfer went on (or waits for the server): the
+// item's mark vouches for those bytes, and the list follows.
+DigestFollower::CaughtUp CDM::DigestCaughtUp(const CUrlPtr& item)
+{
+    return [this, item](const QByteArray& text) {
+        if (!item)
+            return;
+        {
+            QMutexLocker locker(&m_queueLock);
+            if (!item->m_mark.writing || WrittenDigest::SizeOf(text) <= item->m_mark.size)
+                return;
+            item->m_mark.digest = text;
+            item->m_mark.size = WrittenDigest::SizeOf(text);
+        }
+        ListChanged();
+    };
+}
+
 void CDM::OnBodyStart()
 {
+    // A file rewound for the whole file is followed again from its start.
+    if (CHttpDownloader::m_nResumeOffset == 0) {
+        CUrlPtr item;
+        {
+            QMutexLocker locker(&m_queueLock);
+            item = m_current;
+        }
+        m_follower.Start(m_strCurrentPath, WrittenDigest(), DigestCaughtUp(item));
+    }
     // The response's validator is kept before its first byte: a crash from here on resumes with it.
     m_bFirstBlockMarked = false;
     MarkWrittenSoFar();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DigestFollower.h"
 #include "DownloadMessages.h"
 #include "FtpTransferer.h"
 #include "HttpDownloader.h"
@@ -30,6 +31,9 @@ inline constexpr quint64 kProgressPostIntervalMs = 200;
 // How often a transfer's bytes on disk are vouched for in the item's mark (and so in the list):
 // after a crash only those bytes are gone on from without asking.
 inline constexpr quint64 kMarkIntervalMs = 1000;
+// How long the end of a transfer that will be gone on from waits for the digest of its file to
+// catch up with it (only a transfer faster than the digest leaves it behind).
+inline constexpr int kDigestCatchUpMs = 2000;
 
 struct DownloadProgress
 {
@@ -125,6 +129,7 @@ private:
     void ReportLocalFileError(const QString& path, const QString& error);
     QString FailureReason(bool ftp);
     void MarkWrittenSoFar();
+    DigestFollower::CaughtUp DigestCaughtUp(const CUrlPtr& item);
     void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     void PostToNotifyWindow(UINT message);
     void ClearWindowFigures();
@@ -159,6 +164,8 @@ private:
     // response is vouched for at once.
     quint64 m_nLastMarkTime = 0;
     bool m_bFirstBlockMarked = false;
+    // Worker only: the digest of the current item's file, taken behind the transfer.
+    DigestFollower m_follower;
 
     // Rate statistics, written by the worker (and by StartQueue before it starts).
     ULONGLONG m_nLastDone = 0;

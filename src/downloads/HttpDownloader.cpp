@@ -83,7 +83,15 @@ public:
             rangeMismatch = true;
             return false;
         }
-        if (status == 416 && offset > 0 && response.contentRangeTotal() == qint64(offset)) {
+        // Without a validator the size is all that tells that the server's file is the one the
+        // bytes before the offset came from.
+        const qint64 known = m_owner.m_nKnownTotal;
+        const qint64 whole = response.contentRangeTotal();
+        if ((status == 206 || status == 416) && offset > 0 && known >= 0 && whole >= 0 && whole != known) {
+            totalChanged = true;
+            return false;
+        }
+        if (status == 416 && offset > 0 && whole == qint64(offset)) {
             alreadyComplete = true;
             return false;
         }
@@ -105,6 +113,15 @@ public:
             m_owner.m_nResumeOffset = 0;
         }
         total = m_owner.m_nResumeOffset + contentLength;
+        m_owner.m_nTotal = totalKnown ? qint64(total) : -1;
+        if (status == 206) {
+            // The range may end before the file does: the file's size is the one to reach.
+            m_owner.m_nTotal = whole;
+            if (whole >= 0) {
+                totalKnown = true;
+                total = ULONGLONG(whole);
+            }
+        }
         m_owner.OnBodyStart();
         m_owner.SetStatusId(IDS_RETRIEVING_FILE);
         startBody();
@@ -113,6 +130,7 @@ public:
 
     long status = 0;
     bool rangeMismatch = false;
+    bool totalChanged = false;
     bool alreadyComplete = false;
 
 private:
@@ -130,6 +148,7 @@ bool CHttpDownloader::Download()
     m_silentEnd = SilentEnd::None;
     m_loginsSentTo.clear();
     m_strValidator = m_nResumeOffset > 0 ? m_strIfRange : QString();
+    m_nTotal = m_nResumeOffset > 0 ? m_nKnownTotal : -1;
     const bool hasFile = !m_strLocalFile.isEmpty();
     const bool existed = hasFile && QFileInfo::exists(m_strLocalFile);
     bool ok = DownloadBody();
@@ -278,6 +297,7 @@ bool CHttpDownloader::DownloadBody()
         sendServerLogin(url);
 
     const QList<QByteArray> headers = request.headers;
+    const bool headOnly = m_strVerb.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
     bool restarted = false;
     for (;;) {
         BodySink sink(*this);
@@ -298,7 +318,7 @@ bool CHttpDownloader::DownloadBody()
             OnProgress(0, true, m_nResumeOffset);
             return true;
         }
-        if (sink.rangeMismatch) {
+        if (sink.rangeMismatch || sink.totalChanged) {
             if (restarted || m_nResumeOffset == 0) {
                 OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(sink.status));
                 return false;
@@ -306,6 +326,7 @@ bool CHttpDownloader::DownloadBody()
             // Ask again for the whole file.
             restarted = true;
             m_nResumeOffset = 0;
+            m_nKnownTotal = -1;
             RewindLocalFile();
             continue;
         }
@@ -321,6 +342,20 @@ bool CHttpDownloader::DownloadBody()
         }
         const long status = m_transfer.response().status;
         if (ok && (status == 200 || status == 206)) {
+            const qint64 have = qint64(m_nResumeOffset + sink.done);
+            if (m_nTotal >= 0 && have != m_nTotal && !headOnly) {
+                // The answer ended before the file did: the rest is asked for from where the file
+                // is now, as long as answers bring bytes (so the requests end). Never taken for
+                // the whole file.
+                if (have < m_nTotal && sink.done > 0) {
+                    m_nResumeOffset = ULONGLONG(have);
+                    m_nKnownTotal = m_nTotal;
+                    m_strIfRange = m_strValidator;
+                    continue;
+                }
+                OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(status));
+                return false;
+            }
             // The final, empty read.
             OnProgress(sink.done, sink.totalKnown, sink.total);
             return true;

@@ -71,6 +71,11 @@ public:
     // The validator of the file the last transfer wrote (its ETag, else its Last-Modified);
     // empty when the server gave none.
     QString m_strValidator;
+    // The size of the server's whole file the bytes before the resume offset are of; -1 unknown.
+    // An answer that gives another size is of another file: the transfer starts again from 0.
+    qint64 m_nKnownTotal = -1;
+    // The size of the server's whole file as the last answer gave it; -1 unknown.
+    qint64 m_nTotal = -1;
     bool m_bNoAutoRedirect = false;
     DWORD m_nBufferSize = 1024;
     bool m_bSendProxyCredentials = true;

@@ -1,43 +1,20 @@
 #include "Url.h"
 
-#include <QCryptographicHash>
+#include "WrittenDigest.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
-// The bytes at each end of a file that its digest covers.
-constexpr qint64 kDigestSpan = 4096;
 
 qint64 ModifiedMs(const QFileInfo& info)
 {
     return info.lastModified().toMSecsSinceEpoch();
 }
 
-// The first and the last bytes of the file up to size, with size; empty when the file does not
-// hold that many.
-QByteArray DigestOf(const QString& path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < size)
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::number(size));
-    const qint64 head = qMin(size, kDigestSpan);
-    const qint64 tail = qMax(head, size - kDigestSpan);
-    const QByteArray first = file.read(head);
-    if (first.size() != head || !file.seek(tail))
-        return QByteArray();
-    const QByteArray last = file.read(size - tail);
-    if (last.size() != size - tail)
-        return QByteArray();
-    hash.addData(first);
-    hash.addData(last);
-    return hash.result().toHex();
-}
 } // namespace
 
-WrittenMark WrittenMark::OfFile(const QString& path, const QString& validator)
+WrittenMark WrittenMark::OfFile(const QString& path, const QString& validator, const QByteArray& digest, qint64 total)
 {
     WrittenMark mark;
     mark.known = true;
@@ -48,22 +25,26 @@ WrittenMark WrittenMark::OfFile(const QString& path, const QString& validator)
     mark.size = info.size();
     mark.modified = ModifiedMs(info);
     mark.validator = validator;
+    mark.total = total;
+    if (WrittenDigest::SizeOf(digest) <= mark.size)
+        mark.digest = digest;
     return mark;
 }
 
-WrittenMark WrittenMark::WhileWriting(const QString& path, const QString& validator)
+WrittenMark WrittenMark::WhileWriting(const QString& path, const QString& validator, const QByteArray& digest,
+                                      qint64 total)
 {
     WrittenMark mark;
     mark.known = true;
     mark.written = true;
     mark.writing = true;
     mark.validator = validator;
+    mark.total = total;
+    mark.size = qMax<qint64>(0, WrittenDigest::SizeOf(digest));
+    mark.digest = digest;
     const QFileInfo info(path);
-    if (!path.isEmpty() && info.isFile()) {
-        mark.size = info.size();
+    if (info.isFile())
         mark.modified = ModifiedMs(info);
-        mark.digest = DigestOf(path, mark.size);
-    }
     return mark;
 }
 
@@ -75,15 +56,26 @@ bool WrittenMark::MatchesFile(const QString& path) const
     if (!info.isFile() || info.isSymLink())
         return false;
     if (writing) {
-        // Cut off while it came in: the bytes the mark saw must be there as they were, and what
-        // follows them can only have come after. Nothing seen, nothing there. A mark of an older
-        // run carries no digest and proves nothing.
-        if (size == 0)
-            return info.size() == 0;
-        return info.size() >= size && ModifiedMs(info) >= modified && !digest.isEmpty()
-            && DigestOf(path, size) == digest;
+        WrittenDigest proven;
+        return ProvesFile(path, proven);
     }
     return info.size() == size && ModifiedMs(info) == modified;
+}
+
+bool WrittenMark::ProvesFile(const QString& path, WrittenDigest& proven, const std::function<bool()>& stop) const
+{
+    proven.reset();
+    const qint64 covered = WrittenDigest::SizeOf(digest);
+    if (!written || covered < 0)
+        return false;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink())
+        return false;
+    // Cut off while it came in, the file may hold more than was vouched for, never less; an ended
+    // transfer left its file at its size. Nothing vouched for and something there proves nothing.
+    if (info.size() < covered || (covered == 0 && info.size() > 0) || (!writing && info.size() != size))
+        return false;
+    return proven.readFile(path, covered, stop) && proven.text() == digest;
 }
 
 QString DownloadStateName(int state)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Item states of a download.
@@ -20,9 +22,11 @@ inline constexpr int kDownloadStateCount = 5;
 // Display name of a state ("Ready for download"...); empty for a state outside 0 to 4.
 QString DownloadStateName(int state);
 
+class WrittenDigest;
+
 // What this program knows of the bytes it wrote into an item's file: a transfer goes on in a file
-// only when those bytes are still all it holds, and asks the server for the rest only while the
-// server's file is the same.
+// only when every byte of it is proven to be what it wrote, and asks the server for the rest only
+// while the server's file is the same.
 struct WrittenMark
 {
     bool known = false;    // what follows is known; lists of older runs tell nothing of it
@@ -31,16 +35,25 @@ struct WrittenMark
     qint64 size = 0;       // its size then; while writing, the bytes known to be on disk
     qint64 modified = 0;   // its modification time then (ms since the epoch)
     QString validator;     // the server's ETag or Last-Modified for those bytes; empty: none
-    // While writing: a digest of the first and last bytes up to size, as they were on disk. A
-    // file that grew on after it is still the transfer's only when those bytes are unchanged.
+    // The digest of the first bytes as this program wrote them (WrittenDigest::text, which says
+    // how many): all of them while writing, up to size once the transfer ended. Empty or of
+    // another form, as in lists of older runs: nothing is proven.
     QByteArray digest;
+    qint64 total = -1;     // the size of the server's whole file those bytes are of; -1: unknown
 
-    // The mark of the file at path as it is now, carrying validator; not written when absent.
-    static WrittenMark OfFile(const QString& path, const QString& validator);
-    // The mark of a transfer going on into the file at path: what of it is on disk now.
-    static WrittenMark WhileWriting(const QString& path, const QString& validator);
-    // The file at path holds only bytes this program wrote under this mark.
+    // The mark of the file at path as it is now, carrying validator, the digest of its first
+    // bytes and total. Not written when absent.
+    static WrittenMark OfFile(const QString& path, const QString& validator, const QByteArray& digest, qint64 total);
+    // The mark of a transfer going on into the file at path: the bytes digest covers are on disk.
+    static WrittenMark WhileWriting(const QString& path, const QString& validator, const QByteArray& digest,
+                                    qint64 total);
+    // The file at path holds only bytes this program wrote under this mark. Cheap for a mark of an
+    // ended transfer (its size and time); reads the bytes of one cut off while it came in.
     bool MatchesFile(const QString& path) const;
+    // Every byte the digest covers is in the file at path as it was written, and the file is
+    // still the one the mark saw; bytes that follow them are not vouched for. On true, proven
+    // holds their digest. Stops (false) when stop says so.
+    bool ProvesFile(const QString& path, WrittenDigest& proven, const std::function<bool()>& stop = {}) const;
 };
 
 // One queued download. Address, name and folder are fixed once the record is queued; the

@@ -2,6 +2,7 @@
 #include "ScopedEnv.h"
 #include "TestEnvironment.h"
 #include "downloads/DownloadLists.h"
+#include "downloads/WrittenDigest.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/profile/PrivateProfile.h"
 #include "settings/FrameSettings.h"
@@ -336,17 +337,23 @@ private slots:
         WriteText(file("older.bin"), "listed by an older run");
         WriteText(file("grown.bin"), "bein");
 
+        // The digests of what the program wrote, as a transfer keeps them.
+        auto written = [&](const char* name) {
+            WrittenDigest digest;
+            [&] { QVERIFY(digest.readFile(file(name), QFileInfo(file(name)).size())); }();
+            return digest.text();
+        };
         DownloadListEntry own{QStringLiteral("http://h/own.bin"), QStringLiteral("own.bin"), folder, 2};
-        own.mark = WrittenMark::OfFile(file("own.bin"), QStringLiteral("\"tag\""));
+        own.mark = WrittenMark::OfFile(file("own.bin"), QStringLiteral("\"tag\""), written("own.bin"), 22);
 
         DownloadListEntry users{QStringLiteral("http://h/users.bin"), QStringLiteral("users.bin"), folder, 0};
         users.mark.known = true; // cleaned up: nothing there is the program's
         DownloadListEntry elsewhere{QStringLiteral("http://h/elsewhere.bin"), QStringLiteral("elsewhere.bin"), other, 2};
-        elsewhere.mark = WrittenMark::OfFile(file("elsewhere.bin"), QString());
+        elsewhere.mark = WrittenMark::OfFile(file("elsewhere.bin"), QString(), written("elsewhere.bin"), -1);
 
         DownloadListEntry older{QStringLiteral("http://h/older.bin"), QStringLiteral("older.bin"), folder, 2};
         DownloadListEntry grown{QStringLiteral("http://h/grown.bin"), QStringLiteral("grown.bin"), folder, 1};
-        grown.mark = WrittenMark::WhileWriting(file("grown.bin"), QStringLiteral("\"v1\""));
+        grown.mark = WrittenMark::WhileWriting(file("grown.bin"), QStringLiteral("\"v1\""), written("grown.bin"), 38);
         QFile growing(file("grown.bin"));
         QVERIFY(growing.open(QIODevice::Append));
         QVERIFY(growing.write("g written when the program crashed") > 0);
@@ -364,6 +371,7 @@ private slots:
             QCOMPARE(read[i].mark.modified, entries[i].mark.modified);
             QCOMPARE(read[i].mark.validator, entries[i].mark.validator);
             QCOMPARE(read[i].mark.digest, entries[i].mark.digest);
+            QCOMPARE(read[i].mark.total, entries[i].mark.total);
         }
         QVERIFY(read[0].mark.MatchesFile(file("own.bin")));
         QVERIFY(!read[1].mark.MatchesFile(file("users.bin")));

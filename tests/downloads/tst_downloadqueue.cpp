@@ -7,6 +7,8 @@
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -821,6 +823,9 @@ private slots:
         const qint64 kept = QFileInfo(partial).size();
         QVERIFY(kept > 0 && kept <= 20480);
         QCOMPARE(GeneratedContent::checkFile(partial, kept), QString());
+        // Only what the list vouched for is gone on from; what followed it comes again.
+        const qint64 vouched = ReadDownloadList(listPath).first().mark.size;
+        QVERIFY(vouched > 0 && vouched <= kept);
 
         server.route(QStringLiteral("/crash.bin"), HttpResponse::generated(50000));
         server.clearRequests();
@@ -835,7 +840,7 @@ private slots:
         QCOMPARE(responder.count(), 0);
         QCOMPARE(server.requestsFor(QStringLiteral("/crash.bin")).size(), 1);
         QCOMPARE(server.requestsFor(QStringLiteral("/crash.bin")).first().header("Range"),
-                 "bytes=" + QByteArray::number(kept) + '-');
+                 "bytes=" + QByteArray::number(vouched) + '-');
         QCOMPARE(GeneratedContent::checkFile(partial, 50000), QString());
         QCOMPARE(GeneratedContent::checkFile(dir.filePath(QStringLiteral("queued.bin")), 1000), QString());
     }
@@ -927,8 +932,9 @@ private slots:
             QVERIFY(WaitForACrashPoint(dir.path(), path));
             QVERIFY(child.crash());
             server.releaseStalled();
-            kept = QFileInfo(path).size();
-            QVERIFY(kept > 0 && kept < size);
+            // What the list vouched for is gone on from.
+            kept = ReadDownloadList(DownloadListPath(dir.path())).first().mark.size;
+            QVERIFY(kept > 0 && kept <= QFileInfo(path).size() && kept < size);
         }
 
         *version = 2;
@@ -943,6 +949,234 @@ private slots:
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().first().header("Range"), "bytes=" + QByteArray::number(kept) + '-');
         QCOMPARE(server.requests().first().header("If-Range"), validator(1));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == second);
+    }
+
+    // Every byte the list vouches for is proven before a resume: a partial file changed in its
+    // middle after a crash (the user's edit, a block a power cut lost) is asked about, and No
+    // leaves it as it is.
+    void changedPartialAfterACrashIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("changed"); // bytes changed halfway through what the list vouched for
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("a lost block") << 4096;
+    }
+    void changedPartialAfterACrashIsAskedAbout()
+    {
+        QFETCH(int, changed);
+        constexpr qint64 size = 4000000;
+        HttpServer server;
+        // Slow enough for the list to vouch for many blocks long before the end.
+        server.route(QStringLiteral("/mid.bin"), HttpResponse::generated(size).slowly(8192, 20));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mid.bin"));
+        auto vouched = [&] {
+            const QList<DownloadListEntry> entries = ReadDownloadList(DownloadListPath(dir.path()));
+            return entries.isEmpty() || !entries.first().mark.writing ? qint64(0) : entries.first().mark.size;
+        };
+        {
+            DownloadingChild child(dir.path(), {server.url(QStringLiteral("/mid.bin")).toString()});
+            QVERIFY(child.process.waitForStarted(10000));
+            QVERIFY(QTest::qWaitFor([&] { return vouched() >= 65536; }, 30000));
+            QVERIFY(child.crash());
+        }
+        const qint64 at = vouched() / 2;
+        QVERIFY(at >= 32768 && QFileInfo(path).size() >= 2 * at);
+        QByteArray edited;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(at));
+            QByteArray bytes = file.read(changed);
+            QCOMPARE(bytes.size(), changed);
+            if (changed == 1)
+                bytes[0] = char(~bytes.at(0));
+            else
+                bytes.fill('\0');
+            QVERIFY(file.seek(at));
+            QCOMPARE(file.write(bytes), qint64(changed));
+            QVERIFY(file.seek(0));
+            edited = file.readAll();
+        }
+        QVERIFY(GeneratedContent::bytes(0, edited.size()) != edited);
+
+        server.route(QStringLiteral("/mid.bin"), HttpResponse::generated(size));
+        server.clearRequests();
+        Fixture f;
+        g_Settings.DownloadsFolder = dir.path();
+        f.engine.LoadDownloadList();
+        QCOMPARE(f.engine.GetCount(), 1);
+        CMessageBoxResponder responder;
+        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
+        QVERIFY(f.run());
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("mid.bin")));
+        QCOMPARE(server.requestCount(), 0);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll() == edited);
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+    }
+
+    // Lists of older runs vouched for a file by its size and time, or by a digest of its two ends:
+    // neither proves its bytes, so the file is asked about, and No leaves it as it is.
+    void olderListsMarksAreAskedAbout_data()
+    {
+        QTest::addColumn<bool>("writing"); // the transfer was cut off while it came in
+        QTest::newRow("cut off while it came in") << true;
+        QTest::newRow("ended transfer") << false;
+    }
+    void olderListsMarksAreAskedAbout()
+    {
+        QFETCH(bool, writing);
+        HttpServer server;
+        server.addGenerated(QStringLiteral("/old.bin"), 100000);
+        Fixture f;
+        const QString path = f.path(QStringLiteral("old.bin"));
+        const QByteArray partial = GeneratedContent::bytes(0, 40000);
+        WriteAll(path, partial);
+        const qint64 modified = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+        QByteArray lines = "[Downloads]\r\nU0=" + server.url(QStringLiteral("/old.bin")).toEncoded()
+            + "\r\nN0=old.bin\r\nF0=" + f.dir.path().toUtf8() + "\r\nS0=3\r\nW0=40000\r\nT0="
+            + QByteArray::number(modified) + "\r\nP0=" + (writing ? "1" : "0") + "\r\n";
+        if (writing) {
+            // The size, then the first and the last 4 KiB.
+            QCryptographicHash ends(QCryptographicHash::Sha256);
+            ends.addData(QByteArray::number(partial.size()));
+            ends.addData(partial.left(4096));
+            ends.addData(partial.right(4096));
+            lines += "D0=" + ends.result().toHex() + "\r\n";
+        }
+        WriteAll(DownloadListPath(f.dir.path()), lines);
+        f.engine.LoadDownloadList();
+        QCOMPARE(f.engine.GetCount(), 1);
+        CMessageBoxResponder responder;
+        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
+        QVERIFY(f.run());
+        QCOMPARE(responder.count(), 1);
+        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("old.bin")));
+        QCOMPARE(server.requestCount(), 0);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll() == partial);
+    }
+
+    // An item is completed only when its file holds the whole size the server gave: a resume
+    // answered with less than the rest asks for what is missing, and an answer that brings
+    // nothing fails the item with its reason.
+    void shortResumeAnswersNeverComplete_data()
+    {
+        QTest::addColumn<QByteArray>("range");  // Content-Range of the first answer to the resume
+        QTest::addColumn<int>("sent");          // the bytes of its body
+        QTest::addColumn<QByteArray>("second"); // Range of the next request; empty: none, it fails
+        QTest::newRow("range ends before the file") << QByteArray("bytes 110592-111591/300000") << 1000
+                                                    << QByteArray("bytes=111592-");
+        QTest::newRow("body shorter than its range") << QByteArray("bytes 110592-299999/300000") << 189408 - 1000
+                                                     << QByteArray("bytes=299000-");
+        QTest::newRow("answer brings nothing") << QByteArray("bytes 110592-111591/300000") << 0 << QByteArray();
+    }
+    void shortResumeAnswersNeverComplete()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(int, sent);
+        QFETCH(QByteArray, second);
+        constexpr qint64 size = 300000;
+        constexpr qint64 first = 110592;
+        auto shortAnswers = std::make_shared<std::atomic<int>>(0);
+        HttpServer server;
+        server.route(QStringLiteral("/s.bin"), [=](const orvtest::HttpRequest& request) {
+            if (!request.hasHeader("Range"))
+                return HttpResponse::generated(size).cutShortAfter(first);
+            if (shortAnswers->fetch_add(1) > 0 && sent > 0)
+                return HttpResponse::generated(size);
+            HttpResponse part = HttpResponse::withStatus(206, GeneratedContent::bytes(first, sent), "application/octet-stream");
+            part.withHeader("Content-Range", range);
+            return part;
+        });
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/s.bin"))));
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+        const QString path = f.path(QStringLiteral("s.bin"));
+        QCOMPARE(QFileInfo(path).size(), first);
+
+        server.clearRequests();
+        CMessageBoxResponder responder;
+        QVERIFY(f.run());
+        QCOMPARE(responder.count(), 0);
+        QList<QByteArray> ranges;
+        for (const orvtest::HttpRequest& request : server.requests())
+            ranges << request.header("Range");
+        if (second.isEmpty()) {
+            QCOMPARE(ranges, QList<QByteArray>{"bytes=110592-"});
+            QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+            QCOMPARE(f.engine.GetFailure(0),
+                     QStringLiteral("Failed to receive a valid HTTP response from the server, Response Code:206"));
+            QCOMPARE(GeneratedContent::checkFile(path, first), QString());
+            return;
+        }
+        QCOMPARE(ranges, (QList<QByteArray>{"bytes=110592-", second}));
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(f.engine.GetFailure(0), QString());
+        QCOMPARE(GeneratedContent::checkFile(path, size), QString());
+        const QList<DownloadProgress> figures = f.engine.figures();
+        QVERIFY(!figures.isEmpty());
+        QCOMPARE(figures.last().bytesDone, ULONGLONG(size));
+        QCOMPARE(figures.last().bytesTotal, ULONGLONG(size));
+    }
+
+    // A server that gives no validator: a resume whose answer names another size than the one
+    // kept is of another file, which then comes whole, never its tail after the old start. The
+    // size is kept in the list too.
+    void changedSizeWithoutValidatorsStartsAgain_data()
+    {
+        QTest::addColumn<bool>("restart"); // the program ended between the two runs
+        QTest::newRow("resumed in the same run of the program") << false;
+        QTest::newRow("resumed after a restart") << true;
+    }
+    void changedSizeWithoutValidatorsStartsAgain()
+    {
+        QFETCH(bool, restart);
+        const QByteArray second(320000, 'N');
+        HttpServer server;
+        server.route(QStringLiteral("/nv.bin"), HttpResponse::generated(300000).cutShortAfter(120000));
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/nv.bin"))));
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+        const QString path = f.path(QStringLiteral("nv.bin"));
+        QCOMPARE(QFileInfo(path).size(), qint64(120000));
+        QVERIFY(!server.requests().first().hasHeader("If-Range"));
+
+        server.route(QStringLiteral("/nv.bin"), HttpResponse::ok(second, "application/octet-stream"));
+        server.clearRequests();
+        CMessageBoxResponder responder;
+        RecordingEngine restarted;
+        RecordingFrame frame;
+        CDM* engine = &f.engine;
+        const auto unregister = qScopeGuard([&] {
+            restarted.Stop();
+            restarted.WaitForWorker();
+        });
+        if (restart) {
+            f.engine.SaveDownloadList();
+            restarted.SetNotifyWindow(&frame);
+            restarted.LoadDownloadList();
+            QCOMPARE(restarted.GetCount(), 1);
+            restarted.StartQueue(0);
+            QVERIFY(QTest::qWaitFor([&] { return frame.queueEnded > 0; }, 60000));
+            restarted.WaitForWorker();
+            engine = &restarted;
+        } else {
+            QVERIFY(f.run());
+        }
+        QCOMPARE(responder.count(), 0);
+        QCOMPARE(engine->GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests().at(0).header("Range"), QByteArray("bytes=120000-"));
+        QVERIFY(!server.requests().at(1).hasHeader("Range"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == second);

@@ -748,6 +748,46 @@ private slots:
         }
     }
 
+    // The File Download dialog takes no part of a file for the whole: an answer that ends before
+    // the file does is followed by a request for the rest; one that brings nothing fails.
+    void fileDownloadNeverTakesAPartForTheWhole_data()
+    {
+        QTest::addColumn<int>("sent"); // the body of the first answer, of "bytes 0-999/50000"
+        QTest::newRow("range ends before the file") << 1000;
+        QTest::newRow("answer brings nothing") << 0;
+    }
+    void fileDownloadNeverTakesAPartForTheWhole()
+    {
+        QFETCH(int, sent);
+        auto answers = std::make_shared<std::atomic<int>>(0);
+        HttpServer server;
+        server.route(QStringLiteral("/part.bin"), [=](const orvtest::HttpRequest&) {
+            if (answers->fetch_add(1) > 0)
+                return HttpResponse::generated(50000);
+            HttpResponse part = HttpResponse::withStatus(206, GeneratedContent::bytes(0, sent), "application/octet-stream");
+            part.withHeader("Content-Range", "bytes 0-999/50000");
+            return part;
+        });
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("part.bin"));
+        const FileDownloadRun run = runFileDownload(server, QStringLiteral("/part.bin"), local);
+        if (sent == 0) {
+            QCOMPARE(run.result, INT_PTR(IDCANCEL));
+            QCOMPARE(run.messages.size(), 1);
+            QCOMPARE(run.messages.first().text,
+                     QStringLiteral("Failed to receive a valid HTTP response from the server, Response Code:206"));
+            QCOMPARE(server.requestCount(), 1);
+            QVERIFY(!QFile::exists(local));
+            return;
+        }
+        QCOMPARE(run.result, INT_PTR(IDOK));
+        QVERIFY(run.messages.isEmpty());
+        QCOMPARE(server.requestCount(), 2);
+        QVERIFY(!server.requests().at(0).hasHeader("Range"));
+        QCOMPARE(server.requests().at(1).header("Range"), QByteArray("bytes=1000-"));
+        QCOMPARE(GeneratedContent::checkFile(local, 50000), QString());
+    }
+
     void fileDownloadFailures()
     {
         HttpServer server;
