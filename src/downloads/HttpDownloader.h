@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // What a login question for the last 401 or 407 shows: who asks (the server's address or the
 // proxy), the realm it names, and whether a login given for it was refused.
@@ -15,6 +16,16 @@ struct LoginQuestion
     QString realm;
     bool proxy = false;
     bool refused = false;
+};
+
+// A client certificate to present to a server that asks for one: a PKCS#12 file, or a PEM file
+// with its key (in it, or in its own file), and the pass phrase that unlocks it. Held in memory
+// only, for the transfer that asked.
+struct ClientCertificate
+{
+    QString file;
+    QString keyFile;
+    QString passphrase;
 };
 
 // Downloads one address over HTTP or HTTPS into a local file (or into nothing), blocking the
@@ -61,6 +72,8 @@ public:
     bool m_bPromptOverwrite = true;
     bool m_bPromptProxyLogin = true;
     bool m_bPromptServerLogin = true;
+    // On a certificate request, call the overridable SetClientCertificate; false: the base's own.
+    bool m_bPromptCertificate = true;
     ULONGLONG m_nResumeOffset = 0;
     // The server's validator of the bytes before the resume offset: sent as If-Range, so that a
     // file changed on the server comes whole instead of its rest appended to the old start.
@@ -73,6 +86,8 @@ public:
     bool m_bSendProxyCredentials = true;
     bool m_bSendServerCredentials = true;
     QString m_strAcceptTypes = QStringLiteral("*/*");
+    // Certificate authorities an HTTPS server is checked against; empty: the system's.
+    QString m_strCaFile;
     // Keep what came of a failed or aborted transfer, to resume it later; otherwise a file the
     // transfer created is deleted when it fails.
     bool m_bKeepPartialFile = false;
@@ -81,6 +96,9 @@ public:
     std::function<QList<QByteArray>()> m_cookieSource;
 
 protected:
+    // The server asked for a client certificate: true presents m_pClientCert (the base's: when
+    // there is one) and sends the request again; false ends the transfer with the request's error.
+    virtual bool SetClientCertificate();
     virtual void OnWinInetError(UINT nID, DWORD dwError);
     virtual void OnHttpError(UINT nID, DWORD dwCode);
     // Status 401 or 407 that the credentials could not settle: true retries with the
@@ -103,4 +121,7 @@ private:
 
     QFile m_file;
     SilentEnd m_silentEnd = SilentEnd::None;
+
+protected:
+    std::shared_ptr<const ClientCertificate> m_pClientCert;
 };

@@ -209,6 +209,50 @@ private slots:
         QCOMPARE(m_server.requests().last().target, QByteArray("/files/my%20%C3%A9t%C3%A9%20file.bin"));
     }
 
+    // A link with a query or an encoded "/" is saved under its path's last segment, the name the
+    // question showed: never a name taken from the query, never the part after an encoded "/".
+    void linkNameComesFromThePath_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("query") << "/f/q.bin?x=1&y=a%20b&z=%2F%C3%A9" << "q.bin";
+        QTest::newRow("encoded slash") << "/f/a%2Fb.bin" << "a_b.bin";
+    }
+    void linkNameComesFromThePath()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, name);
+        g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsStart = 1;
+        m_server.route(QStringLiteral("/f/*"), HttpResponse::generated(4000));
+        m_server.addPage(QStringLiteral("/named.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Named</title></head>"
+                         "<body><a id=dl href=\"" + href.toLatin1() + "\">get</a></body></html>");
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/named.html")));
+        QVERIFY(view);
+        CDialogResponder responder;
+        QString asked;
+        responder.setAnswerFunction([&](CDialog& prompt) {
+            asked = prompt.GetDlgItemText(1067);
+            qobject_cast<QPushButton*>(prompt.GetDlgItem(3))->click();
+            return -1;
+        });
+        CDlgDM* window = run.frame->GetDownloadManagerWindow();
+        QVERIFY(window);
+        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
+        QCOMPARE(asked, name);
+        QCOMPARE(theDownloadManager.GetItem(0)->m_strName, name);
+        qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
+        }, 30000));
+        QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(name), 4000), QString());
+        QFile::remove(m_folder.filePath(name));
+    }
+
     // Open fetches the file into a private temporary folder and hands it to the desktop once it is
     // complete; no tab opens (on this engine it would start the same download again) and the
     // question is asked once. With the manager's window shown, the question opens above it.
@@ -254,8 +298,14 @@ private slots:
         QCOMPARE(launcher.requests().size(), 1);
         const QString opened = launcher.requests().first().url.toLocalFile();
         QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("notes.txt"));
-        QVERIFY2(QFileInfo(opened).absolutePath().startsWith(QFileInfo(orv::os::privateTempFolder()).absoluteFilePath()),
-                 qPrintable(opened));
+        // Kept in the user's cache folder, which no reboot empties, in private folders.
+        const QString cache = QDir(qEnvironmentVariable("XDG_CACHE_HOME")).filePath(QStringLiteral("Orvella"));
+        QVERIFY2(QFileInfo(opened).absolutePath().startsWith(cache + u'/'), qPrintable(opened));
+        QCOMPARE(QFileInfo(cache).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                                   | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(opened).absolutePath()).permissions() & (QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
         QFile file(opened);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("plain notes"));

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
 #include <QStandardPaths>
@@ -32,6 +34,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <vector>
 
 namespace orv::webcontrol {
@@ -406,6 +409,35 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     m_keptDownloads.insert(id, window);
     connect(window, &QObject::destroyed, this, [this, id] { m_keptDownloads.remove(id); });
     window->show();
+    cascadeDownloadWindow(window);
+}
+
+// Windows opened one after another would all come centred on the same spot, each hiding the one
+// before: a new one steps down and to the right of any it would cover, and within the screen.
+void WebProfile::cascadeDownloadWindow(EngineDownloadWindow* window)
+{
+    // Compared by their client areas: a window the window manager has not framed yet has no
+    // frame to compare.
+    const int step = std::max(24, window->fontMetrics().height() * 2);
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QRect start = window->geometry();
+    QRect place = start;
+    auto covers = [&](const QRect& shown) {
+        for (const QPointer<EngineDownloadWindow>& other : std::as_const(m_keptDownloads)) {
+            if (other && other != window && other->isVisible()
+                && (other->geometry().topLeft() - shown.topLeft()).manhattanLength() < step / 2)
+                return true;
+        }
+        return false;
+    };
+    for (int tries = 0; covers(place) && tries < 64; ++tries) {
+        place.translate(step, step);
+        if (room.isValid() && !room.contains(place))
+            place.moveTopLeft(room.topLeft() + QPoint(step * (tries % 8), step));
+    }
+    if (place.topLeft() != start.topLeft())
+        window->move(window->pos() + (place.topLeft() - start.topLeft()));
 }
 
 bool WebProfile::isDownloadPathTaken(const QString& path) const
