@@ -23,6 +23,7 @@
 #include "view/OrvView.h"
 #include "widgets/XListCtrl.h"
 #include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -672,6 +673,68 @@ private slots:
             QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, shown);
         }
         QVERIFY(m_server.requestsFor(QStringLiteral("/element.html")).isEmpty());
+    }
+
+    // Save Target As on an ftp: link: with the Download Manager on, the queue takes it (the queue
+    // speaks FTP); with it off, the user is told the link cannot be fetched. The page stays.
+    void saveTargetOfAnFtpLink_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("with the manager") << true;
+        QTest::newRow("without the manager") << false;
+    }
+    void saveTargetOfAnFtpLink()
+    {
+        QFETCH(bool, manager);
+        const QString link = QStringLiteral("ftp://127.0.0.1/pub/data.zip");
+        g_Settings.DownloadsUseDM = manager ? 1 : 0;
+        g_Settings.DownloadsStart = 0;
+        bool engineAsked = false;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString&) {
+            engineAsked = true;
+            return QString();
+        });
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        const QUrl page = m_server.url(QStringLiteral("/page.html"));
+        COrvView* view = openTab(page);
+        QVERIFY(view);
+        run.frame->GetStatusBar()->setPaneText(0, link);
+        CMessageBoxResponder boxes;
+
+        orv::webcontrol::ContextMenuInfo context;
+        context.kind = orv::webcontrol::ContextMenuInfo::Anchor;
+        context.linkUrl = QUrl(link);
+        context.clientPos = QPoint(20, 20);
+        context.screenPos = view->mapToGlobal(context.clientPos);
+        QVERIFY(view->ShowContextMenu(*view->GetBrowserApp(), context));
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 15000));
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == 2268)
+                entry = action;
+        }
+        QVERIFY(entry);
+        entry->trigger();
+        menu->close();
+
+        if (manager) {
+            // Queued as an FTP item under the path's name; the queue fetches it over FTP (from
+            // the standard port: a port written into the address does not connect).
+            QCOMPARE(theDownloadManager.GetCount(), 1);
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, link);
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strName, QStringLiteral("data.zip"));
+            QCOMPARE(boxes.count(), 0);
+        } else {
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY2(boxes.last().text.contains(link) && boxes.last().text.contains(QLatin1String("cannot be fetched")),
+                     qPrintable(boxes.last().text));
+            QCOMPARE(theDownloadManager.GetCount(), 0);
+        }
+        QTest::qWait(500);
+        QVERIFY(!engineAsked);
+        QCOMPARE(view->GetBrowserApp()->LocationURL(), page.toString());
     }
 
 private:
