@@ -4,6 +4,7 @@
 #include "DownloadManager.h"
 #include "DownloadMessages.h"
 #include "HttpDownloadDlg.h"
+#include "StatusLines.h"
 #include "TransferFigures.h"
 
 #include "settings/FrameSettings.h"
@@ -26,7 +27,6 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -219,18 +219,8 @@ void CDlgDM::KeepStatusLinesStill()
     grid->getItemPosition(grid->indexOf(status), &row, &column, &rowSpan, &columnSpan);
     grid->removeWidget(status);
     grid->removeWidget(rate);
-    auto* lines = new QWidget(this);
-    auto* box = new QVBoxLayout(lines);
-    box->setContentsMargins(0, 0, 0, 0);
     const int spacing = grid->verticalSpacing() >= 0 ? grid->verticalSpacing() : 0;
-    box->setSpacing(spacing);
-    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    rate->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    rate->setSizePolicy(rate->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
-    box->addWidget(status, 0);
-    box->addWidget(rate, 1);
-    lines->setMinimumHeight(2 * status->fontMetrics().lineSpacing() + spacing);
-    grid->addWidget(lines, row, column, 2, columnSpan);
+    grid->addWidget(new CStatusLines(status, rate, spacing, this), row, column, 2, columnSpan);
     if (QLayoutItem* caption = grid->itemAtPosition(row, 0))
         caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }

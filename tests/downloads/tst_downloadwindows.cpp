@@ -617,20 +617,19 @@ private slots:
         theDownloadManager.WaitForWorker();
         auto* status = qobject_cast<QLabel*>(window.GetDlgItem(1070));
         QVERIFY(status);
-        // Wide enough for half the reason and more, not for all of it: two lines.
-        const int advance = status->fontMetrics().horizontalAdvance(list.GetItemText(0, 2));
-        window.resize(std::max(window.minimumSizeHint().width(), window.width() - status->width() + advance * 2 / 3),
-                      window.height());
-        QCoreApplication::processEvents();
         list.selectionModel()->clearSelection();
         QCoreApplication::processEvents();
         const QRect listBefore = list.geometry();
         const QRect okBefore = button(window, 1)->geometry();
         const QRect pauseBefore = button(window, 57059)->geometry();
 
+        const QSize sizeBefore = window.size();
         list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The layout is redone once its request comes round.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCOMPARE(status->text(), list.GetItemText(0, 2));
+        QCOMPARE(window.size(), sizeBefore);
         const int lines = status->heightForWidth(status->width()) / status->fontMetrics().lineSpacing();
         QVERIFY2(lines == 2, qPrintable(QString::number(lines)));
         QVERIFY(status->height() >= status->heightForWidth(status->width()));
