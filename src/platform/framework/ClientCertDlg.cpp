@@ -16,10 +16,14 @@ QLineEdit* FileRow(QWidget* owner, QFormLayout* form, const QString& label, cons
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit(owner);
     edit->setObjectName(name);
-    *browse = new QPushButton(QStringLiteral("B&rowse..."), owner);
+    // Room for a path as it is usually typed.
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 40);
+    *browse = new QPushButton(QStringLiteral("Browse..."), owner);
     row->addWidget(edit, 1);
     row->addWidget(*browse);
-    form->addRow(label, row);
+    auto* caption = new QLabel(label, owner);
+    caption->setBuddy(edit);
+    form->addRow(caption, row);
     return edit;
 }
 
