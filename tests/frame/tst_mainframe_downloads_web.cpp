@@ -341,6 +341,31 @@ private slots:
         progress->close();
     }
 
+    // Without the manager, a link with an encoded "/" is offered and saved under its path's last
+    // segment, that "/" made "_": not under the part after it.
+    void withoutTheManagerAnEncodedSlashStaysInTheName()
+    {
+        g_Settings.DownloadsUseDM = 0;
+        m_server.route(QStringLiteral("/f/*"), HttpResponse::generated(4000));
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QTemporaryDir target;
+        QString offered;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString& path) {
+            offered = path;
+            return target.filePath(QFileInfo(path).fileName());
+        });
+        browsertest::call(*view->GetBrowserApp(),
+                          QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/f/a%2Fb.bin")).toString()));
+        QDialog* progress = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
+        progress->close();
+        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("a_b.bin"));
+        QCOMPARE(GeneratedContent::checkFile(target.filePath(QStringLiteral("a_b.bin")), 4000), QString());
+    }
+
     // Without the manager, the control's download window stays above the frame,
     // tells how much of how much came, keeps a long name within the screen, and says so when
     // no program opens the folder.

@@ -376,13 +376,29 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
         keepDownload(download);
 }
 
+namespace {
+// The engine names a file after its address's last path segment decoded, an encoded "/" turned
+// into a folder ("a%2Fb.bin" gives "a/b.bin"): such a name is the segment's, "/" and all.
+QString NameInAddress(const QString& suggested, const QUrl& url)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    const QString segment = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(u'/') + 1).toUtf8());
+    if (suggested != segment)
+        return suggested;
+    QString name = segment;
+    name.replace(u'/', u'_');
+    name.replace(u'\\', u'_');
+    return name;
+}
+} // namespace
+
 // No hook took the download: the control asks where to save it and shows its own window.
 void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
 {
     // The engine joins the server's name to its folder as it stands, so "../../x" or "/tmp/x"
     // would lead out of it: only the last component of the server's name is offered, and the
     // folder is the user's downloads folder, never one the engine derived from that name.
-    QString name = orv::os::safeSuggestedFileName(download->suggestedFileName());
+    QString name = orv::os::safeSuggestedFileName(NameInAddress(download->suggestedFileName(), download->url()));
     if (name.isEmpty())
         name = orv::os::safeSuggestedFileName(download->downloadFileName());
     if (name.isEmpty())
