@@ -316,7 +316,8 @@ private slots:
         QTest::qWait(300);
         const QRect first = windows.at(0)->frameGeometry();
         const QRect second = windows.at(1)->frameGeometry();
-        QVERIFY2((second.topLeft() - first.topLeft()).manhattanLength() >= 20,
+        // Set off down and to the right, so that the title and the left edge of the first show.
+        QVERIFY2(second.left() - first.left() >= 20 && second.top() - first.top() >= 20,
                  qPrintable(QStringLiteral("%1,%2 and %3,%4").arg(first.x()).arg(first.y()).arg(second.x()).arg(second.y())));
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(second));
         for (const QPointer<QWidget>& window : windows)

@@ -424,36 +424,36 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     const quint32 id = download->id();
     m_keptDownloads.insert(id, window);
     connect(window, &QObject::destroyed, this, [this, id] { m_keptDownloads.remove(id); });
-    window->show();
     cascadeDownloadWindow(window);
+    window->show();
 }
 
 // Windows opened one after another would all come centred on the same spot, each hiding the one
-// before: a new one steps down and to the right of any it would cover, and within the screen.
+// before: a new one is placed down and to the right of the last one still shown, within the
+// screen, before it is shown (a window manager places a window when it maps it).
 void WebProfile::cascadeDownloadWindow(EngineDownloadWindow* window)
 {
-    // Compared by their client areas: a window the window manager has not framed yet has no
-    // frame to compare.
-    const int step = std::max(24, window->fontMetrics().height() * 2);
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen ? screen->availableGeometry() : QRect();
-    const QRect start = window->geometry();
-    QRect place = start;
-    auto covers = [&](const QRect& shown) {
-        for (const QPointer<EngineDownloadWindow>& other : std::as_const(m_keptDownloads)) {
-            if (other && other != window && other->isVisible()
-                && (other->geometry().topLeft() - shown.topLeft()).manhattanLength() < step / 2)
-                return true;
-        }
-        return false;
-    };
-    for (int tries = 0; covers(place) && tries < 64; ++tries) {
-        place.translate(step, step);
-        if (room.isValid() && !room.contains(place))
-            place.moveTopLeft(room.topLeft() + QPoint(step * (tries % 8), step));
+    EngineDownloadWindow* last = nullptr;
+    for (const QPointer<EngineDownloadWindow>& other : std::as_const(m_keptDownloads)) {
+        if (!other || other == window || !other->isVisible())
+            continue;
+        const QPoint at = other->frameGeometry().topLeft();
+        if (!last || at.x() + at.y() > last->frameGeometry().left() + last->frameGeometry().top())
+            last = other;
     }
-    if (place.topLeft() != start.topLeft())
-        window->move(window->pos() + (place.topLeft() - start.topLeft()));
+    if (!last)
+        return; // the first one comes where the dialog comes, over its owner
+    const int step = std::max(24, window->fontMetrics().height() * 2);
+    const QScreen* screen = last->screen() ? last->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    // In client coordinates: a window not shown yet has no frame, and its position is its
+    // client area's.
+    const QPoint frame = last->geometry().topLeft() - last->frameGeometry().topLeft();
+    QPoint at = last->geometry().topLeft() + QPoint(step, step);
+    const QSize size = window->sizeHint().expandedTo(window->minimumSizeHint());
+    if (room.isValid() && !room.contains(QRect(at - frame, size + QSize(frame.x(), frame.y()) * 2)))
+        at = room.topLeft() + frame + QPoint(step, step);
+    window->move(at);
 }
 
 bool WebProfile::isDownloadPathTaken(const QString& path) const
