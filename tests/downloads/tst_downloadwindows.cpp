@@ -931,6 +931,7 @@ private slots:
         QTest::newRow("PKCS#12 file") << "p12";
         QTest::newRow("PEM file with its key") << "pem";
         QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("wrong pass phrase") << "wrong";
     }
     void fileDownloadClientCertificate()
     {
@@ -965,10 +966,11 @@ private slots:
                 return -1;
             }
             shown.findChild<QLineEdit*>(QStringLiteral("certificate"))
-                ->setText(given == QLatin1String("p12") ? client.pkcs12File : client.certificateFile);
+                ->setText(given == QLatin1String("pem") ? client.certificateFile : client.pkcs12File);
             if (given == QLatin1String("pem"))
                 shown.findChild<QLineEdit*>(QStringLiteral("key"))->setText(client.keyFile);
-            shown.findChild<QLineEdit*>(QStringLiteral("passphrase"))->setText(passphrase);
+            shown.findChild<QLineEdit*>(QStringLiteral("passphrase"))
+                ->setText(given == QLatin1String("wrong") ? QStringLiteral("not it") : passphrase);
             qobject_cast<QPushButton*>(shown.GetDlgItem(IDOK))->click();
             return -1;
         });
@@ -977,10 +979,12 @@ private slots:
         QCOMPARE(asked, 1);
         QVERIFY2(question.startsWith(QStringLiteral("https://") + tls.authority() + QStringLiteral(" asks for a certificate")),
                  qPrintable(question));
-        if (given == QLatin1String("cancel")) {
+        if (given == QLatin1String("cancel") || given == QLatin1String("wrong")) {
+            // Asked once: a certificate that cannot be used ends the transfer with its reason.
             QCOMPARE(result, INT_PTR(IDCANCEL));
             QCOMPARE(boxes.count(), 1);
-            QVERIFY2(boxes.last().text.contains(QLatin1String("A certificate is required")), qPrintable(boxes.last().text));
+            const char* reason = given == QLatin1String("cancel") ? "A certificate is required" : "pass phrase is wrong";
+            QVERIFY2(boxes.last().text.contains(QLatin1String(reason)), qPrintable(boxes.last().text));
             QCOMPARE(tls.requestCount(), 0);
             QVERIFY(!QFile::exists(dialog.m_strLocalFile));
         } else {

@@ -150,7 +150,7 @@ DWORD CodeFor(CURLcode rc)
     case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SEC_CERT_ERRORS;
     case CURLE_SSL_CONNECT_ERROR: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     case CURLE_SSL_CLIENTCERT: return ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
-    case CURLE_SSL_CERTPROBLEM: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_SSL_CERTPROBLEM: return ERROR_INTERNET_CLIENT_AUTH_NOT_SETUP;
     case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_INTERNET_INTERNAL_ERROR;
     }
@@ -685,9 +685,6 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
         code = ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
     QString text = code == ERROR_INTERNET_EXTENDED_ERROR ? QString::fromUtf8(m_response.lastServerLine)
                                                          : errorText(code);
-    if (result == CURLE_SSL_CERTPROBLEM)
-        text = QStringLiteral("The client certificate could not be used: its file could not be read, or the pass "
-                              "phrase is wrong");
     if (text.isEmpty())
         text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : libcurl().easy_strerror(result));
     m_error = {code == ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED ? Error::Connect : KindFor(result, callbacks.bodyStarted),
