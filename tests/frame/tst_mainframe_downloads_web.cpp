@@ -254,7 +254,7 @@ private slots:
         QFile::remove(m_folder.filePath(name));
     }
 
-    // Open fetches the file into a private temporary folder and hands it to the desktop once it is
+    // Open fetches the file into a private folder in the user's cache folder and hands it to the desktop once it is
     // complete; no tab opens (on this engine it would start the same download again) and the
     // question is asked once. With the manager's window shown, the question opens above it.
     void openFetchesThenOpensWithTheDesktop()
