@@ -4,6 +4,7 @@
 #include "DownloadManager.h"
 #include "DownloadMessages.h"
 #include "HttpDownloadDlg.h"
+#include "StatusLines.h"
 #include "TransferFigures.h"
 
 #include "settings/FrameSettings.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,7 @@ CDlgDM::CDlgDM() : CDialog(IDD, &SetupDialogTemplate<Ui::Dialog49148>, nullptr)
             label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
         }
     }
+    KeepStatusLinesStill();
     MapCommand(IDC_PAUSE_STOP, [this] { OnPauseStop(); });
     MapCommand(IDC_REMOVE, [this] { OnRemove(); });
     MapCommand(IDC_REMOVE_ALL, [this] { OnRemoveAll(); });
@@ -201,6 +204,25 @@ void CDlgDM::ClearFigures()
     ClearLines();
     m_bSelectedShown = false;
     ShowSelectedItem(true);
+}
+
+// The status and rate lines share a room two lines high: a reason wrapped to a second line takes
+// the rate line's place (empty then), so the list and the buttons never move while it shows.
+void CDlgDM::KeepStatusLinesStill()
+{
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* status = qobject_cast<QLabel*>(GetDlgItem(IDC_DONE));
+    auto* rate = qobject_cast<QLabel*>(GetDlgItem(IDC_RATE));
+    if (!grid || !status || !rate)
+        return;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(status), &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(status);
+    grid->removeWidget(rate);
+    const int spacing = grid->verticalSpacing() >= 0 ? grid->verticalSpacing() : 0;
+    grid->addWidget(new CStatusLines(status, rate, spacing, this), row, column, 2, columnSpan);
+    if (QLayoutItem* caption = grid->itemAtPosition(row, 0))
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void CDlgDM::ClearLines()
@@ -574,8 +596,9 @@ void CDlgDM::DownloadAndOpen(const QString& url, const QString& name, QWidget* o
         m_pHttpDlg = nullptr;
     }
     // A private folder of its own per download (mode 0700), so the file keeps the name the user
-    // saw.
-    const QString temp = orv::os::privateTempFolder();
+    // saw; in the user's cache folder, since a file kept there may hold the user's edits, and a
+    // reboot or a cleaner empties the temporary folder.
+    const QString temp = orv::os::privateCacheFolder();
     if (temp.isEmpty())
         return;
     const QString safeName = SafeDownloadName(name.isEmpty() ? NameFromUrl(url) : name);

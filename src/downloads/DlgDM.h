@@ -55,6 +55,7 @@ public:
 private:
     void InitList();
     void Refresh();
+    void KeepStatusLinesStill();
     void ClearLines();
     void SetItemState(int index, int state);
     QString StatusText(int index, int state) const;

@@ -45,10 +45,10 @@ CDlgOpenSave::CDlgOpenSave(const QString& url, const QString& name, const QStrin
 
 QString CDlgOpenSave::NameFromAddressTail(const QString& url)
 {
-    qsizetype at = url.lastIndexOf(u'\\');
-    if (at < 0)
-        at = url.lastIndexOf(u'/');
-    return at < 0 ? QString() : DecodedAddressPart(url.mid(at + 1));
+    // The name the file will be saved under, so that the question and the file agree.
+    if (!url.contains(u'/') && !url.contains(u'\\'))
+        return QString();
+    return SafeDownloadName(NameFromUrl(url));
 }
 
 BOOL CDlgOpenSave::OnInitDialog()

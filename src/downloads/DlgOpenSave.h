@@ -14,7 +14,8 @@ public:
 
     BOOL OnInitDialog() override;
 
-    // The address's tail after its last "\" or, without one, its last "/"; empty without either.
+    // The name a file of this address is saved under (its path's last segment); empty when the
+    // address has no "/" or "\".
     static QString NameFromAddressTail(const QString& url);
 
     QString m_strUrl;

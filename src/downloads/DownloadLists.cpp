@@ -7,6 +7,7 @@
 #include "settings/FrameSettings.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMutex>
@@ -253,12 +254,22 @@ QString NameFromUrl(const QString& address)
 {
     if (address.size() <= 1)
         return DecodedAddressPart(address);
-    qsizetype cut = address.lastIndexOf(u'/');
+    QString path = address;
+    // The name is the path's: a query or a fragment names no file ("get.php?id=7" is get.php).
+    if (path.contains(QLatin1String("://"))) {
+        const qsizetype end = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+        if (end >= 0)
+            path.truncate(end);
+    }
+    qsizetype cut = path.lastIndexOf(u'/');
     if (cut < 0)
-        cut = address.lastIndexOf(u'\\');
-    if (cut < 0)
-        return DecodedAddressPart(address);
-    return DecodedAddressPart(address.mid(cut + 1));
+        cut = path.lastIndexOf(u'\\');
+    const QString segment = cut < 0 ? path : path.mid(cut + 1);
+    // An encoded "/" belongs to the segment: it becomes part of the name, not a folder.
+    QString name = DecodedAddressPart(segment);
+    name.replace(u'/', u'_');
+    name.replace(u'\\', u'_');
+    return name;
 }
 
 namespace {

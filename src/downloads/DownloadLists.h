@@ -66,7 +66,8 @@ void SetDownloadFolderChooser(DownloadFolderChooser chooser);
 // Text of an address with its percent-encoding undone (as UTF-8); as it stands when it holds no
 // such encoding or what it encodes is no UTF-8 text.
 QString DecodedAddressPart(const QString& text);
-// Local file name of an address: the text after the last "/" (or "\"), query included, decoded.
+// Local file name of an address: the last segment of its path (after the last "/", or "\"),
+// decoded; never its query or fragment. An encoded "/" in the segment stays in the name as "_".
 QString NameFromUrl(const QString& address);
 // Host and path of an "ftp://" address; a user or port written into it stays part of the host.
 // The path is decoded: the transfer encodes it again.

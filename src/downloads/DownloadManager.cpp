@@ -439,15 +439,57 @@ void CDM::ReportLocalFileError(const QString& path, const QString& error)
     if (!app)
         return;
     const QString text = QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + error;
-    QPointer<QObject> owner;
-    {
-        QMutexLocker locker(&m_windowLock);
-        if (m_pWindow)
-            owner = m_windowTarget;
-    }
-    QMetaObject::invokeMethod(app, [owner, text] {
-        MessageBox(qobject_cast<QWidget*>(owner.data()), text, QStringLiteral("Orvella"), MB_OK | MB_ICONEXCLAMATION);
+    std::weak_ptr<int> alive = m_alive;
+    QMetaObject::invokeMethod(app, [this, alive, text] {
+        if (!alive.expired())
+            GatherReport(text);
     }, Qt::QueuedConnection);
+}
+
+void CDM::GatherReport(const QString& text)
+{
+    if (!m_pendingReports.contains(text))
+        m_pendingReports.append(text);
+}
+
+// Any thread.
+void CDM::ShowReportsLater()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    std::weak_ptr<int> alive = m_alive;
+    QMetaObject::invokeMethod(app, [this, alive] {
+        if (alive.expired() || m_bReportsQueued)
+            return;
+        // After whatever the worker queued before: the item's own report comes first.
+        m_bReportsQueued = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive] {
+            if (alive.expired())
+                return;
+            m_bReportsQueued = false;
+            ShowReports();
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void CDM::ShowReports()
+{
+    // What comes while a message is open is told when it closes, not in a second box over it.
+    if (m_bReportShowing)
+        return;
+    while (!m_pendingReports.isEmpty()) {
+        const QString text = m_pendingReports.join(QStringLiteral("\n\n"));
+        m_pendingReports.clear();
+        IDownloadWindow* window = Window();
+        std::weak_ptr<int> alive = m_alive;
+        m_bReportShowing = true;
+        MessageBox(window ? window->DownloadWindow() : nullptr, text, QStringLiteral("Orvella"),
+                   MB_OK | MB_ICONEXCLAMATION);
+        if (alive.expired())
+            return;
+        m_bReportShowing = false;
+    }
 }
 
 // --- running the queue ------------------------------------------------------------------
@@ -663,6 +705,7 @@ void CDM::ProcessQueue()
             if (at >= 0)
                 Post(UM_DOWNLOAD_ITEM_STATE, WPARAM(at), LPARAM(DOWNLOAD_STOPPED));
             ListChanged();
+            ShowReportsLater();
             continue;
         }
         item->m_nState = DOWNLOAD_COMPLETED;
@@ -672,6 +715,7 @@ void CDM::ProcessQueue()
         ListChanged();
     }
 
+    ShowReportsLater();
     Post(UM_DOWNLOAD_QUEUE_ENDED);
     CHttpDownloader::ClearAbort();
     CFTPTransferer::ClearAbort();
@@ -818,18 +862,17 @@ bool CDM::WriteMasterList(QString* path)
 
 void CDM::ReportListNotSaved(const QString& path)
 {
-    IDownloadWindow* window = Window();
-    MessageBox(window ? window->DownloadWindow() : nullptr,
-               QStringLiteral("The list of downloads could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)),
-               QStringLiteral("Orvella"), MB_OK | MB_ICONERROR);
+    GatherReport(QStringLiteral("The list of downloads could not be saved to \"%1\".").arg(QDir::toNativeSeparators(path)));
 }
 
 void CDM::SaveDownloadList()
 {
     QString path;
     m_bListSaveFailed = !WriteMasterList(&path);
-    if (m_bListSaveFailed)
+    if (m_bListSaveFailed) {
         ReportListNotSaved(path);
+        ShowReports();
+    }
 }
 
 // Any thread. The list on disk follows the queue, so that a crash loses nothing the window
@@ -854,9 +897,13 @@ void CDM::ListChanged()
         QString path;
         const bool failedBefore = m_bListSaveFailed;
         m_bListSaveFailed = !WriteMasterList(&path);
-        // Told once, not at every change while the folder stays unwritable.
-        if (m_bListSaveFailed && !failedBefore)
+        // Told once, not at every change while the folder stays unwritable; during a run, when
+        // the item ends, with what else its disk did.
+        if (m_bListSaveFailed && !failedBefore) {
             ReportListNotSaved(path);
+            if (!m_bRunning)
+                ShowReportsLater();
+        }
     }, Qt::QueuedConnection);
 }
 

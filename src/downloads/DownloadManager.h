@@ -136,6 +136,11 @@ private:
     IDownloadWindow* Window() const;
     bool WriteMasterList(QString* path);
     void ReportListNotSaved(const QString& path);
+    // Troubles that come together (a full disk fails the file and the list) are told in one
+    // message: gathered on the user-interface thread, shown once the item that met them ended.
+    void GatherReport(const QString& text);
+    void ShowReportsLater();
+    void ShowReports();
 
     orv::inet::Clock& m_clock;
 
@@ -189,6 +194,10 @@ private:
     std::atomic<int> m_nListGeneration{0};
     std::atomic<bool> m_bListSavePending{false};
     bool m_bListSaveFailed = false;
+    // User-interface thread only: reports not yet told, a showing on its way, a message open.
+    QStringList m_pendingReports;
+    bool m_bReportsQueued = false;
+    bool m_bReportShowing = false;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
     // The "already exists" question waits for the user-interface thread, or for a stop.

@@ -43,6 +43,9 @@ CHttpDownloadDlg::CHttpDownloadDlg(QWidget* parent) : CDialog(IDD, &SetupDialogT
     m_loginPrompt = [this](const LoginQuestion& question, QString& user, QString& password) {
         return AskLogin(this, question, user, password);
     };
+    m_certificatePrompt = [this](const QString& server, ClientCertificate& certificate) {
+        return AskClientCertificate(this, server, certificate);
+    };
 }
 
 CHttpDownloadDlg::~CHttpDownloadDlg()
@@ -110,6 +113,8 @@ BOOL CHttpDownloadDlg::OnInitDialog()
 void CHttpDownloadDlg::Run()
 {
     Download();
+    // The pass phrase was for this transfer only.
+    m_pClientCert.reset();
     Report([this] { OnTransferDone(); });
 }
 
@@ -217,6 +222,23 @@ bool CHttpDownloadDlg::OnAuthFailure(DWORD& dwError)
     }
     (proxy ? m_strProxyUserName : m_strUserName) = user;
     (proxy ? m_strProxyPassword : m_strPassword) = password;
+    return true;
+}
+
+bool CHttpDownloadDlg::SetClientCertificate()
+{
+    // The worker waits while the user-interface thread asks; a cancelled question ends the
+    // transfer with the request's error, which says that a certificate was asked for.
+    const QUrl address(m_strUrl);
+    const QString server = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                            | QUrl::RemoveFragment).toDisplayString();
+    ClientCertificate certificate;
+    bool given = false;
+    QMetaObject::invokeMethod(this, [&] { given = m_certificatePrompt && m_certificatePrompt(server, certificate); },
+                              Qt::BlockingQueuedConnection);
+    if (!given || IsAborted())
+        return false;
+    m_pClientCert = std::make_shared<const ClientCertificate>(std::move(certificate));
     return true;
 }
 

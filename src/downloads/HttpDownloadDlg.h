@@ -37,6 +37,10 @@ public:
     // Tests replace it.
     using LoginPrompt = std::function<bool(const LoginQuestion& question, QString& user, QString& password)>;
     LoginPrompt m_loginPrompt;
+    // Asks which client certificate to present to a server that asked for one, with its pass
+    // phrase, on the user-interface thread; false when cancelled. Tests replace it.
+    using CertificatePrompt = std::function<bool(const QString& server, ClientCertificate& certificate)>;
+    CertificatePrompt m_certificatePrompt;
 
     QString m_strFileName;
     QString m_strError;
@@ -53,6 +57,7 @@ protected:
     void OnWinInetError(UINT nID, DWORD dwError) override;
     void OnHttpError(UINT nID, DWORD dwCode) override;
     bool OnAuthFailure(DWORD& dwError) override;
+    bool SetClientCertificate() override;
     void SetStatus(const QString& text) override;
     void OnContentLength(ULONGLONG length) override;
     void OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total) override;

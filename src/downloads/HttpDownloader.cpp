@@ -254,6 +254,7 @@ orv::inet::Request CHttpDownloader::BuildRequest(const QString& url) const
         request.headers.append("Accept: " + accept.join(QStringLiteral(", ")).toLatin1());
     request.maxRedirects = m_bNoAutoRedirect ? 0 : kMaxRedirects;
     request.rangeStart = m_nResumeOffset;
+    request.caFile = m_strCaFile;
     request.blockSize = qsizetype(qMax<DWORD>(1, m_nBufferSize));
     if (m_cookieSource)
         request.cookies = m_cookieSource();
@@ -299,6 +300,7 @@ bool CHttpDownloader::DownloadBody()
     const QList<QByteArray> headers = request.headers;
     const bool headOnly = m_strVerb.compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
     bool restarted = false;
+    bool certificateTried = false;
     for (;;) {
         BodySink sink(*this);
         request.rangeStart = m_nResumeOffset;
@@ -331,6 +333,16 @@ bool CHttpDownloader::DownloadBody()
             continue;
         }
         const orv::inet::Error& error = m_transfer.error();
+        if (!ok && error.code == orv::inet::ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED && !certificateTried) {
+            certificateTried = true;
+            const bool given = m_bPromptCertificate ? SetClientCertificate() : CHttpDownloader::SetClientCertificate();
+            if (given && m_pClientCert && !IsAborted()) {
+                request.clientCertificateFile = m_pClientCert->file;
+                request.clientKeyFile = m_pClientCert->keyFile;
+                request.clientPassphrase = m_pClientCert->passphrase;
+                continue;
+            }
+        }
         if (!ok && error.kind != orv::inet::Error::StoppedBySink) {
             UINT id = IDS_ERR_CONNECT;
             if (sink.done > 0 || error.kind == orv::inet::Error::Receive)
@@ -425,6 +437,11 @@ void CHttpDownloader::OnWinInetError(UINT nID, DWORD dwError)
 void CHttpDownloader::OnHttpError(UINT nID, DWORD dwCode)
 {
     m_strLastError = FormatStringId(nID, QString::number(dwCode));
+}
+
+bool CHttpDownloader::SetClientCertificate()
+{
+    return m_pClientCert != nullptr;
 }
 
 bool CHttpDownloader::OnAuthFailure(DWORD&)

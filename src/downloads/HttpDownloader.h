@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QUrl;
 
@@ -18,6 +19,16 @@ struct LoginQuestion
     QString realm;
     bool proxy = false;
     bool refused = false;
+};
+
+// A client certificate to present to a server that asks for one: a PKCS#12 file, or a PEM file
+// with its key (in it, or in its own file), and the pass phrase that unlocks it. Held in memory
+// only, for the transfer that asked.
+struct ClientCertificate
+{
+    QString file;
+    QString keyFile;
+    QString passphrase;
 };
 
 // Downloads one address over HTTP or HTTPS into a local file (or into nothing), blocking the
@@ -64,6 +75,8 @@ public:
     bool m_bPromptOverwrite = true;
     bool m_bPromptProxyLogin = true;
     bool m_bPromptServerLogin = true;
+    // On a certificate request, call the overridable SetClientCertificate; false: the base's own.
+    bool m_bPromptCertificate = true;
     ULONGLONG m_nResumeOffset = 0;
     // The server's validator of the bytes before the resume offset: sent as If-Range, so that a
     // file changed on the server comes whole instead of its rest appended to the old start.
@@ -81,6 +94,8 @@ public:
     bool m_bSendProxyCredentials = true;
     bool m_bSendServerCredentials = true;
     QString m_strAcceptTypes = QStringLiteral("*/*");
+    // Certificate authorities an HTTPS server is checked against; empty: the system's.
+    QString m_strCaFile;
     // Keep what came of a failed or aborted transfer, to resume it later; otherwise a file the
     // transfer created is deleted when it fails.
     bool m_bKeepPartialFile = false;
@@ -98,6 +113,9 @@ public:
     KnownLogins m_knownLogins;
 
 protected:
+    // The server asked for a client certificate: true presents m_pClientCert (the base's: when
+    // there is one) and sends the request again; false ends the transfer with the request's error.
+    virtual bool SetClientCertificate();
     virtual void OnWinInetError(UINT nID, DWORD dwError);
     virtual void OnHttpError(UINT nID, DWORD dwCode);
     // Status 401 or 407 that the credentials could not settle: true retries with the
@@ -124,4 +142,7 @@ private:
     SilentEnd m_silentEnd = SilentEnd::None;
     // The servers a login went to in the current transfer: one that asks again refused it.
     QSet<QString> m_loginsSentTo;
+
+protected:
+    std::shared_ptr<const ClientCertificate> m_pClientCert;
 };

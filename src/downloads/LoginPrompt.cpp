@@ -1,5 +1,6 @@
 #include "LoginPrompt.h"
 
+#include "platform/framework/ClientCertDlg.h"
 #include "platform/framework/LoginDlg.h"
 
 bool AskLogin(QWidget* owner, const LoginQuestion& question, QString& user, QString& password)
@@ -14,5 +15,16 @@ bool AskLogin(QWidget* owner, const LoginQuestion& question, QString& user, QStr
         return false;
     user = dialog.m_strUser;
     password = dialog.m_strPassword;
+    return true;
+}
+
+bool AskClientCertificate(QWidget* owner, const QString& who, ClientCertificate& certificate)
+{
+    CClientCertDlg dialog(owner);
+    dialog.m_strWho = who;
+    dialog.m_strFile = certificate.file;
+    if (dialog.DoModal() != IDOK || dialog.m_strFile.isEmpty())
+        return false;
+    certificate = {dialog.m_strFile, dialog.m_strKeyFile, dialog.m_strPassphrase};
     return true;
 }

@@ -141,7 +141,7 @@ BOOL CMainFrame::PromptDownload(const QString& url, const QString& name, const Q
         QueueDownload(url, name);
         return TRUE;
     }
-    // Every Open goes through the File Download dialog into a private temporary folder: a tab
+    // Every Open goes through the File Download dialog into a private folder of its own: a tab
     // would only start the same download again on this engine. Programs and archives are
     // handled as the dialog does; other files open with the desktop once complete, and a
     // program is never run.

@@ -88,6 +88,14 @@ constexpr int ID_COPY_IMAGE = 2271;
 // Longest address put on the clipboard.
 constexpr int kMaxCopiedUrl = 999;
 
+// The address is one the web engine downloads itself.
+bool EngineFetches(const QString& link)
+{
+    const QString scheme = QUrl(link).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file")
+        || scheme == QLatin1String("data") || scheme == QLatin1String("blob");
+}
+
 QList<CView*> allViews()
 {
     QList<CView*> views;
@@ -443,6 +451,15 @@ void COrvView::RunContextCommand(int id, const QString& link)
         if (g_Settings.DownloadsUseDM) {
             if (host)
                 host->QueueDownload(link, QString());
+        } else if (!EngineFetches(link)) {
+            // The engine's download would drop the link without a word (an ftp: one): the user
+            // is told, and the page stays.
+            ::MessageBox(this,
+                         QStringLiteral("This link cannot be fetched here:\n%1\n\nThe Download Manager saves links "
+                                        "of this kind: turn on \"Use internal Download Manager\" in Options, "
+                                        "Download Manager.")
+                             .arg(link),
+                         QStringLiteral("Orvella"), MB_OK | MB_ICONINFORMATION);
         } else if (m_pBrowser) {
             m_pBrowser->DownloadLink(link);
         }

@@ -51,7 +51,10 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("name");
         QTest::newRow("plain") << "http://host/dir/file.zip" << "file.zip";
-        QTest::newRow("query stays") << "http://host/get.php?id=7" << "get.php?id=7";
+        QTest::newRow("query names no file") << "http://host/get.php?id=7" << "get.php";
+        QTest::newRow("encoded query") << "http://host/f/q.bin?x=1&y=a%20b&z=%2F%C3%A9" << "q.bin";
+        QTest::newRow("fragment") << "http://host/f/r.bin#part%2F2" << "r.bin";
+        QTest::newRow("encoded slash stays in the name") << "http://host/f/a%2Fb.bin" << "a_b.bin";
         QTest::newRow("folder address") << "http://host/dir/" << "";
         QTest::newRow("backslash only") << "C:\\dir\\file.txt" << "file.txt";
         QTest::newRow("no separator") << "file.zip" << "file.zip";
@@ -59,7 +62,6 @@ private slots:
         // Addresses are kept encoded; the file is named as the server names it.
         QTest::newRow("encoded space") << "http://host/dir/a%20b.zip" << "a b.zip";
         QTest::newRow("encoded letters") << "http://host/d%C3%BCr/%C3%A9t%C3%A9.zip" << QStringLiteral("\u00e9t\u00e9.zip");
-        QTest::newRow("encoded query") << "http://host/get?q=a%20b%26c" << "get?q=a b&c";
         QTest::newRow("decoded (older lists)") << QStringLiteral("http://host/a b/\u00e9.zip") << QStringLiteral("\u00e9.zip");
         QTest::newRow("encoding of no text stays") << "http://host/caf%E9.zip" << "caf%E9.zip";
     }

@@ -1,5 +1,6 @@
 #include "GeneratedContent.h"
 #include "HttpServer.h"
+#include "TlsIdentity.h"
 #include "RecordingTargets.h"
 #include "TestEnvironment.h"
 #include "downloads/DownloadLists.h"
@@ -1192,10 +1193,9 @@ private slots:
         QTest::addColumn<bool>("olderList");
         const QList<std::tuple<const char*, QString, QString>> rows{
             {"space", QStringLiteral("/files/a%20b.bin"), QStringLiteral("a b.bin")},
-            {"encoded slash", QStringLiteral("/files/a%2Fb.bin"), SafeDownloadName(QStringLiteral("a/b.bin"))},
+            {"encoded slash", QStringLiteral("/files/a%2Fb.bin"), QStringLiteral("a_b.bin")},
             {"letters", QStringLiteral("/d%C3%BCr/%C3%A9t%C3%A9.bin"), QStringLiteral("\u00e9t\u00e9.bin")},
-            {"query", QStringLiteral("/get%20it?name=a%20b&x=%C3%A4"),
-             SafeDownloadName(QStringLiteral("get it?name=a b&x=\u00e4"))},
+            {"query", QStringLiteral("/get%20it?name=a%20b&x=%C3%A4"), QStringLiteral("get it")},
         };
         for (const auto& [label, encoded, name] : rows) {
             QTest::newRow(label) << encoded << name << false;
@@ -1267,6 +1267,31 @@ private slots:
         QVERIFY(!QFile::exists(f.path(QStringLiteral("f.bin"))));
     }
 
+    // A server that asks for a client certificate: the queue has none to give, so the item fails,
+    // saying that a certificate was asked for.
+    void clientCertificateRequestFailsTheItem()
+    {
+        QTemporaryDir keys;
+        const orvtest::TlsIdentity identity = orvtest::makeSelfSignedIdentity(keys.path());
+        QVERIFY2(identity.ok(), qPrintable(identity.error));
+        const orvtest::ClientIdentity client = orvtest::makeClientIdentity(keys.path(), QStringLiteral("pass"));
+        QVERIFY2(client.ok(), qPrintable(client.error));
+        HttpServer server(identity.certificateFile, identity.keyFile, client.authorityFile);
+        QVERIFY(server.isListening());
+        server.addGenerated(QStringLiteral("/c.bin"), 2000);
+        Fixture f;
+        f.engine.CHttpDownloader::m_strCaFile = identity.certificateFile;
+        QVERIFY(f.add(server.url(QStringLiteral("/c.bin"))));
+        CMessageBoxResponder responder;
+        QVERIFY(f.run());
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+        QVERIFY2(f.engine.GetFailure(0).contains(QLatin1String("A certificate is required")),
+                 qPrintable(f.engine.GetFailure(0)));
+        QCOMPARE(responder.count(), 0);
+        QCOMPARE(server.requestCount(), 0);
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("c.bin"))));
+    }
+
     // A disk that fills up during the transfer: the item says so, and so does a message.
     void fullDiskIsSaid()
     {
@@ -1288,7 +1313,12 @@ private slots:
         QVERIFY2(told.size() >= 3, told.join('|').constData());
         QCOMPARE(told.at(0), QByteArray("state 4"));
         QCOMPARE(told.at(1), QByteArray("Failed: The disk is full."));
-        QVERIFY2(told.at(2).startsWith("told: ") && told.at(2).endsWith("The disk is full."), told.at(2).constData());
+        QVERIFY2(told.size() >= 4, told.join('|').constData());
+        // The list beside the file could not be saved either: one message says both.
+        QVERIFY2(told.at(2).startsWith("told: ") && told.at(2).contains("The disk is full.")
+                     && told.at(2).contains("The list of downloads could not be saved"),
+                 told.at(2).constData());
+        QCOMPARE(told.at(3), QByteArray("messages: 1"));
     }
 
     // Only bytes the engine wrote are gone on from without asking: a file the user put under an
@@ -1516,8 +1546,9 @@ int RunDownloadingChild(int argc, char** argv)
             if (box.text.contains(theDownloadManager.GetItem(0)->m_strName))
                 told = box.text;
         }
-        std::printf("state %d\nFailed: %s\ntold: %s\n", theDownloadManager.GetState(0),
-                    qPrintable(theDownloadManager.GetFailure(0)), qPrintable(told.simplified()));
+        std::printf("state %d\nFailed: %s\ntold: %s\nmessages: %d\n", theDownloadManager.GetState(0),
+                    qPrintable(theDownloadManager.GetFailure(0)), qPrintable(told.simplified()),
+                    int(boxes.requests().size()));
         std::fflush(stdout);
         app.exit(0);
     });

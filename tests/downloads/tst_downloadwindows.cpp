@@ -2,6 +2,7 @@
 #include "HttpServer.h"
 #include "ScopedEnv.h"
 #include "TestEnvironment.h"
+#include "TlsIdentity.h"
 #include "downloads/DlgDM.h"
 #include "downloads/DownloadLists.h"
 #include "downloads/DownloadManager.h"
@@ -14,6 +15,7 @@
 #include "platform/os/Launcher.h"
 
 #include <QAbstractButton>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -593,6 +596,50 @@ private slots:
         window.Show(false);
     }
 
+    // A reason that wraps to a second line takes the rate line's room: the list and the buttons
+    // stay where they were.
+    void twoLineReasonKeepsTheLayoutStill()
+    {
+        HttpServer server;
+        server.addStatus(QStringLiteral("/gone.bin"), 404);
+        QTemporaryDir dir;
+        CDlgDM window;
+        QVERIFY(window.Create());
+        CXListCtrl& list = window.List();
+        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/gone.bin")).toString(), QString(),
+                                               dir.path(), DOWNLOAD_READY, false, false));
+        window.Show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.UpdatePauseButton();
+        button(window, 57059)->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && list.GetItemText(0, 2).startsWith(QLatin1String("Failed: "));
+        }, 30000));
+        theDownloadManager.WaitForWorker();
+        auto* status = qobject_cast<QLabel*>(window.GetDlgItem(1070));
+        QVERIFY(status);
+        list.selectionModel()->clearSelection();
+        QCoreApplication::processEvents();
+        const QRect listBefore = list.geometry();
+        const QRect okBefore = button(window, 1)->geometry();
+        const QRect pauseBefore = button(window, 57059)->geometry();
+
+        const QSize sizeBefore = window.size();
+        list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The layout is redone once its request comes round.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(status->text(), list.GetItemText(0, 2));
+        QCOMPARE(window.size(), sizeBefore);
+        const int lines = status->heightForWidth(status->width()) / status->fontMetrics().lineSpacing();
+        QVERIFY2(lines == 2, qPrintable(QString::number(lines)));
+        QVERIFY(status->height() >= status->heightForWidth(status->width()));
+        QCOMPARE(list.geometry(), listBefore);
+        QCOMPARE(button(window, 1)->geometry(), okBefore);
+        QCOMPARE(button(window, 57059)->geometry(), pauseBefore);
+        window.Show(false);
+    }
+
     // While the next item downloads, selecting a failed one tells why it failed; its reason
     // stays while the figures of the run move on, and the run's figures come back without it.
     void failedRowShowsItsReasonDuringARun()
@@ -672,7 +719,7 @@ private slots:
         HttpServer server;
         server.addGenerated(QStringLiteral("/doc.pdf"), 500);
         server.addStatus(QStringLiteral("/missing.pdf"), 404);
-        const QDir temp(orv::os::privateTempFolder());
+        const QDir temp(orv::os::privateCacheFolder());
         auto opened = [&] { return temp.entryList(QStringList{QStringLiteral("open-*")}, QDir::Dirs | QDir::Hidden); };
         const QStringList before = opened();
         orv::os::LaunchRecorder launcher;
@@ -975,6 +1022,88 @@ private slots:
         QCOMPARE(GeneratedContent::checkFile(launcher.requests().first().url.toLocalFile(), 3000), QString());
         const QByteArray given = "Basic " + QByteArray("user:pass").toBase64();
         QCOMPARE(bank.requestsFor(QStringLiteral("/statement.pdf")).last().header("Authorization"), given);
+    }
+
+    // A server that asks for a client certificate: the question asks for a certificate file and
+    // its pass phrase, and the transfer is tried again with it; Cancel ends it with a reason that
+    // says a certificate was asked for. The pass phrase goes nowhere on disk.
+    void fileDownloadClientCertificate_data()
+    {
+        QTest::addColumn<QString>("given"); // "p12", "pem" or "cancel"
+        QTest::newRow("PKCS#12 file") << "p12";
+        QTest::newRow("PEM file with its key") << "pem";
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("wrong pass phrase") << "wrong";
+    }
+    void fileDownloadClientCertificate()
+    {
+        QFETCH(QString, given);
+        QTemporaryDir keys;
+        const QString passphrase = QStringLiteral("s3cret-phrase-71");
+        const orvtest::TlsIdentity server = orvtest::makeSelfSignedIdentity(keys.path());
+        QVERIFY2(server.ok(), qPrintable(server.error));
+        const orvtest::ClientIdentity client = orvtest::makeClientIdentity(keys.path(), passphrase);
+        QVERIFY2(client.ok(), qPrintable(client.error));
+        HttpServer tls(server.certificateFile, server.keyFile, client.authorityFile);
+        QVERIFY(tls.isListening());
+        tls.addGenerated(QStringLiteral("/report.zip"), 3000);
+        QTemporaryDir dir;
+        CHttpDownloadDlg dialog;
+        dialog.m_strUrl = tls.url(QStringLiteral("/report.zip")).toString();
+        dialog.m_strLocalFile = dir.filePath(QStringLiteral("report.zip"));
+        dialog.m_strCaFile = server.certificateFile;
+        dialog.m_bOpenWhenDone = false;
+        QString question;
+        int asked = 0;
+        CDialogResponder responder;
+        responder.setAnswerFunction([&](CDialog& shown) {
+            if (auto* running = dynamic_cast<CHttpDownloadDlg*>(&shown)) {
+                (void)QTest::qWaitFor([&] { return running->IsFinished(); }, 30000);
+                return IDOK;
+            }
+            ++asked;
+            question = shown.findChild<QLabel*>(QStringLiteral("text"))->text();
+            if (given == QLatin1String("cancel")) {
+                qobject_cast<QPushButton*>(shown.GetDlgItem(IDCANCEL))->click();
+                return -1;
+            }
+            shown.findChild<QLineEdit*>(QStringLiteral("certificate"))
+                ->setText(given == QLatin1String("pem") ? client.certificateFile : client.pkcs12File);
+            if (given == QLatin1String("pem"))
+                shown.findChild<QLineEdit*>(QStringLiteral("key"))->setText(client.keyFile);
+            shown.findChild<QLineEdit*>(QStringLiteral("passphrase"))
+                ->setText(given == QLatin1String("wrong") ? QStringLiteral("not it") : passphrase);
+            qobject_cast<QPushButton*>(shown.GetDlgItem(IDOK))->click();
+            return -1;
+        });
+        CMessageBoxResponder boxes;
+        const INT_PTR result = dialog.DoModal();
+        QCOMPARE(asked, 1);
+        QVERIFY2(question.startsWith(QStringLiteral("https://") + tls.authority() + QStringLiteral(" asks for a certificate")),
+                 qPrintable(question));
+        if (given == QLatin1String("cancel") || given == QLatin1String("wrong")) {
+            // Asked once: a certificate that cannot be used ends the transfer with its reason.
+            QCOMPARE(result, INT_PTR(IDCANCEL));
+            QCOMPARE(boxes.count(), 1);
+            const char* reason = given == QLatin1String("cancel") ? "A certificate is required" : "pass phrase is wrong";
+            QVERIFY2(boxes.last().text.contains(QLatin1String(reason)), qPrintable(boxes.last().text));
+            QCOMPARE(tls.requestCount(), 0);
+            QVERIFY(!QFile::exists(dialog.m_strLocalFile));
+        } else {
+            QCOMPARE(result, INT_PTR(IDOK));
+            QCOMPARE(boxes.count(), 0);
+            QCOMPARE(GeneratedContent::checkFile(dialog.m_strLocalFile, 3000), QString());
+            QCOMPARE(tls.requestCount(), 1);
+        }
+        // The pass phrase is in no file the program writes.
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            QDirIterator files(qEnvironmentVariable(variable), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (file.size() < (8 << 20) && file.open(QIODevice::ReadOnly))
+                    QVERIFY2(!file.readAll().contains(passphrase.toUtf8()), qPrintable(file.fileName()));
+            }
+        }
     }
 
     void fileDownloadCancel()

@@ -24,6 +24,7 @@
 #include "widgets/XListCtrl.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/LoginDlg.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -275,7 +276,51 @@ private slots:
         QCOMPARE(m_server.requests().last().target, QByteArray("/files/my%20%C3%A9t%C3%A9%20file.bin"));
     }
 
-    // Open fetches the file into a private temporary folder and hands it to the desktop once it is
+    // A link with a query or an encoded "/" is saved under its path's last segment, the name the
+    // question showed: never a name taken from the query, never the part after an encoded "/".
+    void linkNameComesFromThePath_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("query") << "/f/q.bin?x=1&y=a%20b&z=%2F%C3%A9" << "q.bin";
+        QTest::newRow("encoded slash") << "/f/a%2Fb.bin" << "a_b.bin";
+    }
+    void linkNameComesFromThePath()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, name);
+        g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsStart = 1;
+        m_server.route(QStringLiteral("/f/*"), HttpResponse::generated(4000));
+        m_server.addPage(QStringLiteral("/named.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Named</title></head>"
+                         "<body><a id=dl href=\"" + href.toLatin1() + "\">get</a></body></html>");
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/named.html")));
+        QVERIFY(view);
+        CDialogResponder responder;
+        QString asked;
+        responder.setAnswerFunction([&](CDialog& prompt) {
+            asked = prompt.GetDlgItemText(1067);
+            qobject_cast<QPushButton*>(prompt.GetDlgItem(3))->click();
+            return -1;
+        });
+        CDlgDM* window = run.frame->GetDownloadManagerWindow();
+        QVERIFY(window);
+        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
+        QCOMPARE(asked, name);
+        QCOMPARE(theDownloadManager.GetItem(0)->m_strName, name);
+        qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
+        }, 30000));
+        QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(name), 4000), QString());
+        QFile::remove(m_folder.filePath(name));
+    }
+
+    // Open fetches the file into a private folder in the user's cache folder and hands it to the desktop once it is
     // complete; no tab opens (on this engine it would start the same download again) and the
     // question is asked once. With the manager's window shown, the question opens above it.
     void openFetchesThenOpensWithTheDesktop()
@@ -320,8 +365,14 @@ private slots:
         QCOMPARE(launcher.requests().size(), 1);
         const QString opened = launcher.requests().first().url.toLocalFile();
         QCOMPARE(QFileInfo(opened).fileName(), QStringLiteral("notes.txt"));
-        QVERIFY2(QFileInfo(opened).absolutePath().startsWith(QFileInfo(orv::os::privateTempFolder()).absoluteFilePath()),
-                 qPrintable(opened));
+        // Kept in the user's cache folder, which no reboot empties, in private folders.
+        const QString cache = QDir(qEnvironmentVariable("XDG_CACHE_HOME")).filePath(QStringLiteral("Orvella"));
+        QVERIFY2(QFileInfo(opened).absolutePath().startsWith(cache + u'/'), qPrintable(opened));
+        QCOMPARE(QFileInfo(cache).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                                   | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(opened).absolutePath()).permissions() & (QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
         QFile file(opened);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("plain notes"));
@@ -354,6 +405,31 @@ private slots:
         QCOMPARE(GeneratedContent::checkFile(path, kFileSize), QString());
         QCOMPARE(theDownloadManager.GetCount(), 0);
         progress->close();
+    }
+
+    // Without the manager, a link with an encoded "/" is offered and saved under its path's last
+    // segment, that "/" made "_": not under the part after it.
+    void withoutTheManagerAnEncodedSlashStaysInTheName()
+    {
+        g_Settings.DownloadsUseDM = 0;
+        m_server.route(QStringLiteral("/f/*"), HttpResponse::generated(4000));
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QTemporaryDir target;
+        QString offered;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString& path) {
+            offered = path;
+            return target.filePath(QFileInfo(path).fileName());
+        });
+        browsertest::call(*view->GetBrowserApp(),
+                          QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/f/a%2Fb.bin")).toString()));
+        QDialog* progress = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
+        progress->close();
+        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("a_b.bin"));
+        QCOMPARE(GeneratedContent::checkFile(target.filePath(QStringLiteral("a_b.bin")), 4000), QString());
     }
 
     // Without the manager, the control's download window stays above the frame,
@@ -688,6 +764,68 @@ private slots:
             QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, shown);
         }
         QVERIFY(m_server.requestsFor(QStringLiteral("/element.html")).isEmpty());
+    }
+
+    // Save Target As on an ftp: link: with the Download Manager on, the queue takes it (the queue
+    // speaks FTP); with it off, the user is told the link cannot be fetched. The page stays.
+    void saveTargetOfAnFtpLink_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("with the manager") << true;
+        QTest::newRow("without the manager") << false;
+    }
+    void saveTargetOfAnFtpLink()
+    {
+        QFETCH(bool, manager);
+        const QString link = QStringLiteral("ftp://127.0.0.1/pub/data.zip");
+        g_Settings.DownloadsUseDM = manager ? 1 : 0;
+        g_Settings.DownloadsStart = 0;
+        bool engineAsked = false;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([&](const QString&) {
+            engineAsked = true;
+            return QString();
+        });
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        const QUrl page = m_server.url(QStringLiteral("/page.html"));
+        COrvView* view = openTab(page);
+        QVERIFY(view);
+        run.frame->GetStatusBar()->setPaneText(0, link);
+        CMessageBoxResponder boxes;
+
+        orv::webcontrol::ContextMenuInfo context;
+        context.kind = orv::webcontrol::ContextMenuInfo::Anchor;
+        context.linkUrl = QUrl(link);
+        context.clientPos = QPoint(20, 20);
+        context.screenPos = view->mapToGlobal(context.clientPos);
+        QVERIFY(view->ShowContextMenu(*view->GetBrowserApp(), context));
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 15000));
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == 2268)
+                entry = action;
+        }
+        QVERIFY(entry);
+        entry->trigger();
+        menu->close();
+
+        if (manager) {
+            // Queued as an FTP item under the path's name; the queue fetches it over FTP (from
+            // the standard port: a port written into the address does not connect).
+            QCOMPARE(theDownloadManager.GetCount(), 1);
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, link);
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strName, QStringLiteral("data.zip"));
+            QCOMPARE(boxes.count(), 0);
+        } else {
+            QCOMPARE(boxes.count(), 1);
+            QVERIFY2(boxes.last().text.contains(link) && boxes.last().text.contains(QLatin1String("cannot be fetched")),
+                     qPrintable(boxes.last().text));
+            QCOMPARE(theDownloadManager.GetCount(), 0);
+        }
+        QTest::qWait(500);
+        QVERIFY(!engineAsked);
+        QCOMPARE(view->GetBrowserApp()->LocationURL(), page.toString());
     }
 
 private:

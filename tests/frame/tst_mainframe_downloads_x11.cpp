@@ -329,6 +329,54 @@ private slots:
         m_server.releaseStalled();
     }
 
+    // Download windows opened one after another do not stack on one spot: each new one is set
+    // off from the one before, so that every one can be seen.
+    void engineDownloadWindowsDoNotHideEachOther()
+    {
+        g_Settings = FrameSettings();
+        g_Settings.DownloadsUseDM = 0;
+        theDownloadManager.ClearQueue();
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QTemporaryDir target;
+        int chosen = 0;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser(
+            [&](const QString&) { return target.filePath(QStringLiteral("held%1.bin").arg(++chosen)); });
+        const auto reset = qScopeGuard([this] {
+            orv::webcontrol::WebProfile::instance().setSavePathChooser({});
+            m_server.releaseStalled();
+        });
+        QList<QPointer<QWidget>> windows;
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        for (int i = 0; i < 2; ++i) {
+            view->GetBrowserApp()->DownloadLink(m_server.url(QStringLiteral("/stall")).toString());
+            QVERIFY(stalled.wait(kWaitMs));
+            QPointer<QWidget> window;
+            QVERIFY(QTest::qWaitFor([&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QDialog*>(top) && top->isVisible() && top->windowTitle().contains(QLatin1String("% of"))
+                        && !windows.contains(top))
+                        window = top;
+                }
+                return !window.isNull();
+            }, kWaitMs));
+            QVERIFY(orvtest::shownOnScreen(window, kWaitMs));
+            windows << window;
+        }
+        QTest::qWait(300);
+        const QRect first = windows.at(0)->frameGeometry();
+        const QRect second = windows.at(1)->frameGeometry();
+        // Set off down and to the right, so that the title and the left edge of the first show.
+        QVERIFY2(second.left() - first.left() >= 20 && second.top() - first.top() >= 20,
+                 qPrintable(QStringLiteral("%1,%2 and %3,%4").arg(first.x()).arg(first.y()).arg(second.x()).arg(second.y())));
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(second));
+        for (const QPointer<QWidget>& window : windows)
+            if (window)
+                window->close();
+    }
+
 private:
     orvtest::HttpServer m_server;
     QTemporaryDir m_folder;

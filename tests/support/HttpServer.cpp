@@ -138,12 +138,19 @@ HttpServer::HttpServer(QObject* parent)
 }
 
 HttpServer::HttpServer(const QString& certificateFile, const QString& keyFile, QObject* parent)
+    : HttpServer(certificateFile, keyFile, QString(), parent)
+{
+}
+
+HttpServer::HttpServer(const QString& certificateFile, const QString& keyFile, const QString& clientAuthorityFile,
+                       QObject* parent)
     : QObject(parent)
     , m_state(std::make_shared<HttpServerState>())
     , m_tls(!certificateFile.isEmpty())
 {
     m_state->certificateFile = certificateFile;
     m_state->keyFile = keyFile;
+    m_state->clientAuthorityFile = clientAuthorityFile;
     m_thread.setObjectName(QStringLiteral("orvtest-http"));
     m_worker = new HttpServerWorker(m_state);
     m_worker->moveToThread(&m_thread);

@@ -95,6 +95,10 @@ public:
     explicit HttpServer(QObject* parent = nullptr);
     // HTTPS with the identity (see TlsIdentity.h); url() then gives "https:" addresses.
     HttpServer(const QString& certificateFile, const QString& keyFile, QObject* parent = nullptr);
+    // HTTPS that asks every client for a certificate and serves only one that the authority in
+    // clientAuthorityFile issued (see ClientIdentity in TlsIdentity.h).
+    HttpServer(const QString& certificateFile, const QString& keyFile, const QString& clientAuthorityFile,
+               QObject* parent = nullptr);
     ~HttpServer() override;
 
     bool isListening() const { return m_port != 0; }

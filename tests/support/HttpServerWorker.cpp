@@ -401,7 +401,15 @@ quint16 HttpServerWorker::listen()
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setLocalCertificate(certificate);
         configuration.setPrivateKey(key);
-        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (m_state->clientAuthorityFile.isEmpty()) {
+            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        } else {
+            const QList<QSslCertificate> authorities = QSslCertificate::fromPath(m_state->clientAuthorityFile);
+            if (authorities.isEmpty())
+                return 0;
+            configuration.setCaCertificates(authorities);
+            configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        }
         server->setSslConfiguration(configuration);
         // A connection becomes pending once its handshake is done.
         connect(server, &QTcpServer::pendingConnectionAvailable, this, &HttpServerWorker::onNewConnection);

@@ -19,6 +19,7 @@ struct HttpServerState
     QList<HttpRequest> log;
     QString certificateFile; // both set: the server speaks HTTPS with this identity
     QString keyFile;
+    QString clientAuthorityFile; // non-empty: only clients with a certificate it issued
 
     HttpHandler handlerFor(const QString& path) const;
 };

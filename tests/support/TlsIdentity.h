@@ -18,4 +18,21 @@ struct TlsIdentity
 
 TlsIdentity makeSelfSignedIdentity(const QString& folder);
 
+// A client's certificate issued by an authority of its own, made by the openssl program: the
+// authority's certificate (for a server that asks for client certificates), the client's
+// certificate and key as one PKCS#12 file, and as a PEM certificate with a PEM key file of its
+// own; the PKCS#12 file and the key are locked with the pass phrase.
+struct ClientIdentity
+{
+    QString authorityFile;
+    QString pkcs12File;
+    QString certificateFile;
+    QString keyFile;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+ClientIdentity makeClientIdentity(const QString& folder, const QString& passphrase);
+
 } // namespace orvtest

@@ -19,6 +19,9 @@ QString errorText(DWORD code)
     case ERROR_INTERNET_CANNOT_CONNECT: return QStringLiteral("A connection with the server could not be established");
     case ERROR_INTERNET_CONNECTION_ABORTED: return QStringLiteral("The connection with the server was terminated abnormally");
     case ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED: return QStringLiteral("A certificate is required to complete client authentication");
+    case ERROR_INTERNET_CLIENT_AUTH_NOT_SETUP:
+        return QStringLiteral("The client certificate could not be used: its file could not be read, or the pass "
+                              "phrase is wrong");
     case ERROR_INTERNET_INVALID_CA: return QStringLiteral("The certificate authority is invalid or incorrect");
     case ERROR_INTERNET_SEC_CERT_ERRORS: return QStringLiteral("The server certificate could not be verified");
     case ERROR_HTTP_INVALID_SERVER_RESPONSE: return QStringLiteral("The server response could not be parsed");

@@ -7,12 +7,14 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -38,6 +40,7 @@ struct LibCurl
     decltype(&::curl_multi_info_read) multi_info_read = nullptr;
     decltype(&::curl_multi_poll) multi_poll = nullptr;
     decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_version_info) version_info = nullptr;
 };
 
 const LibCurl& libcurl()
@@ -61,10 +64,48 @@ const LibCurl& libcurl()
         so.resolve(lib.multi_info_read, "curl_multi_info_read");
         so.resolve(lib.multi_poll, "curl_multi_poll");
         so.resolve(lib.multi_wakeup, "curl_multi_wakeup");
+        so.resolve(lib.version_info, "curl_version_info");
         lib.loaded = so.complete();
         return lib;
     }();
     return library;
+}
+
+// OpenSSL's hook for a server's certificate request, when libcurl secures its connections with
+// OpenSSL 3 (the library it loaded is the one opened here): it tells that the server asked for a
+// client certificate, which the failed handshake alone does not say.
+using ClientCertCallback = int (*)(void* ssl, void** certificate, void** key);
+using SetClientCertCallback = void (*)(void* context, ClientCertCallback callback);
+
+SetClientCertCallback clientCertHook()
+{
+    static const SetClientCertCallback hook = []() -> SetClientCertCallback {
+        const curl_version_info_data* info = libcurl().loaded ? libcurl().version_info(CURLVERSION_NOW) : nullptr;
+        if (!info || !info->ssl_version || std::strncmp(info->ssl_version, "OpenSSL/3", 9) != 0)
+            return nullptr;
+        orv::os::LateLibrary so("libssl.so.3");
+        void (*function)(void*, ClientCertCallback) = nullptr;
+        so.resolve(function, "SSL_CTX_set_client_cert_cb");
+        return so.complete() ? function : nullptr;
+    }();
+    return hook;
+}
+
+// The transfer whose handshake runs on this thread: the hook has no place for a context of ours.
+thread_local bool* t_certificateAsked = nullptr;
+
+int OnCertificateRequest(void*, void**, void**)
+{
+    if (t_certificateAsked)
+        *t_certificateAsked = true;
+    return 0; // none given here: the handshake goes on without one
+}
+
+CURLcode OnSslContext(CURL*, void* context, void*)
+{
+    if (SetClientCertCallback hook = clientCertHook())
+        hook(context, &OnCertificateRequest);
+    return CURLE_OK;
 }
 
 } // namespace
@@ -109,6 +150,7 @@ DWORD CodeFor(CURLcode rc)
     case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SEC_CERT_ERRORS;
     case CURLE_SSL_CONNECT_ERROR: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     case CURLE_SSL_CLIENTCERT: return ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
+    case CURLE_SSL_CERTPROBLEM: return ERROR_INTERNET_CLIENT_AUTH_NOT_SETUP;
     case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_INTERNET_INTERNAL_ERROR;
     }
@@ -129,6 +171,7 @@ Error::Kind KindFor(CURLcode rc, bool bodyStarted)
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_CERTPROBLEM:
     case CURLE_LOGIN_DENIED: return Error::Connect;
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_REMOTE_ACCESS_DENIED:
@@ -157,6 +200,17 @@ QString NumericAddress(const sockaddr& address)
     if (!bytes || !inet_ntop(address.sa_family, bytes, text, sizeof text))
         return QString();
     return QString::fromLatin1(text);
+}
+
+// A PKCS#12 file is DER (it starts with a SEQUENCE); anything else is taken as PEM.
+bool IsPkcs12File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return path.endsWith(QLatin1String(".p12"), Qt::CaseInsensitive)
+            || path.endsWith(QLatin1String(".pfx"), Qt::CaseInsensitive);
+    const QByteArray start = file.read(1);
+    return !start.isEmpty() && uchar(start.at(0)) == 0x30;
 }
 
 bool IsFollowedRedirect(long status)
@@ -243,6 +297,7 @@ struct TransferCallbacks
     bool bodyStarted = false;
     bool stoppedBySink = false;
     bool abortedHere = false;
+    bool certificateAsked = false;
     bool followsRedirects = false;
     bool nameLookupPending = false; // a name was announced as being looked up
     QString host{};                 // the host the current request goes to
@@ -533,12 +588,33 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     if (request.rangeStart > 0)
         libcurl().easy_setopt(easy, CURLOPT_RANGE, range.constData());
 
+    const QByteArray certificateFile = QFile::encodeName(request.clientCertificateFile);
+    const QByteArray keyFile = QFile::encodeName(request.clientKeyFile);
+    QByteArray passphrase = Utf8(request.clientPassphrase);
+    const auto forgetPassphrase = qScopeGuard([&passphrase] { passphrase.fill('\0'); });
+    if (!request.ftp) {
+        if (!request.clientCertificateFile.isEmpty()) {
+            libcurl().easy_setopt(easy, CURLOPT_SSLCERT, certificateFile.constData());
+            libcurl().easy_setopt(easy, CURLOPT_SSLCERTTYPE, IsPkcs12File(request.clientCertificateFile) ? "P12" : "PEM");
+            if (!request.clientKeyFile.isEmpty()) {
+                libcurl().easy_setopt(easy, CURLOPT_SSLKEY, keyFile.constData());
+                libcurl().easy_setopt(easy, CURLOPT_SSLKEYTYPE, "PEM");
+            }
+            if (!passphrase.isEmpty())
+                libcurl().easy_setopt(easy, CURLOPT_KEYPASSWD, passphrase.constData());
+        } else if (clientCertHook()) {
+            libcurl().easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
+        }
+    }
+
     // The name looked up first is the proxy's when one is named.
     callbacks.host = QUrl(request.url).host();
     const QString proxyHost = request.proxyMode == ProxyMode::Named
         ? QUrl::fromUserInput(request.proxy).host() : QString();
     callbacks.lookingUp(proxyHost.isEmpty() ? callbacks.host : proxyHost);
 
+    t_certificateAsked = &callbacks.certificateAsked;
+    const auto handshakeDone = qScopeGuard([] { t_certificateAsked = nullptr; });
     libcurl().multi_add_handle(multi, easy);
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
@@ -600,12 +676,19 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     if (!callbacks.responseDelivered) {
         libcurl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &m_response.status);
     }
-    const DWORD code = CodeFor(result);
+    DWORD code = CodeFor(result);
+    // A server that wants a client certificate ends the handshake (or, over TLS 1.3, the first
+    // read) with an alert when none came: that is a certificate request, not a broken channel.
+    m_response.certificateAsked = callbacks.certificateAsked
+        || QByteArray(errorBuffer).contains("alert certificate required");
+    if (m_response.certificateAsked && request.clientCertificateFile.isEmpty() && !callbacks.bodyStarted)
+        code = ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
     QString text = code == ERROR_INTERNET_EXTENDED_ERROR ? QString::fromUtf8(m_response.lastServerLine)
                                                          : errorText(code);
     if (text.isEmpty())
         text = QString::fromUtf8(errorBuffer[0] ? errorBuffer : libcurl().easy_strerror(result));
-    m_error = {KindFor(result, callbacks.bodyStarted), code, text};
+    m_error = {code == ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED ? Error::Connect : KindFor(result, callbacks.bodyStarted),
+               code, text};
     return false;
 }
 

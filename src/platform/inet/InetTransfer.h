@@ -46,6 +46,11 @@ struct Request
     int timeoutMs = 0;         // above 0: the whole transfer fails after this long
     QString caFile;            // empty: the system's certificate authorities; else only those in
                                // this PEM file (a test's own authority)
+    // A client certificate for a server that asks for one: a PKCS#12 file, or a PEM file with its
+    // key in it or in clientKeyFile. The pass phrase unlocks it; it is never logged or stored.
+    QString clientCertificateFile;
+    QString clientKeyFile;
+    QString clientPassphrase;
 };
 
 // Status line and headers of the last response (FTP: the last reply of the server).
@@ -56,6 +61,7 @@ struct Response
     qint64 contentLength = -1; // -1: unknown
     QByteArray lastServerLine; // the last reply line, for FTP error texts
     QString effectiveUrl;
+    bool certificateAsked = false; // the server asked for a client certificate
 
     // Value of the first header of that name (compared ignoring case), or empty.
     QByteArray header(const QByteArray& name) const;

@@ -115,6 +115,21 @@ QString privateTempFolder()
     return folder + QLatin1Char('/');
 }
 
+QString privateCacheFolder()
+{
+    QString cache = absoluteEnv("XDG_CACHE_HOME");
+    if (cache.isEmpty() || cache == QLatin1String("/")) {
+        const QString home = homeFolder();
+        if (home.isEmpty())
+            return {};
+        cache = home + QStringLiteral("/.cache");
+    }
+    const QString folder = cache + QLatin1Char('/') + QLatin1String(kAppFolderName);
+    if (!ensurePrivateFolder(folder))
+        return {};
+    return folder + QLatin1Char('/');
+}
+
 QString runtimeFolder()
 {
     // $XDG_RUNTIME_DIR is private to the user by definition; check it anyway before trusting it.

@@ -32,6 +32,9 @@ QString programFolder();
 // starts, never the program's working folder.
 QString documentsFolder();
 QString privateTempFolder();
+// The program's folder in the user's cache folder ($XDG_CACHE_HOME, or ~/.cache), made private
+// (mode 0700) on demand: what must outlive a reboot or a cleaner of the temporary folder.
+QString privateCacheFolder();
 QString runtimeFolder();
 
 // Full path of the running executable; empty when it cannot be read.

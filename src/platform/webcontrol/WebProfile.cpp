@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
 #include <QStandardPaths>
@@ -32,6 +34,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <vector>
 
 namespace orv::webcontrol {
@@ -373,13 +376,29 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
         keepDownload(download);
 }
 
+namespace {
+// The engine names a file after its address's last path segment decoded, an encoded "/" turned
+// into a folder ("a%2Fb.bin" gives "a/b.bin"): such a name is the segment's, "/" and all.
+QString NameInAddress(const QString& suggested, const QUrl& url)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    const QString segment = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(u'/') + 1).toUtf8());
+    if (suggested != segment)
+        return suggested;
+    QString name = segment;
+    name.replace(u'/', u'_');
+    name.replace(u'\\', u'_');
+    return name;
+}
+} // namespace
+
 // No hook took the download: the control asks where to save it and shows its own window.
 void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
 {
     // The engine joins the server's name to its folder as it stands, so "../../x" or "/tmp/x"
     // would lead out of it: only the last component of the server's name is offered, and the
     // folder is the user's downloads folder, never one the engine derived from that name.
-    QString name = orv::os::safeSuggestedFileName(download->suggestedFileName());
+    QString name = orv::os::safeSuggestedFileName(NameInAddress(download->suggestedFileName(), download->url()));
     if (name.isEmpty())
         name = orv::os::safeSuggestedFileName(download->downloadFileName());
     if (name.isEmpty())
@@ -405,7 +424,36 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     const quint32 id = download->id();
     m_keptDownloads.insert(id, window);
     connect(window, &QObject::destroyed, this, [this, id] { m_keptDownloads.remove(id); });
+    cascadeDownloadWindow(window);
     window->show();
+}
+
+// Windows opened one after another would all come centred on the same spot, each hiding the one
+// before: a new one is placed down and to the right of the last one still shown, within the
+// screen, before it is shown (a window manager places a window when it maps it).
+void WebProfile::cascadeDownloadWindow(EngineDownloadWindow* window)
+{
+    EngineDownloadWindow* last = nullptr;
+    for (const QPointer<EngineDownloadWindow>& other : std::as_const(m_keptDownloads)) {
+        if (!other || other == window || !other->isVisible())
+            continue;
+        const QPoint at = other->frameGeometry().topLeft();
+        if (!last || at.x() + at.y() > last->frameGeometry().left() + last->frameGeometry().top())
+            last = other;
+    }
+    if (!last)
+        return; // the first one comes where the dialog comes, over its owner
+    const int step = std::max(24, window->fontMetrics().height() * 2);
+    const QScreen* screen = last->screen() ? last->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    // In client coordinates: a window not shown yet has no frame, and its position is its
+    // client area's.
+    const QPoint frame = last->geometry().topLeft() - last->frameGeometry().topLeft();
+    QPoint at = last->geometry().topLeft() + QPoint(step, step);
+    const QSize size = window->sizeHint().expandedTo(window->minimumSizeHint());
+    if (room.isValid() && !room.contains(QRect(at - frame, size + QSize(frame.x(), frame.y()) * 2)))
+        at = room.topLeft() + frame + QPoint(step, step);
+    window->move(at);
 }
 
 bool WebProfile::isDownloadPathTaken(const QString& path) const

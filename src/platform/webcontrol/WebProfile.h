@@ -120,6 +120,7 @@ private:
     bool isDownloadPathTaken(const QString& path) const;
     QString freeDownloadPath(const QString& path) const;
     void resumeKeptDownload(QWebEngineDownloadRequest* download, EngineDownloadWindow* window);
+    void cascadeDownloadWindow(EngineDownloadWindow* window);
 
     class Interceptor;
     class SchemeHandler;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 using namespace orv::os;
@@ -115,6 +117,36 @@ private slots:
                                                 | QFileDevice::ExeOther));
         QCOMPARE(privateTempFolder(), temp);
         QCOMPARE(modeOf(temp), 0700);
+    }
+
+    // What must outlive a reboot goes to the user's cache folder, private; without a usable
+    // $XDG_CACHE_HOME, to ~/.cache.
+    void cacheFolderIsPrivate_data()
+    {
+        QTest::addColumn<QString>("variable"); // "": as the environment has it
+        QTest::newRow("XDG_CACHE_HOME") << "";
+        QTest::newRow("unset") << "unset";
+        QTest::newRow("relative") << "relative/cache";
+    }
+    void cacheFolderIsPrivate()
+    {
+        QFETCH(QString, variable);
+        const QString home = qEnvironmentVariable("HOME");
+        QString expected = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Orvella/");
+        std::optional<orvtest::ScopedEnv> cache;
+        if (variable == QLatin1String("unset")) {
+            cache.emplace("XDG_CACHE_HOME", std::nullopt);
+            expected = home + QStringLiteral("/.cache/Orvella/");
+        } else if (!variable.isEmpty()) {
+            cache.emplace("XDG_CACHE_HOME", variable.toUtf8());
+            expected = home + QStringLiteral("/.cache/Orvella/");
+        }
+        QCOMPARE(privateCacheFolder(), expected);
+        QCOMPARE(modeOf(expected), 0700);
+        QVERIFY(QFile::setPermissions(expected, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                    | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QCOMPARE(privateCacheFolder(), expected);
+        QCOMPARE(modeOf(expected), 0700);
     }
 
     void plantedLinkIsNotTrusted()
