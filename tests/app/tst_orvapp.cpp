@@ -238,7 +238,7 @@ void TestOrvApp::startPages_data()
     QTest::addColumn<QStringList>("tabs");
 
     QTest::newRow("blank page") << 0 << QStringList{} << QStringList{"about:blank"};
-    QTest::newRow("home page") << 1 << QStringList{} << QStringList{""};
+    QTest::newRow("home page") << 1 << QStringList{} << QStringList{"about:blank"};
     QTest::newRow("last session") << 2 << QStringList{} << QStringList{};
     QTest::newRow("nothing") << 3 << QStringList{} << QStringList{};
     QTest::newRow("search page") << 4 << QStringList{} << QStringList{QString::fromLatin1(kSearchStartPage)};
@@ -258,17 +258,18 @@ void TestOrvApp::startPages()
 
     Run run(arguments);
     QVERIFY(run.started);
-    QCOMPARE(tabUrls(run.app), tabs);
     if (startup == 1 && arguments.isEmpty()) {
         auto* view = dynamic_cast<COrvView*>(frameOf(run.app)->GetActiveTabView());
         QVERIFY(view);
-        // Home with Startup 1 is the system browser's home page, "about:blank" while none is set.
+        // Home with Startup 1 is the system browser's home page, "about:blank" while none is set;
+        // on a busy machine the tab's document may have it already by the time the start returns.
         orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
         QSignalSpy committed(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
         for (int i = 0; i < 4 && browser->LocationURL() != QLatin1String("about:blank"); ++i)
             committed.wait(20000);
         QCOMPARE(browser->LocationURL(), QStringLiteral("about:blank"));
     }
+    QCOMPARE(tabUrls(run.app), tabs);
     run.exit();
 }
 
