@@ -109,6 +109,12 @@ struct Fixture
         return ended;
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // As a restart finds it: the list the last run left in `folder`.
+    void loadListFrom(const QString& folder)
+    {
+        g_Settings.DownloadsFolder = folder;
+        engine.LoadDownloadList();
+    }
 
     QTemporaryDir dir;
     SteppingClock clock;
@@ -116,6 +122,38 @@ struct Fixture
     RecordingWindow window;
     RecordingFrame frame;
 };
+
+// Runs the queue answering No to the question about the file at `path`: it is asked once, nothing
+// is fetched, and the file still holds `content`. The caller checks QTest::currentTestFailed().
+void DeclineTheQuestion(Fixture& f, const HttpServer& server, const QString& path, const QByteArray& content)
+{
+    CMessageBoxResponder responder;
+    responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
+    QVERIFY(f.run());
+    QCOMPARE(responder.count(), 1);
+    QCOMPARE(responder.last().text, ExistsQuestion(QFileInfo(path).fileName()));
+    QCOMPARE(server.requestCount(), 0);
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
+}
+
+// Runs the queue again with no question: one request resumes at `from` naming `validator`, the item
+// completes and the file holds `content`. The caller checks QTest::currentTestFailed().
+void ResumeNamingTheValidator(Fixture& f, const HttpServer& server, const QString& path, qint64 from,
+                              const QByteArray& validator, const QByteArray& content)
+{
+    CMessageBoxResponder responder;
+    QVERIFY(f.run());
+    QCOMPARE(responder.count(), 0);
+    QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().header("Range"), "bytes=" + QByteArray::number(from) + '-');
+    QCOMPARE(server.requests().first().header("If-Range"), validator);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+}
 
 // Holds the worker right after its n-th block was written until the test opens it, so that a
 // stop lands exactly there.
@@ -831,8 +869,7 @@ private slots:
         server.route(QStringLiteral("/crash.bin"), HttpResponse::generated(50000));
         server.clearRequests();
         Fixture f;
-        g_Settings.DownloadsFolder = dir.path();
-        f.engine.LoadDownloadList();
+        f.loadListFrom(dir.path());
         QCOMPARE(f.engine.GetCount(), 2);
         QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
         QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_READY));
@@ -876,18 +913,11 @@ private slots:
         server.route(QStringLiteral("/crash3.bin"), HttpResponse::generated(400000));
         server.clearRequests();
         Fixture f;
-        g_Settings.DownloadsFolder = dir.path();
-        f.engine.LoadDownloadList();
+        f.loadListFrom(dir.path());
         QCOMPARE(f.engine.GetCount(), 1);
-        CMessageBoxResponder responder;
-        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
-        QVERIFY(f.run());
-        QCOMPARE(responder.count(), 1);
-        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("crash3.bin")));
-        QCOMPARE(server.requestCount(), 0);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QVERIFY(kept.readAll() == own);
+        DeclineTheQuestion(f, server, path, own);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
     }
 
@@ -941,18 +971,8 @@ private slots:
         *version = 2;
         server.clearRequests();
         Fixture f;
-        g_Settings.DownloadsFolder = dir.path();
-        f.engine.LoadDownloadList();
-        CMessageBoxResponder responder;
-        QVERIFY(f.run());
-        QCOMPARE(responder.count(), 0);
-        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
-        QCOMPARE(server.requests().size(), 1);
-        QCOMPARE(server.requests().first().header("Range"), "bytes=" + QByteArray::number(kept) + '-');
-        QCOMPARE(server.requests().first().header("If-Range"), validator(1));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == second);
+        f.loadListFrom(dir.path());
+        ResumeNamingTheValidator(f, server, path, kept, validator(1), second);
     }
 
     // Every byte the list vouches for is proven before a resume: a partial file changed in its
@@ -1006,18 +1026,11 @@ private slots:
         server.route(QStringLiteral("/mid.bin"), HttpResponse::generated(size));
         server.clearRequests();
         Fixture f;
-        g_Settings.DownloadsFolder = dir.path();
-        f.engine.LoadDownloadList();
+        f.loadListFrom(dir.path());
         QCOMPARE(f.engine.GetCount(), 1);
-        CMessageBoxResponder responder;
-        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
-        QVERIFY(f.run());
-        QCOMPARE(responder.count(), 1);
-        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("mid.bin")));
-        QCOMPARE(server.requestCount(), 0);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QVERIFY(kept.readAll() == edited);
+        DeclineTheQuestion(f, server, path, edited);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
     }
 
@@ -1053,15 +1066,7 @@ private slots:
         WriteAll(DownloadListPath(f.dir.path()), lines);
         f.engine.LoadDownloadList();
         QCOMPARE(f.engine.GetCount(), 1);
-        CMessageBoxResponder responder;
-        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
-        QVERIFY(f.run());
-        QCOMPARE(responder.count(), 1);
-        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("old.bin")));
-        QCOMPARE(server.requestCount(), 0);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QVERIFY(kept.readAll() == partial);
+        DeclineTheQuestion(f, server, path, partial);
     }
 
     // An item is completed only when its file holds the whole size the server gave: a resume
@@ -1353,15 +1358,9 @@ private slots:
         WriteAll(path, own);
         f.engine.SetState(0, state);
         server.clearRequests();
-        CMessageBoxResponder responder;
-        responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
-        QVERIFY(f.run());
-        QCOMPARE(responder.count(), 1);
-        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("item.bin")));
-        QCOMPARE(server.requestCount(), 0);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), own);
+        DeclineTheQuestion(f, server, path, own);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.engine.GetState(0), state);
     }
 
@@ -1418,16 +1417,7 @@ private slots:
             server.route(QStringLiteral("/v.bin"), HttpResponse::ok(first, "application/octet-stream")
                                                        .withHeader(kind == "etag" ? "ETag" : "Last-Modified", validator(1)));
         server.clearRequests();
-        CMessageBoxResponder responder;
-        QVERIFY(f.run());
-        QCOMPARE(responder.count(), 0);
-        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
-        QCOMPARE(server.requests().size(), 1);
-        QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=4000-"));
-        QCOMPARE(server.requests().first().header("If-Range"), validator(1));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == second);
+        ResumeNamingTheValidator(f, server, path, 4000, validator(1), second);
     }
 
     // The run begins with the item it was asked to begin with, then takes the others in order.

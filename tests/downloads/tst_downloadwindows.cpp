@@ -95,6 +95,36 @@ private:
     QStringList m_lines;
 };
 
+// Queues the server's files at `paths` into `folder` and presses Download in the window. The
+// caller checks QTest::currentTestFailed().
+void queueAndDownload(CDlgDM& window, const HttpServer& server, std::initializer_list<const char*> paths,
+                      const QString& folder)
+{
+    for (const char* path : paths)
+        QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(path)).toString(), QString(), folder,
+                                               DOWNLOAD_READY, false, false));
+    window.UpdatePauseButton();
+    button(window, 57059)->click();
+}
+
+// The window shown over one item whose server answers 404, after Download ran it to its failure.
+// The caller checks QTest::currentTestFailed().
+void showAFailedRun(CDlgDM& window, HttpServer& server, const QString& folder)
+{
+    server.addStatus(QStringLiteral("/gone.bin"), 404);
+    QVERIFY(window.Create());
+    QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/gone.bin")).toString(), QString(), folder,
+                                           DOWNLOAD_READY, false, false));
+    window.Show(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.UpdatePauseButton();
+    button(window, 57059)->click();
+    QVERIFY(QTest::qWaitFor([&] {
+        return !theDownloadManager.IsRunning() && window.List().GetItemText(0, 2).startsWith(QLatin1String("Failed: "));
+    }, 30000));
+    theDownloadManager.WaitForWorker();
+}
+
 } // namespace
 
 class TestDownloadWindows : public QObject
@@ -433,11 +463,9 @@ private slots:
         CDlgDM window;
         QVERIFY(window.Create());
         CXListCtrl& list = window.List();
-        for (const char* name : {"/gone.bin", "/slow.bin"})
-            QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(name)).toString(), QString(),
-                                                   dir.path(), DOWNLOAD_READY, false, false));
-        window.UpdatePauseButton();
-        button(window, 57059)->click();
+        queueAndDownload(window, server, {"/gone.bin", "/slow.bin"}, dir.path());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(0, 2)->bProgressBar; }, 30000));
         QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
         QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, 30000));
@@ -535,11 +563,9 @@ private slots:
         CDlgDM window;
         QVERIFY(window.Create());
         CXListCtrl& list = window.List();
-        for (const char* name : {"/run.bin", "/next.bin"})
-            QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(name)).toString(), QString(),
-                                                   dir.path(), DOWNLOAD_READY, false, false));
-        window.UpdatePauseButton();
-        button(window, 57059)->click();
+        queueAndDownload(window, server, {"/run.bin", "/next.bin"}, dir.path());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(stalled.wait(30000));
         QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone == 10240; }, 30000));
         const QString part = dir.filePath(QStringLiteral("run.bin"));
@@ -558,21 +584,12 @@ private slots:
     void failedReasonKeepsTheWindowWidth()
     {
         HttpServer server;
-        server.addStatus(QStringLiteral("/gone.bin"), 404);
         QTemporaryDir dir;
         CDlgDM window;
-        QVERIFY(window.Create());
+        showAFailedRun(window, server, dir.path());
+        if (QTest::currentTestFailed())
+            return;
         CXListCtrl& list = window.List();
-        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/gone.bin")).toString(), QString(),
-                                               dir.path(), DOWNLOAD_READY, false, false));
-        window.Show(true);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.UpdatePauseButton();
-        button(window, 57059)->click();
-        QVERIFY(QTest::qWaitFor([&] {
-            return !theDownloadManager.IsRunning() && list.GetItemText(0, 2).startsWith(QLatin1String("Failed: "));
-        }, 30000));
-        theDownloadManager.WaitForWorker();
         QCoreApplication::processEvents();
         // At its narrowest, the window is narrower than the reason.
         window.resize(window.minimumSizeHint().width(), window.height());
@@ -601,21 +618,12 @@ private slots:
     void twoLineReasonKeepsTheLayoutStill()
     {
         HttpServer server;
-        server.addStatus(QStringLiteral("/gone.bin"), 404);
         QTemporaryDir dir;
         CDlgDM window;
-        QVERIFY(window.Create());
+        showAFailedRun(window, server, dir.path());
+        if (QTest::currentTestFailed())
+            return;
         CXListCtrl& list = window.List();
-        QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/gone.bin")).toString(), QString(),
-                                               dir.path(), DOWNLOAD_READY, false, false));
-        window.Show(true);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.UpdatePauseButton();
-        button(window, 57059)->click();
-        QVERIFY(QTest::qWaitFor([&] {
-            return !theDownloadManager.IsRunning() && list.GetItemText(0, 2).startsWith(QLatin1String("Failed: "));
-        }, 30000));
-        theDownloadManager.WaitForWorker();
         auto* status = qobject_cast<QLabel*>(window.GetDlgItem(1070));
         QVERIFY(status);
         list.selectionModel()->clearSelection();
@@ -651,11 +659,9 @@ private slots:
         CDlgDM window;
         QVERIFY(window.Create());
         CXListCtrl& list = window.List();
-        for (const char* name : {"/gone.bin", "/slow.bin"})
-            QVERIFY(theDownloadManager.AddDownload(server.url(QString::fromLatin1(name)).toString(), QString(),
-                                                   dir.path(), DOWNLOAD_READY, false, false));
-        window.UpdatePauseButton();
-        button(window, 57059)->click();
+        queueAndDownload(window, server, {"/gone.bin", "/slow.bin"}, dir.path());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, 30000));
         const QString failed = list.GetItemText(0, 2);
         QVERIFY2(failed.startsWith(QLatin1String("Failed: ")), qPrintable(failed));

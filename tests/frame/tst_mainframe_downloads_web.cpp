@@ -85,6 +85,44 @@ protected:
     }
 };
 
+// Download in the manager's window, as the user presses it; true once the run is over and its
+// first item complete.
+bool downloadFromTheManager(CDlgDM* window)
+{
+    qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
+    return QTest::qWaitFor([&] {
+        return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
+    }, 30000);
+}
+
+// With the Download Manager on, a shown frame whose page's link "dl" the user clicks: the
+// open-or-save question is answered with Save and the name it showed is kept.
+struct SavedLink
+{
+    mainframe_test::ShownFrame run;
+    CDialogResponder responder;
+    QString asked;
+    CDlgDM* window = nullptr;
+
+    // Opens `page` and clicks its link until the item is queued. The caller checks
+    // QTest::currentTestFailed().
+    void click(const QUrl& page)
+    {
+        QVERIFY(run.created);
+        COrvView* view = mainframe_test::openTab(page);
+        QVERIFY(view);
+        responder.setAnswerFunction([this](CDialog& prompt) {
+            asked = prompt.GetDlgItemText(1067);
+            qobject_cast<QPushButton*>(prompt.GetDlgItem(3))->click();
+            return -1;
+        });
+        window = run.frame->GetDownloadManagerWindow();
+        QVERIFY(window);
+        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
+    }
+};
+
 } // namespace
 
 using mainframe_test::openTab;
@@ -156,10 +194,7 @@ private slots:
         QVERIFY(window->isVisible());
         QCOMPARE(window->List().GetItemText(0, 0), QStringLiteral("data.bin"));
 
-        qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
-        QVERIFY(QTest::qWaitFor([&] {
-            return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
-        }, 30000));
+        QVERIFY(downloadFromTheManager(window));
         QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(QStringLiteral("data.bin")), kFileSize), QString());
         // Every fetch of the file, the probe's too, carried the page's cookie and the engine's agent.
         const QList<HttpRequest> fetches = m_server.requestsFor(QStringLiteral("/dl"));
@@ -226,10 +261,7 @@ private slots:
         QCOMPARE(asked, (QStringList{QStringLiteral("File Download"), QStringLiteral("report.bin"),
                                      QStringLiteral("195.3 KB")}));
 
-        qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
-        QVERIFY(QTest::qWaitFor([&] {
-            return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
-        }, 30000));
+        QVERIFY(downloadFromTheManager(window));
         QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(QStringLiteral("report.bin")), kFileSize), QString());
         QCOMPARE(downloadLogins, 0);
         QCOMPARE(pageLogins.size(), 1);
@@ -247,31 +279,17 @@ private slots:
         m_server.addPage(QStringLiteral("/encoded.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>Encoded</title></head>"
                          "<body><a id=dl href=\"/files/my%20%C3%A9t%C3%A9%20file.bin\">get</a></body></html>");
-        mainframe_test::ShownFrame run;
-        QVERIFY(run.created);
-        COrvView* view = openTab(m_server.url(QStringLiteral("/encoded.html")));
-        QVERIFY(view);
-        CDialogResponder responder;
-        QString asked;
-        responder.setAnswerFunction([&](CDialog& prompt) {
-            asked = prompt.GetDlgItemText(1067);
-            qobject_cast<QPushButton*>(prompt.GetDlgItem(3))->click();
-            return -1;
-        });
-        CDlgDM* window = run.frame->GetDownloadManagerWindow();
-        QVERIFY(window);
-        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
-        QCOMPARE(asked, name);
+        SavedLink link;
+        link.click(m_server.url(QStringLiteral("/encoded.html")));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(link.asked, name);
         const CUrlPtr item = theDownloadManager.GetItem(0);
         QCOMPARE(item->m_strUrl, m_server.url(QStringLiteral("/files/my%20%C3%A9t%C3%A9%20file.bin")).toString(QUrl::FullyEncoded));
         QCOMPARE(item->m_strName, name);
 
         m_server.clearRequests();
-        qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
-        QVERIFY(QTest::qWaitFor([&] {
-            return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
-        }, 30000));
+        QVERIFY(downloadFromTheManager(link.window));
         QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(name), 5000), QString());
         QCOMPARE(m_server.requests().last().target, QByteArray("/files/my%20%C3%A9t%C3%A9%20file.bin"));
     }
@@ -295,27 +313,13 @@ private slots:
         m_server.addPage(QStringLiteral("/named.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>Named</title></head>"
                          "<body><a id=dl href=\"" + href.toLatin1() + "\">get</a></body></html>");
-        mainframe_test::ShownFrame run;
-        QVERIFY(run.created);
-        COrvView* view = openTab(m_server.url(QStringLiteral("/named.html")));
-        QVERIFY(view);
-        CDialogResponder responder;
-        QString asked;
-        responder.setAnswerFunction([&](CDialog& prompt) {
-            asked = prompt.GetDlgItemText(1067);
-            qobject_cast<QPushButton*>(prompt.GetDlgItem(3))->click();
-            return -1;
-        });
-        CDlgDM* window = run.frame->GetDownloadManagerWindow();
-        QVERIFY(window);
-        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
-        QCOMPARE(asked, name);
+        SavedLink link;
+        link.click(m_server.url(QStringLiteral("/named.html")));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(link.asked, name);
         QCOMPARE(theDownloadManager.GetItem(0)->m_strName, name);
-        qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
-        QVERIFY(QTest::qWaitFor([&] {
-            return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
-        }, 30000));
+        QVERIFY(downloadFromTheManager(link.window));
         QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(name), 4000), QString());
         QFile::remove(m_folder.filePath(name));
     }
@@ -726,23 +730,9 @@ private slots:
         const QString shown = m_server.url(QStringLiteral("/shown.html")).toString();
         run.frame->GetStatusBar()->setPaneText(0, shown);
 
-        orv::webcontrol::ContextMenuInfo context;
-        context.kind = orv::webcontrol::ContextMenuInfo::Anchor;
-        context.linkUrl = m_server.url(QStringLiteral("/element.html"));
-        context.clientPos = QPoint(20, 20);
-        context.screenPos = view->mapToGlobal(context.clientPos);
-        QVERIFY(view->ShowContextMenu(*view->GetBrowserApp(), context));
-        QMenu* menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 15000));
-        QAction* entry = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == command)
-                entry = action;
-        }
-        QVERIFY(entry);
-        QVERIFY(entry->isEnabled());
-        entry->trigger();
-        menu->close();
+        chooseFromLinkMenu(view, m_server.url(QStringLiteral("/element.html")), command);
+        if (QTest::currentTestFailed())
+            return;
 
         if (command == 2137) {
             QCOMPARE(run.frame->MDIGetChildren().size(), tabs + 1);
@@ -793,22 +783,9 @@ private slots:
         run.frame->GetStatusBar()->setPaneText(0, link);
         CMessageBoxResponder boxes;
 
-        orv::webcontrol::ContextMenuInfo context;
-        context.kind = orv::webcontrol::ContextMenuInfo::Anchor;
-        context.linkUrl = QUrl(link);
-        context.clientPos = QPoint(20, 20);
-        context.screenPos = view->mapToGlobal(context.clientPos);
-        QVERIFY(view->ShowContextMenu(*view->GetBrowserApp(), context));
-        QMenu* menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 15000));
-        QAction* entry = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == 2268)
-                entry = action;
-        }
-        QVERIFY(entry);
-        entry->trigger();
-        menu->close();
+        chooseFromLinkMenu(view, QUrl(link), 2268);
+        if (QTest::currentTestFailed())
+            return;
 
         if (manager) {
             // Queued as an FTP item under the path's name; the queue fetches it over FTP (from
@@ -829,6 +806,29 @@ private slots:
     }
 
 private:
+    // The page menu of a link, opened as a right click on it opens it: the command's entry is
+    // chosen. The caller checks QTest::currentTestFailed().
+    static void chooseFromLinkMenu(COrvView* view, const QUrl& link, int command)
+    {
+        orv::webcontrol::ContextMenuInfo context;
+        context.kind = orv::webcontrol::ContextMenuInfo::Anchor;
+        context.linkUrl = link;
+        context.clientPos = QPoint(20, 20);
+        context.screenPos = view->mapToGlobal(context.clientPos);
+        QVERIFY(view->ShowContextMenu(*view->GetBrowserApp(), context));
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 15000));
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == command)
+                entry = action;
+        }
+        QVERIFY(entry);
+        QVERIFY(entry->isEnabled());
+        entry->trigger();
+        menu->close();
+    }
+
     // Navigate toolbar: Stop at position 2, Refresh at 3.
     static bool navigateControl(const mainframe_test::ShownFrame& run, int index, UINT id)
     {

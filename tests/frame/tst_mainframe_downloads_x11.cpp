@@ -104,7 +104,39 @@ struct QuestionWatch
                 box->reject();
         }
     }
+
+    // What the watch saw once its question was clicked. The caller checks QTest::currentTestFailed().
+    void verify(const char* openedUnder, const char* clickMissed) const
+    {
+        QVERIFY(shown);
+        QVERIFY(covered);
+        QVERIFY2(above, openedUnder);
+        QVERIFY2(answered, clickMissed);
+    }
 };
+
+// The Download Manager window of the frame `run` shows, opened by the user; it stays above the
+// frame. The caller checks QTest::currentTestFailed().
+void showManagerAboveTheFrame(const mainframe_test::ShownFrame& run, CDlgDM*& manager)
+{
+    manager = run.frame->GetDownloadManagerWindow();
+    QVERIFY(manager);
+    manager->Show(true);
+    QVERIFY(orvtest::shownOnScreen(manager, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(manager, run.frame); }, kWaitMs));
+}
+
+// The control's window of a download, once it shows; not one of `known`.
+QWidget* shownDownloadWindow(const QList<QPointer<QWidget>>& known = {})
+{
+    QWidget* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(top) && top->isVisible() && top->windowTitle().contains(QLatin1String("% of"))
+            && !known.contains(top))
+            window = top;
+    }
+    return window;
+}
 
 // The open-or-save question, once it shows.
 QWidget* shownQuestion()
@@ -163,25 +195,27 @@ private slots:
         m_server.route(QStringLiteral("/dl"), HttpResponse::generated(5000).withContentDisposition(
                                                   "attachment; filename=\"data.bin\""));
     }
+    void init()
+    {
+        g_Settings = FrameSettings();
+        theDownloadManager.ClearQueue();
+    }
 
     void questionOpensAboveTheManagerAndTakesTheClick()
     {
-        g_Settings = FrameSettings();
         g_Settings.DownloadsUseDM = 1;
         g_Settings.DownloadsStart = 0;
         g_Settings.DownloadsAskForFolder = 0;
         g_Settings.DownloadsFolder = m_folder.path();
-        theDownloadManager.ClearQueue();
 
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
         COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
         QVERIFY(view);
-        CDlgDM* manager = run.frame->GetDownloadManagerWindow();
-        QVERIFY(manager);
-        manager->Show(true);
-        QVERIFY(orvtest::shownOnScreen(manager, kWaitMs));
-        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(manager, run.frame); }, kWaitMs));
+        CDlgDM* manager = nullptr;
+        showManagerAboveTheFrame(run, manager);
+        if (QTest::currentTestFailed())
+            return;
 
         QuestionWatch watch;
         watch.find = shownQuestion;
@@ -191,10 +225,10 @@ private slots:
         browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
         QVERIFY(QTest::qWaitFor([&] { return watch.found; }, kWaitMs));
         QVERIFY(QTest::qWaitFor([&] { return watch.clicked; }, kWaitMs));
-        QVERIFY(watch.shown);
-        QVERIFY(watch.covered);
-        QVERIFY2(watch.above, "the question opened under the Download Manager window");
-        QVERIFY2(watch.answered, "the click on Save did not reach the question");
+        watch.verify("the question opened under the Download Manager window",
+                     "the click on Save did not reach the question");
+        if (QTest::currentTestFailed())
+            return;
         // Saving queues the file: the click went to the question.
         QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 5000));
         QCOMPARE(theDownloadManager.GetItem(0)->m_strName, QStringLiteral("data.bin"));
@@ -207,18 +241,15 @@ private slots:
     // Cancel reaches it, so the page shows the server's own answer.
     void pageLoginOpensAboveTheManager()
     {
-        g_Settings = FrameSettings();
         g_Settings.DownloadsUseDM = 1;
-        theDownloadManager.ClearQueue();
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
         COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
         QVERIFY(view);
-        CDlgDM* manager = run.frame->GetDownloadManagerWindow();
-        QVERIFY(manager);
-        manager->Show(true);
-        QVERIFY(orvtest::shownOnScreen(manager, kWaitMs));
-        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(manager, run.frame); }, kWaitMs));
+        CDlgDM* manager = nullptr;
+        showManagerAboveTheFrame(run, manager);
+        if (QTest::currentTestFailed())
+            return;
 
         QuestionWatch watch;
         watch.find = shownLogin;
@@ -231,10 +262,10 @@ private slots:
         view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/secret.html")));
         QVERIFY(QTest::qWaitFor([&] { return watch.found; }, kWaitMs));
         QVERIFY(QTest::qWaitFor([&] { return watch.clicked; }, kWaitMs));
-        QVERIFY(watch.shown);
-        QVERIFY(watch.covered);
-        QVERIFY2(watch.above, "the page's Login window opened under the Download Manager window");
-        QVERIFY2(watch.answered, "the click on Cancel did not reach the Login window");
+        watch.verify("the page's Login window opened under the Download Manager window",
+                     "the click on Cancel did not reach the Login window");
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(browsertest::waitForTopLevel(complete));
         QVERIFY(browsertest::waitForScript(*view->GetBrowserApp(),
                                            QStringLiteral("return document.body.innerText.indexOf('Authorization required') >= 0;")));
@@ -245,9 +276,7 @@ private slots:
     // No keeps the window and the download.
     void exitQuestionOpensAboveTheManager()
     {
-        g_Settings = FrameSettings();
         g_Settings.DownloadsUseDM = 1;
-        theDownloadManager.ClearQueue();
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
         CDlgDM* manager = run.frame->GetDownloadManagerWindow();
@@ -268,10 +297,10 @@ private slots:
         watch.start();
         run.frame->close();
         QVERIFY(watch.found);
-        QVERIFY(watch.shown);
-        QVERIFY(watch.covered);
-        QVERIFY2(watch.above, "the exit question opened under the Download Manager window");
-        QVERIFY2(watch.answered, "the click on No did not reach the question");
+        watch.verify("the exit question opened under the Download Manager window",
+                     "the click on No did not reach the question");
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(run.frame && run.frame->isVisible());
         QVERIFY(theDownloadManager.IsRunning());
 
@@ -286,9 +315,7 @@ private slots:
     // user clicks in the page: it is where the download's progress and failure are told.
     void engineDownloadWindowStaysAboveTheFrame()
     {
-        g_Settings = FrameSettings();
         g_Settings.DownloadsUseDM = 0;
-        theDownloadManager.ClearQueue();
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
         COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
@@ -303,10 +330,7 @@ private slots:
         QVERIFY(stalled.wait(kWaitMs));
         QPointer<QWidget> window;
         QVERIFY(QTest::qWaitFor([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QDialog*>(top) && top->isVisible() && top->windowTitle().contains(QLatin1String("% of")))
-                    window = top;
-            }
+            window = shownDownloadWindow();
             return !window.isNull();
         }, kWaitMs));
         QVERIFY(orvtest::shownOnScreen(window, kWaitMs));
@@ -333,9 +357,7 @@ private slots:
     // off from the one before, so that every one can be seen.
     void engineDownloadWindowsDoNotHideEachOther()
     {
-        g_Settings = FrameSettings();
         g_Settings.DownloadsUseDM = 0;
-        theDownloadManager.ClearQueue();
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
         COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
@@ -355,11 +377,7 @@ private slots:
             QVERIFY(stalled.wait(kWaitMs));
             QPointer<QWidget> window;
             QVERIFY(QTest::qWaitFor([&] {
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    if (qobject_cast<QDialog*>(top) && top->isVisible() && top->windowTitle().contains(QLatin1String("% of"))
-                        && !windows.contains(top))
-                        window = top;
-                }
+                window = shownDownloadWindow(windows);
                 return !window.isNull();
             }, kWaitMs));
             QVERIFY(orvtest::shownOnScreen(window, kWaitMs));

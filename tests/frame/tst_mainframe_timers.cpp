@@ -38,6 +38,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <functional>
+
 using namespace mainframe_test;
 using orv::toolkit::Control;
 
@@ -92,6 +94,37 @@ struct Frame
     }
 
     orv::toolkit::TabWorkspace* workspace() const { return frame->GetTabClient()->GetWorkspace(); }
+
+    // Shown, wide enough for the tab bar and the menus; true once it is exposed.
+    bool showOnScreen()
+    {
+        frame->resize(1200, 700);
+        frame->show();
+        return QTest::qWaitForWindowExposed(frame);
+    }
+
+    // Right-clicks the tab at `index` as the user does; `act` gets the tab's menu once it shows.
+    // True if it showed.
+    bool onTabMenu(int index, const std::function<void(QMenu*)>& act)
+    {
+        bool seen = false;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            reader.stop();
+            seen = true;
+            act(menu);
+        });
+        reader.start(10);
+        QTabBar* bar = workspace()->tabBar();
+        const QPoint onTab = bar->tabRect(index).center();
+        QTest::mousePress(bar, Qt::RightButton, {}, onTab);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, onTab);
+        reader.stop();
+        return seen;
+    }
 
     QString activeUrl() const
     {
@@ -316,9 +349,7 @@ private slots:
         QFETCH(int, chosen);
         Frame f;
         QVERIFY(f.loaded);
-        f.frame->resize(1200, 700);
-        f.frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.frame));
+        QVERIFY(f.showOnScreen());
         for (const char* url : {"about:blank#1", "about:blank#2", "about:blank#3"})
             QVERIFY(OpenUrlInTab(FALSE, QString::fromLatin1(url), FALSE, FALSE, TRUE));
         orv::toolkit::TabWorkspace* tabs = f.workspace();
@@ -333,15 +364,8 @@ private slots:
         tabs->activate(tabs->childAt(chosen == 0 ? 1 : 0));
 
         QStringList entries, ticked, greyed;
-        bool seen = false;
         bool listGrouped = false;
-        QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            reader.stop();
-            seen = true;
+        const bool seen = f.onTabMenu(clicked, [&](QMenu* menu) {
             QAction* target = nullptr;
             bool afterSeparator = false;
             for (QAction* action : menu->actions()) {
@@ -367,12 +391,6 @@ private slots:
             else
                 menu->close();
         });
-        reader.start(10);
-        QTabBar* bar = tabs->tabBar();
-        const QPoint onTab = bar->tabRect(clicked).center();
-        QTest::mousePress(bar, Qt::RightButton, {}, onTab);
-        QTest::mouseRelease(bar, Qt::RightButton, {}, onTab);
-        reader.stop();
         QVERIFY(seen);
 
         // The menu's own entries, then the list in a group of its own.
@@ -397,17 +415,10 @@ private slots:
     {
         Frame f;
         QVERIFY(f.loaded);
-        f.frame->resize(1200, 700);
-        f.frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.frame));
+        QVERIFY(f.showOnScreen());
         COrvView* view = OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, TRUE);
         QVERIFY(view && !view->m_bLocked);
-        QTimer chooser;
-        QObject::connect(&chooser, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            chooser.stop();
+        const bool seen = f.onTabMenu(0, [](QMenu* menu) {
             for (QAction* action : menu->actions()) {
                 if (action->text().startsWith(QStringLiteral("&Lock Tab"))) {
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
@@ -416,11 +427,7 @@ private slots:
             }
             menu->close();
         });
-        chooser.start(10);
-        QTabBar* bar = f.workspace()->tabBar();
-        QTest::mousePress(bar, Qt::RightButton, {}, bar->tabRect(0).center());
-        QTest::mouseRelease(bar, Qt::RightButton, {}, bar->tabRect(0).center());
-        QVERIFY(!chooser.isActive());
+        QVERIFY(seen);
         QVERIFY(view->m_bLocked);
     }
 
@@ -461,9 +468,7 @@ private slots:
         QFETCH(bool, enabled);
         Frame f;
         QVERIFY(f.loaded);
-        f.frame->resize(1200, 700);
-        f.frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.frame));
+        QVERIFY(f.showOnScreen());
         auto* view = OpenUrlInTab(FALSE, QStringLiteral("about:blank"), FALSE, FALSE, TRUE);
         QVERIFY(view);
         g_ClosedTabUrls = closed;
