@@ -229,7 +229,8 @@ bool CHttpDownloadDlg::SetClientCertificate()
 {
     // The worker waits while the user-interface thread asks; a cancelled question ends the
     // transfer with the request's error, which says that a certificate was asked for.
-    const QUrl address(m_strUrl);
+    // The server that asked, where redirections led.
+    const QUrl address(AskingAddress());
     const QString server = address.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
                                             | QUrl::RemoveFragment).toDisplayString();
     ClientCertificate certificate;

@@ -131,8 +131,6 @@ private:
     class BodySink;
 
     bool DownloadBody();
-    // The address whose answer is at hand: where redirections led, else m_strUrl.
-    QString AskingAddress() const;
     bool OpenLocalFile();
     orv::inet::Request BuildRequest(const QString& url) const;
     void RewindLocalFile();
@@ -144,5 +142,8 @@ private:
     QSet<QString> m_loginsSentTo;
 
 protected:
+    // The address whose answer (or failure) is at hand: where redirections led, else m_strUrl.
+    QString AskingAddress() const;
+
     std::shared_ptr<const ClientCertificate> m_pClientCert;
 };

@@ -1035,15 +1035,18 @@ private slots:
     // says a certificate was asked for. The pass phrase goes nowhere on disk.
     void fileDownloadClientCertificate_data()
     {
-        QTest::addColumn<QString>("given"); // "p12", "pem" or "cancel"
-        QTest::newRow("PKCS#12 file") << "p12";
-        QTest::newRow("PEM file with its key") << "pem";
-        QTest::newRow("cancelled") << "cancel";
-        QTest::newRow("wrong pass phrase") << "wrong";
+        QTest::addColumn<QString>("given"); // "p12", "pem", "cancel" or "wrong"
+        QTest::addColumn<bool>("redirected"); // reached through another server's redirection
+        QTest::newRow("PKCS#12 file") << "p12" << false;
+        QTest::newRow("PEM file with its key") << "pem" << false;
+        QTest::newRow("cancelled") << "cancel" << false;
+        QTest::newRow("wrong pass phrase") << "wrong" << false;
+        QTest::newRow("PKCS#12 file, behind a redirection") << "p12" << true;
     }
     void fileDownloadClientCertificate()
     {
         QFETCH(QString, given);
+        QFETCH(bool, redirected);
         QTemporaryDir keys;
         const QString passphrase = QStringLiteral("s3cret-phrase-71");
         const orvtest::TlsIdentity server = orvtest::makeSelfSignedIdentity(keys.path());
@@ -1053,9 +1056,13 @@ private slots:
         HttpServer tls(server.certificateFile, server.keyFile, client.authorityFile);
         QVERIFY(tls.isListening());
         tls.addGenerated(QStringLiteral("/report.zip"), 3000);
+        // The question names the server that asked, not the one the address named.
+        HttpServer first;
+        first.route(QStringLiteral("/report.zip"),
+                    HttpResponse::redirect(302, tls.url(QStringLiteral("/report.zip")).toEncoded()));
         QTemporaryDir dir;
         CHttpDownloadDlg dialog;
-        dialog.m_strUrl = tls.url(QStringLiteral("/report.zip")).toString();
+        dialog.m_strUrl = (redirected ? first : tls).url(QStringLiteral("/report.zip")).toString();
         dialog.m_strLocalFile = dir.filePath(QStringLiteral("report.zip"));
         dialog.m_strCaFile = server.certificateFile;
         dialog.m_bOpenWhenDone = false;

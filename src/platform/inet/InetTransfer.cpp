@@ -675,6 +675,10 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     // A failure: keep what is known of the response.
     if (!callbacks.responseDelivered) {
         libcurl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &m_response.status);
+        // Where redirections led: the server that failed, or asked for a certificate.
+        char* effective = nullptr;
+        if (libcurl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            m_response.effectiveUrl = QString::fromUtf8(effective);
     }
     DWORD code = CodeFor(result);
     // A server that wants a client certificate ends the handshake (or, over TLS 1.3, the first
