@@ -155,6 +155,7 @@ void CMngAddons::FillList()
             auto* row = new QTreeWidgetItem(group, {QString(), addon->m_strName, addon->m_strPublisher, it.key(),
                                                     AddonTypeText(addon->m_nType), addon->m_strFile});
             row->setData(0, kAddonRole, QVariant::fromValue(static_cast<void*>(addon)));
+            row->setIcon(0, m_hRowIcon);
         }
         group->sortChildren(1, Qt::AscendingOrder);
         group->setExpanded(true);

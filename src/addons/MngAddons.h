@@ -5,6 +5,7 @@
 
 #include "platform/framework/Dialog.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -47,6 +48,8 @@ public:
     // Opens the link "Download new add-ons" (the add-on gallery); the desktop's browser unless
     // the owner shows it itself.
     std::function<void(const QString& address)> m_openAddress;
+    // The icon each add-on's row shows in its first cell (the owner's add-on icon).
+    QIcon m_hRowIcon;
 
 private:
     void SetAllDisabled(BOOL disabled);

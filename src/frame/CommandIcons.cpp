@@ -57,6 +57,7 @@ QIcon ResourceIcon(UINT iconId)
         {918, "go-up"},
         {919, "go-down"},
         {920, "dialog-question"},
+        {50005, "application-x-addon"},
         {50242, "application-x-addon"},
         {50244, "security-high"},
         {50252, "zoom-in"},

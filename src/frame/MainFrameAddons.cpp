@@ -3,6 +3,8 @@
 
 #include "MainFrame.h"
 
+#include "CommandIcons.h"
+
 #include "commands/CommandIds.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/os/KnownFolders.h"
@@ -31,6 +33,8 @@ constexpr UINT ID_MANAGE_ADDONS = 42826;
 constexpr UINT ID_FIND_MORE_ADDONS = 42828;
 constexpr UINT ID_ADDON_FIRST = 43826;
 constexpr UINT ID_ADDON_LAST = 44826;
+// The add-ons report's row icon.
+constexpr UINT kAddonRowIcon = 50005;
 
 // The helper program that tries the add-ons outside this process, beside the executable.
 const char* const kAddonHelperName = "Orvaddons";
@@ -98,6 +102,7 @@ void CMainFrame::OnManageAddons()
             return;
     }
     CMngAddons manager(this);
+    manager.m_hRowIcon = ResourceIcon(kAddonRowIcon);
     manager.m_openAddress = [](const QString& address) {
         ::OpenUrlInTab(FALSE, address, FALSE, FALSE, TRUE);
     };

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -112,6 +113,41 @@ private slots:
         frame->SendMessage(WM_COMMAND, 42826);
         QCOMPARE(responder.templates(), QList<UINT>{50003});
         QVERIFY2(endedByEnter, "Enter left Manage Add-ons open");
+        frame->DestroyWindow();
+        delete frame;
+    }
+
+    // Each add-on's row shows the add-on icon in its first cell, as drawn on the screen.
+    void manageAddonsRowsShowTheirIcon()
+    {
+        auto* frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        bAddonsEnabled = true;
+        auto addon = std::make_unique<CAddonItem>();
+        addon->m_strClsid = QStringLiteral("{00000000-0000-0000-0000-0000000000C1}");
+        addon->m_strName = QStringLiteral("Row toolbar");
+        addon->m_nType = ADDON_TOOLBAR;
+        addon->m_bPreApproved = FALSE;
+        addon->m_bNew = FALSE;
+        g_AddonItems.push_back(std::move(addon));
+        QStringList shownRows;
+        bool iconsDrawn = false;
+        CDialogResponder responder;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* report = qobject_cast<QTreeWidget*>(running.GetDlgItem(50081));
+            iconsDrawn = report && report->topLevelItemCount() > 0;
+            for (int g = 0; report && g < report->topLevelItemCount(); ++g) {
+                for (int r = 0; r < report->topLevelItem(g)->childCount(); ++r) {
+                    const QTreeWidgetItem* row = report->topLevelItem(g)->child(r);
+                    shownRows << row->text(1);
+                    iconsDrawn = iconsDrawn && !row->icon(0).pixmap(16, 16).isNull();
+                }
+            }
+            return int(IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, 42826);
+        QCOMPARE(shownRows, QStringList{QStringLiteral("Row toolbar")});
+        QVERIFY2(iconsDrawn, "an add-on's row shows no icon");
         frame->DestroyWindow();
         delete frame;
     }
