@@ -5,6 +5,7 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "TestImages.h"
 #include "TestEnvironment.h"
 
 #include "navigation/ComboBoxURL.h"
@@ -29,7 +30,6 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QAbstractItemView>
-#include <QBuffer>
 #include <QImage>
 #include <QComboBox>
 #include <QFile>
@@ -65,18 +65,6 @@ void typeAndEnter(orv::toolkit::ComboBoxControl* box, const QString& text)
     edit->clear();
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
-}
-
-// A plain red 16 x 16 image, as a site's icon file.
-QByteArray redIcon()
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // The text of the "icon" element of the stored site with the address.
@@ -198,7 +186,7 @@ private slots:
         QVERIFY(server.isListening());
         server.addPage(QStringLiteral("/page.html"), page("Iconic"));
         if (hasIcon)
-            server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(redIcon(), "image/x-icon"));
+            server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(orvtest::redPng(16, 16), "image/x-icon"));
         // The image for sites without an icon is missing too.
         CAppProfile profile(QStringLiteral("Orvella"));
         profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));

@@ -9,6 +9,7 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "TestImages.h"
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
@@ -19,8 +20,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,17 +34,6 @@ namespace {
 
 const QByteArray kSecretPage = "<html><head><title>Secret</title></head><body>secret</body></html>";
 const QByteArray kRightLogin = "Basic " + QByteArray("user:pass").toBase64();
-
-QByteArray pngImage()
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The Login window on screen, if any.
 QDialog* shownLogin()
@@ -180,7 +168,7 @@ private slots:
                        "<html><head><title>Images</title></head><body>"
                        "<img src=\"/a.png\"><img src=\"/b.png\"><img src=\"/c.png\"></body></html>");
         for (const QString& image : images)
-            server.route(image, HttpResponse::ok(pngImage(), "image/png").requiringBasicAuth("user", "pass", "Pictures"));
+            server.route(image, HttpResponse::ok(orvtest::redPng(4, 4), "image/png").requiringBasicAuth("user", "pass", "Pictures"));
         mainframe_test::ShownFrame run;
         QVERIFY(run.created);
         COrvView* view = openTab(m_start.url(QStringLiteral("/start.html")));

@@ -12,9 +12,8 @@
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
+#include "TestImages.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -30,17 +29,6 @@ const bool g_schemeRegistered = [] {
     RegisterContentFilterScheme();
     return true;
 }();
-
-QByteArray png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
 
 const QString kSizes = QStringLiteral(
     "var out = {}; var doc = document;"
@@ -72,7 +60,7 @@ private slots:
                          "<html><body><img id='inner' src='/ads/inner.png'><img id='innerOk' src='/img/inner.png'>"
                          "</body></html>");
         for (const char* path : {"/ads/banner.png", "/img/ok.png", "/ADS/upper.png", "/ads/inner.png", "/img/inner.png"})
-            m_server.route(QString::fromLatin1(path), orvtest::HttpResponse::ok(png(2, 3), "image/png"));
+            m_server.route(QString::fromLatin1(path), orvtest::HttpResponse::ok(orvtest::redPng(2, 3), "image/png"));
         m_server.addPage(QStringLiteral("/styled.html"),
                          "<html><head><link rel='icon' href='data:,'><title>Styled</title></head>"
                          "<body><p id='p'>text</p></body></html>");

@@ -8,10 +8,9 @@
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"
+#include "TestImages.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 
 class TestViewBrowsing : public QObject
 {
@@ -28,17 +27,6 @@ private:
                + "</body></html>";
     }
 
-    static QByteArray iconBytes()
-    {
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
-
     int iconFetches() const { return int(m_server.requestsFor(QStringLiteral("/favicon.ico")).size()); }
 
 private slots:
@@ -53,7 +41,7 @@ private slots:
                          page("Framed", "<iframe id=\"f\" src=\"/inner1.html\"></iframe>"));
         m_server.addPage(QStringLiteral("/inner1.html"), page("Inner 1"));
         m_server.addPage(QStringLiteral("/inner2.html"), page("Inner 2"));
-        m_server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(iconBytes(), "image/png"));
+        m_server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(orvtest::redPng(16, 16), "image/png"));
     }
 
     void init()
