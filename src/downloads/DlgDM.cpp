@@ -114,6 +114,8 @@ BOOL CDlgDM::OnInitDialog()
         ? kDesktopWord : g_Settings.DownloadsFolder;
     m_bUseSpeedLimit = g_Settings.UseSpeedLimit != 0;
     m_strSpeed = g_Settings.SpeedLimit;
+    m_bShownUseSpeedLimit = m_bUseSpeedLimit;
+    m_strShownSpeed = m_strSpeed;
     UpdateData(false);
     OnSpeedLimitCheck();
     if (!theDownloadManager.IsRunning() && m_list->GetItemCount() > 0) {
@@ -167,9 +169,22 @@ void CDlgDM::Show(bool show)
         hide();
         return;
     }
+    // The speed limit as the settings hold it now (the Options may have changed it since): a
+    // closed window shows them whole, an open one keeps what the user typed where they did not
+    // change.
+    if (isVisible())
+        UpdateData(true);
+    if (!isVisible() || (g_Settings.UseSpeedLimit != 0) != m_bShownUseSpeedLimit)
+        m_bUseSpeedLimit = g_Settings.UseSpeedLimit != 0;
+    if (!isVisible() || g_Settings.SpeedLimit != m_strShownSpeed)
+        m_strSpeed = g_Settings.SpeedLimit;
+    m_bShownUseSpeedLimit = g_Settings.UseSpeedLimit != 0;
+    m_strShownSpeed = g_Settings.SpeedLimit;
     m_strFolder = g_Settings.DownloadsFolder.isEmpty() || IsDesktopFolder(g_Settings.DownloadsFolder)
         ? kDesktopWord : g_Settings.DownloadsFolder;
     UpdateData(false);
+    for (int id : {IDC_SPEED, IDC_SPEED_UNIT, IDC_SET_SPEED})
+        GetDlgItem(id)->setEnabled(m_bUseSpeedLimit);
     this->show();
     raise();
     activateWindow();
@@ -524,6 +539,8 @@ void CDlgDM::OnSpeedLimitCheck()
         GetDlgItem(id)->setEnabled(m_bUseSpeedLimit);
     g_Settings.UseSpeedLimit = m_bUseSpeedLimit ? 1 : 0;
     g_Settings.SpeedLimit = m_strSpeed;
+    m_bShownUseSpeedLimit = m_bUseSpeedLimit;
+    m_strShownSpeed = m_strSpeed;
     theDownloadManager.SetSpeedLimit(SpeedLimitValue(m_strSpeed));
 }
 
@@ -532,14 +549,20 @@ void CDlgDM::OnSetSpeedLimit()
     UpdateData(true);
     // Kept as the setting too: the next item, and the next run, take the limit from it.
     g_Settings.SpeedLimit = m_strSpeed;
+    m_strShownSpeed = m_strSpeed;
     theDownloadManager.SetSpeedLimit(SpeedLimitValue(m_strSpeed));
 }
 
 void CDlgDM::OnOK()
 {
     UpdateData(true);
-    g_Settings.UseSpeedLimit = m_bUseSpeedLimit ? 1 : 0;
-    g_Settings.SpeedLimit = m_strSpeed;
+    // Only what the user changed here: a value the Options changed meanwhile is not put back.
+    if (m_bUseSpeedLimit != m_bShownUseSpeedLimit)
+        g_Settings.UseSpeedLimit = m_bUseSpeedLimit ? 1 : 0;
+    if (m_strSpeed != m_strShownSpeed)
+        g_Settings.SpeedLimit = m_strSpeed;
+    m_bShownUseSpeedLimit = g_Settings.UseSpeedLimit != 0;
+    m_strShownSpeed = g_Settings.SpeedLimit;
     Show(false);
 }
 

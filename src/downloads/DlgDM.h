@@ -81,6 +81,9 @@ private:
 
     CXListCtrl* m_list = nullptr;
     bool m_bUseSpeedLimit = false;
+    // The speed limit as the window last showed or stored it: OK stores only what differs.
+    bool m_bShownUseSpeedLimit = false;
+    QString m_strShownSpeed;
     // During a run the lines below the list show the selected failed item, not the run.
     bool m_bSelectedShown = false;
     CHttpDownloadDlg* m_pHttpDlg = nullptr;

@@ -127,8 +127,8 @@ void CMainFrame::LoadPaneState()
     m_iSelectedPane = int(profile.GetProfileInt(kSection, QStringLiteral("iSelectedPane"), 0));
     m_bSelectedPane = int(profile.GetProfileInt(kSection, QStringLiteral("bSelectedPane"), 0));
     m_bFloatingPane = int(profile.GetProfileInt(kSection, QStringLiteral("bFloatingPane"), 0));
-    // Without a stored value the theme read with the frame settings stays.
-    g_Settings.Theme = int(profile.GetProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme));
+    // "iTheme" is written at the close only; the frame settings' theme, kept within a second
+    // of a change, decides, so a run that did not close still starts in the theme last chosen.
     m_bIsPaneHidden = int(profile.GetProfileInt(kSection, QStringLiteral("bIsPaneHidden"), 0));
     ApplyPaneState();
 }

@@ -265,7 +265,17 @@ QString CLastVisitedSites::FormatFile(const std::list<VisitedSitePtr>& sites)
 
 bool CLastVisitedSites::Save()
 {
-    if (m_nCount == 0 || m_filePath.isEmpty())
+    if (m_nCount == 0 || !Keep())
+        return false;
+    m_nCount = 0;
+    return true;
+}
+
+bool CLastVisitedSites::Keep()
+{
+    if (m_sites.empty())
+        return true;
+    if (m_filePath.isEmpty())
         return false;
     if (m_bKeepFile) {
         qWarning("Last-visited sites: %s could not be read at start; it is not written over",
@@ -281,7 +291,6 @@ bool CLastVisitedSites::Save()
                  qPrintable(error));
         return false;
     }
-    m_nCount = 0;
     return true;
 }
 

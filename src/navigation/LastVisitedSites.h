@@ -42,6 +42,12 @@ public:
     // while the count is 0. True when the file was written; false when there was nothing to
     // write or the write failed, which keeps the old file as it was and the sites listed.
     bool Save();
+    // Writes every listed site as Save does while the program runs, so that a crash loses none;
+    // the count stays as it is. An empty list writes nothing, as Save would not. False when the
+    // write failed or the file is kept as it was found.
+    bool Keep();
+    // The file text Save and Keep write for the sites listed now.
+    QString FileText() const { return FormatFile(m_sites); }
     // Empties the store, deletes the file, and offers to blank the typed addresses.
     void DeleteAll();
 

@@ -2,6 +2,7 @@
 // the pane commands, and the tab bar's buttons and mouse on tabs.
 
 #include "MainFrameFixture.h"
+#include "frame/Themes.h"
 #include "TestEnvironment.h"
 
 #include "settings/FrameSettings.h"
@@ -129,6 +130,9 @@ private slots:
             store("bIsPaneHidden", hidden);
             store("iTheme", 2);
         }
+        // The frame settings' theme, kept while the program runs, decides over the pane
+        // state's copy written at the close.
+        g_Settings.Theme = 4;
         g_Settings.ExplorerBars = explorerBars;
         makeFrame(0);
         m_frame->show();
@@ -139,8 +143,9 @@ private slots:
             QVERIFY(manager->isPaneSelected(front));
             QCOMPARE(manager->findPane(front)->isAutoHidden(), hidden == 1);
         }
-        if (bSelected >= 0)
-            QCOMPARE(g_Settings.Theme, 2);
+        QCOMPARE(g_Settings.Theme, 4);
+        QCOMPARE(m_frame->palette().color(QPalette::Window),
+                 LookOfTheme(4, g_Settings.RibbonStyle).palette.color(QPalette::Window));
 
         // Saved again, the state reads back the same.
         m_frame->SavePaneState();

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QDataStream>
 #include <QPointer>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QHash>
 #include <QIODevice>
@@ -24,18 +25,26 @@
 #include <algorithm>
 #include <tuple>
 #include <memory>
+#include <optional>
 
 namespace orv::toolkit {
 
 namespace {
 constexpr quint32 LayoutMagic = 0x4f424152; // "OBAR"
-// 1: bars and the frame's dock layout; 2: and the user's customisation.
-constexpr qint32 LayoutVersion = 2;
+// 1: bars and the frame's dock layout; 2: and the user's customisation; 3: and whether the
+// frame's status bar shows.
+constexpr qint32 LayoutVersion = 3;
 // Popups nest no deeper than this in a saved layout.
 constexpr int MaxSavedDepth = 8;
 constexpr int FrameStateVersion = 2;
 const QString LayoutEntry = QStringLiteral("Layout");
 const QString ShortcutsEntry = QStringLiteral("Shortcuts");
+
+// The frame's own status bar, without making one as QMainWindow::statusBar() would.
+QStatusBar* frameStatusBar(const QMainWindow* frame)
+{
+    return frame ? frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 Qt::ToolBarArea toolBarArea(BarPosition position)
 {
@@ -512,6 +521,8 @@ bool CommandBars::saveState(ProfileStore& store, const QString& name) const
         }
     }
     out << m_screenTips << m_largeIcons;
+    const QStatusBar* status = frameStatusBar(m_frame);
+    out << bool(status && !status->isHidden());
     const bool layoutSaved = store.writeBinary(name, LayoutEntry, layout);
     const bool shortcutsSaved = saveShortcuts(store, name);
     return layoutSaved && shortcutsSaved;
@@ -601,6 +612,16 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
             return shortcutsLoaded;
         }
     }
+    std::optional<bool> statusBarShown;
+    if (version >= 3) {
+        bool shown = true;
+        in >> shown;
+        if (in.status() != QDataStream::Ok) {
+            dropAdded();
+            return shortcutsLoaded;
+        }
+        statusBarShown = shown;
+    }
 
     dropPendingBars();
     if (m_frame && !frameState.isEmpty()) {
@@ -676,6 +697,8 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
     }
     m_screenTips = screenTips;
     setLargeIcons(largeIcons);
+    if (QStatusBar* status = frameStatusBar(m_frame); status && statusBarShown)
+        status->setVisible(*statusBarShown);
     return true;
 }
 

@@ -133,7 +133,7 @@ public:
 
     // The layout (bar positions and visibility, the frame's dock layout, what the user's
     // customisation changed: controls hidden or shown, controls added with their class, the
-    // options) and the shortcut table, as binary values of the profile section `name`. Load
+    // options, whether the frame's status bar shows) and the shortcut table, as binary values of the profile section `name`. Load
     // answers false, changing nothing, when nothing usable is stored.
     bool saveState(ProfileStore& store, const QString& name) const;
     bool loadState(ProfileStore& store, const QString& name);

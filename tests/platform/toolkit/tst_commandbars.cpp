@@ -88,6 +88,8 @@ private slots:
     void comboEnterAndDropButtonNotify();
     void editEnterNotifies();
     void layoutRestoresHiddenBar();
+    void layoutKeepsWhetherTheStatusBarShows_data();
+    void layoutKeepsWhetherTheStatusBarShows();
     void floatingBarComesBackNoLargerThanTheScreen();
     void layoutLoadWithNothingStoredChangesNothing();
     void barAddedToAShownFrameIsVisibleAtOnce();
@@ -390,6 +392,37 @@ void TestCommandBars::layoutRestoresHiddenBar()
     QVERIFY(frame.standard->isVisible());
     QCOMPARE(frame.standard->position(), BarPosition::Right);
     QCOMPARE(frame.find->position(), BarPosition::Bottom);
+}
+
+void TestCommandBars::layoutKeepsWhetherTheStatusBarShows_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("shown") << true;
+}
+
+void TestCommandBars::layoutKeepsWhetherTheStatusBarShows()
+{
+    QFETCH(bool, shown);
+    RegistryProfile registry;
+    orv::toolkit::ProfileStore& store = registry.store;
+    {
+        Frame frame;
+        frame.window.setStatusBar(new QStatusBar);
+        frame.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+        frame.window.statusBar()->setVisible(shown);
+        QVERIFY(frame.bars->saveState(store, "CommandBarsv2"));
+    }
+    // The next frame's status bar starts the other way; the layout, loaded before the frame
+    // shows, decides.
+    Frame frame;
+    frame.window.setStatusBar(new QStatusBar);
+    frame.window.statusBar()->setVisible(!shown);
+    QVERIFY(frame.bars->loadState(store, "CommandBarsv2"));
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    QCOMPARE(frame.window.statusBar()->isVisible(), shown);
 }
 
 // A damaged layout that floats a bar far larger than the screen brings it back the screen's

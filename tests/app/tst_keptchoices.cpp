@@ -1,0 +1,341 @@
+// The user's choices of look and bars and the addresses visited, made in a real copy of the
+// program that is then killed with SIGKILL: the next start comes back with every one of them.
+// A clean close before the killed run leaves the values the close writes, as a user's profile
+// holds them.
+
+#include "AppRunFixture.h"
+#include "HttpServer.h"
+#include "ProgramProcess.h"
+#include "ScopedEnv.h"
+#include "SupportFileFixture.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+
+#include "frame/OptionsDialogRun.h"
+#include "frame/PT_StatusBar.h"
+#include "frame/Themes.h"
+#include "navigation/ComboBoxURL.h"
+#include "navigation/LastVisitedSites.h"
+#include "settings/FrameSettings.h"
+#include "system/FolderHelpers.h"
+#include "tabs/TabOpening.h"
+#include "platform/registry/AppProfile.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kStoreWaitMs = 60000;
+const QString kMainFrame = QStringLiteral("MainFrame");
+
+std::optional<QByteArray> currentValue(const char* name)
+{
+    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+}
+
+// A virtual display for the killed copy; the display settings it gives this process go with it,
+// as the next start runs here, offscreen.
+struct RealDisplay
+{
+    const orvtest::ScopedEnv display{"DISPLAY", currentValue("DISPLAY")};
+    const orvtest::ScopedEnv platform{"QT_QPA_PLATFORM", currentValue("QT_QPA_PLATFORM")};
+    orvtest::VirtualDisplay screen;
+};
+
+CAppProfile profile()
+{
+    CAppProfile p;
+    p.SetProfileName(QStringLiteral("Orvella"));
+    p.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+    return p;
+}
+
+QByteArray storedLayout()
+{
+    QByteArray layout;
+    profile().GetProfileBinary(QStringLiteral("CommandBarsv2"), QStringLiteral("Layout"), &layout);
+    return layout;
+}
+
+int storedTheme()
+{
+    return int(profile().GetProfileInt(kMainFrame, QStringLiteral("Theme"), -1));
+}
+
+QByteArray historyFile()
+{
+    QFile file(CLastVisitedSites::DefaultFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
+        return {};
+    return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+}
+
+bool isDialogWindow(const QString& window)
+{
+    QProcess prop;
+    prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    return prop.waitForFinished(30000) && prop.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG");
+}
+
+// The first visible window whose title matches: a dialog, or another window.
+QString waitForWindow(const QString& pattern, bool dialog)
+{
+    QString found;
+    const bool shown = QTest::qWaitFor([&] {
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), pattern})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            if (isDialogWindow(id) == dialog) {
+                found = id;
+                return true;
+            }
+        }
+        return false;
+    }, 120000);
+    return shown ? found : QString();
+}
+
+// Keys pressed into the window as a person presses them, once it has the keyboard.
+bool pressKeys(const QString& window, const QStringList& keys)
+{
+    return !window.isEmpty()
+        && QProcess::execute(QStringLiteral("xdotool"),
+                             QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                         QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")}
+                                 + keys)
+        == 0;
+}
+
+// Keys pressed, then the bar layout written while the program runs.
+bool pressAndKeepLayout(const QString& window, const QStringList& keys)
+{
+    const QByteArray before = storedLayout();
+    return pressKeys(window, keys) && QTest::qWaitFor([&] { return storedLayout() != before; }, kStoreWaitMs);
+}
+
+// The next start, here, as the program starts; any message box is answered.
+struct NextStart : orvtest::AppRun
+{
+    NextStart()
+    {
+        orv::registry::store::closeStores();
+        g_Settings = FrameSettings();
+        start();
+    }
+};
+
+bool shows(const orv::toolkit::CommandBar* bar)
+{
+    return bar && bar->isVisible();
+}
+
+} // namespace
+
+class TestKeptChoices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menuChoicesSurviveAKill();
+    void startupDialogChoicesSurviveAKill();
+    void statusBarOffSurvivesAClose();
+
+private:
+    // A start that closes as soon as it is shown, as a run the user ended: the close writes
+    // every value it keeps.
+    bool cleanRun();
+    // The program on the virtual display, with its arguments; false when it did not start.
+    bool startOnDisplay(orvtest::ProgramProcess& program, const QStringList& arguments);
+    QString program() const { return orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"); }
+
+    std::optional<RealDisplay> m_real;
+    orvtest::HttpServer m_server;
+    // Each test's own profile: the registry store's folder and a fresh per-user folder.
+    std::unique_ptr<QTemporaryDir> m_store;
+    std::optional<orvtest::ScopedEnv> m_storeFolder;
+};
+
+void TestKeptChoices::initTestCase()
+{
+    QVERIFY(m_server.isListening());
+    m_server.setFallback([](const orvtest::HttpRequest&) {
+        return orvtest::HttpResponse::ok("<html><head><title>Kept Page</title></head><body>kept</body></html>");
+    });
+}
+
+void TestKeptChoices::init()
+{
+    g_Settings = FrameSettings();
+    QDir(GetAppDataFolder()).removeRecursively();
+    QVERIFY(orvtest::PlaceSupportFiles(GetAppDataFolder()));
+    m_store = std::make_unique<QTemporaryDir>(orvtest::TestEnvironment::instance()->root() + QStringLiteral("/store-XXXXXX"));
+    QVERIFY(m_store->isValid());
+    orv::registry::store::closeStores();
+    m_storeFolder.emplace("ORVELLA_REGISTRY_DIR", QFile::encodeName(m_store->path()));
+    // A blank start page: nothing goes to the network on its own.
+    QVERIFY(profile().WriteProfileInt(kMainFrame, QStringLiteral("Startup"), 0));
+}
+
+void TestKeptChoices::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    orv::registry::store::closeStores();
+    m_storeFolder.reset();
+    m_store.reset();
+}
+
+bool TestKeptChoices::cleanRun()
+{
+    orvtest::ProgramProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ORVELLA_CLOSE_AFTER_SHOW"), QStringLiteral("1"));
+    env.insert(QStringLiteral("ORVELLA_REGISTRY_HKLM_READONLY"), QStringLiteral("1"));
+    run.setProcessEnvironment(env);
+    run.start(program(), {});
+    const bool ended = run.waitForStarted() && run.waitForFinished(120000);
+    if (!ended || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        qWarning("%s", run.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+bool TestKeptChoices::startOnDisplay(orvtest::ProgramProcess& run, const QStringList& arguments)
+{
+    if (!m_real)
+        m_real.emplace();
+    if (!m_real->screen.missingPrograms().isEmpty() || !m_real->screen.isRunning()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), m_real->screen.display());
+    env.insert(QStringLiteral("ORVELLA_REGISTRY_HKLM_READONLY"), QStringLiteral("1"));
+    run.setProcessEnvironment(env);
+    run.start(program(), arguments);
+    return run.waitForStarted();
+}
+
+// View > Themes, View > Toolbars, View > Status Bar and a page visited, then SIGKILL.
+void TestKeptChoices::menuChoicesSurviveAKill()
+{
+    QVERIFY(cleanRun());
+    const QString address = m_server.url(QStringLiteral("/kept.html")).toString();
+    {
+        orvtest::ProgramProcess run;
+        QVERIFY2(startOnDisplay(run, {address}), "no virtual display with xdotool, or no program");
+        const QString window = waitForWindow(QStringLiteral("Orvella$"), false);
+        QVERIFY(!window.isEmpty());
+        // The Startup dialog: "Always show" cleared, Cancel.
+        QVERIFY(pressKeys(waitForWindow(QStringLiteral("^Startup$"), true),
+                          {QStringLiteral("alt+a"), QStringLiteral("Escape")}));
+        // The status bar, then the Appearance toolbar (the second of the list) hidden.
+        QVERIFY(pressAndKeepLayout(window, {QStringLiteral("alt+v"), QStringLiteral("s")}));
+        QVERIFY(pressAndKeepLayout(window, {QStringLiteral("alt+v"), QStringLiteral("t"), QStringLiteral("Down"),
+                                            QStringLiteral("Return")}));
+        // Whidbey, the fifth theme of the menu.
+        QVERIFY(pressKeys(window, {QStringLiteral("alt+v"), QStringLiteral("h"), QStringLiteral("Down"),
+                                   QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                   QStringLiteral("Return")}));
+        QVERIFY(QTest::qWaitFor([] { return storedTheme() == ThemeWhidbey; }, kStoreWaitMs));
+        QVERIFY2(QTest::qWaitFor([&] { return historyFile().contains(address.toUtf8()); }, kStoreWaitMs),
+                 "the address visited was not kept while the program ran");
+        run.end();
+    }
+
+    NextStart next;
+    QVERIFY(next.started);
+    CMainFrame* frame = next.frame();
+    QVERIFY(frame);
+    QCOMPARE(g_Settings.Theme, int(ThemeWhidbey));
+    QCOMPARE(frame->palette().color(QPalette::Window),
+             LookOfTheme(ThemeWhidbey, g_Settings.RibbonStyle).palette.color(QPalette::Window));
+    QVERIFY(!shows(frame->m_pAppearanceBar));
+    QVERIFY(shows(frame->m_pStandardBar));
+    QVERIFY(shows(frame->m_pNavigateBar));
+    QVERIFY(frame->GetStatusBar()->isHidden());
+    // The address list and Options > General > Browser History.
+    CComboBoxURL* box = GetAddressCombo();
+    QVERIFY(box);
+    QVERIFY(box->Sites().Find(address) >= 0);
+    QVERIFY(CFrameOptionsHost().AddressHistory().contains(address));
+}
+
+// The Startup dialog's theme and its "Show the Favorites toolbar" cleared, then SIGKILL.
+void TestKeptChoices::startupDialogChoicesSurviveAKill()
+{
+    QVERIFY(cleanRun());
+    {
+        orvtest::ProgramProcess run;
+        QVERIFY2(startOnDisplay(run, {}), "no virtual display with xdotool, or no program");
+        const QString dialog = waitForWindow(QStringLiteral("^Startup$"), true);
+        // The theme list has the keyboard: its first entry, then down to NativeXP.
+        QVERIFY(pressKeys(dialog, {QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                   QStringLiteral("Down")}));
+        QVERIFY(QTest::qWaitFor([] { return storedTheme() == ThemeNativeXP; }, kStoreWaitMs));
+        QVERIFY(pressAndKeepLayout(dialog, {QStringLiteral("alt+f")}));
+        run.end();
+    }
+
+    NextStart next;
+    QVERIFY(next.started);
+    CMainFrame* frame = next.frame();
+    QVERIFY(frame);
+    QCOMPARE(g_Settings.Theme, int(ThemeNativeXP));
+    QCOMPARE(frame->palette().color(QPalette::Window),
+             LookOfTheme(ThemeNativeXP, g_Settings.RibbonStyle).palette.color(QPalette::Window));
+    QVERIFY(!shows(frame->m_pFavoritesBar));
+    QVERIFY(shows(frame->m_pStandardBar));
+    QVERIFY(!frame->GetStatusBar()->isHidden());
+}
+
+// View > Status Bar off, then the program closed: the next start has none.
+void TestKeptChoices::statusBarOffSurvivesAClose()
+{
+    {
+        NextStart run;
+        QVERIFY(run.started);
+        CMainFrame* frame = run.frame();
+        QVERIFY(frame && !frame->GetStatusBar()->isHidden());
+        orv::toolkit::Control* view = frame->m_pMenuBar->controlAt(2);
+        QVERIFY(view && view->popupBar());
+        orv::toolkit::Control* statusBar = view->popupBar()->findControl(59393);
+        QVERIFY(statusBar);
+        statusBar->action()->trigger();
+        QVERIFY(frame->GetStatusBar()->isHidden());
+        g_Settings.ConfirmExit = 0;
+        frame->SendMessage(WM_CLOSE);
+        run.end();
+    }
+    NextStart next;
+    QVERIFY(next.started);
+    QVERIFY(next.frame());
+    QVERIFY(next.frame()->GetStatusBar()->isHidden());
+}
+
+ORV_TEST_MAIN(TestKeptChoices)
+#include "tst_keptchoices.moc"
