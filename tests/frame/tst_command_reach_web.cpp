@@ -23,7 +23,9 @@
 #include "view/OrvView.h"
 #include "view/ViewSettings.h"
 
+#include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/registry/AppProfile.h"
 #include "platform/toolkit/StatusBar.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -32,6 +34,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QTcpServer>
+#include <QAbstractButton>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -246,6 +251,64 @@ private slots:
         QTRY_COMPARE(boxes.count(), 4);
         QVERIFY2(boxes.last().text.contains(QLatin1String("Security zone: ")), qPrintable(boxes.last().text));
         QVERIFY2(boxes.last().text.contains(QLatin1String("127.0.0.1")), qPrintable(boxes.last().text));
+    }
+
+    // A check for updates that finds no connection (the maker's server does not answer) leaves
+    // the zone pane telling each page's own zone: a web page is never a file of this computer.
+    void zoneAfterAnUpdateCheckWithoutConnection()
+    {
+        g_bInternetConnected = TRUE; // the start found a network
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 deadPort = closed.serverPort();
+        closed.close();
+        CAppProfile profile(QStringLiteral("Orvella"));
+        profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        QVERIFY(profile.WriteProfileString(QStringLiteral("Services"), QStringLiteral("UpdateDescription"),
+                                           QStringLiteral("http://127.0.0.1:%1/info.xml").arg(deadPort)));
+        CMessageBoxResponder boxes;
+        Run run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        CPT_StatusBar* bar = run.frame->GetStatusBar();
+        QCOMPARE(bar->paneAt(8)->text(), QStringLiteral("Local intranet"));
+
+        // Help > Check for Updates: "Connection problem", then Finish.
+        CDialogResponder dialogs;
+        QString reason;
+        dialogs.setAnswerFunction([&reason](CDialog& page) {
+            if (QLabel* shown = qobject_cast<QLabel*>(page.GetDlgItem(55010)))
+                reason = shown->text();
+            if (auto* finish = qobject_cast<QAbstractButton*>(page.GetDlgItem(55019)))
+                finish->click();
+            return int(IDCANCEL);
+        });
+        QVERIFY(clickMenuEntry(run.frame, 55193));
+        QCOMPARE(dialogs.templates(), QList<UINT>{55155});
+        QCOMPARE(reason, QStringLiteral("Connection problem"));
+
+        // F5 on the web page.
+        QSignalSpy reloaded(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(pressKeyOf(run.frame, 142));
+        QVERIFY(browsertest::waitForTopLevel(reloaded));
+        QCOMPARE(bar->paneAt(8)->text(), QStringLiteral("Local intranet"));
+        QCOMPARE(bar->paneAt(8)->imageIndex(), 11);
+        clickPane(run.frame, 54116);
+        QTRY_COMPARE(boxes.count(), 1);
+        const QString said = boxes.last().text;
+        QVERIFY2(said.contains(QLatin1String("Security zone: Local intranet")), qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1String("file of this computer")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("No connection to the Internet was found")), qPrintable(said));
+
+        // A file of this computer still is one.
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("here.html")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(page("Here")) > 0);
+        file.close();
+        QVERIFY(openTab(QUrl::fromLocalFile(file.fileName())));
+        QCOMPARE(bar->paneAt(8)->text(), QStringLiteral("Computer"));
+        QCOMPARE(bar->paneAt(8)->imageIndex(), 20);
     }
 
     void saveAsSavesThePage()
