@@ -292,7 +292,8 @@ void COrvView::SaveThumbnailToFile()
     if (caption.isEmpty())
         caption = m_strTitle;
     const QString proposed = TitleAsFileName(caption).left(260);
-    QFileDialog dialog(this);
+    // Never the program's working folder: a name typed alone is saved where the dialog shows.
+    QFileDialog dialog(this, QString(), orv::os::picturesFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("PNG file (*.png)"));
     dialog.selectFile(proposed);

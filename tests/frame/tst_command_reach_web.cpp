@@ -44,6 +44,7 @@
 #include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QStyleOptionMenuItem>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -406,6 +407,57 @@ private slots:
         QVERIFY(!saved.isNull());
         QCOMPARE(saved.width(), 222);
         QVERIFY(saved.height() > 0 && saved.height() <= 140);
+    }
+
+    // Save Thumbnail to File, from Edit and from the tab's menu, starts in the user's pictures
+    // (home without them), and a name typed alone is saved there.
+    void thumbnailFileStartsInThePictures_data()
+    {
+        QTest::addColumn<bool>("tabMenu");
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("Edit, pictures folder") << false << true;
+        QTest::newRow("Edit, home only") << false << false;
+        QTest::newRow("tab menu, pictures folder") << true << true;
+        QTest::newRow("tab menu, home only") << true << false;
+    }
+    void thumbnailFileStartsInThePictures()
+    {
+        QFETCH(bool, tabMenu);
+        QFETCH(bool, pictures);
+        const QString picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(!picturesPath.isEmpty() && picturesPath != QDir::homePath());
+        if (pictures)
+            QVERIFY(QDir().mkpath(picturesPath));
+        else
+            QVERIFY(QDir(picturesPath).removeRecursively());
+        const QString expected = QDir(pictures ? picturesPath : QDir::homePath()).absolutePath();
+        QVERIFY(QDir::currentPath() != expected);
+        // The last file dialog was elsewhere.
+        QTemporaryDir elsewhere;
+        { const QFileDialog last(nullptr, QString(), elsewhere.path()); }
+        CMessageBoxResponder boxes;
+        Run run;
+        QVERIFY(run.created);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/news.html"))));
+        QString start;
+        DialogAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
+            start = dialog->directory().absolutePath();
+            typeFileName(dialog, QStringLiteral("thumb"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        if (tabMenu) {
+            run.frame->answer = 720;
+            QCOMPARE(run.frame->OnTabBarMouse(WM_RBUTTONDOWN, QPoint(), 0), LRESULT(1));
+            QVERIFY(run.frame->shown.value(0).contains(720));
+        } else {
+            QVERIFY(clickMenuEntry(run.frame, 720));
+        }
+        QVERIFY(answer.seen());
+        QCOMPARE(start, expected);
+        QCOMPARE(boxes.count(), 0);
+        const QString saved = expected + QStringLiteral("/thumb.png");
+        QVERIFY2(!QImage(saved).isNull(), qPrintable(saved));
+        QVERIFY(QFile::remove(saved));
     }
 
     void pageMenuOffersTheEncodings()

@@ -21,6 +21,7 @@
 #include "options/PageCloaking.h"
 #include "options/PageKeyboard.h"
 #include "options/PageMouse.h"
+#include "options/PageTheme.h"
 #include "downloads/DlgDM.h"
 #include "widgets/XListCtrl.h"
 #include "platform/framework/Dialog.h"
@@ -48,6 +49,8 @@
 #include <QListWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTimer>
@@ -590,6 +593,61 @@ private slots:
             QCOMPARE(GestureCommand(id), 57636);
         g_MouseClicks = rowsBefore;
         g_Settings.MouseGestures = 0;
+    }
+
+    // Themes and Skins > Custom Skins > Add... starts in the user's pictures (home without
+    // them), not in the folder the program runs in.
+    void customSkinFileStartsInThePictures_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("pictures folder") << true;
+        QTest::newRow("home only") << false;
+    }
+    void customSkinFileStartsInThePictures()
+    {
+        QFETCH(bool, pictures);
+        const QString picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(!picturesPath.isEmpty() && picturesPath != QDir::homePath());
+        if (pictures)
+            QVERIFY(QDir().mkpath(picturesPath));
+        else
+            QVERIFY(QDir(picturesPath).removeRecursively());
+        const QString expected = QDir(pictures ? picturesPath : QDir::homePath()).absolutePath();
+        QVERIFY(QDir::currentPath() != expected);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        const FrameSettings before = g_Settings;
+        const auto restore = qScopeGuard([&] { g_Settings = before; });
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        const auto noRunner = qScopeGuard([] { SetOptionsDialogRunner(nullptr); });
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        QString start;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            if (!options)
+                return int(IDCANCEL);
+            options->SelectPage(6);
+            COptionsPage* page = options->Pages().value(options->SelectedPage());
+            auto* skins = page ? qobject_cast<QAbstractButton*>(page->GetDlgItem(CPageTheme::kSkinsRadioId)) : nullptr;
+            auto* add = page ? qobject_cast<QAbstractButton*>(page->GetDlgItem(CPageTheme::kAddId)) : nullptr;
+            if (!skins || !add)
+                return int(IDCANCEL);
+            skins->click();
+            QTimer chooser;
+            QObject::connect(&chooser, &QTimer::timeout, [&] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+                    chooser.stop();
+                    start = dialog->directory().absolutePath();
+                    dialog->reject();
+                }
+            });
+            chooser.start(20);
+            add->click();
+            return int(IDCANCEL);
+        });
+        frame.SendMessage(WM_COMMAND, 32803);
+        QCOMPARE(start, expected);
     }
 
     void optionsKeyboardPageOnTheMenu()
