@@ -189,6 +189,7 @@ void COrvView::MapPageCommands()
         const QString name = host ? host->EncodingName(int(id - ID_ENCODING_FIRST)) : QString();
         if (name.isEmpty())
             return;
+        m_strEncodingChosenFor = m_pBrowser->LocationURL();
         m_pBrowser->SetCharset(name);
         m_pBrowser->Refresh2(1);
         m_nEncodingId = int(id);

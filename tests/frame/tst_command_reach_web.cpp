@@ -118,13 +118,16 @@ class TestCommandReachWeb : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(mainframe_test::writeEncodingList("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n"));
+        QVERIFY(mainframe_test::writeEncodingList("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n"
+                                                  "line2=windows-1252,Western European (Windows)\r\n"));
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
         m_server.addPage(QStringLiteral("/b.html"), page("Page B"));
         m_server.addPage(QStringLiteral("/c.html"), page("Page C"));
         m_server.addPage(QStringLiteral("/news.html"), page("News: today"));
+        // Plain ASCII, no character set named anywhere.
+        m_server.addPage(QStringLiteral("/plain.html"), page("Plain"), "text/html");
     }
 
     void init()
@@ -487,13 +490,45 @@ private slots:
             if (action->data().toInt() == 8194)
                 cyrillic = action;
         }
-        QCOMPARE(texts, (QStringList{"Auto Select", "Unicode (UTF-8)", "Cyrillic (Windows)"}));
+        QCOMPARE(texts, (QStringList{"Auto Select", "Unicode (UTF-8)", "Cyrillic (Windows)", "Western European (Windows)"}));
         QVERIFY(cyrillic && !cyrillic->isChecked());
         QSignalSpy reloaded(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         cyrillic->trigger();
         menu->close();
         QCOMPARE(view->m_nEncodingId, 8194);
         QVERIFY(browsertest::waitForTopLevel(reloaded));
+    }
+
+    // On a page of plain ASCII text the engine cannot tell one encoding from another; the tick
+    // shows the one the user picked from View > Encoding, once the page has loaded again.
+    void chosenEncodingIsTicked()
+    {
+        constexpr int kUnicode = 8193;
+        constexpr int kWestern = 8195;
+        Run run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/plain.html")));
+        QVERIFY(view);
+        orv::toolkit::Control* unicode = run.frame->GetCommandBars()->menuBar()->findControl(kUnicode, true);
+        orv::toolkit::Control* western = run.frame->GetCommandBars()->menuBar()->findControl(kWestern, true);
+        QVERIFY(unicode && western);
+        // The engine's own guess first.
+        QTRY_COMPARE(view->m_nEncodingId, kWestern);
+        QSignalSpy reloaded(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(clickMenuEntry(run.frame, kUnicode));
+        QVERIFY(browsertest::waitForTopLevel(reloaded));
+        // The program asks the page its character set once loaded; a question of ours, answered
+        // after that one, waits for it. The engine still names its own guess for plain ASCII.
+        qInfo() << "engine's character set:"
+                << browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.characterSet;")).toString();
+        // The menu opened again.
+        for (QObject* holder : unicode->action()->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(holder))
+                emit menu->aboutToShow();
+        }
+        QVERIFY(unicode->action()->isChecked());
+        QVERIFY(!western->action()->isChecked());
+        QCOMPARE(view->m_nEncodingId, kUnicode);
     }
 
     void helpOpensOurOwnPageInATab()
