@@ -30,6 +30,7 @@
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -128,6 +129,10 @@ private slots:
         m_server.addPage(QStringLiteral("/news.html"), page("News: today"));
         // Plain ASCII, no character set named anywhere.
         m_server.addPage(QStringLiteral("/plain.html"), page("Plain"), "text/html");
+        m_server.addPage(QStringLiteral("/edit.html"),
+                         "<html><head><title>Edit</title></head><body><p id=p>page text here</p>"
+                         "<input id=f value='field text'><div id=d contenteditable>editable words</div>"
+                         "<input id=r readonly value='read only'></body></html>");
     }
 
     void init()
@@ -529,6 +534,47 @@ private slots:
         QVERIFY(unicode->action()->isChecked());
         QVERIFY(!western->action()->isChecked());
         QCOMPARE(view->m_nEncodingId, kUnicode);
+    }
+
+    // Edit > Cut where a selection can be cut: a field's text or an editable element's, not the
+    // page's own text (nor a read-only field's), where Copy is all there is.
+    void cutOnlyWhereTextCanBeCut_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("cut");  // the text a Cut takes, empty where there is no Cut
+        QTest::addColumn<QString>("left"); // script: what the selected place holds after it
+        QTest::newRow("page text") << "getSelection().selectAllChildren(document.getElementById('p'));" << "" << "";
+        QTest::newRow("read-only field") << "var r = document.getElementById('r'); r.focus(); r.select();" << "" << "";
+        QTest::newRow("field") << "var f = document.getElementById('f'); f.focus(); f.select();" << "field text"
+                               << "return document.getElementById('f').value;";
+        QTest::newRow("editable element")
+            << "var d = document.getElementById('d'); d.focus(); getSelection().selectAllChildren(d);"
+            << "editable words" << "return document.getElementById('d').textContent;";
+    }
+    void cutOnlyWhereTextCanBeCut()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, cut);
+        QFETCH(QString, left);
+        constexpr int kCut = 57635;
+        constexpr int kCopy = 57634;
+        Run run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/edit.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        browser.widget()->setFocus();
+        browsertest::call(browser, select);
+        // The engine has the selection once Copy is enabled; the program's question about it
+        // was asked then and is answered before this one.
+        QTRY_VERIFY(stateOf(run.frame, kCopy).enabled);
+        browsertest::call(browser, QStringLiteral("return 0;"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QCOMPARE(clickMenuEntry(run.frame, kCut), !cut.isEmpty());
+        if (cut.isEmpty())
+            return;
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), cut);
+        QCOMPARE(browsertest::call(browser, left).toString(), QString());
     }
 
     void helpOpensOurOwnPageInATab()
