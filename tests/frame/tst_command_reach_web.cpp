@@ -565,10 +565,14 @@ private slots:
         orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
         browser.widget()->setFocus();
         browsertest::call(browser, select);
-        // The engine has the selection once Copy is enabled; the program's question about it
-        // was asked then and is answered before this one.
+        // The engine has the selection once Copy is enabled. The program asks the page about it
+        // then: where Cut is to come, it comes with the page's answer; where not, a question of
+        // ours answered after the program's leaves it time to be wrong.
         QTRY_VERIFY(stateOf(run.frame, kCopy).enabled);
-        browsertest::call(browser, QStringLiteral("return 0;"));
+        if (!cut.isEmpty())
+            QTRY_VERIFY(stateOf(run.frame, kCut).enabled);
+        else
+            browsertest::call(browser, QStringLiteral("return 0;"));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QCOMPARE(clickMenuEntry(run.frame, kCut), !cut.isEmpty());
         if (cut.isEmpty())
