@@ -633,11 +633,10 @@ void CMainFrame::OnShowZoneInfo()
     if (!view)
         return;
     const QString address = documentAddress(view);
-    const int zone = !g_bInternetConnected || address.isEmpty()
-                             || address.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0
+    const int zone = address.isEmpty() || address.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0
                          ? int(ZoneLocalMachine)
                          : CZoneResolver::Instance().ZoneOf(address);
-    AfxMessageBox(ZoneInfoText(address, zone), MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(ZoneInfoText(address, zone, g_bInternetConnected.load() != 0), MB_OK | MB_ICONINFORMATION);
 }
 
 // --- Quick tabs ----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "videoview/VideoSitesPage.h"
 
 #include "platform/framework/WinApp.h"
+#include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
 #include "platform/toolkit/CommandBars.h"
 
@@ -137,7 +138,8 @@ void CFrameOptionsHost::OpenUrlInNewTab(const QString& address)
 
 QString CFrameOptionsHost::ChooseSkinFile(QWidget* owner)
 {
-    QFileDialog dialog(owner);
+    // Each time in the user's pictures, not wherever the last file dialog was.
+    QFileDialog dialog(owner, QString(), orv::os::picturesFolder());
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("Skin file (*.cjstyles *.msstyles)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -189,17 +189,14 @@ void CPT_StatusBar::RefreshPanes()
         set(7, 5, g_Settings.m_bEnableSafetyFilter ? 57121 : 57122);
         break;
     }
-    // Security zone.
+    // Security zone: the page's own, from its address. A connection check that failed (the
+    // update check clears the connection flag when the maker's server does not answer) says
+    // nothing of where the page lives, so a web page is never shown as a local file.
     orv::toolkit::StatusBarPane* zonePane = paneAt(PaneZone);
-    if (g_bInternetConnected) {
-        const int zone = GetZone();
-        if (zone >= 0 && zone < 5) {
-            zonePane->setText(m_zoneNames[size_t(zone)].left(18));
-            zonePane->setImageIndex(kZoneImages[zone]);
-        }
-    } else {
-        zonePane->setImageIndex(20);
-        zonePane->setText(QStringLiteral("Local machine"));
+    const int zone = GetZone();
+    if (zone >= 0 && zone < 5) {
+        zonePane->setText(m_zoneNames[size_t(zone)].left(18));
+        zonePane->setImageIndex(kZoneImages[zone]);
     }
     // Zoom and zoom menu.
     paneAt(10)->setImageIndex(8);

@@ -34,7 +34,7 @@ QString SecurityInfoText(const PageSecurity& page)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString ZoneInfoText(const QString& address, int zone)
+QString ZoneInfoText(const QString& address, int zone, bool connected)
 {
     if (address.isEmpty())
         return QStringLiteral("No page is open.");
@@ -58,5 +58,7 @@ QString ZoneInfoText(const QString& address, int zone)
     QStringList lines{hostLine(address), QStringLiteral("Security zone: ") + ZoneDisplayName(zone)};
     if (!why.isEmpty())
         lines << why;
+    if (!connected && zone != ZoneLocalMachine)
+        lines << QStringLiteral("No connection to the Internet was found at the last check.");
     return lines.join(QLatin1Char('\n'));
 }

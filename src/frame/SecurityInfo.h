@@ -14,5 +14,6 @@ struct PageSecurity
 
 // The text of Security Information.
 QString SecurityInfoText(const PageSecurity& page);
-// The text of the zone pane's command for a page in the zone (0 to 4).
-QString ZoneInfoText(const QString& address, int zone);
+// The text of the zone pane's command for a page in the zone (0 to 4); without a connection
+// found, a web page's text says so.
+QString ZoneInfoText(const QString& address, int zone, bool connected = true);

@@ -175,7 +175,19 @@ BOOL CPageMouse::OnInitDialog()
     m_nMode = 0;
     DoDataExchange(false);
     SetMode(m_nMode);
+    for (int id : {kButtonListId, kGestureListId, kAreaListId, kCommandListId})
+        connect(List(id), &QComboBox::currentIndexChanged, this, [this] { UpdateAddButton(); });
+    UpdateAddButton();
     return TRUE;
+}
+
+void CPageMouse::UpdateAddButton()
+{
+    const bool gesture = m_nMode == 1;
+    const bool complete = List(gesture ? kGestureListId : kButtonListId)->currentIndex() >= 0
+                          && (gesture || List(kAreaListId)->currentIndex() >= 0)
+                          && List(kCommandListId)->currentIndex() >= 0;
+    GetDlgItem(kAddId)->setEnabled(complete);
 }
 
 bool CPageMouse::DoDataExchange(bool save)
@@ -203,6 +215,7 @@ void CPageMouse::SetMode(int mode)
     // A gesture is always made in the page.
     if (mode == 1)
         List(kAreaListId)->setCurrentIndex(kMouseAreaWebBrowser);
+    UpdateAddButton();
 }
 
 void CPageMouse::FillRowList()

@@ -51,6 +51,8 @@ public:
     void FillRowList();
     void OnAdd();
     void OnRemove();
+    // Add is greyed until a row can be made: the event, the area (for a button) and the command.
+    void UpdateAddButton();
 
     QTreeWidget* RowList() const;
     CComboBoxData* List(int id) const;

@@ -965,7 +965,15 @@ void COrvView::MarkEncoding()
 {
     // The engine names character sets as the standard does ("UTF-8"); the encoding list and the
     // system browser's control use lower case ("utf-8"). No match leaves the mark where it was.
-    m_pBrowser->Document().GetCharset([this](const QString& charset) {
+    // A page whose encoding the user chose keeps that mark: the engine names its own guess for
+    // text that reads the same either way (plain ASCII), not what the user picked.
+    const QString address = m_pBrowser->LocationURL();
+    if (address != m_strEncodingChosenFor)
+        m_strEncodingChosenFor.clear();
+    m_pBrowser->Document().GetCharset([this, address](const QString& charset) {
+        // Chosen before or while the engine answered.
+        if (!m_strEncodingChosenFor.isEmpty() && address == m_strEncodingChosenFor)
+            return;
         CBrowserViewHost* host = BrowserViewHost();
         const int index = host && !charset.isEmpty() ? host->FindEncoding(charset.toLower()) : -1;
         if (index >= 0)

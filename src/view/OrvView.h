@@ -125,6 +125,8 @@ public:
     BOOL m_bLocked = FALSE;
     orv::webcontrol::WebBrowser* m_pFirstDispatch = nullptr;
     int m_nEncodingId = 0;
+    // The address whose encoding the user chose from the menu: its loads keep that mark.
+    QString m_strEncodingChosenFor;
     DWORD m_dwLeftClickTick = 0;
     DWORD m_dwRightClickTick = 0;
     int m_nClickX = 0;

@@ -189,6 +189,7 @@ void COrvView::MapPageCommands()
         const QString name = host ? host->EncodingName(int(id - ID_ENCODING_FIRST)) : QString();
         if (name.isEmpty())
             return;
+        m_strEncodingChosenFor = m_pBrowser->LocationURL();
         m_pBrowser->SetCharset(name);
         m_pBrowser->Refresh2(1);
         m_nEncodingId = int(id);
@@ -292,7 +293,8 @@ void COrvView::SaveThumbnailToFile()
     if (caption.isEmpty())
         caption = m_strTitle;
     const QString proposed = TitleAsFileName(caption).left(260);
-    QFileDialog dialog(this);
+    // Never the program's working folder: a name typed alone is saved where the dialog shows.
+    QFileDialog dialog(this, QString(), orv::os::picturesFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("PNG file (*.png)"));
     dialog.selectFile(proposed);

@@ -36,8 +36,12 @@ public:
     int answer = 0;
     QList<QList<int>> shown;
     std::function<void(QMenu*)> watch;
-    int TrackMenuCommand(orv::toolkit::CommandBar* menu, const QPoint&) override
+    // Set, the menus are shown as the program shows them, to whoever closes them.
+    bool tracksForReal = false;
+    int TrackMenuCommand(orv::toolkit::CommandBar* menu, const QPoint& screenPos) override
     {
+        if (tracksForReal)
+            return CMainFrame::TrackMenuCommand(menu, screenPos);
         QList<int> ids;
         if (orv::toolkit::CommandBar* popup = menu->controlAt(0) ? menu->controlAt(0)->popupBar() : nullptr) {
             for (int i = 0; i < popup->controlCount(); ++i)

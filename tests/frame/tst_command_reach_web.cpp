@@ -23,15 +23,21 @@
 #include "view/OrvView.h"
 #include "view/ViewSettings.h"
 
+#include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/registry/AppProfile.h"
 #include "platform/toolkit/StatusBar.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QTcpServer>
+#include <QAbstractButton>
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -39,6 +45,7 @@
 #include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QStyleOptionMenuItem>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -112,13 +119,20 @@ class TestCommandReachWeb : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(mainframe_test::writeEncodingList("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n"));
+        QVERIFY(mainframe_test::writeEncodingList("[Encoding]\r\nline0=utf-8,Unicode (UTF-8)\r\nline1=windows-1251,Cyrillic (Windows)\r\n"
+                                                  "line2=windows-1252,Western European (Windows)\r\n"));
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/a.html"), page("Page A"));
         m_server.addPage(QStringLiteral("/b.html"), page("Page B"));
         m_server.addPage(QStringLiteral("/c.html"), page("Page C"));
         m_server.addPage(QStringLiteral("/news.html"), page("News: today"));
+        // Plain ASCII, no character set named anywhere.
+        m_server.addPage(QStringLiteral("/plain.html"), page("Plain"), "text/html");
+        m_server.addPage(QStringLiteral("/edit.html"),
+                         "<html><head><title>Edit</title></head><body><p id=p>page text here</p>"
+                         "<input id=f value='field text'><div id=d contenteditable>editable words</div>"
+                         "<input id=r readonly value='read only'></body></html>");
     }
 
     void init()
@@ -248,6 +262,64 @@ private slots:
         QVERIFY2(boxes.last().text.contains(QLatin1String("127.0.0.1")), qPrintable(boxes.last().text));
     }
 
+    // A check for updates that finds no connection (the maker's server does not answer) leaves
+    // the zone pane telling each page's own zone: a web page is never a file of this computer.
+    void zoneAfterAnUpdateCheckWithoutConnection()
+    {
+        g_bInternetConnected = TRUE; // the start found a network
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 deadPort = closed.serverPort();
+        closed.close();
+        CAppProfile profile(QStringLiteral("Orvella"));
+        profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
+        QVERIFY(profile.WriteProfileString(QStringLiteral("Services"), QStringLiteral("UpdateDescription"),
+                                           QStringLiteral("http://127.0.0.1:%1/info.xml").arg(deadPort)));
+        CMessageBoxResponder boxes;
+        Run run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        CPT_StatusBar* bar = run.frame->GetStatusBar();
+        QCOMPARE(bar->paneAt(8)->text(), QStringLiteral("Local intranet"));
+
+        // Help > Check for Updates: "Connection problem", then Finish.
+        CDialogResponder dialogs;
+        QString reason;
+        dialogs.setAnswerFunction([&reason](CDialog& page) {
+            if (QLabel* shown = qobject_cast<QLabel*>(page.GetDlgItem(55010)))
+                reason = shown->text();
+            if (auto* finish = qobject_cast<QAbstractButton*>(page.GetDlgItem(55019)))
+                finish->click();
+            return int(IDCANCEL);
+        });
+        QVERIFY(clickMenuEntry(run.frame, 55193));
+        QCOMPARE(dialogs.templates(), QList<UINT>{55155});
+        QCOMPARE(reason, QStringLiteral("Connection problem"));
+
+        // F5 on the web page.
+        QSignalSpy reloaded(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(pressKeyOf(run.frame, 142));
+        QVERIFY(browsertest::waitForTopLevel(reloaded));
+        QCOMPARE(bar->paneAt(8)->text(), QStringLiteral("Local intranet"));
+        QCOMPARE(bar->paneAt(8)->imageIndex(), 11);
+        clickPane(run.frame, 54116);
+        QTRY_COMPARE(boxes.count(), 1);
+        const QString said = boxes.last().text;
+        QVERIFY2(said.contains(QLatin1String("Security zone: Local intranet")), qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1String("file of this computer")), qPrintable(said));
+        QVERIFY2(said.contains(QLatin1String("No connection to the Internet was found")), qPrintable(said));
+
+        // A file of this computer still is one.
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("here.html")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(page("Here")) > 0);
+        file.close();
+        QVERIFY(openTab(QUrl::fromLocalFile(file.fileName())));
+        QCOMPARE(bar->paneAt(8)->text(), QStringLiteral("Computer"));
+        QCOMPARE(bar->paneAt(8)->imageIndex(), 20);
+    }
+
     void saveAsSavesThePage()
     {
         Run run;
@@ -345,6 +417,57 @@ private slots:
         QVERIFY(saved.height() > 0 && saved.height() <= 140);
     }
 
+    // Save Thumbnail to File, from Edit and from the tab's menu, starts in the user's pictures
+    // (home without them), and a name typed alone is saved there.
+    void thumbnailFileStartsInThePictures_data()
+    {
+        QTest::addColumn<bool>("tabMenu");
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("Edit, pictures folder") << false << true;
+        QTest::newRow("Edit, home only") << false << false;
+        QTest::newRow("tab menu, pictures folder") << true << true;
+        QTest::newRow("tab menu, home only") << true << false;
+    }
+    void thumbnailFileStartsInThePictures()
+    {
+        QFETCH(bool, tabMenu);
+        QFETCH(bool, pictures);
+        const QString picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(!picturesPath.isEmpty() && picturesPath != QDir::homePath());
+        if (pictures)
+            QVERIFY(QDir().mkpath(picturesPath));
+        else
+            QVERIFY(QDir(picturesPath).removeRecursively());
+        const QString expected = QDir(pictures ? picturesPath : QDir::homePath()).absolutePath();
+        QVERIFY(QDir::currentPath() != expected);
+        // The last file dialog was elsewhere.
+        QTemporaryDir elsewhere;
+        { const QFileDialog last(nullptr, QString(), elsewhere.path()); }
+        CMessageBoxResponder boxes;
+        Run run;
+        QVERIFY(run.created);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/news.html"))));
+        QString start;
+        DialogAnswer<QFileDialog> answer([&](QFileDialog* dialog) {
+            start = dialog->directory().absolutePath();
+            typeFileName(dialog, QStringLiteral("thumb"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        if (tabMenu) {
+            run.frame->answer = 720;
+            QCOMPARE(run.frame->OnTabBarMouse(WM_RBUTTONDOWN, QPoint(), 0), LRESULT(1));
+            QVERIFY(run.frame->shown.value(0).contains(720));
+        } else {
+            QVERIFY(clickMenuEntry(run.frame, 720));
+        }
+        QVERIFY(answer.seen());
+        QCOMPARE(start, expected);
+        QCOMPARE(boxes.count(), 0);
+        const QString saved = expected + QStringLiteral("/thumb.png");
+        QVERIFY2(!QImage(saved).isNull(), qPrintable(saved));
+        QVERIFY(QFile::remove(saved));
+    }
+
     void pageMenuOffersTheEncodings()
     {
         Run run;
@@ -372,13 +495,90 @@ private slots:
             if (action->data().toInt() == 8194)
                 cyrillic = action;
         }
-        QCOMPARE(texts, (QStringList{"Auto Select", "Unicode (UTF-8)", "Cyrillic (Windows)"}));
+        QCOMPARE(texts, (QStringList{"Auto Select", "Unicode (UTF-8)", "Cyrillic (Windows)", "Western European (Windows)"}));
         QVERIFY(cyrillic && !cyrillic->isChecked());
         QSignalSpy reloaded(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         cyrillic->trigger();
         menu->close();
         QCOMPARE(view->m_nEncodingId, 8194);
         QVERIFY(browsertest::waitForTopLevel(reloaded));
+    }
+
+    // On a page of plain ASCII text the engine cannot tell one encoding from another; the tick
+    // shows the one the user picked from View > Encoding, once the page has loaded again.
+    void chosenEncodingIsTicked()
+    {
+        constexpr int kUnicode = 8193;
+        constexpr int kWestern = 8195;
+        Run run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/plain.html")));
+        QVERIFY(view);
+        orv::toolkit::Control* unicode = run.frame->GetCommandBars()->menuBar()->findControl(kUnicode, true);
+        orv::toolkit::Control* western = run.frame->GetCommandBars()->menuBar()->findControl(kWestern, true);
+        QVERIFY(unicode && western);
+        // The engine's own guess first.
+        QTRY_COMPARE(view->m_nEncodingId, kWestern);
+        QSignalSpy reloaded(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(clickMenuEntry(run.frame, kUnicode));
+        QVERIFY(browsertest::waitForTopLevel(reloaded));
+        // The program asks the page its character set once loaded; a question of ours, answered
+        // after that one, waits for it. The engine still names its own guess for plain ASCII.
+        qInfo() << "engine's character set:"
+                << browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.characterSet;")).toString();
+        // The menu opened again.
+        for (QObject* holder : unicode->action()->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(holder))
+                emit menu->aboutToShow();
+        }
+        QVERIFY(unicode->action()->isChecked());
+        QVERIFY(!western->action()->isChecked());
+        QCOMPARE(view->m_nEncodingId, kUnicode);
+    }
+
+    // Edit > Cut where a selection can be cut: a field's text or an editable element's, not the
+    // page's own text (nor a read-only field's), where Copy is all there is.
+    void cutOnlyWhereTextCanBeCut_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("cut");  // the text a Cut takes, empty where there is no Cut
+        QTest::addColumn<QString>("left"); // script: what the selected place holds after it
+        QTest::newRow("page text") << "getSelection().selectAllChildren(document.getElementById('p'));" << "" << "";
+        QTest::newRow("read-only field") << "var r = document.getElementById('r'); r.focus(); r.select();" << "" << "";
+        QTest::newRow("field") << "var f = document.getElementById('f'); f.focus(); f.select();" << "field text"
+                               << "return document.getElementById('f').value;";
+        QTest::newRow("editable element")
+            << "var d = document.getElementById('d'); d.focus(); getSelection().selectAllChildren(d);"
+            << "editable words" << "return document.getElementById('d').textContent;";
+    }
+    void cutOnlyWhereTextCanBeCut()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, cut);
+        QFETCH(QString, left);
+        constexpr int kCut = 57635;
+        constexpr int kCopy = 57634;
+        Run run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/edit.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        browser.widget()->setFocus();
+        browsertest::call(browser, select);
+        // The engine has the selection once Copy is enabled. The program asks the page about it
+        // then: where Cut is to come, it comes with the page's answer; where not, a question of
+        // ours answered after the program's leaves it time to be wrong.
+        QTRY_VERIFY(stateOf(run.frame, kCopy).enabled);
+        if (!cut.isEmpty())
+            QTRY_VERIFY(stateOf(run.frame, kCut).enabled);
+        else
+            browsertest::call(browser, QStringLiteral("return 0;"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QCOMPARE(clickMenuEntry(run.frame, kCut), !cut.isEmpty());
+        if (cut.isEmpty())
+            return;
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), cut);
+        QCOMPARE(browsertest::call(browser, left).toString(), QString());
     }
 
     void helpOpensOurOwnPageInATab()

@@ -425,6 +425,77 @@ private slots:
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("\n"))));
     }
 
+    // A key shown beside a menu entry runs that entry: the menu bar as built and the menus the
+    // frame shows at the pointer (a tab's, the tab bar's, the status bar panes'), as shown.
+    void shownKeysRunTheirEntries()
+    {
+        MenuFrame* frame = m_run->frame;
+        const orv::toolkit::ShortcutManager* shortcuts = frame->GetCommandBars()->shortcuts();
+        QStringList wrong;
+        QMap<QString, QString> seenTexts;
+        // A menu already shown has run its update handlers; the others run them now.
+        std::function<void(QMenu*, const QString&)> check = [&](QMenu* menu, const QString& where) {
+            if (!menu->isVisible())
+                emit menu->aboutToShow();
+            const QList<QAction*> actions = menu->actions();
+            for (QAction* action : actions) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = action->text();
+                seenTexts.insert(where + QStringLiteral(" > ") + text.section(u'\t', 0, 0).remove(u'&').trimmed(), text);
+                if (QMenu* sub = action->menu()) {
+                    check(sub, where + QStringLiteral(" > ") + QString(text).remove(u'&'));
+                    continue;
+                }
+                if (!text.contains(u'\t'))
+                    continue;
+                const int id = action->data().toInt();
+                const QKeySequence keys = orv::toolkit::keysOfMenuText(text.section(u'\t', 1));
+                if (keys.isEmpty() || shortcuts->commandFor(keys) != id)
+                    wrong << QStringLiteral("%1: \"%2\" (command %3; the key runs %4)")
+                                 .arg(where, text)
+                                 .arg(id)
+                                 .arg(keys.isEmpty() ? 0 : shortcuts->commandFor(keys));
+            }
+        };
+        for (QAction* top : frame->GetCommandBars()->menuBar()->menuBar()->actions()) {
+            if (QMenu* menu = top->menu())
+                check(menu, top->text().remove(u'&'));
+        }
+
+        int tracked = 0;
+        frame->tracksForReal = true;
+        QTimer catcher;
+        catcher.setInterval(10);
+        connect(&catcher, &QTimer::timeout, this, [&] {
+            if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                ++tracked;
+                check(shown, QStringLiteral("tracked menu %1").arg(tracked));
+                shown->close();
+            }
+        });
+        catcher.start();
+        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, frame->mapToGlobal(QPoint(100, 100)), 1), LRESULT(1));
+        QWidget* newTab = frame->m_pTabBarButtons[3] ? frame->m_pTabBarButtons[3]->widget() : nullptr;
+        QVERIFY(newTab);
+        const QPoint free = newTab->mapToGlobal(QPoint(newTab->width() + 10, newTab->height() / 2));
+        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, free, -1), LRESULT(1));
+        frame->ShowZoomMenu();
+        frame->ShowPopupBlockerMenu();
+        frame->ShowSafetyMenu();
+        catcher.stop();
+        frame->tracksForReal = false;
+        QCOMPARE(tracked, 5);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n"))));
+
+        // The entries that showed another command's key, or a key that does nothing.
+        QCOMPARE(seenTexts.value(QStringLiteral("tracked menu 1 > Close All But This")), QStringLiteral("Close All &But This"));
+        QCOMPARE(seenTexts.value(QStringLiteral("tracked menu 2 > Tab Browser")),
+                 QStringLiteral("Tab &Browser\t") + QKeySequence(QStringLiteral("Ctrl+Q")).toString(QKeySequence::NativeText));
+        QCOMPARE(seenTexts.value(QStringLiteral("File > Duplicate Current Document")),
+                 QStringLiteral("&Duplicate Current Document\t") + QKeySequence(QStringLiteral("Ctrl+K")).toString(QKeySequence::NativeText));
+    }
+
     // Mnemonics of the page's menu over a link, a picture, a selection, all three, and none.
     void mnemonicsOfThePageMenu_data()
     {

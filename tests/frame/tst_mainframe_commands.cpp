@@ -21,6 +21,7 @@
 #include "options/PageCloaking.h"
 #include "options/PageKeyboard.h"
 #include "options/PageMouse.h"
+#include "options/PageTheme.h"
 #include "downloads/DlgDM.h"
 #include "widgets/XListCtrl.h"
 #include "platform/framework/Dialog.h"
@@ -48,10 +49,13 @@
 #include <QListWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace mainframe_test;
@@ -590,6 +594,133 @@ private slots:
             QCOMPARE(GestureCommand(id), 57636);
         g_MouseClicks = rowsBefore;
         g_Settings.MouseGestures = 0;
+    }
+
+    // Themes and Skins > Custom Skins > Add... starts in the user's pictures (home without
+    // them), not in the folder the program runs in.
+    void customSkinFileStartsInThePictures_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("pictures folder") << true;
+        QTest::newRow("home only") << false;
+    }
+    void customSkinFileStartsInThePictures()
+    {
+        QFETCH(bool, pictures);
+        const QString picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(!picturesPath.isEmpty() && picturesPath != QDir::homePath());
+        if (pictures)
+            QVERIFY(QDir().mkpath(picturesPath));
+        else
+            QVERIFY(QDir(picturesPath).removeRecursively());
+        const QString expected = QDir(pictures ? picturesPath : QDir::homePath()).absolutePath();
+        QVERIFY(QDir::currentPath() != expected);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        const FrameSettings before = g_Settings;
+        const auto restore = qScopeGuard([&] { g_Settings = before; });
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        const auto noRunner = qScopeGuard([] { SetOptionsDialogRunner(nullptr); });
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        QString start;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            if (!options)
+                return int(IDCANCEL);
+            options->SelectPage(6);
+            COptionsPage* page = options->Pages().value(options->SelectedPage());
+            auto* skins = page ? qobject_cast<QAbstractButton*>(page->GetDlgItem(CPageTheme::kSkinsRadioId)) : nullptr;
+            auto* add = page ? qobject_cast<QAbstractButton*>(page->GetDlgItem(CPageTheme::kAddId)) : nullptr;
+            if (!skins || !add)
+                return int(IDCANCEL);
+            skins->click();
+            QTimer chooser;
+            QObject::connect(&chooser, &QTimer::timeout, [&] {
+                if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+                    chooser.stop();
+                    start = dialog->directory().absolutePath();
+                    dialog->reject();
+                }
+            });
+            chooser.start(20);
+            add->click();
+            return int(IDCANCEL);
+        });
+        frame.SendMessage(WM_COMMAND, 32803);
+        QCOMPARE(start, expected);
+    }
+
+    // Options > Mouse: Add is greyed until what a row needs is chosen (the button and where,
+    // or the gesture, and the command), so a click never does nothing without a word.
+    void optionsMouseAddOnlyWhenARowCanBeMade_data()
+    {
+        QTest::addColumn<bool>("gesture");
+        QTest::addColumn<int>("event"); // -1: none chosen
+        QTest::addColumn<int>("area");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("adds");
+        QTest::newRow("nothing chosen") << false << -1 << -1 << -1 << false;
+        QTest::newRow("button and area") << false << 513 << 2 << -1 << false;
+        QTest::newRow("area and command") << false << -1 << 2 << 57636 << false;
+        QTest::newRow("button and command") << false << 513 << -1 << 57636 << false;
+        QTest::newRow("button, area and command") << false << 513 << 2 << 57636 << true;
+        QTest::newRow("gesture alone") << true << 524 << -1 << -1 << false;
+        QTest::newRow("command alone, gestures") << true << -1 << -1 << 57636 << false;
+        QTest::newRow("gesture and command") << true << 524 << -1 << 57636 << true;
+    }
+    void optionsMouseAddOnlyWhenARowCanBeMade()
+    {
+        QFETCH(bool, gesture);
+        QFETCH(int, event);
+        QFETCH(int, area);
+        QFETCH(int, command);
+        QFETCH(bool, adds);
+        CMainFrame frame;
+        QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
+        const QList<MOUSECLICKS> rowsBefore = g_MouseClicks;
+        const auto restoreRows = qScopeGuard([&] { g_MouseClicks = rowsBefore; });
+        app().m_pMainWnd = &frame;
+        const auto noMain = qScopeGuard([] { app().m_pMainWnd = nullptr; });
+        SetOptionsDialogRunner(&RunFrameOptionsDialog);
+        const auto noRunner = qScopeGuard([] { SetOptionsDialogRunner(nullptr); });
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        bool enabledAtFirst = true;
+        bool enabled = !adds;
+        int rowsShown = -1;
+        responder.setAnswerFunction([&](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            if (!options)
+                return int(IDCANCEL);
+            options->SelectPage(3);
+            auto* mouse = dynamic_cast<CPageMouse*>(options->Pages().value(options->SelectedPage()));
+            if (!mouse)
+                return int(IDCANCEL);
+            auto* add = qobject_cast<QAbstractButton*>(mouse->GetDlgItem(CPageMouse::kAddId));
+            enabledAtFirst = add->isEnabled();
+            if (gesture)
+                qobject_cast<QAbstractButton*>(mouse->GetDlgItem(CPageMouse::kGestureRadioId))->click();
+            const auto pick = [](QComboBox* box, int data) {
+                if (data >= 0)
+                    box->setCurrentIndex(box->findData(data));
+            };
+            pick(mouse->List(gesture ? CPageMouse::kGestureListId : CPageMouse::kButtonListId), event);
+            if (!gesture)
+                pick(mouse->List(CPageMouse::kAreaListId), area);
+            pick(mouse->List(CPageMouse::kCommandListId), command);
+            enabled = add->isEnabled();
+            const int before = mouse->RowList()->topLevelItemCount();
+            QTest::mouseClick(add, Qt::LeftButton);
+            rowsShown = mouse->RowList()->topLevelItemCount() - before;
+            return int(IDCANCEL);
+        });
+        frame.SendMessage(WM_COMMAND, 32803);
+        QVERIFY(!enabledAtFirst);
+        QCOMPARE(enabled, adds);
+        QCOMPARE(rowsShown, adds ? 1 : 0);
+        QCOMPARE(g_MouseClicks.size(), rowsBefore.size() + (adds ? 1 : 0));
+        QCOMPARE(boxes.count(), 0);
     }
 
     void optionsKeyboardPageOnTheMenu()

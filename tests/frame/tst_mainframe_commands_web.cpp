@@ -725,7 +725,8 @@ private slots:
         QTest::addColumn<QStringList>("addresses");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("image");
-        QTest::newRow("no connection at start") << false << QStringList{} << "Local machine" << 20;
+        // Without a connection a web page still shows its own zone, never the local machine.
+        QTest::newRow("no connection found") << false << QStringList{"10.1.1.1"} << "Local intranet" << 11;
         QTest::newRow("intranet address") << true << QStringList{"10.1.1.1"} << "Local intranet" << 11;
         QTest::newRow("internet address") << true << QStringList{"93.184.216.34"} << "Internet" << 6;
         QTest::newRow("unresolved") << true << QStringList{} << "Restricted sites" << 22;

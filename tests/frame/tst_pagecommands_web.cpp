@@ -48,6 +48,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -298,7 +299,8 @@ private slots:
         // No browser version recorded on the machine: Zoom In still zooms the page.
         command(run.frame, 49034);
         QCOMPARE(run.frame->GetZoom(), 110);
-        const BYTE browser7 = g_bBrowserVersion7;
+        // Put back however the test ends: a failed check returns early.
+        const auto restoreVersion = qScopeGuard([browser7 = g_bBrowserVersion7] { g_bBrowserVersion7 = browser7; });
         g_bBrowserVersion7 = 1;
         command(run.frame, 49036); // 400%
         command(run.frame, 49034); // Zoom In
@@ -329,7 +331,6 @@ private slots:
         QCOMPARE(run.frame->GetZoom(), 100);
         command(run.frame, 54117);
         QCOMPARE(run.frame->GetZoom(), 150);
-        g_bBrowserVersion7 = browser7;
     }
 
     // A zoom the page took without a command shows in the zoom pane once a key goes up in the
@@ -340,7 +341,8 @@ private slots:
         QVERIFY(run.created && run.exposed);
         COrvView* view = openTab(m_server.url(QStringLiteral("/long.html")));
         QVERIFY(view);
-        const BYTE browser7 = g_bBrowserVersion7;
+        // Put back however the test ends: a failed check returns early.
+        const auto restoreVersion = qScopeGuard([browser7 = g_bBrowserVersion7] { g_bBrowserVersion7 = browser7; });
         g_bBrowserVersion7 = 1;
         orv::toolkit::StatusBarPane* pane = run.frame->GetStatusBar()->paneAt(10);
         QCOMPARE(pane->id(), 54117);
@@ -364,7 +366,6 @@ private slots:
         view->GetBrowserApp()->SetOpticalZoom(175);
         QTest::keyClick(input, Qt::Key_Shift);
         QCOMPARE(pane->text(), QStringLiteral("150%"));
-        g_bBrowserVersion7 = browser7;
     }
 
     // After a tab switch the zoom pane and View > Zoom show the zoom of the tab now active.
@@ -372,7 +373,8 @@ private slots:
     {
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
-        const BYTE browser7 = g_bBrowserVersion7;
+        // Put back however the test ends: a failed check returns early.
+        const auto restoreVersion = qScopeGuard([browser7 = g_bBrowserVersion7] { g_bBrowserVersion7 = browser7; });
         g_bBrowserVersion7 = 1;
         COrvView* first = openTab(m_server.url(QStringLiteral("/long.html")));
         QVERIFY(first);
@@ -393,7 +395,6 @@ private slots:
         run.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(second->GetParentFrame()));
         QCOMPARE(pane->text(), QStringLiteral("100%"));
         QCOMPARE(viewZoomChecks(run.frame), QList<int>{49040});
-        g_bBrowserVersion7 = browser7;
     }
 
     void pageByEmailAttachesTheSavedPage()
@@ -505,7 +506,22 @@ private slots:
             QVERIFY(boxes.last().text.contains(QLatin1String("e-mail")));
         // Far below the time the mail program is given to answer.
         QVERIFY2(tickedAfter < CInetTools::kMailAnswerMs / 4, qPrintable(QString::number(tickedAfter)));
-        QCoreApplication::processEvents();
+        if (messages == 0) {
+            // A mail program that keeps running is taken as having the message only once its
+            // time to answer is over: wait past it. The program's clock started before the mail
+            // program ran, this one after, so the program's runs out first; its answer is told
+            // from the event loop's next pass.
+            QTimer pastAnswer;
+            pastAnswer.setSingleShot(true);
+            QSignalSpy over(&pastAnswer, &QTimer::timeout);
+            pastAnswer.start(CInetTools::kMailAnswerMs);
+            QVERIFY(over.wait(CInetTools::kMailAnswerMs + 30000));
+            QTimer nextPass;
+            nextPass.setSingleShot(true);
+            QSignalSpy passed(&nextPass, &QTimer::timeout);
+            nextPass.start(0);
+            QVERIFY(passed.wait());
+        }
         QCOMPARE(boxes.count(), messages);
     }
 

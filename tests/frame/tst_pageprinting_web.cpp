@@ -16,6 +16,8 @@
 #include "platform/framework/WindowMessages.h"
 
 #include <QApplication>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QPrintDialog>
@@ -69,6 +71,32 @@ QPrintPreviewWidget* previewPages()
     return widget && widget->pageCount() > 0 ? widget : nullptr;
 }
 
+// The lines of dark text the preview shows of its first page at full size: the bands of pixel
+// rows with a dark mark in the middle of the view, which the page covers.
+int textLinesShown(QPrintPreviewWidget* pages)
+{
+    pages->setCurrentPage(1);
+    pages->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    pages->setZoomFactor(1.0);
+    QGraphicsView* view = pages->findChild<QGraphicsView*>();
+    if (!view)
+        return -1;
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+    const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < shot.height(); ++y) {
+        const uchar* row = shot.constScanLine(y);
+        bool dark = false;
+        for (int x = shot.width() / 4; x < shot.width() * 3 / 4 && !dark; ++x)
+            dark = row[x] < 96;
+        if (dark && !inLine)
+            ++lines;
+        inLine = dark;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestPagePrintingWeb : public QObject
@@ -114,6 +142,10 @@ private slots:
         QVERIFY2(previewPages()->pageCount() >= 8, qPrintable(QString::number(previewPages()->pageCount())));
         QVERIFY(!preparing());
         QVERIFY(!QApplication::overrideCursor());
+        // A page holds the page's text, not a blank sheet: at full size, the top of the first
+        // page shows its lines (the heading, then a paragraph a line).
+        const int lines = textLinesShown(previewPages());
+        QVERIFY2(lines >= 8, qPrintable(QString::number(lines)));
         shown<QPrintPreviewDialog>().first()->reject();
         // The preview ended: the next one opens.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

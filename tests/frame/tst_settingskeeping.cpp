@@ -119,6 +119,10 @@ void TestSettingsKeeping::changesReachTheDiskWithoutAnExit()
     const QString addonConfig = GetUserConfigPath();
     QVERIFY(QFile::exists(searchFile));
     QVERIFY(!QFile::exists(addonConfig));
+    // The engines setup placed, one per line; the file is written back with CR LF line ends.
+    QByteArray enginesBefore = fileContent(searchFile);
+    QVERIFY(enginesBefore.startsWith("[QuickSearch]\n") && enginesBefore.contains("\nC6=0\n")
+            && !enginesBefore.contains("S7="));
 
     // Options > OK, a start-up question unticked, the Startup dialog's switch, a mouse command
     // and a search engine, each as the dialogs set them.
@@ -149,14 +153,25 @@ void TestSettingsKeeping::changesReachTheDiskWithoutAnExit()
     QCOMPARE(storedInt(QStringLiteral("View"), QStringLiteral("FontSize"), 9), 4);
     QByteArray clicks;
     QVERIFY(app().GetProfileBinary(QStringLiteral("MouseManager"), QStringLiteral("State"), &clicks));
-    QCOMPARE(clicks, SerializeMouseClicks(g_MouseClicks));
+    // One row: its count, then the event, the area, the key flags (Shift), no key, the command.
+    QCOMPARE(clicks.toHex(' '), QByteArray("01 00"
+                                           " 07 02 00 00" // 519, a middle button click
+                                           " 02 00 00 00" // area 2, the page
+                                           " 04 00"       // Shift
+                                           " 00 00"       // no key
+                                           " 01 e1"       // command 57601
+                                           " 00 00"));
     QByteArray keys;
     QVERIFY(app().GetProfileBinary(QStringLiteral("CommandBarsv2"), QStringLiteral("Shortcuts"), &keys));
     orv::toolkit::ShortcutManager stored;
     QVERIFY(stored.fromBinary(keys));
     QCOMPARE(stored.commandFor(QKeySequence(QStringLiteral("Ctrl+Alt+K"))), 57601);
     QTRY_VERIFY_WITH_TIMEOUT(fileContent(searchFile).contains("=https://kept.example/?q=%s"), kWaitMs);
-    QCOMPARE(fileContent(searchFile), FormatQuickSearch());
+    QCOMPARE(fileContent(searchFile), enginesBefore.replace("\n", "\r\n")
+                                          + "S7=https://kept.example/?q=%s\r\n"
+                                            "N7=kept\r\n"
+                                            "T7=Kept Engine\r\n"
+                                            "C7=0\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(fileContent(addonConfig).startsWith("<CONSTS0"), kWaitMs);
 
     // Private, as every file the program writes.

@@ -31,6 +31,9 @@ QString programFolder();
 // The user's documents folder where there is one, else the home folder: where a file chooser
 // starts, never the program's working folder.
 QString documentsFolder();
+// The user's pictures folder where there is one, else the home folder: where a chooser of image
+// and skin files starts.
+QString picturesFolder();
 QString privateTempFolder();
 // The program's folder in the user's cache folder ($XDG_CACHE_HOME, or ~/.cache), made private
 // (mode 0700) on demand: what must outlive a reboot or a cleaner of the temporary folder.

@@ -148,15 +148,16 @@ QString CommandBars::shownCaption(const Control* control) const
     const CommandBar* bar = control->parentBar();
     if (!bar || bar->kind() != BarKind::Popup || control->id() == 0)
         return caption;
-    QList<QKeySequence> defaults;
-    for (const Shortcut& entry : m_shortcuts->defaultTable()) {
-        if (entry.commandId == control->id())
-            defaults.append(entry.keys);
-    }
+    // A menu entry shows a key that runs it, or none: its own text where that names one of the
+    // command's keys, else the table's first key.
     const QList<QKeySequence> keys = m_shortcuts->keysFor(control->id());
-    if (keys == defaults)
-        return caption;
-    const QString label = caption.section(u'\t', 0, 0);
+    const qsizetype tab = caption.indexOf(u'\t');
+    if (tab >= 0) {
+        const QKeySequence named = keysOfMenuText(caption.mid(tab + 1));
+        if (!named.isEmpty() && keys.contains(named))
+            return caption;
+    }
+    const QString label = caption.left(tab < 0 ? caption.size() : tab);
     return keys.isEmpty() ? label : label + u'\t' + keys.constFirst().toString(QKeySequence::NativeText);
 }
 

@@ -140,8 +140,8 @@ public:
     // The shortcut table alone, as saveState stores it: the Keyboard options keep it at once.
     bool saveShortcuts(ProfileStore& store, const QString& name) const;
 
-    // The text a control shows: its caption; in a menu, the key part (after a tab) follows the
-    // shortcut table where the table no longer has the program's own keys for the command.
+    // The text a control shows: its caption; in a menu, the key part (after a tab) names a key
+    // of the shortcut table that runs the command, or is left out.
     QString shownCaption(const Control* control) const;
 
     // A control was put into a bar: a saved customisation waiting for it applies now.

@@ -8,6 +8,44 @@
 
 namespace orv::toolkit {
 
+QKeySequence keysOfMenuText(const QString& text)
+{
+    static const std::pair<QLatin1String, Qt::KeyboardModifier> modifiers[] = {
+        {QLatin1String("ctrl"), Qt::ControlModifier},
+        {QLatin1String("shift"), Qt::ShiftModifier},
+        {QLatin1String("alt"), Qt::AltModifier},
+        {QLatin1String("meta"), Qt::MetaModifier},
+    };
+    QString rest = text.trimmed();
+    Qt::KeyboardModifiers held;
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [name, modifier] : modifiers) {
+            if (!rest.startsWith(name, Qt::CaseInsensitive) || rest.size() == name.size())
+                continue;
+            const QChar after = rest.at(name.size());
+            if (after != u'+' && !after.isSpace())
+                continue;
+            // "Ctrl +" and "Ctrl++" both name the plus key.
+            QString key = rest.mid(name.size()).trimmed();
+            if (key.size() > 1 && key.startsWith(u'+'))
+                key = key.mid(1).trimmed();
+            if (key.isEmpty())
+                continue;
+            held |= modifier;
+            rest = key;
+            more = true;
+            break;
+        }
+    }
+    const QKeySequence key = QKeySequence::fromString(rest, QKeySequence::PortableText);
+    if (key.count() != 1 || key[0].keyboardModifiers() != Qt::NoModifier || key[0].key() == Qt::Key_unknown)
+        return {};
+    // Menus call the main Enter key "Enter"; the table calls it Return.
+    const Qt::Key pressed = key[0].key() == Qt::Key_Enter ? Qt::Key_Return : key[0].key();
+    return QKeySequence(QKeyCombination(held, pressed));
+}
+
 namespace {
 constexpr quint32 TableMagic = 0x4f4b4559; // "OKEY"
 constexpr qint32 TableVersion = 1;

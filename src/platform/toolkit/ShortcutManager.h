@@ -19,6 +19,10 @@ struct Shortcut
     bool operator==(const Shortcut&) const = default;
 };
 
+// The keys a menu text's key part names, written as menus write them ("Ctrl +", "CTRL+B",
+// "Ctrl+Enter" for the main Enter key): one key with its modifiers, empty when the text names none.
+QKeySequence keysOfMenuText(const QString& text);
+
 // The shortcut table: keys per command id. Its entries are edited in place (the Keyboard
 // options page works on them directly); the table the program started with is kept for
 // "reset all". Installed on a window, each command with keys gets one action there.

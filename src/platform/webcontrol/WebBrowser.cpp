@@ -144,6 +144,7 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
     connect(m_page, &QWebEnginePage::iconUrlChanged, this, &WebBrowser::FaviconChange);
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &WebBrowser::WindowClosing);
     connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebBrowser::onNewWindowRequested);
+    connect(m_page, &QWebEnginePage::selectionChanged, this, &WebBrowser::askSelectionEditable);
     connect(&profile, &WebProfile::audioMutedChanged, this,
             [this](bool) { SetAudioMuted(m_ownMute); });
     // The widget may be deleted by its parent (a closing tab); the browser goes with it. This runs
@@ -476,9 +477,36 @@ bool WebBrowser::QueryCommandEnabled(EditCommand command) const
 {
     if (!m_page)
         return false;
+    // The engine enables Cut for any selection, where the page's own text would stay.
+    if (command == EditCommand::Cut && !m_selectionEditable)
+        return false;
     if (QAction* action = m_page->action(toAction(command)))
         return action->isEnabled();
     return false;
+}
+
+void WebBrowser::askSelectionEditable()
+{
+    // The element with the keyboard, inside the frames of the page's own origin; a text field
+    // (not a password's) with a part selected, or a selection inside editable elements.
+    static const QString script = QStringLiteral(
+        "(function() {"
+        " var doc = document, e = doc.activeElement;"
+        " try { while (e && e.contentDocument && e.contentDocument.activeElement) {"
+        "   doc = e.contentDocument; e = doc.activeElement; } } catch (x) {}"
+        " if (e && (e.tagName == 'TEXTAREA' || e.tagName == 'INPUT')) {"
+        "   if (e.readOnly || e.disabled || e.type == 'password') return false;"
+        "   try { return e.selectionStart != e.selectionEnd; } catch (x) { return false; }"
+        " }"
+        " var s = doc.getSelection();"
+        " if (!s || s.isCollapsed) return false;"
+        " var ends = [s.anchorNode, s.focusNode];"
+        " for (var i = 0; i < 2; ++i) {"
+        "   var n = ends[i]; if (n && n.nodeType != 1) n = n.parentElement;"
+        "   if (!n || !n.isContentEditable) return false; }"
+        " return true; })()");
+    m_selectionEditable = false;
+    ExecScript(script, [this](const QVariant& result) { m_selectionEditable = result.toBool(); });
 }
 
 void WebBrowser::FindText(const QString& text, bool backwards, bool matchCase,

@@ -259,6 +259,7 @@ private:
     QUrl shownUrl(const QUrl& engineUrl) const;
     void finishNavigation(bool failed);
     void updateCommandState();
+    void askSelectionEditable();
     void applyDownloadControl();
     void applyTextSize();
     // The page is the widget's child and goes with it, unless a dialog of the page still waits
@@ -276,6 +277,9 @@ private:
     std::unique_ptr<HtmlDocument> m_document;
     std::shared_ptr<bool> m_alive;
     bool m_printing = false;
+    // The page's selection lies in text that can be edited (a field's or an editable element's):
+    // only there does Cut do anything. Asked of the page each time the selection changes.
+    bool m_selectionEditable = false;
     bool m_pdfPending = false; // the engine makes a PDF of the page for PrintToPdfData
     bool m_keptForPrint = false; // the tab went; the widget waits for the engine's PDF
     std::vector<std::function<void()>> m_waitingPrints; // requests made while m_printing

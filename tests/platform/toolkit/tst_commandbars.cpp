@@ -97,6 +97,8 @@ private slots:
     void shortcutTableRoundTrip();
     void shortcutKeysTriggerCommands();
     void menuKeysFollowTheShortcutTable();
+    void menuEntriesShowOnlyAKeyThatRunsThem_data();
+    void menuEntriesShowOnlyAKeyThatRunsThem();
     void enterKeysBelongToTheFocusedBox();
     void barLayoutTellsTheFrame();
     void toolbarMenuListsTheBars();
@@ -612,6 +614,64 @@ void TestCommandBars::menuKeysFollowTheShortcutTable()
     QCOMPARE(frame.bars->findControl(57905)->action()->text(), QString("E&xit\tF12"));
     keys->add(QKeySequence("Alt+Left"), 139);
     QCOMPARE(frame.standard->findControl(139)->action()->text(), QString("Back"));
+}
+
+void TestCommandBars::menuEntriesShowOnlyAKeyThatRunsThem_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("keys"); // the command's keys in the table
+    QTest::addColumn<QString>("shown");
+    const auto native = [](const char* keys) { return QKeySequence(QString::fromLatin1(keys)).toString(QKeySequence::NativeText); };
+    QTest::newRow("another command's key") << "Close All &But This\t Ctrl+Shift+T" << QStringList{} << "Close All &But This";
+    QTest::newRow("a key the table gives elsewhere")
+        << "&Duplicate Current Document\tCtrl+T" << QStringList{"Ctrl+K"} << "&Duplicate Current Document\t" + native("Ctrl+K");
+    QTest::newRow("a key that does nothing") << "Tab &Browser\tCTRL+B" << QStringList{"Ctrl+Q"} << "Tab &Browser\t" + native("Ctrl+Q");
+    QTest::newRow("no key written, one in the table") << "&Help Topics" << QStringList{"F1"} << "&Help Topics\t" + native("F1");
+    // Texts that name the command's own key keep their form.
+    QTest::newRow("capitals") << "Tab &Browser\tCTRL+Q" << QStringList{"Ctrl+Q"} << "Tab &Browser\tCTRL+Q";
+    QTest::newRow("spaced plus") << "Zoom In\tCtrl +" << QStringList{"Ctrl++"} << "Zoom In\tCtrl +";
+    QTest::newRow("spaced minus") << "Zoom Out\t Ctrl -" << QStringList{"Ctrl+-"} << "Zoom Out\t Ctrl -";
+    QTest::newRow("Enter") << "Toggle Transparen&cy\tCtrl+Enter" << QStringList{"Ctrl+Return"} << "Toggle Transparen&cy\tCtrl+Enter";
+    QTest::newRow("second key") << "&Find\tCtrl+Alt+F3" << QStringList{"Ctrl+F", "Ctrl+Alt+F3"} << "&Find\tCtrl+Alt+F3";
+    QTest::newRow("modifiers in another order") << "&Reopen\tShift+Ctrl+T" << QStringList{"Ctrl+Shift+T"} << "&Reopen\tShift+Ctrl+T";
+    QTest::newRow("modifier of another key") << "&Reopen\tCtrl+T" << QStringList{"Ctrl+Shift+T"} << "&Reopen\t" + native("Ctrl+Shift+T");
+}
+
+// In the menu bar and in a menu shown at the pointer alike.
+void TestCommandBars::menuEntriesShowOnlyAKeyThatRunsThem()
+{
+    QFETCH(QString, caption);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, shown);
+    constexpr int command = 34100;
+    Frame frame;
+    QList<Shortcut> table{{QKeySequence("Ctrl+Shift+T"), 57536}};
+    for (const QString& key : keys)
+        table.append({QKeySequence(key, QKeySequence::PortableText), command});
+    frame.bars->shortcuts()->setDefaultTable(table);
+
+    Control* file = frame.menu->controlAt(0);
+    Control* entry = file->popupBar()->addControl(ControlType::Button, command, caption);
+    QCOMPARE(entry->action()->text(), shown);
+
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    CommandBar menu(BarKind::Popup, "Tab");
+    Control* head = menu.addControl(ControlType::Popup, 0, "Tab");
+    Control* tracked = head->popupBar()->addControl(ControlType::Button, command, caption);
+    QString seen;
+    QTimer reader;
+    connect(&reader, &QTimer::timeout, this, [&] {
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!open || !open->isVisible())
+            return;
+        reader.stop();
+        seen = tracked->action()->text();
+        open->close();
+    });
+    reader.start(10);
+    frame.bars->trackPopup(&menu, frame.window.mapToGlobal(QPoint(50, 50)));
+    QCOMPARE(seen, shown);
 }
 
 void TestCommandBars::enterKeysBelongToTheFocusedBox()

@@ -151,8 +151,9 @@ private slots:
         }
     }
 
-    // A transfer the server keeps cutting: the engine keeps what came for its retries, and once it
-    // has given up and the user closes the window, the part goes.
+    // A transfer the server keeps cutting: the window tells the failure and keeps what came for
+    // the engine's own retries, which go on in that window without a second question; once the
+    // user closes it, the part goes. How often the engine retries is the engine's business.
     void partialFileGoesWithTheWindowOfAFailure()
     {
         m_server.route(QStringLiteral("/cutting"), HttpResponse::generated(kFileSize)
@@ -162,21 +163,28 @@ private slots:
                                                        .withContentDisposition("attachment; filename=\"cutting.bin\""));
         QTemporaryDir target;
         const QString partial = target.filePath(QStringLiteral("cutting.bin.download"));
-        WebProfile::instance().setSavePathChooser([&](const QString&) { return target.filePath(QStringLiteral("cutting.bin")); });
+        int asked = 0;
+        WebProfile::instance().setSavePathChooser([&](const QString&) {
+            ++asked;
+            return target.filePath(QStringLiteral("cutting.bin"));
+        });
         WebBrowser browser;
         browser.Navigate(m_server.url(QStringLiteral("/cutting")));
         QVERIFY(QTest::qWaitFor([&] { return downloadWindows().size() == 1; }, kWaitMs));
         QPointer<EngineDownloadWindow> window = downloadWindows().first();
-        // The engine's five retries each bring a cut part more; after the last it gives up, with
-        // the part on disk and the window telling the failure.
-        const QString lastFailure = QStringLiteral("failed after %1 of").arg(6 * kFileSize / 50);
-        QVERIFY(QTest::qWaitFor([&] { return window && labelsText(window).contains(lastFailure); }, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return window && ended(window); }, kWaitMs));
         QCOMPARE(window->windowTitle(), QStringLiteral("Download failed"));
-        QCOMPARE(m_server.requestsFor(QStringLiteral("/cutting")).size(), 6);
+        QVERIFY2(labelsText(window).contains(QLatin1String("the server closed the connection before the whole file came")),
+                 qPrintable(labelsText(window)));
+        // What came is kept while the engine may still retry.
         QVERIFY(QFileInfo::exists(partial));
+        QCOMPARE(asked, 1);
         window->close();
         QVERIFY(QTest::qWaitFor([&] { return !window; }, kWaitMs));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList());
+        // Closed, the download is given up: no retry comes back with a question or a window.
+        QCOMPARE(asked, 1);
+        QVERIFY(downloadWindows().isEmpty());
     }
 
     // The window grows to show its texts whole, from the progress to how the download ended,
