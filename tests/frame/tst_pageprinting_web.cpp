@@ -11,20 +11,28 @@
 #include "frame/MainFrame.h"
 #include "tabs/ChildFrame.h"
 #include "view/OrvView.h"
+#include "view/PrintPreviewWindow.h"
 
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WindowMessages.h"
 
 #include <QApplication>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPointer>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QAction>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -61,12 +69,50 @@ QProgressDialog* preparing()
                                                                                                      : nullptr;
 }
 
-// The preview once it shows its pages.
-QPrintPreviewWidget* previewPages()
+// The pages of the preview once it shows them.
+QPdfDocument* previewPages()
 {
-    const QList<QPrintPreviewDialog*> previews = shown<QPrintPreviewDialog>();
-    auto* widget = previews.size() == 1 ? previews.first()->findChild<QPrintPreviewWidget*>() : nullptr;
-    return widget && widget->pageCount() > 0 ? widget : nullptr;
+    const QList<PrintPreviewWindow*> previews = shown<PrintPreviewWindow>();
+    QPdfDocument* pages = previews.size() == 1 ? previews.first()->Pages()->document() : nullptr;
+    return pages && pages->pageCount() > 0 ? pages : nullptr;
+}
+
+PrintPreviewWindow* previewWindow()
+{
+    const QList<PrintPreviewWindow*> previews = shown<PrintPreviewWindow>();
+    return previews.size() == 1 && previewPages() ? previews.first() : nullptr;
+}
+
+QPrintDialog* printDialog()
+{
+    const QList<QPrintDialog*> dialogs = shown<QPrintDialog>();
+    return dialogs.size() == 1 ? dialogs.first() : nullptr;
+}
+
+// Pages from..to chosen in the print dialog, as the user chooses them.
+bool choosePages(QPrintDialog* dialog, int from, int to)
+{
+    auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
+    auto* first = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+    auto* last = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+    if (!range || !first || !last || !range->isEnabled())
+        return false;
+    range->click();
+    last->setValue(to);
+    first->setValue(from);
+    return range->isChecked() && first->value() == from && last->value() == to;
+}
+
+// The shown pages' pixels darker than the paper: the text as the user sees it.
+int darkPixels(QWidget* view)
+{
+    const QImage shot = view->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 100)
+                ++dark;
+    return dark;
 }
 
 } // namespace
@@ -114,7 +160,7 @@ private slots:
         QVERIFY2(previewPages()->pageCount() >= 8, qPrintable(QString::number(previewPages()->pageCount())));
         QVERIFY(!preparing());
         QVERIFY(!QApplication::overrideCursor());
-        shown<QPrintPreviewDialog>().first()->reject();
+        shown<PrintPreviewWindow>().first()->reject();
         // The preview ended: the next one opens.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         command(run.frame, kPrintPreview);
@@ -139,11 +185,11 @@ private slots:
         QVERIFY(preparing());
         QVERIFY(shown<QPrintDialog>().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
-        QCOMPARE(shown<QPrintPreviewDialog>().size(), 1);
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
         // Nor while the preview shows.
         command(run.frame, second);
         QVERIFY(shown<QPrintDialog>().isEmpty());
-        QCOMPARE(shown<QPrintPreviewDialog>().size(), 1);
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
     }
 
     // Cancel ends the preparation: nothing shows later, and the page can be previewed again.
@@ -160,7 +206,7 @@ private slots:
         command(run.frame, kPrintPreview);
         QVERIFY(preparing());
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
-        QCOMPARE(shown<QPrintPreviewDialog>().size(), 1);
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
     }
 
     // A tab closed while its pages are prepared ends that work; the program goes on.
@@ -182,7 +228,7 @@ private slots:
         command(run.frame, kPrintPreview);
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
         QCOMPARE(previewPages()->pageCount(), 1);
-        QCOMPARE(shown<QPrintPreviewDialog>().size(), 1);
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
     }
 
     // File > Exit while the pages are prepared closes the window at once, with its session.
@@ -202,10 +248,162 @@ private slots:
         QTimer::singleShot(0, frame, [frame] { frame->SendMessage(WM_COMMAND, ID_APP_EXIT_ORV, 0); });
         QVERIFY(gone.wait(30000));
         QVERIFY(!preparing());
-        QVERIFY(shown<QPrintPreviewDialog>().isEmpty());
+        QVERIFY(shown<PrintPreviewWindow>().isEmpty());
         QVERIFY(!QApplication::overrideCursor());
         const QString session = appWithTabs().GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"));
         QVERIFY2(session.contains(QStringLiteral("/long.html")), qPrintable(session));
+    }
+
+    // The preview draws the pages in sight when they come into sight, at the zoom shown: the
+    // pages between the first and the last are never drawn when only those two were looked at,
+    // and at 200 % a page is drawn at twice its size, its text on it.
+    void previewDrawsThePagesInSightAtTheZoomShown()
+    {
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        command(run.frame, kPrintPreview);
+        QVERIFY(preparing());
+        QSignalSpy prepared(preparing(), &QObject::destroyed);
+        QVERIFY(prepared.wait(60000));
+        PrintPreviewWindow* preview = previewWindow();
+        QVERIFY(preview);
+        QPdfView* view = preview->Pages();
+        const int pages = view->document()->pageCount();
+        QVERIFY2(pages >= 8, qPrintable(QString::number(pages)));
+        auto* renderer = view->findChild<QPdfPageRenderer*>();
+        QVERIFY(renderer);
+        QSet<int> drawn;
+        QSize lastSize;
+        connect(renderer, &QPdfPageRenderer::pageRendered, this, [&](int page, QSize size) {
+            drawn.insert(page);
+            lastSize = size;
+        });
+        QSignalSpy rendered(renderer, &QPdfPageRenderer::pageRendered);
+        // The last page, from the tool bar.
+        preview->findChild<QAction*>(QStringLiteral("lastPageAction"))->trigger();
+        while (!drawn.contains(pages - 1))
+            QVERIFY(rendered.wait(30000));
+        QCOMPARE(preview->findChild<QLineEdit*>(QStringLiteral("pageNumber"))->text(), QString::number(pages));
+        QVERIFY(!drawn.contains(pages / 2));
+        QVERIFY(darkPixels(view->viewport()) > 100);
+
+        // 200 %, typed into the zoom box.
+        auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("zoom"));
+        zoom->lineEdit()->selectAll();
+        QTest::keyClicks(zoom->lineEdit(), QStringLiteral("200"));
+        QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
+        QCOMPARE(view->zoomFactor(), 2.0);
+        const QSizeF paper = view->document()->pagePointSize(pages - 1);
+        const int twice = qFloor(paper.width() / 72.0 * view->logicalDpiX() * 2 * view->devicePixelRatioF());
+        lastSize = QSize();
+        while (lastSize.width() < twice)
+            QVERIFY2(rendered.wait(30000), qPrintable(QStringLiteral("%1 < %2").arg(lastSize.width()).arg(twice)));
+        QVERIFY(darkPixels(view->viewport()) > 100);
+        QVERIFY(!drawn.contains(pages / 2));
+    }
+
+    // Pages 2 to 3 chosen in the print dialog, from the preview's Print or from File > Print: the
+    // PDF file holds those two pages, their text as text; and the next print starts with all pages.
+    void printKeepsThePagesChosen_data()
+    {
+        QTest::addColumn<bool>("fromPreview");
+        QTest::newRow("the preview's Print") << true;
+        QTest::newRow("File > Print") << false;
+    }
+    void printKeepsThePagesChosen()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("A printer is installed: the print dialog proposes it, not a PDF file.");
+        QFETCH(bool, fromPreview);
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        QString secondPage;
+        QPointer<PrintPreviewWindow> preview;
+        if (fromPreview) {
+            command(run.frame, kPrintPreview);
+            QVERIFY(preparing());
+            QSignalSpy prepared(preparing(), &QObject::destroyed);
+            QVERIFY(prepared.wait(60000));
+            preview = previewWindow();
+            QVERIFY(preview);
+            secondPage = preview->Pages()->document()->getAllText(1).text();
+            preview->findChild<QAction*>(QStringLiteral("printAction"))->trigger();
+        } else {
+            command(run.frame, kPrint);
+        }
+        QPrintDialog* dialog = printDialog();
+        QVERIFY(dialog);
+        const QString pdf = dialog->printer()->outputFileName();
+        QVERIFY(pdf.endsWith(QLatin1String(".pdf")));
+        QFile::remove(pdf);
+        QVERIFY(choosePages(dialog, 2, 3));
+        dialog->accept();
+        QVERIFY(preparing());
+        QSignalSpy printed(preparing(), &QObject::destroyed);
+        QVERIFY(printed.wait(60000));
+        QVERIFY(shown<PrintPreviewWindow>().isEmpty());
+        QPdfDocument document;
+        QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
+        QCOMPARE(document.pageCount(), 2);
+        const QString text = document.getAllText(0).text();
+        QVERIFY2(text.contains(QStringLiteral("Paragraph")), qPrintable(text));
+        if (fromPreview)
+            QCOMPARE(text, secondPage);
+
+        // The next print, of this page or another, starts with all pages.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/short.html"))));
+        command(run.frame, kPrint);
+        dialog = printDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QRadioButton*>(QStringLiteral("printAll"))->isChecked());
+        QCOMPARE(dialog->printer()->printRange(), QPrinter::AllPages);
+        dialog->reject();
+    }
+
+    // Landscape chosen in the preview: the engine lays the page out again on landscape paper,
+    // the preview shows those pages, and they are what a PDF file gets, text as text.
+    void previewOrientationLaysThePageOutAgain()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("A printer is installed: the print dialog proposes it, not a PDF file.");
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        command(run.frame, kPrintPreview);
+        QVERIFY(preparing());
+        QSignalSpy prepared(preparing(), &QObject::destroyed);
+        QVERIFY(prepared.wait(60000));
+        QPointer<PrintPreviewWindow> preview = previewWindow();
+        QVERIFY(preview);
+        QPdfView* view = preview->Pages();
+        const QSizeF portrait = view->document()->pagePointSize(0);
+        QVERIFY(portrait.height() > portrait.width());
+        const int portraitPages = view->document()->pageCount();
+        QSignalSpy laidOut(view, &QPdfView::documentChanged);
+        preview->findChild<QAction*>(QStringLiteral("landscapeAction"))->trigger();
+        QVERIFY(laidOut.wait(60000));
+        const QSizeF landscape = view->document()->pagePointSize(0);
+        QCOMPARE(landscape.toSize(), portrait.transposed().toSize());
+        const int pages = view->document()->pageCount();
+        // Shorter paper: the same lines on more pages.
+        QVERIFY2(pages > portraitPages, qPrintable(QStringLiteral("%1 %2").arg(pages).arg(portraitPages)));
+        QVERIFY(view->document()->getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
+        QVERIFY(preview->findChild<QAction*>(QStringLiteral("landscapeAction"))->isChecked());
+
+        preview->findChild<QAction*>(QStringLiteral("printAction"))->trigger();
+        QPrintDialog* dialog = printDialog();
+        QVERIFY(dialog);
+        const QString pdf = dialog->printer()->outputFileName();
+        QFile::remove(pdf);
+        dialog->accept();
+        QSignalSpy printed(preview.data(), &QObject::destroyed);
+        QVERIFY(printed.wait(60000));
+        QPdfDocument document;
+        QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
+        QCOMPARE(document.pageCount(), pages);
+        QCOMPARE(document.pagePointSize(0).toSize(), landscape.toSize());
+        QVERIFY(document.getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
     }
 
     // Print to a PDF file: the engine's PDF, its text as text, in the file the dialog proposes.
