@@ -38,6 +38,7 @@
 #include <QPrintDialog>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QStyleOptionMenuItem>
 #include <QTemporaryDir>
