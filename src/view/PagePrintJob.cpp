@@ -96,15 +96,23 @@ PagePrintJob::~PagePrintJob()
 
 void PagePrintJob::Start()
 {
+    if (m_kind == Kind::Preview) {
+        // The engine starts first. The preview's window is made once the pages came: made
+        // meanwhile it would hold up the engine, whose work shares this thread.
+        RequestPages(PagePrinter().pageLayout(), true);
+        ShowPreparing();
+        MakePrinter();
+        return;
+    }
+    MakePrinter();
+    AskForPrinter(m_owner ? m_owner->window() : nullptr);
+}
+
+void PagePrintJob::MakePrinter()
+{
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     carrySetup(PagePrinter(), *m_printer);
     PreparePageOutput(*m_printer, m_name);
-    if (m_kind == Kind::Preview) {
-        ShowPreparing();
-        RequestPages(m_printer->pageLayout(), true);
-        return;
-    }
-    AskForPrinter(m_owner ? m_owner->window() : nullptr);
 }
 
 void PagePrintJob::AskForPrinter(QWidget* parent)
@@ -116,7 +124,7 @@ void PagePrintJob::AskForPrinter(QWidget* parent)
     connect(m_printDialog, &QDialog::accepted, this, [this] { PrinterChosen(); });
     connect(m_printDialog, &QDialog::rejected, this, [this] {
         // The preview stays when its print is cancelled.
-        if (m_preview)
+        if (m_previewShown)
             dispose(m_printDialog);
         else
             Finish();
@@ -137,7 +145,7 @@ void PagePrintJob::ShowPreparing()
     }
     if (m_preparing)
         return;
-    QWidget* parent = m_preview ? static_cast<QWidget*>(m_preview) : m_owner ? m_owner->window() : nullptr;
+    QWidget* parent = m_previewShown ? static_cast<QWidget*>(m_preview) : m_owner ? m_owner->window() : nullptr;
     m_preparing = new QProgressDialog(QStringLiteral("Preparing pages…"), QStringLiteral("Cancel"), 0, 0, parent);
     m_preparing->setWindowTitle(m_kind == Kind::Preview ? QStringLiteral("Print Preview") : QStringLiteral("Print"));
     // Not modal: the main window's close button must reach the window, which ends the job with
@@ -202,7 +210,7 @@ void PagePrintJob::PagesArrived(const QByteArray& pdf, const QPageLayout& layout
         return;
     }
     m_layoutChanged = false;
-    if (m_preview) {
+    if (m_previewShown) {
         m_preview->ShowPages(m_pages, layout.orientation());
         m_preview->SetWaiting(false);
         return;
@@ -216,7 +224,7 @@ void PagePrintJob::PrinterChosen()
     if (!m_printer->isValid()) {
         AfxMessageBox(QStringLiteral("The page cannot be printed: no printer is set up. Choose to print to a PDF file instead."),
                       MB_OK | MB_ICONWARNING);
-        if (m_preview)
+        if (m_previewShown)
             dispose(m_printDialog);
         else
             Finish();
@@ -278,11 +286,10 @@ void PagePrintJob::PrintNextPage()
         m_preparing->setLabelText(QStringLiteral("Printing page %1 of %2…").arg(m_nextPage).arg(m_printedPages->PageCount()));
 }
 
-void PagePrintJob::ShowPreview()
+void PagePrintJob::MakePreview()
 {
     m_preview = new PrintPreviewWindow(m_owner ? m_owner->window() : nullptr);
     m_preview->setWindowModality(Qt::WindowModal);
-    m_preview->ShowPages(m_pages, m_printer->pageLayout().orientation());
     showWholePage(*m_preview, m_owner);
     connect(m_preview, &PrintPreviewWindow::printRequested, this, [this] { AskForPrinter(m_preview); });
     connect(m_preview, &PrintPreviewWindow::pageSetupRequested, this, [this] { AskForPageSetup(); });
@@ -292,6 +299,14 @@ void PagePrintJob::ShowPreview()
         PreviewLayout(layout);
     });
     connect(m_preview, &QDialog::finished, this, [this] { Finish(); });
+}
+
+void PagePrintJob::ShowPreview()
+{
+    if (!m_preview)
+        MakePreview();
+    m_preview->ShowPages(m_pages, m_printer->pageLayout().orientation());
+    m_previewShown = true;
     m_preview->open();
 }
 

@@ -50,12 +50,14 @@ public:
 private:
     void ShowPreparing();
     void HidePreparing();
+    void MakePrinter();
     void AskForPrinter(QWidget* parent);
     void RequestPages(const QPageLayout& layout, bool forPreview);
     void PagesArrived(const QByteArray& pdf, const QPageLayout& layout, bool forPreview);
     void PrinterChosen();
     void PrintPages();
     void PrintNextPage();
+    void MakePreview();
     void ShowPreview();
     void PreviewLayout(const QPageLayout& layout);
     void AskForPageSetup();
@@ -76,6 +78,7 @@ private:
     QPointer<QPageSetupDialog> m_setupDialog;
     QPointer<QProgressDialog> m_preparing;
     QPointer<PrintPreviewWindow> m_preview;
+    bool m_previewShown = false;
     bool m_busyCursor = false;
     bool m_requesting = false;     // the engine makes a PDF for this job
     bool m_layoutChanged = false;  // the preview's page setup changed while the engine was at work
