@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPageRanges>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -42,7 +44,9 @@ void showWholePage(PrintPreviewWindow& preview, const QWidget* owner)
     const QRect area = screen->availableGeometry();
     const int height = area.height() * 9 / 10;
     // A portrait page below the preview's bar, and the bar whole.
-    const int width = qMin(area.width() * 9 / 10, qMax((height - kPreviewBarHeight) * 3 / 4, preview.sizeHint().width()));
+    const auto* bar = preview.findChild<QToolBar*>();
+    const int barWidth = bar ? bar->sizeHint().width() + bar->iconSize().width() * 2 : 0;
+    const int width = qMin(area.width() * 9 / 10, qMax((height - kPreviewBarHeight) * 3 / 4, barWidth));
     preview.resize(width, height);
 }
 
@@ -157,7 +161,18 @@ void PagePrintJob::ShowPreparing()
     // Cancel, closing the window, and the end of every modal window at a session's end.
     connect(m_preparing, &QProgressDialog::canceled, this, [this] { Cancel(); });
     connect(m_preparing, &QDialog::rejected, this, [this] { Cancel(); });
+    // A close of the main window ends the preparation before any question of its close path:
+    // no preview opens over that question or after the window went.
+    if (QWidget* window = m_owner ? m_owner->window() : nullptr)
+        window->installEventFilter(this);
     m_preparing->show();
+}
+
+bool PagePrintJob::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && m_preparing && watched == (m_owner ? m_owner->window() : nullptr))
+        Cancel();
+    return QObject::eventFilter(watched, event);
 }
 
 void PagePrintJob::HidePreparing()
@@ -170,6 +185,8 @@ void PagePrintJob::HidePreparing()
         m_preparing->disconnect(this);
         dispose(m_preparing);
     }
+    if (QWidget* window = m_owner ? m_owner->window() : nullptr)
+        window->removeEventFilter(this);
 }
 
 void PagePrintJob::RequestPages(const QPageLayout& layout, bool forPreview)

@@ -23,6 +23,7 @@ class QPrintDialog;
 class QPrinter;
 class PrintPreviewWindow;
 class QProgressDialog;
+class QEvent;
 class QTimer;
 class QWidget;
 
@@ -46,6 +47,9 @@ public:
     void Cancel();
     // Ended, and about to go.
     bool Ended() const { return m_finished; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowPreparing();

@@ -5,13 +5,13 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -21,9 +21,18 @@ namespace {
 constexpr qreal kZoomSteps[] = {0.125, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 constexpr qreal kZoomStep = 1.25;
 
-QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap pixmap)
+// The desktop theme's icon, or the one Qt's print support brings for its own preview.
+QIcon previewIcon(const char* name)
 {
-    return widget->style()->standardIcon(pixmap, nullptr, widget);
+    const QString image = QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-%2.png");
+    QIcon fallback;
+    for (const int size : {24, 32}) {
+        const QString file = image.arg(QLatin1String(name)).arg(size);
+        if (QFile::exists(file))
+            fallback.addFile(file, QSize(size, size));
+    }
+    // With neither, the tool bar shows the command's text.
+    return QIcon::fromTheme(QLatin1String(name), fallback);
 }
 
 } // namespace
@@ -71,16 +80,16 @@ void PrintPreviewWindow::AddCommands()
     };
 
     m_waitingCommands << command(QStringLiteral("printAction"), QStringLiteral("Print..."),
-                                 QIcon::fromTheme(QStringLiteral("document-print")), [this] { emit printRequested(); });
+                                 previewIcon("print"), [this] { emit printRequested(); });
     m_waitingCommands << command(QStringLiteral("pageSetupAction"), QStringLiteral("Page Setup..."),
-                                 QIcon::fromTheme(QStringLiteral("document-page-setup")),
+                                 previewIcon("page-setup"),
                                  [this] { emit pageSetupRequested(); });
     bar->addSeparator();
     m_portrait = command(QStringLiteral("portraitAction"), QStringLiteral("Portrait"),
-                         QIcon::fromTheme(QStringLiteral("object-rotate-left")),
+                         previewIcon("portrait"),
                          [this] { emit orientationRequested(QPageLayout::Portrait); });
     m_landscape = command(QStringLiteral("landscapeAction"), QStringLiteral("Landscape"),
-                          QIcon::fromTheme(QStringLiteral("object-rotate-right")),
+                          previewIcon("landscape"),
                           [this] { emit orientationRequested(QPageLayout::Landscape); });
     auto* orientation = new QActionGroup(this);
     for (QAction* action : {m_portrait, m_landscape}) {
@@ -90,15 +99,17 @@ void PrintPreviewWindow::AddCommands()
     }
     bar->addSeparator();
 
-    command(QStringLiteral("fitWidthAction"), QStringLiteral("Fit width"), QIcon::fromTheme(QStringLiteral("zoom-fit-width")),
+    command(QStringLiteral("fitWidthAction"), QStringLiteral("Fit width"), previewIcon("fit-width"),
             [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
-    command(QStringLiteral("fitPageAction"), QStringLiteral("Fit page"), QIcon::fromTheme(QStringLiteral("zoom-fit-best")),
+    command(QStringLiteral("fitPageAction"), QStringLiteral("Fit page"), previewIcon("fit-page"),
             [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitInView); });
     m_zoom = new QComboBox(bar);
     m_zoom->setObjectName(QStringLiteral("zoom"));
     m_zoom->setEditable(true);
     m_zoom->setInsertPolicy(QComboBox::NoInsert);
     m_zoom->setToolTip(QStringLiteral("Zoom"));
+    m_zoom->setMinimumContentsLength(8);
+    m_zoom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const qreal step : kZoomSteps)
         m_zoom->addItem(QStringLiteral("%1%").arg(step * 100), step);
     // A step chosen from the list, or a figure typed in.
@@ -112,16 +123,16 @@ void PrintPreviewWindow::AddCommands()
             ShowZoom();
     });
     bar->addWidget(m_zoom);
-    command(QStringLiteral("zoomOutAction"), QStringLiteral("Zoom out"), QIcon::fromTheme(QStringLiteral("zoom-out")),
+    command(QStringLiteral("zoomOutAction"), QStringLiteral("Zoom out"), previewIcon("zoom-out"),
             [this] { ZoomBy(1 / kZoomStep); });
-    command(QStringLiteral("zoomInAction"), QStringLiteral("Zoom in"), QIcon::fromTheme(QStringLiteral("zoom-in")),
+    command(QStringLiteral("zoomInAction"), QStringLiteral("Zoom in"), previewIcon("zoom-in"),
             [this] { ZoomBy(kZoomStep); });
     bar->addSeparator();
 
-    command(QStringLiteral("firstPageAction"), QStringLiteral("First page"), standardIcon(this, QStyle::SP_MediaSkipBackward),
+    command(QStringLiteral("firstPageAction"), QStringLiteral("First page"), previewIcon("go-first"),
             [this] { GoToPage(0); });
     command(QStringLiteral("previousPageAction"), QStringLiteral("Previous page"),
-            standardIcon(this, QStyle::SP_MediaSeekBackward), [this] { GoToPage(CurrentPage() - 1); });
+            previewIcon("go-previous"), [this] { GoToPage(CurrentPage() - 1); });
     m_pageNumber = new QLineEdit(bar);
     m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
     m_pageNumber->setAlignment(Qt::AlignRight);
@@ -131,18 +142,18 @@ void PrintPreviewWindow::AddCommands()
     bar->addWidget(m_pageNumber);
     m_pageTotal = new QLabel(bar);
     bar->addWidget(m_pageTotal);
-    command(QStringLiteral("nextPageAction"), QStringLiteral("Next page"), standardIcon(this, QStyle::SP_MediaSeekForward),
+    command(QStringLiteral("nextPageAction"), QStringLiteral("Next page"), previewIcon("go-next"),
             [this] { GoToPage(CurrentPage() + 1); });
-    command(QStringLiteral("lastPageAction"), QStringLiteral("Last page"), standardIcon(this, QStyle::SP_MediaSkipForward),
+    command(QStringLiteral("lastPageAction"), QStringLiteral("Last page"), previewIcon("go-last"),
             [this] { GoToPage(m_document ? m_document->pageCount() - 1 : 0); });
     bar->addSeparator();
 
     auto* show = new QActionGroup(this);
     QAction* single = command(QStringLiteral("singleModeAction"), QStringLiteral("Show single page"),
-                              QIcon::fromTheme(QStringLiteral("view-paged")),
+                              previewIcon("view-page-one"),
                               [this] { m_view->setPageMode(QPdfView::PageMode::SinglePage); });
     QAction* all = command(QStringLiteral("allPagesModeAction"), QStringLiteral("Show all pages"),
-                           QIcon::fromTheme(QStringLiteral("view-continuous")),
+                           previewIcon("view-page-multi"),
                            [this] { m_view->setPageMode(QPdfView::PageMode::MultiPage); });
     for (QAction* action : {single, all}) {
         action->setCheckable(true);
@@ -200,8 +211,11 @@ void PrintPreviewWindow::ZoomBy(qreal factor)
 
 void PrintPreviewWindow::ZoomTo(qreal factor)
 {
+    // The page in sight stays in sight.
+    const int page = CurrentPage();
     m_view->setZoomMode(QPdfView::ZoomMode::Custom);
     m_view->setZoomFactor(qBound(kZoomSteps[0], factor, kZoomSteps[std::size(kZoomSteps) - 1]));
+    GoToPage(page);
     ShowZoom();
 }
 

@@ -11,7 +11,12 @@
 #include "commands/CommandIds.h"
 #include "frame/MainFrame.h"
 #include "settings/FrameSettings.h"
+#include "updates/UpdateFlags.h"
+#include "view/OrvView.h"
 #include "view/PrintPreviewWindow.h"
+
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
 
 #include "platform/framework/WindowMessages.h"
 
@@ -84,18 +89,35 @@ private slots:
         mainframe_test::appWithTabs();
     }
 
-    void closeButtonWhilePreparingClosesTheWindow()
+    // Without a question the window goes; when the close path asks first, the preparation has
+    // ended already, whatever the answer: no preview opens over the question or after it.
+    void closeButtonWhilePreparingEndsIt_data()
     {
+        QTest::addColumn<bool>("ask");
+        QTest::newRow("closes") << false;
+        QTest::newRow("asks first, the user keeps the window") << true;
+    }
+    void closeButtonWhilePreparingEndsIt()
+    {
+        QFETCH(bool, ask);
+        // A fresh program: no close under way (an earlier row's window closed).
+        g_bClosing = false;
         g_Settings = FrameSettings();
-        g_Settings.ConfirmExit = 0;
+        g_Settings.ConfirmExit = ask ? 1 : 0;
+        g_Settings.ConfirmCloseAll = ask ? 1 : 0;
+        // The question of the close path, a box or the close-tabs dialog, answered Cancel.
+        CMessageBoxResponder boxes;
+        boxes.setAnswerFunction([](const MessageBoxRequest&) { return IDCANCEL; });
+        CDialogResponder dialogs;
+        dialogs.setAnswerFunction([](CDialog&) { return IDCANCEL; });
         QPointer<CMainFrame> frame = new CMainFrame;
         QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
         mainframe_test::appWithTabs().m_pMainWnd = frame;
         frame->show();
         QVERIFY(orvtest::shownOnScreen(frame, 20000));
-        const bool opened = mainframe_test::openTab(m_server.url(QStringLiteral("/long.html")));
+        QPointer<COrvView> view = mainframe_test::openTab(m_server.url(QStringLiteral("/long.html")));
         mainframe_test::appWithTabs().m_pMainWnd = nullptr;
-        QVERIFY(opened);
+        QVERIFY(view);
         frame->SendMessage(WM_COMMAND, kPrintPreview, 0);
         QProgressDialog* window = preparing();
         QVERIFY(window);
@@ -103,11 +125,33 @@ private slots:
         // Out of the way of the title bar, as a user may move it.
         window->move(frame->geometry().center());
         QSignalSpy gone(frame.data(), &QObject::destroyed);
+        QSignalSpy ended(window, &QObject::destroyed);
         QVERIFY(clickCloseButton(frame));
-        QVERIFY2(gone.wait(30000), "the window stayed");
+        if (!ask) {
+            QVERIFY2(gone.wait(30000), "the window stayed");
+        } else {
+            QVERIFY2(ended.wait(30000), "the preparation went on");
+            QVERIFY(frame && view);
+        }
         QVERIFY(!preparing());
         QVERIFY(!shownPreview());
         QVERIFY(!QApplication::overrideCursor());
+        if (ask) {
+            // Nothing of it is left: the page previews again.
+            frame->SendMessage(WM_COMMAND, kPrintPreview, 0);
+            QVERIFY(preparing());
+            QSignalSpy prepared(preparing(), &QObject::destroyed);
+            QVERIFY(prepared.wait(60000));
+            QVERIFY(shownPreview());
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* preview = qobject_cast<PrintPreviewWindow*>(window); preview && preview->isVisible())
+                    preview->reject();
+        }
+        if (frame) {
+            g_Settings.ConfirmExit = 0;
+            QTimer::singleShot(0, frame, [frame] { frame->SendMessage(WM_COMMAND, ID_APP_EXIT_ORV, 0); });
+            QVERIFY(gone.wait(30000));
+        }
     }
 };
 
