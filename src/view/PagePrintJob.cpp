@@ -331,14 +331,16 @@ void PagePrintJob::AskForPageSetup()
 {
     if (m_setupDialog || m_printDialog)
         return;
+    // The dialog sets the printer up only when it runs its own loop. Should the job end meanwhile
+    // (its tab closed), the dialog is hidden, which ends that loop without touching the printer.
+    QPointer<PagePrintJob> self(this);
     m_setupDialog = new QPageSetupDialog(m_printer.get(), m_preview);
-    m_setupDialog->setWindowModality(Qt::WindowModal);
-    connect(m_setupDialog, &QDialog::finished, this, [this](int result) {
-        dispose(m_setupDialog);
-        if (result == QDialog::Accepted)
-            PreviewLayout(m_printer->pageLayout());
-    });
-    m_setupDialog->open();
+    const int result = m_setupDialog->exec();
+    if (!self || m_finished)
+        return;
+    dispose(m_setupDialog);
+    if (result == QDialog::Accepted)
+        PreviewLayout(m_printer->pageLayout());
 }
 
 void PagePrintJob::PreviewLayout(const QPageLayout& layout)

@@ -26,6 +26,7 @@
 #include <QProgressDialog>
 #include <QPdfPageNavigator>
 #include <QPdfPageRenderer>
+#include <QPageSetupDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -404,6 +405,44 @@ private slots:
         QCOMPARE(document.pageCount(), pages);
         QCOMPARE(document.pagePointSize(0).toSize(), landscape.toSize());
         QVERIFY(document.getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
+    }
+
+    // A5 chosen in the preview's Page Setup: the preview shows the page laid out on A5.
+    void previewPageSetupLaysThePageOutAgain()
+    {
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        command(run.frame, kPrintPreview);
+        QVERIFY(preparing());
+        QSignalSpy prepared(preparing(), &QObject::destroyed);
+        QVERIFY(prepared.wait(60000));
+        QPointer<PrintPreviewWindow> preview = previewWindow();
+        QVERIFY(preview);
+        bool chosen = false;
+        QTimer::singleShot(0, this, [&] {
+            const QList<QPageSetupDialog*> setups = shown<QPageSetupDialog>();
+            QPageSetupDialog* setup = setups.size() == 1 ? setups.first() : nullptr;
+            auto* sizes = setup ? setup->findChild<QComboBox*>(QStringLiteral("pageSizeCombo")) : nullptr;
+            const int a5 = sizes ? sizes->findText(QStringLiteral("A5")) : -1;
+            if (a5 >= 0) {
+                sizes->setCurrentIndex(a5);
+                chosen = true;
+            }
+            if (setup)
+                setup->accept();
+        });
+        QSignalSpy laidOut(preview->Pages(), &QPdfView::documentChanged);
+        preview->findChild<QAction*>(QStringLiteral("pageSetupAction"))->trigger();
+        QVERIFY(laidOut.wait(60000));
+        QVERIFY(chosen);
+        QPdfDocument* pages = preview->Pages()->document();
+        // A5 in the orientation the page setup of this program holds.
+        const QSizeF paper = pages->pagePointSize(0);
+        const QSizeF a5 = QPageSize(QPageSize::A5).size(QPageSize::Point);
+        QVERIFY2(qAbs(qMin(paper.width(), paper.height()) - a5.width()) < 1
+                     && qAbs(qMax(paper.width(), paper.height()) - a5.height()) < 1,
+                 qPrintable(QStringLiteral("%1x%2").arg(paper.width()).arg(paper.height())));
+        QVERIFY(pages->getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
     }
 
     // Print to a PDF file: the engine's PDF, its text as text, in the file the dialog proposes.
