@@ -2,9 +2,11 @@
 // memory of the browser process meanwhile, for a one-screen page, a page of about twenty printed
 // pages and one of about 650, and printing the twenty-page page to a PDF file. For the longest
 // page also the time from the end of "Preparing pages…" to the first page shown, the memory left
-// once the preview closed, and the longest time the window did not answer (a menu waits that long). The yardstick is the engine's own
-// PDF output of the same page in the same kind of process. Every measurement runs in a fresh
-// process of its own; a run that passes the time or memory bound is ended and counted at it.
+// once the preview closed, and the longest time the window did not answer (a menu waits that
+// long). The yardstick is the engine's own PDF output of the same page in the same kind of
+// process. The preview's first page counts when the PDF view drew it (Qt's print preview dialog:
+// when it holds its pages). Every measurement runs in a fresh process of its own; a run that
+// passes the time or memory bound is ended and counted at it.
 //
 //   bench_print [runs, default 3]
 //
@@ -402,6 +404,8 @@ int main(int argc, char** argv)
              ms(b, 1) / shortFloor, "<= 1.5");
         goal(qPrintable(QStringLiteral("Print Preview, one-screen page, MiB over before%1").arg(QString::fromLatin1(who))),
              mb(b, 1), "< 150");
+        goal(qPrintable(QStringLiteral("Print Preview, 20-page page, x engine PDF%1").arg(QString::fromLatin1(who))),
+             ms(b, 3) / longFloor, "<= 2");
         goal(qPrintable(QStringLiteral("Print Preview, 20-page page, first page shown, s%1").arg(QString::fromLatin1(who))),
              ms(b, 3) / 1000.0, "<= 3");
         goal(qPrintable(QStringLiteral("Print Preview, 20-page page, MiB over before%1").arg(QString::fromLatin1(who))),
