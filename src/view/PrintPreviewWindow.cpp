@@ -21,18 +21,20 @@ namespace {
 constexpr qreal kZoomSteps[] = {0.125, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 constexpr qreal kZoomStep = 1.25;
 
-// The desktop theme's icon, or the one Qt's print support brings for its own preview.
-QIcon previewIcon(const char* name)
+// The desktop theme's icon of that standard name, or the one Qt's print support brings for its
+// own preview; with neither, the tool bar shows the command's text.
+QIcon previewIcon(const char* themeName, const char* qtName)
 {
+    if (themeName && QIcon::hasThemeIcon(QLatin1String(themeName)))
+        return QIcon::fromTheme(QLatin1String(themeName));
     const QString image = QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/%1-%2.png");
-    QIcon fallback;
+    QIcon icon;
     for (const int size : {24, 32}) {
-        const QString file = image.arg(QLatin1String(name)).arg(size);
+        const QString file = image.arg(QLatin1String(qtName)).arg(size);
         if (QFile::exists(file))
-            fallback.addFile(file, QSize(size, size));
+            icon.addFile(file, QSize(size, size));
     }
-    // With neither, the tool bar shows the command's text.
-    return QIcon::fromTheme(QLatin1String(name), fallback);
+    return icon;
 }
 
 } // namespace
@@ -80,16 +82,16 @@ void PrintPreviewWindow::AddCommands()
     };
 
     m_waitingCommands << command(QStringLiteral("printAction"), QStringLiteral("Print..."),
-                                 previewIcon("print"), [this] { emit printRequested(); });
+                                 previewIcon("document-print", "print"), [this] { emit printRequested(); });
     m_waitingCommands << command(QStringLiteral("pageSetupAction"), QStringLiteral("Page Setup..."),
-                                 previewIcon("page-setup"),
+                                 previewIcon("document-page-setup", "page-setup"),
                                  [this] { emit pageSetupRequested(); });
     bar->addSeparator();
     m_portrait = command(QStringLiteral("portraitAction"), QStringLiteral("Portrait"),
-                         previewIcon("portrait"),
+                         previewIcon("object-rotate-left", "portrait"),
                          [this] { emit orientationRequested(QPageLayout::Portrait); });
     m_landscape = command(QStringLiteral("landscapeAction"), QStringLiteral("Landscape"),
-                          previewIcon("landscape"),
+                          previewIcon("object-rotate-right", "landscape"),
                           [this] { emit orientationRequested(QPageLayout::Landscape); });
     auto* orientation = new QActionGroup(this);
     for (QAction* action : {m_portrait, m_landscape}) {
@@ -99,9 +101,9 @@ void PrintPreviewWindow::AddCommands()
     }
     bar->addSeparator();
 
-    command(QStringLiteral("fitWidthAction"), QStringLiteral("Fit width"), previewIcon("fit-width"),
+    command(QStringLiteral("fitWidthAction"), QStringLiteral("Fit width"), previewIcon(nullptr, "fit-width"),
             [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
-    command(QStringLiteral("fitPageAction"), QStringLiteral("Fit page"), previewIcon("fit-page"),
+    command(QStringLiteral("fitPageAction"), QStringLiteral("Fit page"), previewIcon("zoom-fit-best", "fit-page"),
             [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitInView); });
     m_zoom = new QComboBox(bar);
     m_zoom->setObjectName(QStringLiteral("zoom"));
@@ -123,16 +125,16 @@ void PrintPreviewWindow::AddCommands()
             ShowZoom();
     });
     bar->addWidget(m_zoom);
-    command(QStringLiteral("zoomOutAction"), QStringLiteral("Zoom out"), previewIcon("zoom-out"),
+    command(QStringLiteral("zoomOutAction"), QStringLiteral("Zoom out"), previewIcon("zoom-out", "zoom-out"),
             [this] { ZoomBy(1 / kZoomStep); });
-    command(QStringLiteral("zoomInAction"), QStringLiteral("Zoom in"), previewIcon("zoom-in"),
+    command(QStringLiteral("zoomInAction"), QStringLiteral("Zoom in"), previewIcon("zoom-in", "zoom-in"),
             [this] { ZoomBy(kZoomStep); });
     bar->addSeparator();
 
-    command(QStringLiteral("firstPageAction"), QStringLiteral("First page"), previewIcon("go-first"),
+    command(QStringLiteral("firstPageAction"), QStringLiteral("First page"), previewIcon("go-first", "go-first"),
             [this] { GoToPage(0); });
     command(QStringLiteral("previousPageAction"), QStringLiteral("Previous page"),
-            previewIcon("go-previous"), [this] { GoToPage(CurrentPage() - 1); });
+            previewIcon("go-previous", "go-previous"), [this] { GoToPage(CurrentPage() - 1); });
     m_pageNumber = new QLineEdit(bar);
     m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
     m_pageNumber->setAlignment(Qt::AlignRight);
@@ -142,18 +144,18 @@ void PrintPreviewWindow::AddCommands()
     bar->addWidget(m_pageNumber);
     m_pageTotal = new QLabel(bar);
     bar->addWidget(m_pageTotal);
-    command(QStringLiteral("nextPageAction"), QStringLiteral("Next page"), previewIcon("go-next"),
+    command(QStringLiteral("nextPageAction"), QStringLiteral("Next page"), previewIcon("go-next", "go-next"),
             [this] { GoToPage(CurrentPage() + 1); });
-    command(QStringLiteral("lastPageAction"), QStringLiteral("Last page"), previewIcon("go-last"),
+    command(QStringLiteral("lastPageAction"), QStringLiteral("Last page"), previewIcon("go-last", "go-last"),
             [this] { GoToPage(m_document ? m_document->pageCount() - 1 : 0); });
     bar->addSeparator();
 
     auto* show = new QActionGroup(this);
     QAction* single = command(QStringLiteral("singleModeAction"), QStringLiteral("Show single page"),
-                              previewIcon("view-page-one"),
+                              previewIcon(nullptr, "view-page-one"),
                               [this] { m_view->setPageMode(QPdfView::PageMode::SinglePage); });
     QAction* all = command(QStringLiteral("allPagesModeAction"), QStringLiteral("Show all pages"),
-                           previewIcon("view-page-multi"),
+                           previewIcon(nullptr, "view-page-multi"),
                            [this] { m_view->setPageMode(QPdfView::PageMode::MultiPage); });
     for (QAction* action : {single, all}) {
         action->setCheckable(true);
@@ -161,7 +163,7 @@ void PrintPreviewWindow::AddCommands()
     }
     all->setChecked(true);
     bar->addSeparator();
-    command(QStringLiteral("closeAction"), QStringLiteral("Close"), QIcon::fromTheme(QStringLiteral("window-close")),
+    command(QStringLiteral("closeAction"), QStringLiteral("Close"), previewIcon("window-close", "close"),
             [this] { reject(); });
     ShowZoom();
 }
