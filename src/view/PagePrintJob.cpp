@@ -6,24 +6,26 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/webcontrol/WebBrowser.h"
 
-#include <QAction>
+#include "PrintPreviewWindow.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QPaintEngine>
+#include <QEvent>
 #include <QPageRanges>
+#include <QPageSetupDialog>
 #include <QPainter>
+#include <QPdfView>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
-// Room the preview's tool bar and page list take beside the page.
-constexpr int kPreviewBarsWidth = 200;
+// Room the preview's tool bar takes above the page.
+constexpr int kPreviewBarHeight = 60;
 
 const QString kCannotPrint = QStringLiteral("The page could not be printed.");
 
@@ -34,58 +36,37 @@ void tellLater(const QString& text)
 }
 
 // The preview opens tall enough for a whole page, fitted to its window.
-void showWholePage(QPrintPreviewDialog& preview, const QWidget* owner)
+void showWholePage(PrintPreviewWindow& preview, const QWidget* owner)
 {
     const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        const int height = area.height() * 9 / 10;
-        // A portrait page beside the preview's own bars.
-        const int width = qMin(area.width() * 9 / 10, height * 3 / 4 + kPreviewBarsWidth);
-        preview.resize(width, height);
-    }
-    if (auto* fitPage = preview.findChild<QAction*>(QStringLiteral("fitPageAction")))
-        fitPage->trigger();
-    else if (auto* widget = preview.findChild<QPrintPreviewWidget*>())
-        widget->fitInView();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int height = area.height() * 9 / 10;
+    // A portrait page below the preview's bar, and the bar whole.
+    const auto* bar = preview.findChild<QToolBar*>();
+    const int barWidth = bar ? bar->sizeHint().width() + bar->iconSize().width() * 2 : 0;
+    const int width = qMin(area.width() * 9 / 10, qMax((height - kPreviewBarHeight) * 3 / 4, barWidth));
+    preview.resize(width, height);
 }
 
-// The preview's pages are as sharp as the screen shows them.
-int previewDotsPerInch(const QWidget* owner)
+// The printer's choices that outlive one print: where it goes, the paper and its layout, the
+// copies. Never the pages chosen: each print starts with all of them.
+void carrySetup(const QPrinter& from, QPrinter& to)
 {
-    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
-    const qreal dpi = screen ? screen->logicalDotsPerInch() * screen->devicePixelRatio() : 96;
-    return qBound(72, qRound(dpi), 192);
+    to.setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat)
+        to.setPrinterName(from.printerName());
+    to.setPageLayout(from.pageLayout());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setDuplex(from.duplex());
+    to.setColorMode(from.colorMode());
+    to.setPageOrder(from.pageOrder());
 }
 
-// The preview widget asks for its pages on the printer in its preview mode.
-bool isPreviewing(QPrinter* printer)
-{
-    return printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Picture;
-}
-
-// The printer as the print dialog left it, kept for this job: the process's printer may be set
-// up again for another page meanwhile.
-std::unique_ptr<QPrinter> copyOf(const QPrinter& chosen)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(chosen.outputFormat());
-    if (chosen.outputFormat() == QPrinter::NativeFormat)
-        printer->setPrinterName(chosen.printerName());
-    printer->setOutputFileName(chosen.outputFileName());
-    printer->setDocName(chosen.docName());
-    printer->setPageLayout(chosen.pageLayout());
-    printer->setPageRanges(chosen.pageRanges());
-    printer->setCopyCount(chosen.copyCount());
-    printer->setCollateCopies(chosen.collateCopies());
-    printer->setDuplex(chosen.duplex());
-    printer->setColorMode(chosen.colorMode());
-    printer->setPageOrder(chosen.pageOrder());
-    return printer;
-}
-
-// A window of the job is deleted once control is back in the main loop: a dialog it runs
-// (the preview's own print dialog) may still be on the stack.
+// A window of the job is deleted once control is back in the main loop: a dialog it runs may
+// still be on the stack.
 void dispose(QWidget* window)
 {
     if (!window)
@@ -102,7 +83,6 @@ PagePrintJob::PagePrintJob(QWidget* owner, orv::webcontrol::WebBrowser* browser,
     , m_browser(browser)
     , m_kind(kind)
     , m_name(name)
-    , m_pages(std::make_unique<PrintedPages>())
 {
 }
 
@@ -114,23 +94,45 @@ PagePrintJob::~PagePrintJob()
         m_painter->end();
     }
     dispose(m_printDialog);
+    dispose(m_setupDialog);
     dispose(m_preview);
 }
 
 void PagePrintJob::Start()
 {
-    QPrinter& printer = PagePrinter();
-    PreparePageOutput(printer, m_name);
-    QWidget* window = m_owner ? m_owner->window() : nullptr;
     if (m_kind == Kind::Preview) {
+        // The engine starts first. The preview's window is made once the pages came: made
+        // meanwhile it would hold up the engine, whose work shares this thread.
+        RequestPages(PagePrinter().pageLayout(), true);
         ShowPreparing();
-        RequestPages(printer.pageLayout(), true);
+        MakePrinter();
         return;
     }
-    m_printDialog = new QPrintDialog(&printer, window);
+    MakePrinter();
+    AskForPrinter(m_owner ? m_owner->window() : nullptr);
+}
+
+void PagePrintJob::MakePrinter()
+{
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    carrySetup(PagePrinter(), *m_printer);
+    PreparePageOutput(*m_printer, m_name);
+}
+
+void PagePrintJob::AskForPrinter(QWidget* parent)
+{
+    if (m_printDialog || m_requesting)
+        return;
+    m_printDialog = new QPrintDialog(m_printer.get(), parent);
     m_printDialog->setWindowModality(Qt::WindowModal);
     connect(m_printDialog, &QDialog::accepted, this, [this] { PrinterChosen(); });
-    connect(m_printDialog, &QDialog::rejected, this, [this] { Finish(); });
+    connect(m_printDialog, &QDialog::rejected, this, [this] {
+        // The preview stays when its print is cancelled.
+        if (m_previewShown)
+            dispose(m_printDialog);
+        else
+            Finish();
+    });
     m_printDialog->open();
 }
 
@@ -147,17 +149,30 @@ void PagePrintJob::ShowPreparing()
     }
     if (m_preparing)
         return;
-    m_preparing = new QProgressDialog(QStringLiteral("Preparing pages…"), QStringLiteral("Cancel"), 0, 0,
-                                      m_owner ? m_owner->window() : nullptr);
+    QWidget* parent = m_previewShown ? static_cast<QWidget*>(m_preview) : m_owner ? m_owner->window() : nullptr;
+    m_preparing = new QProgressDialog(QStringLiteral("Preparing pages…"), QStringLiteral("Cancel"), 0, 0, parent);
     m_preparing->setWindowTitle(m_kind == Kind::Preview ? QStringLiteral("Print Preview") : QStringLiteral("Print"));
-    m_preparing->setWindowModality(Qt::WindowModal);
+    // Not modal: the main window's close button must reach the window, which ends the job with
+    // the tab. The page's commands wait meanwhile (the view is printing).
+    m_preparing->setWindowModality(Qt::NonModal);
     m_preparing->setAutoClose(false);
     m_preparing->setAutoReset(false);
     m_preparing->setMinimumDuration(0);
     // Cancel, closing the window, and the end of every modal window at a session's end.
     connect(m_preparing, &QProgressDialog::canceled, this, [this] { Cancel(); });
     connect(m_preparing, &QDialog::rejected, this, [this] { Cancel(); });
+    // A close of the main window ends the preparation before any question of its close path:
+    // no preview opens over that question or after the window went.
+    if (QWidget* window = m_owner ? m_owner->window() : nullptr)
+        window->installEventFilter(this);
     m_preparing->show();
+}
+
+bool PagePrintJob::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && m_preparing && watched == (m_owner ? m_owner->window() : nullptr))
+        Cancel();
+    return QObject::eventFilter(watched, event);
 }
 
 void PagePrintJob::HidePreparing()
@@ -170,6 +185,8 @@ void PagePrintJob::HidePreparing()
         m_preparing->disconnect(this);
         dispose(m_preparing);
     }
+    if (QWidget* window = m_owner ? m_owner->window() : nullptr)
+        window->removeEventFilter(this);
 }
 
 void PagePrintJob::RequestPages(const QPageLayout& layout, bool forPreview)
@@ -197,15 +214,22 @@ void PagePrintJob::PagesArrived(const QByteArray& pdf, const QPageLayout& layout
         Fail();
         return;
     }
-    m_pages = std::move(pages);
     if (!forPreview) {
+        m_printedPages = std::move(pages);
         PrintPages();
         return;
     }
-    if (m_preview) {
-        // The page setup changed in the preview: its pages again, on the new layout.
-        if (auto* widget = m_preview->findChild<QPrintPreviewWidget*>())
-            widget->updatePreview();
+    m_pages = std::move(pages);
+    if (m_layoutChanged && !m_pages->Fits(m_printer->pageLayout())) {
+        // The page setup changed again while these were made.
+        m_layoutChanged = false;
+        RequestPages(m_printer->pageLayout(), true);
+        return;
+    }
+    m_layoutChanged = false;
+    if (m_previewShown) {
+        m_preview->ShowPages(m_pages, layout.orientation());
+        m_preview->SetWaiting(false);
         return;
     }
     HidePreparing();
@@ -214,16 +238,21 @@ void PagePrintJob::PagesArrived(const QByteArray& pdf, const QPageLayout& layout
 
 void PagePrintJob::PrinterChosen()
 {
-    const QPrinter& chosen = PagePrinter();
-    if (!chosen.isValid()) {
+    if (!m_printer->isValid()) {
         AfxMessageBox(QStringLiteral("The page cannot be printed: no printer is set up. Choose to print to a PDF file instead."),
                       MB_OK | MB_ICONWARNING);
-        Finish();
+        if (m_previewShown)
+            dispose(m_printDialog);
+        else
+            Finish();
         return;
     }
-    m_printer = copyOf(chosen);
+    // The printer and its page setup are kept for the next print; the pages chosen are not.
+    carrySetup(*m_printer, PagePrinter());
     dispose(m_printDialog);
     ShowPreparing();
+    if (m_preview)
+        m_preview->SetWaiting(true);
     RequestPages(m_printer->pageLayout(), false);
 }
 
@@ -232,7 +261,7 @@ void PagePrintJob::PrintPages()
     // A PDF file is the engine's PDF itself: its text stays text.
     if (m_printer->outputFormat() == QPrinter::PdfFormat) {
         QString error;
-        if (!m_pages->WriteTo(m_printer->outputFileName(), &error))
+        if (!m_printedPages->WriteTo(m_printer->outputFileName(), &error))
             tellLater(QStringLiteral("The page could not be printed to \"%1\": %2")
                           .arg(QDir::toNativeSeparators(m_printer->outputFileName()), error));
         Finish();
@@ -254,7 +283,7 @@ void PagePrintJob::PrintPages()
 
 void PagePrintJob::PrintNextPage()
 {
-    if (m_nextPage >= m_pages->PageCount()) {
+    if (m_nextPage >= m_printedPages->PageCount()) {
         m_pageStep->stop();
         const bool ended = m_painter->end();
         m_painter.reset();
@@ -268,42 +297,67 @@ void PagePrintJob::PrintNextPage()
         Fail();
         return;
     }
-    m_pages->DrawPage(*m_painter, *m_printer, m_nextPage, PrintedPages::kPrinterDotsPerInch);
+    m_printedPages->DrawPage(*m_painter, *m_printer, m_nextPage, PrintedPages::kPrinterDotsPerInch);
     ++m_nextPage;
     if (m_preparing)
-        m_preparing->setLabelText(QStringLiteral("Printing page %1 of %2…").arg(m_nextPage).arg(m_pages->PageCount()));
+        m_preparing->setLabelText(QStringLiteral("Printing page %1 of %2…").arg(m_nextPage).arg(m_printedPages->PageCount()));
+}
+
+void PagePrintJob::MakePreview()
+{
+    m_preview = new PrintPreviewWindow(m_owner ? m_owner->window() : nullptr);
+    m_preview->setWindowModality(Qt::WindowModal);
+    showWholePage(*m_preview, m_owner);
+    connect(m_preview, &PrintPreviewWindow::printRequested, this, [this] { AskForPrinter(m_preview); });
+    connect(m_preview, &PrintPreviewWindow::pageSetupRequested, this, [this] { AskForPageSetup(); });
+    connect(m_preview, &PrintPreviewWindow::orientationRequested, this, [this](QPageLayout::Orientation orientation) {
+        QPageLayout layout = m_printer->pageLayout();
+        layout.setOrientation(orientation);
+        PreviewLayout(layout);
+    });
+    connect(m_preview, &QDialog::finished, this, [this] { Finish(); });
 }
 
 void PagePrintJob::ShowPreview()
 {
-    m_preview = new QPrintPreviewDialog(&PagePrinter(), m_owner ? m_owner->window() : nullptr);
-    m_preview->setWindowModality(Qt::WindowModal);
-    showWholePage(*m_preview, m_owner);
-    connect(m_preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PaintPreviewRequest(printer); });
-    connect(m_preview, &QDialog::finished, this, [this] { Finish(); });
+    if (!m_preview)
+        MakePreview();
+    m_preview->ShowPages(m_pages, m_printer->pageLayout().orientation());
+    m_previewShown = true;
     m_preview->open();
 }
 
-void PagePrintJob::PaintPreviewRequest(QPrinter* printer)
+void PagePrintJob::AskForPageSetup()
 {
-    const bool previewing = isPreviewing(printer);
-    const bool fits = m_pages->Fits(printer->pageLayout());
-    if (previewing) {
-        // Until the pages of a new page setup come, the old ones stand in for them.
-        if (!fits && !m_requesting)
-            RequestPages(printer->pageLayout(), true);
-        m_pages->DrawAll(*printer, previewDotsPerInch(m_owner));
+    if (m_setupDialog || m_printDialog)
+        return;
+    // The dialog sets the printer up only when it runs its own loop. Should the job end meanwhile
+    // (its tab closed), the dialog is hidden, which ends that loop without touching the printer.
+    QPointer<PagePrintJob> self(this);
+    m_setupDialog = new QPageSetupDialog(m_printer.get(), m_preview);
+    const int result = m_setupDialog->exec();
+    if (!self || m_finished)
+        return;
+    dispose(m_setupDialog);
+    if (result == QDialog::Accepted)
+        PreviewLayout(m_printer->pageLayout());
+}
+
+void PagePrintJob::PreviewLayout(const QPageLayout& layout)
+{
+    m_printer->setPageLayout(layout);
+    // The page setup is the process's, as Page Setup's is.
+    PagePrinter().setPageLayout(layout);
+    if (m_pages && m_pages->Fits(layout))
+        return;
+    // The engine lays the page out again for that paper; the old pages show until then.
+    if (m_preview)
+        m_preview->SetWaiting(true);
+    if (m_requesting) {
+        m_layoutChanged = true;
         return;
     }
-    if (printer->outputFormat() == QPrinter::PdfFormat && fits) {
-        QString error;
-        if (!m_pages->WriteTo(printer->outputFileName(), &error))
-            tellLater(QStringLiteral("The page could not be printed to \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(printer->outputFileName()), error));
-        return;
-    }
-    if (!m_pages->DrawAll(*printer, PrintedPages::kPrinterDotsPerInch))
-        tellLater(kCannotPrint);
+    RequestPages(layout, true);
 }
 
 void PagePrintJob::Fail()
@@ -323,8 +377,10 @@ void PagePrintJob::Finish()
     if (m_preview)
         m_preview->disconnect(this);
     dispose(m_printDialog);
+    dispose(m_setupDialog);
     dispose(m_preview);
-    // The PDF and its pages go now, not with the tab.
+    // The PDF and its pages go now, not with the tab (the preview lets go of its own when it goes).
     m_pages.reset();
+    m_printedPages.reset();
     deleteLater();
 }

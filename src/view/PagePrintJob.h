@@ -1,10 +1,13 @@
 #pragma once
 
 // One Print or Print Preview of a view's page. The engine makes the page's PDF while a
-// "Preparing pages…" window with Cancel and a busy cursor show; the preview then shows pages
-// drawn from that PDF at screen resolution, and a print sends the PDF itself to a PDF file or its
-// pages at 300 dots per inch to a printer. Nothing waits in a nested event loop: the job is the
-// view's child, so a closed tab ends it, and its windows are the main window's, ended by it.
+// "Preparing pages…" window with Cancel and a busy cursor show; the preview then shows that PDF,
+// drawing the pages in sight as they come into sight, and asks the engine again for a new paper
+// or orientation. A print asks the engine for the chosen pages on the chosen paper and sends that
+// PDF itself to a PDF file or its pages at 300 dots per inch to a printer. Each job prints on a
+// printer of its own, set up from the process's page setup but always starting with all pages.
+// Nothing waits in a nested event loop: the job is the view's child, so a closed tab ends it, and
+// its windows are the main window's, ended by it.
 
 #include <QObject>
 #include <QPageLayout>
@@ -15,10 +18,12 @@
 
 class PrintedPages;
 class QPainter;
+class QPageSetupDialog;
 class QPrintDialog;
-class QPrintPreviewDialog;
 class QPrinter;
+class PrintPreviewWindow;
 class QProgressDialog;
+class QEvent;
 class QTimer;
 class QWidget;
 
@@ -43,16 +48,23 @@ public:
     // Ended, and about to go.
     bool Ended() const { return m_finished; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowPreparing();
     void HidePreparing();
+    void MakePrinter();
+    void AskForPrinter(QWidget* parent);
     void RequestPages(const QPageLayout& layout, bool forPreview);
     void PagesArrived(const QByteArray& pdf, const QPageLayout& layout, bool forPreview);
     void PrinterChosen();
     void PrintPages();
     void PrintNextPage();
+    void MakePreview();
     void ShowPreview();
-    void PaintPreviewRequest(QPrinter* printer);
+    void PreviewLayout(const QPageLayout& layout);
+    void AskForPageSetup();
     void Fail();
     void Finish();
 
@@ -60,15 +72,19 @@ private:
     QPointer<orv::webcontrol::WebBrowser> m_browser;
     const Kind m_kind;
     const QString m_name;
-    std::unique_ptr<PrintedPages> m_pages;
-    std::unique_ptr<QPrinter> m_printer; // what the print dialog chose, for this job alone
+    std::shared_ptr<PrintedPages> m_pages;        // what the preview shows
+    std::unique_ptr<PrintedPages> m_printedPages; // what goes to the printer
+    std::unique_ptr<QPrinter> m_printer;          // this job's printer and page setup
     std::unique_ptr<QPainter> m_painter; // on m_printer while pages go to it
     int m_nextPage = 0;
     QTimer* m_pageStep = nullptr;
     QPointer<QPrintDialog> m_printDialog;
+    QPointer<QPageSetupDialog> m_setupDialog;
     QPointer<QProgressDialog> m_preparing;
-    QPointer<QPrintPreviewDialog> m_preview;
+    QPointer<PrintPreviewWindow> m_preview;
+    bool m_previewShown = false;
     bool m_busyCursor = false;
-    bool m_requesting = false; // the engine makes a PDF for this job
+    bool m_requesting = false;     // the engine makes a PDF for this job
+    bool m_layoutChanged = false;  // the preview's page setup changed while the engine was at work
     bool m_finished = false;
 };

@@ -58,19 +58,6 @@ void PrintedPages::DrawPage(QPainter& painter, const QPrinter& printer, int page
     painter.drawImage(target, rendered);
 }
 
-bool PrintedPages::DrawAll(QPrinter& printer, int dotsPerInch) const
-{
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    for (int page = 0; page < PageCount(); ++page) {
-        if (page > 0 && !printer.newPage())
-            return false;
-        DrawPage(painter, printer, page, dotsPerInch);
-    }
-    return painter.end();
-}
-
 bool PrintedPages::WriteTo(const QString& path, QString* error) const
 {
     QSaveFile file(path);

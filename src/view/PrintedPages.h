@@ -1,8 +1,8 @@
 #pragma once
 
-// A page as the engine printed it to PDF, put on a printer's pages: as images of a bounded
-// resolution (small ones for a preview, at least 300 dots per inch for a printer), or as the PDF
-// itself for a PDF file, where text stays text.
+// A page as the engine printed it to PDF: a document for the preview to show, a printer's pages
+// as images of at least 300 dots per inch, or the PDF itself for a PDF file, where text stays
+// text.
 
 #include <QByteArray>
 #include <QPageLayout>
@@ -29,10 +29,10 @@ public:
     // The engine's PDF made for that layout; false when it holds no page.
     bool Load(const QByteArray& pdf, const QPageLayout& layout);
     int PageCount() const;
+    // The pages for a view to show; null before a load.
+    QPdfDocument* Document() const { return m_document.get(); }
     // The pages were laid out for that layout (paper, orientation and margins).
     bool Fits(const QPageLayout& layout) const;
-    // Every page on the printer, each rendered alone; false when the printer could not start.
-    bool DrawAll(QPrinter& printer, int dotsPerInch) const;
     // One page on the printer's current page.
     void DrawPage(QPainter& painter, const QPrinter& printer, int page, int dotsPerInch) const;
     // The PDF itself, whole or not at all: the old file stays when the write fails.

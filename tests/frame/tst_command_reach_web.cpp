@@ -21,6 +21,7 @@
 #include "tabs/Tabs.h"
 #include "view/OrvDoc.h"
 #include "view/OrvView.h"
+#include "view/PrintPreviewWindow.h"
 #include "view/ViewSettings.h"
 
 #include "platform/framework/Dialog.h"
@@ -41,8 +42,9 @@
 #include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QStyleOptionMenuItem>
 #include <QStandardPaths>
@@ -362,14 +364,13 @@ private slots:
 
         // Print Preview shows the page.
         int previewPages = 0;
-        const auto pagesDrawn = [](QPrintPreviewDialog* dialog) {
-            auto* widget = dialog->findChild<QPrintPreviewWidget*>();
-            return widget && widget->pageCount() > 0;
+        const auto pagesDrawn = [](PrintPreviewWindow* dialog) {
+            return dialog->Pages()->document() && dialog->Pages()->document()->pageCount() > 0;
         };
-        DialogAnswer<QPrintPreviewDialog> preview(
-            [&](QPrintPreviewDialog* dialog) {
-                if (auto* widget = dialog->findChild<QPrintPreviewWidget*>())
-                    previewPages = widget->pageCount();
+        DialogAnswer<PrintPreviewWindow> preview(
+            [&](PrintPreviewWindow* dialog) {
+                if (QPdfDocument* pages = dialog->Pages()->document())
+                    previewPages = pages->pageCount();
                 dialog->reject();
             },
             60000, pagesDrawn);

@@ -17,6 +17,7 @@
 #include "view/OrvView.h"
 #include "view/InetTools.h"
 #include "view/PageCapture.h"
+#include "view/PrintPreviewWindow.h"
 
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
@@ -39,8 +40,8 @@
 #include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QApplication>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -206,14 +207,14 @@ private slots:
         QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
         QSize size;
         QRect available;
-        QPrintPreviewWidget::ZoomMode mode = QPrintPreviewWidget::CustomZoom;
+        QPdfView::ZoomMode mode = QPdfView::ZoomMode::Custom;
         bool seen = false;
         QTimer look;
         look.setInterval(50);
         connect(&look, &QTimer::timeout, this, [&] {
-            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-            auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
-            if (!widget || !preview->isVisible() || widget->pageCount() == 0)
+            auto* preview = qobject_cast<PrintPreviewWindow*>(QApplication::activeModalWidget());
+            QPdfView* widget = preview ? preview->Pages() : nullptr;
+            if (!widget || !preview->isVisible() || !widget->document() || widget->document()->pageCount() == 0)
                 return;
             look.stop();
             seen = true;
@@ -226,7 +227,7 @@ private slots:
         command(run.frame, 57609);
         // The pages are prepared after the command returns.
         QTRY_VERIFY_WITH_TIMEOUT(seen, 60000);
-        QCOMPARE(int(mode), int(QPrintPreviewWidget::FitInView));
+        QCOMPARE(int(mode), int(QPdfView::ZoomMode::FitInView));
         // Most of the screen's height, and a portrait page's width at that height.
         QVERIFY2(size.height() >= available.height() * 3 / 4, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QVERIFY(size.width() >= size.height() / 2);

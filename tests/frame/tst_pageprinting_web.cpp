@@ -11,22 +11,30 @@
 #include "frame/MainFrame.h"
 #include "tabs/ChildFrame.h"
 #include "view/OrvView.h"
+#include "view/PrintPreviewWindow.h"
 
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WindowMessages.h"
 
 #include <QApplication>
-#include <QGraphicsView>
 #include <QScrollBar>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPointer>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
+#include <QPageSetupDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QAction>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -63,25 +71,78 @@ QProgressDialog* preparing()
                                                                                                      : nullptr;
 }
 
-// The preview once it shows its pages.
-QPrintPreviewWidget* previewPages()
+// The pages of the preview once it shows them.
+QPdfDocument* previewPages()
 {
-    const QList<QPrintPreviewDialog*> previews = shown<QPrintPreviewDialog>();
-    auto* widget = previews.size() == 1 ? previews.first()->findChild<QPrintPreviewWidget*>() : nullptr;
-    return widget && widget->pageCount() > 0 ? widget : nullptr;
+    const QList<PrintPreviewWindow*> previews = shown<PrintPreviewWindow>();
+    QPdfDocument* pages = previews.size() == 1 ? previews.first()->Pages()->document() : nullptr;
+    return pages && pages->pageCount() > 0 ? pages : nullptr;
+}
+
+PrintPreviewWindow* previewWindow()
+{
+    const QList<PrintPreviewWindow*> previews = shown<PrintPreviewWindow>();
+    return previews.size() == 1 && previewPages() ? previews.first() : nullptr;
+}
+
+QPrintDialog* printDialog()
+{
+    const QList<QPrintDialog*> dialogs = shown<QPrintDialog>();
+    return dialogs.size() == 1 ? dialogs.first() : nullptr;
+}
+
+// Pages from..to chosen in the print dialog, as the user chooses them.
+bool choosePages(QPrintDialog* dialog, int from, int to)
+{
+    auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
+    auto* first = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+    auto* last = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+    if (!range || !first || !last || !range->isEnabled())
+        return false;
+    range->click();
+    last->setValue(to);
+    first->setValue(from);
+    return range->isChecked() && first->value() == from && last->value() == to;
+}
+
+// The shown pages' pixels darker than the paper: the text as the user sees it.
+int darkPixels(QWidget* view)
+{
+    const QImage shot = view->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 100)
+                ++dark;
+    return dark;
 }
 
 // The lines of dark text the preview shows of its first page at full size: the bands of pixel
-// rows with a dark mark in the middle of the view, which the page covers.
-int textLinesShown(QPrintPreviewWidget* pages)
+// rows with a dark mark in the middle of the view, which the page covers. -1 when the page was
+// not drawn.
+int textLinesShown(PrintPreviewWindow* preview)
 {
-    pages->setCurrentPage(1);
-    pages->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    pages->setZoomFactor(1.0);
-    QGraphicsView* view = pages->findChild<QGraphicsView*>();
-    if (!view)
+    if (!preview)
         return -1;
+    QPdfView* view = preview->Pages();
+    auto* renderer = view->findChild<QPdfPageRenderer*>();
+    if (!renderer)
+        return -1;
+    QSignalSpy rendered(renderer, &QPdfPageRenderer::pageRendered);
+    view->setZoomMode(QPdfView::ZoomMode::Custom);
+    view->setZoomFactor(1.0);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+    // The first page at that size, drawn on the viewer's thread.
+    const int wide = qFloor(view->document()->pagePointSize(0).width() / 72.0 * view->logicalDpiX()
+                            * view->devicePixelRatioF());
+    bool drawn = false;
+    while (!drawn) {
+        if (rendered.isEmpty() && !rendered.wait(30000))
+            return -1;
+        const QList<QVariant> page = rendered.takeFirst();
+        drawn = page.at(0).toInt() == 0 && page.at(1).toSize().width() >= wide;
+    }
+    QCoreApplication::processEvents();
     const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
     int lines = 0;
     bool inLine = false;
@@ -144,9 +205,9 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         // A page holds the page's text, not a blank sheet: at full size, the top of the first
         // page shows its lines (the heading, then a paragraph a line).
-        const int lines = textLinesShown(previewPages());
+        const int lines = textLinesShown(previewWindow());
         QVERIFY2(lines >= 8, qPrintable(QString::number(lines)));
-        shown<QPrintPreviewDialog>().first()->reject();
+        shown<PrintPreviewWindow>().first()->reject();
         // The preview ended: the next one opens.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         command(run.frame, kPrintPreview);
@@ -171,11 +232,11 @@ private slots:
         QVERIFY(preparing());
         QVERIFY(shown<QPrintDialog>().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
-        QCOMPARE(shown<QPrintPreviewDialog>().size(), 1);
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
         // Nor while the preview shows.
         command(run.frame, second);
         QVERIFY(shown<QPrintDialog>().isEmpty());
-        QCOMPARE(shown<QPrintPreviewDialog>().size(), 1);
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
     }
 
     // Cancel ends the preparation: nothing shows later, and the page can be previewed again.
@@ -192,7 +253,7 @@ private slots:
         command(run.frame, kPrintPreview);
         QVERIFY(preparing());
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
-        QCOMPARE(shown<QPrintPreviewDialog>().size(), 1);
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
     }
 
     // A tab closed while its pages are prepared ends that work; the program goes on.
@@ -214,7 +275,7 @@ private slots:
         command(run.frame, kPrintPreview);
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
         QCOMPARE(previewPages()->pageCount(), 1);
-        QCOMPARE(shown<QPrintPreviewDialog>().size(), 1);
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
     }
 
     // File > Exit while the pages are prepared closes the window at once, with its session.
@@ -234,10 +295,200 @@ private slots:
         QTimer::singleShot(0, frame, [frame] { frame->SendMessage(WM_COMMAND, ID_APP_EXIT_ORV, 0); });
         QVERIFY(gone.wait(30000));
         QVERIFY(!preparing());
-        QVERIFY(shown<QPrintPreviewDialog>().isEmpty());
+        QVERIFY(shown<PrintPreviewWindow>().isEmpty());
         QVERIFY(!QApplication::overrideCursor());
         const QString session = appWithTabs().GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"));
         QVERIFY2(session.contains(QStringLiteral("/long.html")), qPrintable(session));
+    }
+
+    // The preview draws the pages in sight when they come into sight, at the zoom shown: the
+    // pages between the first and the last are never drawn when only those two were looked at,
+    // and at 200 % a page is drawn at twice its size, its text on it.
+    void previewDrawsThePagesInSightAtTheZoomShown()
+    {
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        command(run.frame, kPrintPreview);
+        QVERIFY(preparing());
+        QSignalSpy prepared(preparing(), &QObject::destroyed);
+        QVERIFY(prepared.wait(60000));
+        PrintPreviewWindow* preview = previewWindow();
+        QVERIFY(preview);
+        QPdfView* view = preview->Pages();
+        const int pages = view->document()->pageCount();
+        QVERIFY2(pages >= 8, qPrintable(QString::number(pages)));
+        auto* renderer = view->findChild<QPdfPageRenderer*>();
+        QVERIFY(renderer);
+        QSet<int> drawn;
+        QSize lastSize;
+        connect(renderer, &QPdfPageRenderer::pageRendered, this, [&](int page, QSize size) {
+            drawn.insert(page);
+            lastSize = size;
+        });
+        QSignalSpy rendered(renderer, &QPdfPageRenderer::pageRendered);
+        // The last page, from the tool bar.
+        preview->findChild<QAction*>(QStringLiteral("lastPageAction"))->trigger();
+        while (!drawn.contains(pages - 1))
+            QVERIFY(rendered.wait(30000));
+        QCOMPARE(preview->findChild<QLineEdit*>(QStringLiteral("pageNumber"))->text(), QString::number(pages));
+        QVERIFY(!drawn.contains(pages / 2));
+        QVERIFY(darkPixels(view->viewport()) > 100);
+
+        // 200 %, typed into the zoom box.
+        auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("zoom"));
+        zoom->lineEdit()->selectAll();
+        QTest::keyClicks(zoom->lineEdit(), QStringLiteral("200"));
+        QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
+        QCOMPARE(view->zoomFactor(), 2.0);
+        const QSizeF paper = view->document()->pagePointSize(pages - 1);
+        const int twice = qFloor(paper.width() / 72.0 * view->logicalDpiX() * 2 * view->devicePixelRatioF());
+        lastSize = QSize();
+        while (lastSize.width() < twice)
+            QVERIFY2(rendered.wait(30000), qPrintable(QStringLiteral("%1 < %2").arg(lastSize.width()).arg(twice)));
+        QVERIFY(darkPixels(view->viewport()) > 100);
+        QVERIFY(!drawn.contains(pages / 2));
+    }
+
+    // Pages 2 to 3 chosen in the print dialog, from the preview's Print or from File > Print: the
+    // PDF file holds those two pages, their text as text; and the next print starts with all pages.
+    void printKeepsThePagesChosen_data()
+    {
+        QTest::addColumn<bool>("fromPreview");
+        QTest::newRow("the preview's Print") << true;
+        QTest::newRow("File > Print") << false;
+    }
+    void printKeepsThePagesChosen()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("A printer is installed: the print dialog proposes it, not a PDF file.");
+        QFETCH(bool, fromPreview);
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        QString secondPage;
+        QPointer<PrintPreviewWindow> preview;
+        if (fromPreview) {
+            command(run.frame, kPrintPreview);
+            QVERIFY(preparing());
+            QSignalSpy prepared(preparing(), &QObject::destroyed);
+            QVERIFY(prepared.wait(60000));
+            preview = previewWindow();
+            QVERIFY(preview);
+            secondPage = preview->Pages()->document()->getAllText(1).text();
+            preview->findChild<QAction*>(QStringLiteral("printAction"))->trigger();
+        } else {
+            command(run.frame, kPrint);
+        }
+        QPrintDialog* dialog = printDialog();
+        QVERIFY(dialog);
+        const QString pdf = dialog->printer()->outputFileName();
+        QVERIFY(pdf.endsWith(QLatin1String(".pdf")));
+        QFile::remove(pdf);
+        QVERIFY(choosePages(dialog, 2, 3));
+        dialog->accept();
+        QVERIFY(preparing());
+        QSignalSpy printed(preparing(), &QObject::destroyed);
+        QVERIFY(printed.wait(60000));
+        QVERIFY(shown<PrintPreviewWindow>().isEmpty());
+        QPdfDocument document;
+        QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
+        QCOMPARE(document.pageCount(), 2);
+        const QString text = document.getAllText(0).text();
+        QVERIFY2(text.contains(QStringLiteral("Paragraph")), qPrintable(text));
+        if (fromPreview)
+            QCOMPARE(text, secondPage);
+
+        // The next print, of this page or another, starts with all pages.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/short.html"))));
+        command(run.frame, kPrint);
+        dialog = printDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QRadioButton*>(QStringLiteral("printAll"))->isChecked());
+        QCOMPARE(dialog->printer()->printRange(), QPrinter::AllPages);
+        dialog->reject();
+    }
+
+    // Landscape chosen in the preview: the engine lays the page out again on landscape paper,
+    // the preview shows those pages, and they are what a PDF file gets, text as text.
+    void previewOrientationLaysThePageOutAgain()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("A printer is installed: the print dialog proposes it, not a PDF file.");
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        command(run.frame, kPrintPreview);
+        QVERIFY(preparing());
+        QSignalSpy prepared(preparing(), &QObject::destroyed);
+        QVERIFY(prepared.wait(60000));
+        QPointer<PrintPreviewWindow> preview = previewWindow();
+        QVERIFY(preview);
+        QPdfView* view = preview->Pages();
+        const QSizeF portrait = view->document()->pagePointSize(0);
+        QVERIFY(portrait.height() > portrait.width());
+        const int portraitPages = view->document()->pageCount();
+        QSignalSpy laidOut(view, &QPdfView::documentChanged);
+        preview->findChild<QAction*>(QStringLiteral("landscapeAction"))->trigger();
+        QVERIFY(laidOut.wait(60000));
+        const QSizeF landscape = view->document()->pagePointSize(0);
+        QCOMPARE(landscape.toSize(), portrait.transposed().toSize());
+        const int pages = view->document()->pageCount();
+        // Shorter paper: the same lines on more pages.
+        QVERIFY2(pages > portraitPages, qPrintable(QStringLiteral("%1 %2").arg(pages).arg(portraitPages)));
+        QVERIFY(view->document()->getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
+        QVERIFY(preview->findChild<QAction*>(QStringLiteral("landscapeAction"))->isChecked());
+
+        preview->findChild<QAction*>(QStringLiteral("printAction"))->trigger();
+        QPrintDialog* dialog = printDialog();
+        QVERIFY(dialog);
+        const QString pdf = dialog->printer()->outputFileName();
+        QFile::remove(pdf);
+        dialog->accept();
+        QSignalSpy printed(preview.data(), &QObject::destroyed);
+        QVERIFY(printed.wait(60000));
+        QPdfDocument document;
+        QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
+        QCOMPARE(document.pageCount(), pages);
+        QCOMPARE(document.pagePointSize(0).toSize(), landscape.toSize());
+        QVERIFY(document.getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
+    }
+
+    // A5 chosen in the preview's Page Setup: the preview shows the page laid out on A5.
+    void previewPageSetupLaysThePageOutAgain()
+    {
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        command(run.frame, kPrintPreview);
+        QVERIFY(preparing());
+        QSignalSpy prepared(preparing(), &QObject::destroyed);
+        QVERIFY(prepared.wait(60000));
+        QPointer<PrintPreviewWindow> preview = previewWindow();
+        QVERIFY(preview);
+        bool chosen = false;
+        QTimer::singleShot(0, this, [&] {
+            const QList<QPageSetupDialog*> setups = shown<QPageSetupDialog>();
+            QPageSetupDialog* setup = setups.size() == 1 ? setups.first() : nullptr;
+            auto* sizes = setup ? setup->findChild<QComboBox*>(QStringLiteral("pageSizeCombo")) : nullptr;
+            const int a5 = sizes ? sizes->findText(QStringLiteral("A5")) : -1;
+            if (a5 >= 0) {
+                sizes->setCurrentIndex(a5);
+                chosen = true;
+            }
+            if (setup)
+                setup->accept();
+        });
+        QSignalSpy laidOut(preview->Pages(), &QPdfView::documentChanged);
+        preview->findChild<QAction*>(QStringLiteral("pageSetupAction"))->trigger();
+        QVERIFY(laidOut.wait(60000));
+        QVERIFY(chosen);
+        QPdfDocument* pages = preview->Pages()->document();
+        // A5 in the orientation the page setup of this program holds.
+        const QSizeF paper = pages->pagePointSize(0);
+        const QSizeF a5 = QPageSize(QPageSize::A5).size(QPageSize::Point);
+        QVERIFY2(qAbs(qMin(paper.width(), paper.height()) - a5.width()) < 1
+                     && qAbs(qMax(paper.width(), paper.height()) - a5.height()) < 1,
+                 qPrintable(QStringLiteral("%1x%2").arg(paper.width()).arg(paper.height())));
+        QVERIFY(pages->getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
     }
 
     // Print to a PDF file: the engine's PDF, its text as text, in the file the dialog proposes.
