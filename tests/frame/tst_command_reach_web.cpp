@@ -7,6 +7,7 @@
 #include "FakeDesktopSettings.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
+#include "PicturesFolder.h"
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
@@ -433,14 +434,8 @@ private slots:
     {
         QFETCH(bool, tabMenu);
         QFETCH(bool, pictures);
-        const QString picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        QVERIFY(!picturesPath.isEmpty() && picturesPath != QDir::homePath());
-        if (pictures)
-            QVERIFY(QDir().mkpath(picturesPath));
-        else
-            QVERIFY(QDir(picturesPath).removeRecursively());
-        const QString expected = QDir(pictures ? picturesPath : QDir::homePath()).absolutePath();
-        QVERIFY(QDir::currentPath() != expected);
+        const QString expected = orvtest::preparePicturesFolder(pictures);
+        QVERIFY(!expected.isEmpty());
         // The last file dialog was elsewhere.
         QTemporaryDir elsewhere;
         { const QFileDialog last(nullptr, QString(), elsewhere.path()); }

@@ -3,6 +3,7 @@
 // colour styles, skins, transparency and full screen.
 
 #include "MainFrameFixture.h"
+#include "PicturesFolder.h"
 
 #include "TestEnvironment.h"
 
@@ -607,14 +608,8 @@ private slots:
     void customSkinFileStartsInThePictures()
     {
         QFETCH(bool, pictures);
-        const QString picturesPath = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        QVERIFY(!picturesPath.isEmpty() && picturesPath != QDir::homePath());
-        if (pictures)
-            QVERIFY(QDir().mkpath(picturesPath));
-        else
-            QVERIFY(QDir(picturesPath).removeRecursively());
-        const QString expected = QDir(pictures ? picturesPath : QDir::homePath()).absolutePath();
-        QVERIFY(QDir::currentPath() != expected);
+        const QString expected = orvtest::preparePicturesFolder(pictures);
+        QVERIFY(!expected.isEmpty());
         CMainFrame frame;
         QVERIFY(frame.LoadFrame(IDR_MAINFRAME));
         const FrameSettings before = g_Settings;
