@@ -51,8 +51,8 @@ struct LeftOut
     const char* readmeLine;
 };
 const LeftOut kLeftOut[] = {
-    {{132}, "File > Properties is greyed"},
-    {{146, 57543}, "Internet Options and the control's Silent switch do nothing"},
+    {{132, 146}, "File > Properties and Tools > Internet Options are greyed"},
+    {{57543}, "The control's Silent switch does nothing"},
     {{57586}, "\"Import SEQ file\", which the Keyboard page lets you give a key, does nothing"},
 };
 
