@@ -113,7 +113,9 @@ public:
             const QSize now = static_cast<QResizeEvent*>(event)->size();
             if (normal.isValid() && (now.width() > normal.width() || now.height() > normal.height()))
                 deleteLater();
-        } else if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()) {
+        } else if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()
+                   && m_asked < kMostAsks) {
+            ++m_asked;
             QTimer::singleShot(0, this, [this] {
                 if (m_window && !m_window->isMaximized())
                     m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
@@ -124,7 +126,10 @@ public:
 
 private:
     static constexpr int kSettleMs = 5000;
+    // A window manager that will not maximise the window is not asked on and on.
+    static constexpr int kMostAsks = 3;
     QPointer<QWidget> m_window;
+    int m_asked = 0;
 };
 
 } // namespace
