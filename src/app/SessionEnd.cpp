@@ -22,6 +22,9 @@
 
 namespace {
 
+// The object of the application that answers the signals.
+const QString kAnswerName = QStringLiteral("sessionEndAnswer");
+
 // While a session end is pending, dialogs that open are ended this often.
 constexpr int kStepMs = 100;
 
@@ -89,6 +92,7 @@ public:
         , m_socket(socket)
         , m_notifier(socket, QSocketNotifier::Read, this)
     {
+        setObjectName(kAnswerName);
         connect(&m_notifier, &QSocketNotifier::activated, this, [this] { OnSignal(); });
         m_step.setInterval(kStepMs);
         connect(&m_step, &QTimer::timeout, this, [this] { Step(); });
@@ -135,7 +139,7 @@ private:
 
 } // namespace
 
-bool InstallSessionEndSignals(COrvApp& app)
+bool CatchSessionEndSignals()
 {
     if (g_signalPair[0] != -1)
         return true;
@@ -143,8 +147,6 @@ bool InstallSessionEndSignals(COrvApp& app)
         g_signalPair[0] = g_signalPair[1] = -1;
         return false;
     }
-    new SessionEnd(app, g_signalPair[1]);
-
     bool installed = true;
     for (int signalNumber : {SIGTERM, SIGHUP}) {
         struct sigaction previous = {};
@@ -157,4 +159,15 @@ bool InstallSessionEndSignals(COrvApp& app)
         installed = ::sigaction(signalNumber, &action, nullptr) == 0 && installed;
     }
     return installed;
+}
+
+bool InstallSessionEndSignals(COrvApp& app)
+{
+    if (!CatchSessionEndSignals())
+        return false;
+    // A signal caught before now waits in the pair and is read at the first event pass.
+    QObject* owner = QCoreApplication::instance();
+    if (!owner->findChild<QObject*>(kAnswerName, Qt::FindDirectChildrenOnly))
+        new SessionEnd(app, g_signalPair[1]);
+    return true;
 }

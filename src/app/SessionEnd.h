@@ -10,6 +10,12 @@
 
 class COrvApp;
 
-// False when the socket pair or a handler could not be set up: the signals then end the
-// process as they would without this. A signal the process ignores (nohup) stays ignored.
+// Catches the signals from here on, before the application object exists: main calls it
+// first, so a signal in the first moments of a start is not the end of the process. False when
+// the socket pair or a handler could not be set up: the signals then end the process as they
+// would without this. A signal the process ignores (nohup) stays ignored.
+bool CatchSessionEndSignals();
+
+// The application object answers the signals caught, also one caught before it existed. Catches
+// them first if that was not done yet; false as for CatchSessionEndSignals.
 bool InstallSessionEndSignals(COrvApp& app);

@@ -5,6 +5,8 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/StringTable.h"
 
+#include <cstdio>
+
 namespace {
 constexpr UINT IDS_MISSING_SUPPORT_FILES = 50;
 constexpr UINT IDS_APP_CAPTION = 57127;
@@ -24,7 +26,11 @@ BOOL CheckSupportFiles()
     for (const QString& path : SupportFilePaths()) {
         // An unknown data folder counts as missing files rather than testing relative paths.
         if (folder.isEmpty() || GetPathKind(folder + path) == 0) {
-            MessageBox(nullptr, ResString(IDS_MISSING_SUPPORT_FILES), ResString(IDS_APP_CAPTION), MB_OK);
+            const QString text = ResString(IDS_MISSING_SUPPORT_FILES);
+            // A script that started the program has no one to read the box.
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            std::fflush(stderr);
+            MessageBox(nullptr, text, ResString(IDS_APP_CAPTION), MB_OK);
             return FALSE;
         }
     }

@@ -44,6 +44,9 @@ void keepShaderCacheOffFullDisk()
 
 int main(int argc, char** argv)
 {
+    // A desktop's session end may come while the start is still loading: from here on it waits
+    // for the application object instead of killing the process.
+    CatchSessionEndSignals();
     // While this is the process's one thread.
     orv::os::nameNoSessionBusWhereNoneRuns();
     keepShaderCacheOffFullDisk();

@@ -138,6 +138,15 @@ OpenSession collectSession(const CMainFrame& frame)
     return open;
 }
 
+// The store holds exactly these session values.
+bool IsSessionStored(const OpenSession& open)
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->GetProfileString(kSection, kLastVisited, QString()) == open.addresses
+        && app->GetProfileString(kSection, kLastVisitedState, QString()) == open.marks
+        && int(app->GetProfileInt(kSection, kLastVisitedActive, 0)) == open.active;
+}
+
 // How often the running frame looks whether its tabs changed since the session was written.
 constexpr int kSessionKeepingMs = 1000;
 
@@ -162,8 +171,10 @@ void CMainFrame::StartSessionKeeping()
 {
     if (m_pSessionKeeper)
         return;
-    // Only a change from here on is written: start-up leaves the stored session as it is.
-    m_strKeptSession = collectSession(*this).key();
+    // The tabs this run starts with (an address of the command line, the start pages) are its
+    // session: unless the store holds them already, the first look writes them.
+    const OpenSession open = collectSession(*this);
+    m_strKeptSession = IsSessionStored(open) ? open.key() : QString();
     m_pSessionKeeper = new QTimer(this);
     m_pSessionKeeper->setInterval(kSessionKeepingMs);
     QObject::connect(m_pSessionKeeper, &QTimer::timeout, this, [this] {

@@ -1,5 +1,7 @@
 #include "OrvView.h"
 
+#include "PageEndedPage.h"
+
 #include "SourceCtrl.h"
 
 #include "FindInPage.h"
@@ -205,6 +207,8 @@ COrvView::COrvView()
     connect(m_pBrowser, &WebBrowser::DownloadComplete, this, [this] { OnDownloadComplete(); });
     connect(m_pBrowser, &WebBrowser::NavigateError, this,
             [this](const orv::webcontrol::NavigateErrorInfo& info) { OnNavigateError(info); });
+    connect(m_pBrowser, &WebBrowser::PageProcessEnded, this,
+            [this](orv::webcontrol::PageEnd how) { OnPageProcessEnded(how); });
     // Downloads a page starts are let through to the download hook.
     connect(m_pBrowser, &WebBrowser::FileDownload, this,
             [this](const orv::webcontrol::DownloadInfo& info, bool* cancel) {
@@ -811,6 +815,22 @@ void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info)
     // address leaves the tab's history again.
     if (info.topLevel)
         m_history = m_historyBeforeNavigation;
+}
+
+void COrvView::OnPageProcessEnded(orv::webcontrol::PageEnd how)
+{
+    // Written after the engine's signal has returned; the tab keeps the page's address and title.
+    const QPointer<COrvView> alive(this);
+    QTimer::singleShot(0, this, [alive, how] {
+        if (!alive || alive->IsDestroyed() || !alive->m_pBrowser)
+            return;
+        const QUrl address = alive->m_pBrowser->EndedPageUrl();
+        if (!address.isValid())
+            return;
+        const COrvDoc* doc = alive->GetOrvDoc();
+        const QString title = doc && !doc->GetTitle().isEmpty() ? doc->GetTitle() : address.toString();
+        alive->m_pBrowser->SetHtml(PageEndedPage(how, address.toString(), title), address);
+    });
 }
 
 void COrvView::DocumentComplete(const QUrl&, bool topLevel)

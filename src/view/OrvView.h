@@ -206,6 +206,8 @@ private:
     void OnCommandStateChange(LONG command, bool enable);
     void OnStatusTextChange(const QString& text);
     void OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info);
+    // The page's process ended: the tab says so in a page of its own, standing for the address.
+    void OnPageProcessEnded(orv::webcontrol::PageEnd how);
 
     void MapViewCommands();
     // The page commands of ViewCommands.cpp.

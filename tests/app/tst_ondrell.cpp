@@ -7,6 +7,7 @@
 
 #include "downloads/DownloadLists.h"
 #include "system/PreferencesPaths.h"
+#include "platform/framework/StringTable.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -108,6 +109,7 @@ private slots:
     void startsWithoutLaunchingASessionBus_data();
     void startsWithoutLaunchingASessionBus();
     void startOpensTheFurtherHomePages();
+    void missingSupportFilesToldOnStandardError();
 
 private:
     static QProcessEnvironment environment();
@@ -491,6 +493,36 @@ void TestOndrell::startOpensTheFurtherHomePages()
         asked << request.path;
     process.end();
     QVERIFY2(allAsked(), qPrintable(asked.join(u' ')));
+}
+
+// Without its support files the program says so in its box and, for a script that started it
+// and sees no box, on standard error; it ends with status 1 once the box goes (here by the
+// session end, which answers open boxes).
+void TestOndrell::missingSupportFilesToldOnStandardError()
+{
+    // A data folder of its own, where no support file was ever placed.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QByteArray message = ResString(50).toUtf8();
+    QVERIFY(!message.isEmpty());
+
+    orvtest::ProgramProcess process([] { ::signal(SIGTERM, SIG_DFL); });
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("ORVELLA_CLOSE_AFTER_SHOW"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    process.setProcessEnvironment(env);
+    process.start(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"));
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    QByteArray errors;
+    QSignalSpy written(&process, &QProcess::readyReadStandardError);
+    while (!errors.contains(message) && process.state() == QProcess::Running && written.wait(60000))
+        errors += process.readAllStandardError();
+    QVERIFY2(errors.contains(message + '\n'), errors.constData());
+
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
 }
 
 ORV_TEST_MAIN(TestOndrell)

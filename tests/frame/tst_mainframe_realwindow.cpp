@@ -214,6 +214,39 @@ private slots:
                             + QString::number(bar.height()) + QStringLiteral(" wide ") + QString::number(bar.width())));
     }
 
+    // Stored maximised with a normal rectangle smaller than the window can be: the window starts
+    // maximised, filling the screen, and is stored maximised again.
+    void maximisedPlacementSmallerThanTheWindowStaysMaximised()
+    {
+        WINDOWPLACEMENT placement;
+        placement.showCmd = SW_SHOWMAXIMIZED;
+        placement.setNormalRect(QRect(120, 100, 60, 40));
+        QVERIFY(profile().WriteProfileBinary(kSection, kPlacement, placement.toBytes()));
+
+        Run run;
+        QVERIFY(run.started);
+        CMainFrame* frame = run.frame();
+        QVERIFY(frame);
+        COrvView* view = viewAfterStartupPrompts(run);
+        QVERIFY(view);
+        QVERIFY(browsertest::waitForFrames(viewtest::browserOf(view)));
+        // The window's frame as Qt last learnt it may lag behind the window manager's change from
+        // the normal to the maximised frame: the window itself fills the screen's width and
+        // reaches its bottom.
+        const QRect screen = frame->screen()->availableGeometry();
+        const auto filled = [&] {
+            const QRect shown = frame->geometry();
+            return frame->isMaximized() && shown.left() == screen.left() && shown.width() == screen.width()
+                && shown.bottom() == screen.bottom();
+        };
+        QVERIFY2(QTest::qWaitFor(filled, 20000), qPrintable(describe(frame)));
+
+        frame->SaveWindowPlacement();
+        const std::optional<WINDOWPLACEMENT> saved = storedPlacement();
+        QVERIFY(saved);
+        QCOMPARE(saved->showCmd, UINT(SW_SHOWMAXIMIZED));
+    }
+
     // Stored near the screen's corner or edge (the screen is 1280x1024): the window starts
     // wholly inside the screen's free area, title bar and all, and is stored there.
     void placementNearTheEdgeStartsOnScreen_data()

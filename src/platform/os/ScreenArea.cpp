@@ -1,6 +1,7 @@
 #include "ScreenArea.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
@@ -91,6 +92,46 @@ private:
     bool m_exposed = false;
 };
 
+// Asks for the maximised state again when the window loses it before it was ever shown at its
+// maximised size; goes once it was, or after a while.
+class MaximisedWatch : public QObject
+{
+public:
+    explicit MaximisedWatch(QWidget* window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kSettleMs, this, [this] { deleteLater(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_window || watched != m_window)
+            return false;
+        if (event->type() == QEvent::Resize && m_window->isMaximized()) {
+            // The window manager's size: larger than the normal one the window had.
+            const QSize normal = m_window->normalGeometry().size();
+            const QSize now = static_cast<QResizeEvent*>(event)->size();
+            if (normal.isValid() && (now.width() > normal.width() || now.height() > normal.height()))
+                deleteLater();
+        } else if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()
+                   && m_asked < kMostAsks) {
+            ++m_asked;
+            QTimer::singleShot(0, this, [this] {
+                if (m_window && !m_window->isMaximized())
+                    m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+            });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kSettleMs = 5000;
+    // A window manager that will not maximise the window is not asked on and on.
+    static constexpr int kMostAsks = 3;
+    QPointer<QWidget> m_window;
+    int m_asked = 0;
+};
+
 } // namespace
 
 QRect fitRectToScreen(const QRect& rect)
@@ -153,6 +194,12 @@ void keepWindowInsideScreen(QWidget* window)
     placeInsideScreen(window);
     if (QWindow* handle = window->windowHandle(); handle && !handle->isExposed())
         new FirstExposeWatch(window);
+}
+
+void keepMaximisedUntilShown(QWidget* window)
+{
+    if (window && window->isWindow())
+        new MaximisedWatch(window);
 }
 
 void fitWindowToScreen(QWidget* window)

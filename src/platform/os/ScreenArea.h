@@ -32,4 +32,10 @@ QMargins frameMarginsOf(const QWidget* window);
 // change of its size in the two seconds after.
 void keepWindowInsideScreen(QWidget* window);
 
+// A window about to be shown maximised stays so until the window manager has made it so: a
+// minimum size that grows meanwhile (the window's bars and first tab laid out after the show)
+// resizes the window while it still has its normal size, and the window manager then takes it
+// out of the maximised state. Asked again then, at most for a few seconds after the call.
+void keepMaximisedUntilShown(QWidget* window);
+
 } // namespace orv::os

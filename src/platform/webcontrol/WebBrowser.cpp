@@ -33,6 +33,7 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <csignal>
 
 namespace orv::webcontrol {
 
@@ -145,6 +146,10 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
     connect(m_page, &QWebEnginePage::windowCloseRequested, this, &WebBrowser::WindowClosing);
     connect(m_page, &QWebEnginePage::newWindowRequested, this, &WebBrowser::onNewWindowRequested);
     connect(m_page, &QWebEnginePage::selectionChanged, this, &WebBrowser::askSelectionEditable);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                onPageProcessEnded(int(status), exitCode);
+            });
     connect(&profile, &WebProfile::audioMutedChanged, this,
             [this](bool) { SetAudioMuted(m_ownMute); });
     // The widget may be deleted by its parent (a closing tab); the browser goes with it. This runs
@@ -365,6 +370,11 @@ void WebBrowser::Refresh2(int level)
         return;
     if (m_heldLoad && !loadHold().holding) {
         startHeldLoad();
+        return;
+    }
+    // The page shown stands in for one whose process ended: that page is loaded again.
+    if (m_endedUrl.isValid()) {
+        Navigate(m_endedUrl.toString(), level == REFRESH_COMPLETELY ? DWORD(navNoReadFromCache) : DWORD(0));
         return;
     }
     m_page->triggerAction(level == REFRESH_COMPLETELY ? QWebEnginePage::ReloadAndBypassCache
@@ -1025,6 +1035,8 @@ void WebBrowser::commitNavigation()
     m_heldTitle.reset();
     m_titleInterval->stop();
     m_shown = m_navigatingShown;
+    if (!m_shown.written)
+        m_endedUrl.clear();
     if (m_readyState < READYSTATE_INTERACTIVE)
         m_readyState = READYSTATE_INTERACTIVE;
     emit NavigateComplete2(shownUrl(m_page ? m_page->url() : m_navigatingUrl), true);
@@ -1071,6 +1083,32 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
             m_widget->scheduleKeepFrame();
         return;
     }
+}
+
+qint64 WebBrowser::PageProcessId() const
+{
+    return m_page ? m_page->renderProcessPid() : 0;
+}
+
+void WebBrowser::onPageProcessEnded(int status, int exitCode)
+{
+    if (!m_page)
+        return;
+    // The address of the page that was shown, or of the one loading when it ended.
+    const QUrl shown = m_navigating ? m_navigatingUrl : shownUrl(m_page->url());
+    if (!m_endedUrl.isValid() || !m_shown.written)
+        m_endedUrl = shown;
+    m_navigating = false;
+    m_pendingFrames.clear();
+    m_readyState = READYSTATE_COMPLETE;
+    // The engine ends a page process that has no memory left (its script heap, an allocation)
+    // on purpose with a trap; a crash ends it with a fault.
+    PageEnd how = PageEnd::Crashed;
+    if (status == QWebEnginePage::KilledTerminationStatus)
+        how = PageEnd::Killed;
+    else if (status == QWebEnginePage::CrashedTerminationStatus && exitCode == SIGTRAP)
+        how = PageEnd::OutOfMemory;
+    emit PageProcessEnded(how);
 }
 
 void WebBrowser::finishNavigation(bool failed)

@@ -200,6 +200,12 @@ public:
     // A page dialog is waiting for its answer.
     bool HasOpenDialog() const;
 
+    // The id of the process that runs the page; 0 while none does.
+    qint64 PageProcessId() const;
+    // The address of the page whose process ended, until another page is shown in its place
+    // (a written one aside); empty otherwise.
+    QUrl EndedPageUrl() const { return m_endedUrl; }
+
     // The browser that shows a page of the engine; null for a page of no browser.
     static WebBrowser* fromPage(const QWebEnginePage* page);
 
@@ -227,6 +233,9 @@ signals:
     void FaviconChange(const QUrl& iconUrl);
     // A dialog of the page was shown and waits for its answer.
     void PageDialogOpened();
+    // The process that ran the page ended: the page is gone, the tab and its other pages live.
+    // A Refresh, or a navigation, starts a new process; the page shown meanwhile is the host's.
+    void PageProcessEnded(orv::webcontrol::PageEnd how);
 
 private:
     friend class BrowserPage;
@@ -247,6 +256,7 @@ private:
     void onContextMenu(const QPoint& clientPos, const QPoint& screenPos);
     bool onInput(QEvent* event);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void onPageProcessEnded(int status, int exitCode);
     void onLoadStarted();
     void onLoadProgress(int progress);
     void onTitleChanged(const QString& title);
@@ -324,6 +334,8 @@ private:
     // TitleChange was sent less than kTitleChangeMs ago while it runs; the latest title since.
     QTimer* m_titleInterval = nullptr;
     std::optional<QString> m_heldTitle;
+    // The page whose process ended, while nothing but a written page replaced it.
+    QUrl m_endedUrl;
     // The load Navigate was asked for while loads were held.
     std::unique_ptr<QWebEngineHttpRequest> m_heldLoad;
 };

@@ -58,6 +58,10 @@ class WebBrowser;
 // How a navigation came about.
 enum class NavigationKind { LinkClicked, Typed, FormSubmitted, BackForward, Reload, Redirect, Other };
 
+// How the process that ran a page ended (PageProcessEnded): it crashed, something ended it (a
+// kill, the system), or it ran out of memory.
+enum class PageEnd { Crashed, Killed, OutOfMemory };
+
 // What BeforeNavigate2 knows of a navigation.
 struct NavigationInfo
 {
