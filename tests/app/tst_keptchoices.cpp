@@ -10,6 +10,7 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "DesktopWindows.h"
 
 #include "frame/OptionsDialogRun.h"
 #include "frame/PT_StatusBar.h"
@@ -36,22 +37,13 @@
 
 namespace {
 
+using orvtest::pressKeys;
+using orvtest::RealDisplay;
+using orvtest::waitForWindow;
+using orvtest::xdotool;
+
 constexpr int kStoreWaitMs = 60000;
 const QString kMainFrame = QStringLiteral("MainFrame");
-
-std::optional<QByteArray> currentValue(const char* name)
-{
-    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
-}
-
-// A virtual display for the killed copy; the display settings it gives this process go with it,
-// as the next start runs here, offscreen.
-struct RealDisplay
-{
-    const orvtest::ScopedEnv display{"DISPLAY", currentValue("DISPLAY")};
-    const orvtest::ScopedEnv platform{"QT_QPA_PLATFORM", currentValue("QT_QPA_PLATFORM")};
-    orvtest::VirtualDisplay screen;
-};
 
 CAppProfile profile()
 {
@@ -77,52 +69,6 @@ QByteArray historyFile()
 {
     QFile file(CLastVisitedSites::DefaultFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
-        return {};
-    return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
-}
-
-bool isDialogWindow(const QString& window)
-{
-    QProcess prop;
-    prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
-    return prop.waitForFinished(30000) && prop.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG");
-}
-
-// The first visible window whose title matches: a dialog, or another window.
-QString waitForWindow(const QString& pattern, bool dialog)
-{
-    QString found;
-    const bool shown = QTest::qWaitFor([&] {
-        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), pattern})
-                                    .split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& id : ids) {
-            if (isDialogWindow(id) == dialog) {
-                found = id;
-                return true;
-            }
-        }
-        return false;
-    }, 120000);
-    return shown ? found : QString();
-}
-
-// Keys pressed into the window as a person presses them, once it has the keyboard.
-bool pressKeys(const QString& window, const QStringList& keys)
-{
-    return !window.isEmpty()
-        && QProcess::execute(QStringLiteral("xdotool"),
-                             QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                                         QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")}
-                                 + keys)
-        == 0;
 }
 
 // Keys pressed, then the bar layout written while the program runs.

@@ -4,6 +4,7 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "DesktopWindows.h"
 
 #include "downloads/DownloadLists.h"
 #include "system/PreferencesPaths.h"
@@ -26,74 +27,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace {
-
-std::optional<QByteArray> currentValue(const char* name)
-{
-    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
-}
-
-// A virtual display for one test: the display settings it gives this process go when the test
-// ends, as the other tests run offscreen.
-struct RealDisplay
-{
-    const orvtest::ScopedEnv display{"DISPLAY", currentValue("DISPLAY")};
-    const orvtest::ScopedEnv platform{"QT_QPA_PLATFORM", currentValue("QT_QPA_PLATFORM")};
-    orvtest::VirtualDisplay screen;
-};
-
-// xdotool's answer, empty when it failed.
-QString xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
-        return {};
-    return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
-}
-
-bool isDialogWindow(const QString& window)
-{
-    QProcess prop;
-    prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
-    return prop.waitForFinished(30000) && prop.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG");
-}
-
-// The program's visible windows whose title matches the pattern: its dialogs, or its others.
-QStringList windowsNamed(const QString& pattern, bool dialogs)
-{
-    QStringList found;
-    const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                     pattern})
-                                .split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-        if (isDialogWindow(id) == dialogs)
-            found << id;
-    }
-    return found;
-}
-
-QString waitForWindow(const QString& pattern, bool dialog)
-{
-    QString window;
-    const bool shown = QTest::qWaitFor([&] {
-        window = windowsNamed(pattern, dialog).value(0);
-        return !window.isEmpty();
-    }, 120000);
-    return shown ? window : QString();
-}
-
-// Keys pressed into the window as a person presses them, once it has the keyboard.
-bool pressKeys(const QString& window, const QStringList& keys)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                                    window, QStringLiteral("key"),
-                                                                    QStringLiteral("--delay"), QStringLiteral("200")}
-                                                            + keys)
-        == 0;
-}
-
-} // namespace
+using orvtest::pressKeys;
+using orvtest::RealDisplay;
+using orvtest::waitForWindow;
+using orvtest::windowsNamed;
+using orvtest::xdotool;
 
 // Starts the real executable under the offscreen platform with the test's own HOME.
 class TestOndrell : public QObject

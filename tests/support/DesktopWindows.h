@@ -1,0 +1,86 @@
+#pragma once
+
+// A real copy of the program on a virtual display, seen and driven as the desktop sees it:
+// its windows found by title through xdotool, dialogs told from other windows by their window
+// type, keys pressed into a window once it has the keyboard.
+
+#include "ScopedEnv.h"
+#include "VirtualDisplay.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+#include <optional>
+
+namespace orvtest {
+
+inline std::optional<QByteArray> currentEnvValue(const char* name)
+{
+    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+}
+
+// A virtual display for one test: the display settings it gives this process go when the test
+// ends, as the other tests run offscreen.
+struct RealDisplay
+{
+    const ScopedEnv display{"DISPLAY", currentEnvValue("DISPLAY")};
+    const ScopedEnv platform{"QT_QPA_PLATFORM", currentEnvValue("QT_QPA_PLATFORM")};
+    VirtualDisplay screen;
+};
+
+// xdotool's answer, empty when it failed.
+inline QString xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
+        return {};
+    return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
+}
+
+inline bool isDialogWindow(const QString& window)
+{
+    QProcess prop;
+    prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    return prop.waitForFinished(30000) && prop.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG");
+}
+
+// The visible windows whose title matches the pattern: the dialogs, or the others.
+inline QStringList windowsNamed(const QString& pattern, bool dialogs)
+{
+    QStringList found;
+    const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                     pattern})
+                                .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+        if (isDialogWindow(id) == dialogs)
+            found << id;
+    }
+    return found;
+}
+
+// The first such window, waited for; empty when none came.
+inline QString waitForWindow(const QString& pattern, bool dialog)
+{
+    QString window;
+    const bool shown = QTest::qWaitFor([&] {
+        window = windowsNamed(pattern, dialog).value(0);
+        return !window.isEmpty();
+    }, 120000);
+    return shown ? window : QString();
+}
+
+// Keys pressed into the window as a person presses them, once it has the keyboard.
+inline bool pressKeys(const QString& window, const QStringList& keys)
+{
+    return !window.isEmpty()
+        && QProcess::execute(QStringLiteral("xdotool"),
+                             QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                         QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")}
+                                 + keys)
+        == 0;
+}
+
+} // namespace orvtest
