@@ -158,6 +158,16 @@ int textLinesShown(PrintPreviewWindow* preview)
     return lines;
 }
 
+// Print Preview run from the frame, once "Preparing pages…" has gone; null when it did not come.
+PrintPreviewWindow* previewOnceReady(CMainFrame* frame)
+{
+    frame->SendMessage(WM_COMMAND, kPrintPreview, 0);
+    if (!preparing())
+        return nullptr;
+    QSignalSpy prepared(preparing(), &QObject::destroyed);
+    return prepared.wait(60000) ? previewWindow() : nullptr;
+}
+
 } // namespace
 
 class TestPagePrintingWeb : public QObject
@@ -308,11 +318,7 @@ private slots:
     {
         ShownFrame run;
         QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
-        command(run.frame, kPrintPreview);
-        QVERIFY(preparing());
-        QSignalSpy prepared(preparing(), &QObject::destroyed);
-        QVERIFY(prepared.wait(60000));
-        PrintPreviewWindow* preview = previewWindow();
+        PrintPreviewWindow* preview = previewOnceReady(run.frame);
         QVERIFY(preview);
         QPdfView* view = preview->Pages();
         const int pages = view->document()->pageCount();
@@ -368,11 +374,7 @@ private slots:
         QString secondPage;
         QPointer<PrintPreviewWindow> preview;
         if (fromPreview) {
-            command(run.frame, kPrintPreview);
-            QVERIFY(preparing());
-            QSignalSpy prepared(preparing(), &QObject::destroyed);
-            QVERIFY(prepared.wait(60000));
-            preview = previewWindow();
+            preview = previewOnceReady(run.frame);
             QVERIFY(preview);
             secondPage = preview->Pages()->document()->getAllText(1).text();
             preview->findChild<QAction*>(QStringLiteral("printAction"))->trigger();
@@ -417,11 +419,7 @@ private slots:
             QSKIP("A printer is installed: the print dialog proposes it, not a PDF file.");
         ShownFrame run;
         QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
-        command(run.frame, kPrintPreview);
-        QVERIFY(preparing());
-        QSignalSpy prepared(preparing(), &QObject::destroyed);
-        QVERIFY(prepared.wait(60000));
-        QPointer<PrintPreviewWindow> preview = previewWindow();
+        QPointer<PrintPreviewWindow> preview = previewOnceReady(run.frame);
         QVERIFY(preview);
         QPdfView* view = preview->Pages();
         const QSizeF portrait = view->document()->pagePointSize(0);
@@ -458,11 +456,7 @@ private slots:
     {
         ShownFrame run;
         QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
-        command(run.frame, kPrintPreview);
-        QVERIFY(preparing());
-        QSignalSpy prepared(preparing(), &QObject::destroyed);
-        QVERIFY(prepared.wait(60000));
-        QPointer<PrintPreviewWindow> preview = previewWindow();
+        QPointer<PrintPreviewWindow> preview = previewOnceReady(run.frame);
         QVERIFY(preview);
         bool chosen = false;
         QTimer::singleShot(0, this, [&] {
