@@ -20,6 +20,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 
 namespace {
@@ -332,9 +333,17 @@ void PagePrintJob::AskForPageSetup()
     if (m_setupDialog || m_printDialog)
         return;
     // The dialog sets the printer up only when it runs its own loop. Should the job end meanwhile
-    // (its tab closed), the dialog is hidden, which ends that loop without touching the printer.
+    // (its tab closed, the window closed), the dialog is hidden, which ends that loop without
+    // touching the printer. It is no child of the preview, which goes with the main window while
+    // the loop may still run; it stays above the preview as its transient.
     QPointer<PagePrintJob> self(this);
-    m_setupDialog = new QPageSetupDialog(m_printer.get(), m_preview);
+    m_setupDialog = new QPageSetupDialog(m_printer.get(), nullptr);
+    m_setupDialog->setWindowModality(Qt::ApplicationModal);
+    if (m_preview) {
+        m_setupDialog->winId();
+        if (QWindow* shown = m_setupDialog->windowHandle())
+            shown->setTransientParent(m_preview->windowHandle());
+    }
     const int result = m_setupDialog->exec();
     if (!self || m_finished)
         return;

@@ -485,6 +485,63 @@ private slots:
         QVERIFY(pages->getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
     }
 
+    // The preview's Page Setup waits for the user; its tab closed, or File > Exit, meanwhile ends
+    // the dialog, the preview and the job, and nothing of them is used after.
+    void pageSetupWaitEndsWithItsTabOrWindow_data()
+    {
+        QTest::addColumn<bool>("exit");
+        QTest::newRow("tab closed") << false;
+        QTest::newRow("File > Exit") << true;
+    }
+    void pageSetupWaitEndsWithItsTabOrWindow()
+    {
+        QFETCH(bool, exit);
+        g_Settings.ConfirmExit = 0;
+        QPointer<CMainFrame> frame = new CMainFrame;
+        QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
+        appWithTabs().m_pMainWnd = frame;
+        frame->show();
+        const bool other = openTab(m_server.url(QStringLiteral("/short.html")));
+        QPointer<COrvView> view = openTab(m_server.url(QStringLiteral("/long.html")));
+        appWithTabs().m_pMainWnd = nullptr;
+        const auto closeFrame = qScopeGuard([&] {
+            if (frame)
+                frame->SendMessage(WM_COMMAND, ID_APP_EXIT_ORV, 0);
+        });
+        QVERIFY(other && view);
+        QPointer<PrintPreviewWindow> preview = previewOnceReady(frame);
+        QVERIFY(preview);
+        QPointer<QPageSetupDialog> setup;
+        QTimer::singleShot(0, this, [&] {
+            const QList<QPageSetupDialog*> setups = shown<QPageSetupDialog>();
+            setup = setups.size() == 1 ? setups.first() : nullptr;
+            if (!setup)
+                return;
+            if (exit)
+                frame->SendMessage(WM_COMMAND, ID_APP_EXIT_ORV, 0);
+            else
+                view->GetParentFrame()->DestroyWindow();
+        });
+        QSignalSpy gone(frame.data(), &QObject::destroyed);
+        preview->findChild<QAction*>(QStringLiteral("pageSetupAction"))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!setup || !setup->isVisible());
+        if (exit) {
+            QVERIFY(gone.count() == 1 || gone.wait(30000));
+        } else {
+            QVERIFY(!view);
+            QVERIFY(frame);
+        }
+        QVERIFY(!preview);
+        QVERIFY(shown<PrintPreviewWindow>().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        if (exit)
+            return;
+        // The window goes on: its other tab previews.
+        QVERIFY(previewOnceReady(frame));
+        QCOMPARE(previewPages()->pageCount(), 1);
+    }
+
     // Print to a PDF file: the engine's PDF, its text as text, in the file the dialog proposes.
     void printToPdfFileKeepsTheText()
     {
