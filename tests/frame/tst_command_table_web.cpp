@@ -394,14 +394,7 @@ private slots:
             ++seen;
             clashes << mnemonicClashes(menu, QStringLiteral("tracked menu %1").arg(seen));
         };
-        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, QPoint(), 1), LRESULT(1));
-        QWidget* newTab = frame->m_pTabBarButtons[3] ? frame->m_pTabBarButtons[3]->widget() : nullptr;
-        QVERIFY(newTab);
-        const QPoint free = newTab->mapToGlobal(QPoint(newTab->width() + 10, newTab->height() / 2));
-        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, free, -1), LRESULT(1));
-        frame->ShowZoomMenu();
-        frame->ShowPopupBlockerMenu();
-        frame->ShowSafetyMenu();
+        QVERIFY(showTheFramesMenus(frame, QPoint()));
         frame->watch = nullptr;
         QCOMPARE(seen, 5);
         // The bars' own menu of the toolbars, shown by the toolkit.
@@ -475,14 +468,7 @@ private slots:
             }
         });
         catcher.start();
-        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, frame->mapToGlobal(QPoint(100, 100)), 1), LRESULT(1));
-        QWidget* newTab = frame->m_pTabBarButtons[3] ? frame->m_pTabBarButtons[3]->widget() : nullptr;
-        QVERIFY(newTab);
-        const QPoint free = newTab->mapToGlobal(QPoint(newTab->width() + 10, newTab->height() / 2));
-        QCOMPARE(frame->OnTabBarMouse(WM_RBUTTONDOWN, free, -1), LRESULT(1));
-        frame->ShowZoomMenu();
-        frame->ShowPopupBlockerMenu();
-        frame->ShowSafetyMenu();
+        QVERIFY(showTheFramesMenus(frame, frame->mapToGlobal(QPoint(100, 100))));
         catcher.stop();
         frame->tracksForReal = false;
         QCOMPARE(tracked, 5);
@@ -542,6 +528,24 @@ private slots:
     }
 
 private:
+    // The menus the frame shows, as the user opens them: a tab's (at tabPoint), the tab bar's
+    // (beside its New Tab button), the zoom, pop-up blocker and Safety menus.
+    static bool showTheFramesMenus(MenuFrame* frame, const QPoint& tabPoint)
+    {
+        if (frame->OnTabBarMouse(WM_RBUTTONDOWN, tabPoint, 1) != LRESULT(1))
+            return false;
+        QWidget* newTab = frame->m_pTabBarButtons[3] ? frame->m_pTabBarButtons[3]->widget() : nullptr;
+        if (!newTab)
+            return false;
+        const QPoint free = newTab->mapToGlobal(QPoint(newTab->width() + 10, newTab->height() / 2));
+        if (frame->OnTabBarMouse(WM_RBUTTONDOWN, free, -1) != LRESULT(1))
+            return false;
+        frame->ShowZoomMenu();
+        frame->ShowPopupBlockerMenu();
+        frame->ShowSafetyMenu();
+        return true;
+    }
+
     void checkRouted(const QList<Source>& entries)
     {
         QStringList missing;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -118,6 +119,27 @@ inline bool show(orv::webcontrol::WebBrowser& browser)
     widget->show();
     return QTest::qWaitForWindowExposed(widget);
 }
+
+// The control's view inside a window of the program, as in a tab.
+struct BrowserInWindow
+{
+    QWidget window;
+    orv::webcontrol::WebBrowser browser;
+
+    BrowserInWindow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(browser.widget());
+    }
+    // Shown at a fixed size, and on screen.
+    bool show()
+    {
+        window.resize(480, 360);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
 
 // The widget that receives the page's input.
 inline QWidget* inputWidget(orv::webcontrol::WebBrowser& browser)

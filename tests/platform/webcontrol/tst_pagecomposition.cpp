@@ -2,6 +2,7 @@
 // processor: there the page is painted into the window, the window is not composed through GL,
 // and the page shows on screen.
 
+#include "BrowserTestKit.h"
 #include "platform/webcontrol/PageComposition.h"
 #include "platform/webcontrol/WebBrowser.h"
 
@@ -12,7 +13,6 @@
 
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWindow>
 
 using orv::webcontrol::WebBrowser;
@@ -57,14 +57,10 @@ private slots:
             QSKIP("this display has no GL");
         const bool software = orv::webcontrol::IsSoftwareRenderer(renderer);
 
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        WebBrowser browser;
-        layout->addWidget(browser.widget());
-        window.resize(480, 360);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        browsertest::BrowserInWindow shown;
+        QVERIFY(shown.show());
+        QWidget& window = shown.window;
+        WebBrowser& browser = shown.browser;
         QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
         browser.SetHtml(QStringLiteral("<html><body style=\"margin:0;background:#00c000\"></body></html>"));
         QVERIFY(complete.wait(30000));

@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QtTest>
 
 #include <signal.h>
@@ -84,14 +83,10 @@ private slots:
         QFETCH(int, signalNumber);
         QFETCH(PageEnd, how);
         // As in a tab: the page's view inside a window of the program.
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        WebBrowser browser;
-        layout->addWidget(browser.widget());
-        window.resize(480, 360);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        browsertest::BrowserInWindow shown;
+        QVERIFY(shown.show());
+        QWidget& window = shown.window;
+        WebBrowser& browser = shown.browser;
         const QUrl page = m_server.url(path);
         QSignalSpy ended(&browser, &WebBrowser::PageProcessEnded);
         browser.Navigate(page);
