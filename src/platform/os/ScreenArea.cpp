@@ -107,29 +107,53 @@ public:
     {
         if (!m_window || watched != m_window)
             return false;
-        if (event->type() == QEvent::Resize && m_window->isMaximized()) {
-            // The window manager's size: larger than the normal one the window had.
-            const QSize normal = m_window->normalGeometry().size();
-            const QSize now = static_cast<QResizeEvent*>(event)->size();
-            if (normal.isValid() && (now.width() > normal.width() || now.height() > normal.height()))
+        if (event->type() == QEvent::Resize && m_window->isMaximized() && !m_shown && filled()) {
+            // Seen maximised by the window manager. A resize the window asked for before (its
+            // minimum grew) may still reach the manager after and take the state or the size
+            // away: a moment later the window is checked once more.
+            m_shown = true;
+            QTimer::singleShot(kAfterShownMs, this, [this] {
+                if (m_window && !m_window->isMinimized() && !(m_window->isMaximized() && filled()))
+                    askAgain();
                 deleteLater();
-        } else if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()
-                   && m_asked < kMostAsks) {
-            ++m_asked;
+            });
+        } else if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()) {
             QTimer::singleShot(0, this, [this] {
-                if (m_window && !m_window->isMaximized())
-                    m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+                if (m_window && !m_window->isMaximized() && !m_window->isMinimized())
+                    askAgain();
             });
         }
         return false;
     }
 
 private:
+    // Larger than the normal size the window had and than its minimum, which it takes by itself.
+    bool filled() const
+    {
+        const QSize least = m_window->normalGeometry().size().expandedTo(m_window->minimumSize());
+        const QSize now = m_window->size();
+        return least.isValid() && (now.width() > least.width() || now.height() > least.height());
+    }
+
+    void askAgain()
+    {
+        if (m_asked >= kMostAsks)
+            return;
+        ++m_asked;
+        const Qt::WindowStates state = m_window->windowState();
+        // A state the window still holds is given to the window manager anew.
+        if (state & Qt::WindowMaximized)
+            m_window->setWindowState(state & ~Qt::WindowMaximized);
+        m_window->setWindowState(state | Qt::WindowMaximized);
+    }
+
     static constexpr int kSettleMs = 5000;
+    static constexpr int kAfterShownMs = 1000;
     // A window manager that will not maximise the window is not asked on and on.
     static constexpr int kMostAsks = 3;
     QPointer<QWidget> m_window;
     int m_asked = 0;
+    bool m_shown = false; // seen maximised by the window manager
 };
 
 } // namespace
