@@ -117,10 +117,28 @@ int darkPixels(QWidget* view)
     return dark;
 }
 
-// The lines of dark text the preview shows of its first page at full size: the bands of pixel
-// rows with a dark mark in the middle of the view, which the page covers. -1 when the page was
-// not drawn.
-int textLinesShown(PrintPreviewWindow* preview)
+// The bands of pixel rows with a dark mark in the middle of the widget: the lines of text it shows.
+int textLines(QWidget* widget)
+{
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < shot.height(); ++y) {
+        const uchar* row = shot.constScanLine(y);
+        bool dark = false;
+        for (int x = shot.width() / 4; x < shot.width() * 3 / 4 && !dark; ++x)
+            dark = row[x] < 96;
+        if (dark && !inLine)
+            ++lines;
+        inLine = dark;
+    }
+    return lines;
+}
+
+// The lines of text the preview shows of the top of its first page at full size, once the
+// viewer, drawing on its own thread, has drawn at least `wanted` of them (or what it shows after
+// 30 s); -1 without a preview.
+int textLinesShown(PrintPreviewWindow* preview, int wanted)
 {
     if (!preview)
         return -1;
@@ -132,28 +150,10 @@ int textLinesShown(PrintPreviewWindow* preview)
     view->setZoomMode(QPdfView::ZoomMode::Custom);
     view->setZoomFactor(1.0);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
-    // The first page at that size, drawn on the viewer's thread.
-    const int wide = qFloor(view->document()->pagePointSize(0).width() / 72.0 * view->logicalDpiX()
-                            * view->devicePixelRatioF());
-    bool drawn = false;
-    while (!drawn) {
-        if (rendered.isEmpty() && !rendered.wait(30000))
-            return -1;
-        const QList<QVariant> page = rendered.takeFirst();
-        drawn = page.at(0).toInt() == 0 && page.at(1).toSize().width() >= wide;
-    }
-    QCoreApplication::processEvents();
-    const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-    int lines = 0;
-    bool inLine = false;
-    for (int y = 0; y < shot.height(); ++y) {
-        const uchar* row = shot.constScanLine(y);
-        bool dark = false;
-        for (int x = shot.width() / 4; x < shot.width() * 3 / 4 && !dark; ++x)
-            dark = row[x] < 96;
-        if (dark && !inLine)
-            ++lines;
-        inLine = dark;
+    int lines = textLines(view->viewport());
+    for (int waited = 0; lines < wanted && waited < 30; ++waited) {
+        rendered.wait(1000);
+        lines = textLines(view->viewport());
     }
     return lines;
 }
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         // A page holds the page's text, not a blank sheet: at full size, the top of the first
         // page shows its lines (the heading, then a paragraph a line).
-        const int lines = textLinesShown(previewWindow());
+        const int lines = textLinesShown(previewWindow(), 8);
         QVERIFY2(lines >= 8, qPrintable(QString::number(lines)));
         shown<PrintPreviewWindow>().first()->reject();
         // The preview ended: the next one opens.
