@@ -85,6 +85,15 @@ COrvView* viewAfterStartupPrompts(const orvtest::AppRun& run)
     return run.view();
 }
 
+// The started window once the start-up prompts have come and its page is drawn, or null.
+CMainFrame* frameWithItsPageDrawn(const orvtest::AppRun& run)
+{
+    if (!run.started || !run.frame())
+        return nullptr;
+    COrvView* view = viewAfterStartupPrompts(run);
+    return view && browsertest::waitForFrames(viewtest::browserOf(view)) ? run.frame() : nullptr;
+}
+
 QString describe(const QWidget* window)
 {
     QString text;
@@ -121,12 +130,8 @@ private slots:
     {
         QVERIFY(!storedPlacement());
         Run run;
-        QVERIFY(run.started);
-        CMainFrame* frame = run.frame();
+        CMainFrame* frame = frameWithItsPageDrawn(run);
         QVERIFY(frame);
-        COrvView* view = viewAfterStartupPrompts(run);
-        QVERIFY(view);
-        QVERIFY(browsertest::waitForFrames(viewtest::browserOf(view)));
 
         const QRect screen = frame->screen()->availableGeometry();
         const bool filled = QTest::qWaitFor([&] { return frame->frameGeometry() == screen; }, 20000);
@@ -224,12 +229,8 @@ private slots:
         QVERIFY(profile().WriteProfileBinary(kSection, kPlacement, placement.toBytes()));
 
         Run run;
-        QVERIFY(run.started);
-        CMainFrame* frame = run.frame();
+        CMainFrame* frame = frameWithItsPageDrawn(run);
         QVERIFY(frame);
-        COrvView* view = viewAfterStartupPrompts(run);
-        QVERIFY(view);
-        QVERIFY(browsertest::waitForFrames(viewtest::browserOf(view)));
         // The window's frame as Qt last learnt it may lag behind the window manager's change from
         // the normal to the maximised frame: the window itself fills the screen's width and
         // reaches its bottom.
@@ -295,12 +296,8 @@ private slots:
         QVERIFY(profile().WriteProfileBinary(kSection, kPlacement, placement.toBytes()));
 
         Run run;
-        QVERIFY(run.started);
-        CMainFrame* frame = run.frame();
+        CMainFrame* frame = frameWithItsPageDrawn(run);
         QVERIFY(frame);
-        COrvView* view = viewAfterStartupPrompts(run);
-        QVERIFY(view);
-        QVERIFY(browsertest::waitForFrames(viewtest::browserOf(view)));
 
         // Placed once the window manager has put its frame around it.
         const bool placed = QTest::qWaitFor(
