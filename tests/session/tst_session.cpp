@@ -20,6 +20,7 @@
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
 #include "platform/toolkit/CommandBar.h"
+#include "platform/webcontrol/WebBrowser.h"
 #include "view/OrvView.h"
 
 #include <QGuiApplication>
@@ -146,6 +147,20 @@ QList<bool> marksOf(const QList<Tab>& tabs)
     for (const Tab& tab : tabs)
         marks << tab.videoView;
     return marks;
+}
+
+bool waitForFirstTabAt(const CMainFrame* frame, const QString& url)
+{
+    const QList<CMDIChildWnd*> children = frame->MDIGetChildren();
+    COrvView* view = children.isEmpty() ? nullptr : viewOf(children.first());
+    if (!view || !view->GetOrvDoc())
+        return false;
+    QSignalSpy completed(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+    while (view->GetOrvDoc()->GetUrl() != url) {
+        if (!completed.wait(20000))
+            return false;
+    }
+    return true;
 }
 
 int activePosition(const CMainFrame* frame)
@@ -422,7 +437,8 @@ void TestSession::startPages_data()
 
     const QString search = QString::fromLatin1(kSearchStartPage);
     QTest::newRow("0: blank page") << 0 << "<missing>" << "<missing>" << QStringList{"about:blank"} << false;
-    QTest::newRow("1: home page") << 1 << "<missing>" << "<missing>" << QStringList{""} << false;
+    // No home page set: the home button's page is the blank page.
+    QTest::newRow("1: home page") << 1 << "<missing>" << "<missing>" << QStringList{"about:blank"} << false;
     QTest::newRow("4: search page") << 4 << "<missing>" << "<missing>" << QStringList{search} << false;
     QTest::newRow("other value: nothing") << 5 << "<missing>" << "<missing>" << QStringList{} << false;
     QTest::newRow("first session tab a catalogue file: nothing")
@@ -453,6 +469,9 @@ void TestSession::startPages()
     CMainFrame* frame = run.frame();
     g_Settings.Startup = startup;
     frame->OpenStartPages();
+    // The home page is the engine's navigation: the tab takes its address when the page comes.
+    if (!tabs.isEmpty())
+        QVERIFY(waitForFirstTabAt(frame, tabs.first()));
     const QList<Tab> opened = tabsOf(frame);
     QCOMPARE(urlsOf(opened), tabs);
     if (!opened.isEmpty()) {
