@@ -85,6 +85,15 @@ QString bodyText(COrvView* view)
     return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.body.innerHTML;")).toString();
 }
 
+bool showsWelcome(COrvView* view)
+{
+    return QTest::qWaitFor([&] {
+        return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.body ? document.body.innerText : '';"))
+            .toString()
+            .contains(QStringLiteral("Select the Video Sites button to get started."));
+    }, 20000);
+}
+
 template <typename T>
 T* navigateControl(CMainFrame* frame, int id)
 {
@@ -139,11 +148,18 @@ private slots:
         QCOMPARE(shownSlots(shown.frame), kVideoLayout);
         QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Welcome to Video View - Orvella"));
         // The blank tab shows the welcome page, which tells what to do first.
-        QVERIFY(QTest::qWaitFor([&] {
-            return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.body ? document.body.innerText : '';"))
-                .toString()
-                .contains(QStringLiteral("Select the Video Sites button to get started."));
-        }, 20000));
+        QVERIFY(showsWelcome(view));
+    }
+
+    // The engine reloads a blank page it has shown without a navigation of its own.
+    void f7OnAShownBlankTabShowsTheWelcome()
+    {
+        mainframe_test::ShownFrame shown;
+        COrvView* view = openTab(QUrl(QStringLiteral("about:blank")));
+        QVERIFY(view);
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(view->m_bVideoWelcome);
+        QVERIFY(showsWelcome(view));
     }
 
     void f7TwiceReloadsAndReturns()

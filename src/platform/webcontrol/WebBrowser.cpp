@@ -377,6 +377,14 @@ void WebBrowser::Refresh2(int level)
         Navigate(m_endedUrl.toString(), level == REFRESH_COMPLETELY ? DWORD(navNoReadFromCache) : DWORD(0));
         return;
     }
+    // The engine reloads the blank page without asking for the navigation, and so without the
+    // completion that follows one (Video View's welcome waits for it): it is loaded anew, as
+    // Navigate reports it. So is a blank page not yet shown.
+    const QUrl shown = m_page->url().isEmpty() && m_navigating ? m_navigatingUrl : m_page->url();
+    if (!m_shown.written && shown == QUrl(QStringLiteral("about:blank"))) {
+        Navigate(shown.toString());
+        return;
+    }
     m_page->triggerAction(level == REFRESH_COMPLETELY ? QWebEnginePage::ReloadAndBypassCache
                                                       : QWebEnginePage::Reload);
 }
