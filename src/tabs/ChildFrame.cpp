@@ -2,6 +2,7 @@
 
 #include "MainCaption.h"
 #include "view/OrvDoc.h"
+#include "view/OrvView.h"
 
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
@@ -90,5 +91,7 @@ void CChildFrame::UpdateMainCaption()
     if (!activeView || activeView != GetActiveView())
         return;
     CDocument* doc = activeView->GetDocument();
-    SetMainCaption(doc ? doc->GetTitle() : QString());
+    const QString title = doc ? doc->GetTitle() : QString();
+    const auto* view = dynamic_cast<const COrvView*>(activeView);
+    SetMainCaption(view ? view->CaptionTitle(title) : title);
 }

@@ -487,6 +487,11 @@ void COrvView::Navigate2(const QString& url, DWORD flags)
     m_pBrowser->Navigate(url, flags);
 }
 
+QString COrvView::CaptionTitle(const QString& title) const
+{
+    return m_bVideoView && m_bVideoWelcome ? QStringLiteral("Welcome to Video View") : title;
+}
+
 void COrvView::GoHome()
 {
     ResetSafety();
@@ -754,7 +759,7 @@ void COrvView::OnTitleChange(const QString& text)
     }
     m_strTitle = text;
     if (IsActiveTabView())
-        setMainCaption(text);
+        setMainCaption(CaptionTitle(text));
     AddToHistory();
 }
 
@@ -935,7 +940,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 
     if (IsActiveTabView()) {
         m_strTitle = title;
-        setMainCaption(title);
+        setMainCaption(CaptionTitle(title));
     }
 
     // Video View: the boxes and Remove Noise follow the active tab only.

@@ -147,6 +147,9 @@ public:
     QString m_strCertCache;
     bool m_bVideoView = false;
     bool m_bVideoWelcome = false;
+    // What the main window's caption names for this tab: the page's title, or Video View's
+    // welcome while that shows.
+    QString CaptionTitle(const QString& title) const;
     QString m_strVideoTitle;
     bool m_bNoiseRemoved = false;
     bool m_bVideoPageShown = false;

@@ -160,6 +160,8 @@ private slots:
         QVERIFY(pressKey(shown.frame, Qt::Key_F7));
         QVERIFY(view->m_bVideoWelcome);
         QVERIFY(showsWelcome(view));
+        // The blank page's completion leaves the welcome's caption.
+        QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Welcome to Video View - Orvella"));
     }
 
     void f7TwiceReloadsAndReturns()
@@ -211,8 +213,11 @@ private slots:
         shown.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(video->GetParentFrame()));
         QCOMPARE(shown.activeView(), video);
         QCOMPARE(shownSlots(shown.frame), kVideoLayout);
+        // No video chosen yet: the caption is the welcome's, the other tab's its title.
+        QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Welcome to Video View - Orvella"));
         shown.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(plain->GetParentFrame()));
         QCOMPARE(shownSlots(shown.frame), kBrowserLayout);
+        QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Results - Orvella"));
 
         // F7 on the plain tab now enters Video View at the first press.
         QVERIFY(pressKey(shown.frame, Qt::Key_F7));
