@@ -231,16 +231,18 @@ private slots:
         Run run;
         CMainFrame* frame = frameWithItsPageDrawn(run);
         QVERIFY(frame);
-        // The window's frame as Qt last learnt it may lag behind the window manager's change from
-        // the normal to the maximised frame: the window itself fills the screen's width and
+        // Qt's geometry may lag behind the window manager's change from the normal to the
+        // maximised frame: where the X server has the window, it fills the screen's width and
         // reaches its bottom.
         const QRect screen = frame->screen()->availableGeometry();
         const auto filled = [&] {
-            const QRect shown = frame->geometry();
+            const QRect shown = orvtest::serverGeometry(frame);
             return frame->isMaximized() && shown.left() == screen.left() && shown.width() == screen.width()
                 && shown.bottom() == screen.bottom();
         };
-        QVERIFY2(QTest::qWaitFor(filled, 20000), qPrintable(describe(frame)));
+        QVERIFY2(QTest::qWaitFor(filled, 20000),
+                 qPrintable(describe(frame) + QStringLiteral(" on the server ")
+                            + QDebug::toString(orvtest::serverGeometry(frame))));
 
         frame->SaveWindowPlacement();
         const std::optional<WINDOWPLACEMENT> saved = storedPlacement();

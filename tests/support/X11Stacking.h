@@ -32,6 +32,23 @@ inline QList<quint64> windowIdsOf(const QString& line)
     return ids;
 }
 
+// Where the X server has the window's own area, in screen coordinates (xwininfo, x11-utils).
+// Qt's geometry of a top-level may keep the frame offsets of its last state for a while.
+inline QRect serverGeometry(const QWidget* window)
+{
+    QProcess process;
+    process.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return QRect();
+    const QString text = QString::fromLatin1(process.readAllStandardOutput());
+    const auto field = [&text](const char* name) {
+        static const QString pattern = QStringLiteral("%1:\\s*(-?\\d+)");
+        const QRegularExpressionMatch match = QRegularExpression(pattern.arg(QLatin1String(name))).match(text);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
 // The managed windows bottom to top.
 inline QList<quint64> stackingOrder()
 {
