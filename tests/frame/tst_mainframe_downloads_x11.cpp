@@ -384,8 +384,9 @@ private slots:
             windows << window;
         }
         QTest::qWait(300);
-        const QRect first = windows.at(0)->frameGeometry();
-        const QRect second = windows.at(1)->frameGeometry();
+        // Where the X server has them: Qt may not yet know a window's frame under load.
+        const QRect first = orvtest::serverGeometry(windows.at(0));
+        const QRect second = orvtest::serverGeometry(windows.at(1));
         // Set off down and to the right, so that the title and the left edge of the first show.
         QVERIFY2(second.left() - first.left() >= 20 && second.top() - first.top() >= 20,
                  qPrintable(QStringLiteral("%1,%2 and %3,%4").arg(first.x()).arg(first.y()).arg(second.x()).arg(second.y())));
