@@ -29,8 +29,6 @@ constexpr UINT ID_VIDEO_SITES = 57584;
 constexpr UINT ID_STARTUP_VIDEO_DIALOGS = 57902;
 constexpr UINT ID_VIDEO_WELCOME_DIALOG = 57903;
 constexpr int kVideoSitesPage = 5;
-// The main caption adds the program name.
-const QString kWelcomeCaption = QStringLiteral("Welcome to Video View");
 
 // Navigate toolbar positions and whether each shows in Video View.
 struct LayoutSlot
@@ -133,7 +131,7 @@ void CMainFrame::OnVideoView()
     const QString address = doc ? doc->GetUrl() : QString();
     SetAddressBarText(address);
     SetVideoAddressText(address);
-    SetMainCaption(kWelcomeCaption);
+    SetMainCaption(VideoWelcomeCaption());
     ReloadWithoutCache(view);
     if (g_Settings.StartupVideoView && g_bVideoWelcomeDue && g_bStartupPhase)
         PostMessage(WM_COMMAND, ID_VIDEO_WELCOME_DIALOG, 0);
@@ -163,7 +161,7 @@ void CMainFrame::ShowVideoViewWelcome()
     view->m_bVideoView = true;
     view->m_bVideoWelcome = true;
     ApplyVideoViewLayout(true);
-    SetMainCaption(kWelcomeCaption);
+    SetMainCaption(VideoWelcomeCaption());
     SetVideoAddressText(QString());
 }
 
@@ -195,7 +193,7 @@ void CMainFrame::OnRemoveNoise()
         guard->OnVideoSelect(57550);
         RefreshLayout();
     });
-    SetMainCaption(kWelcomeCaption);
+    SetMainCaption(VideoWelcomeCaption());
     SetVideoAddressText(QString());
 }
 

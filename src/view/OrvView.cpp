@@ -9,6 +9,7 @@
 #include "BrowserViewHost.h"
 #include "LoadingIconAnimation.h"
 #include "PopupExceptions.h"
+#include "VideoPage.h"
 #include "ViewSettings.h"
 
 #include "commands/CommandIds.h"
@@ -489,7 +490,7 @@ void COrvView::Navigate2(const QString& url, DWORD flags)
 
 QString COrvView::CaptionTitle(const QString& title) const
 {
-    return m_bVideoView && m_bVideoWelcome ? QStringLiteral("Welcome to Video View") : title;
+    return m_bVideoView && m_bVideoWelcome ? VideoWelcomeCaption() : title;
 }
 
 void COrvView::GoHome()

@@ -69,6 +69,9 @@ public:
     // Navigation operations.
     void Navigate2(const QString& url, DWORD flags = 0);
     void GoHome();
+    // What the main window's caption names for this tab: the page's title, or Video View's
+    // welcome while that shows.
+    QString CaptionTitle(const QString& title) const;
     // The further home pages of the system browser, each in a new tab, unless only the first
     // home page is to open.
     static void OpenSecondaryStartPages();
@@ -147,9 +150,6 @@ public:
     QString m_strCertCache;
     bool m_bVideoView = false;
     bool m_bVideoWelcome = false;
-    // What the main window's caption names for this tab: the page's title, or Video View's
-    // welcome while that shows.
-    QString CaptionTitle(const QString& title) const;
     QString m_strVideoTitle;
     bool m_bNoiseRemoved = false;
     bool m_bVideoPageShown = false;

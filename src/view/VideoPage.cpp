@@ -127,6 +127,11 @@ QString BuildVideoTableMarkup(const QStringList& snippets)
     return table + QStringLiteral("</table>");
 }
 
+QString VideoWelcomeCaption()
+{
+    return kWelcomeHeading;
+}
+
 QString VideoFramePage()
 {
     return QStringLiteral(

@@ -29,6 +29,9 @@ QStringList ExtractVideoSnippets(const QString& tabAddress, const QString& pageA
 // The table of all videos: two per row, each with its caption "Video #n".
 QString BuildVideoTableMarkup(const QStringList& snippets);
 
+// The main window's caption while Video View shows no chosen video.
+QString VideoWelcomeCaption();
+
 // The frame page written into an empty body.
 QString VideoFramePage();
 // The body content around a video area (`markup`, a snippet or the table, or empty for the
