@@ -1,6 +1,7 @@
 #include "CommandBar.h"
 
 #include "CommandBars.h"
+#include "ToolBarWidget.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -24,7 +25,7 @@ CommandBar::CommandBar(BarKind kind, const QString& title, int barId, QObject* p
         made = new QMenuBar;
         break;
     case BarKind::ToolBar: {
-        auto* toolBar = new QToolBar(title);
+        auto* toolBar = new ToolBarWidget(title);
         // Saved layouts find the bar again by this name.
         toolBar->setObjectName(QStringLiteral("CommandBar %1 %2").arg(barId).arg(title));
         // Qt's layout has run by the time the bar's own filter sees these.
