@@ -181,10 +181,11 @@ BOOL COrvApp::InitInstance()
 
     // The web engine starts before the window. Its start mostly waits for its helper process;
     // the icon theme the window needs is read on another thread meanwhile, as this thread
-    // touches no icon until the join.
+    // touches no icon until the join. The first tab's page is set up with the engine, so its
+    // process starts while the window is built.
     {
         std::thread icons(PrepareThemeIcons);
-        orv::webcontrol::WebProfile::instance();
+        orv::webcontrol::WebProfile::instance().PrepareFirstPage();
         icons.join();
     }
 

@@ -73,8 +73,8 @@ WebBrowserHost::LoginDialog makeLoginDialog(QWidget* owner, const LoginRequest& 
 
 } // namespace
 
-BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser& browser)
-    : QWebEnginePage(profile, nullptr), m_browser(&browser)
+BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser* browser)
+    : QWebEnginePage(profile, nullptr), m_browser(browser)
 {
     connect(this, &QWebEnginePage::authenticationRequired, this,
             [this](const QUrl& url, QAuthenticator* authenticator) { onLoginRequired(url, authenticator, false, QString()); });

@@ -20,7 +20,9 @@ class WebBrowser;
 class BrowserPage : public QWebEnginePage
 {
 public:
-    BrowserPage(QWebEngineProfile* profile, WebBrowser& browser);
+    // Without a browser the page answers nothing until one takes it.
+    BrowserPage(QWebEngineProfile* profile, WebBrowser* browser);
+    void setBrowser(WebBrowser& browser) { m_browser = &browser; }
 
     // A dialog of the page (alert, confirm, prompt, login) is waiting for its answer: its wait
     // is on the call stack.

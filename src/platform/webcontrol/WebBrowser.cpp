@@ -125,7 +125,11 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
 {
     WebProfile& profile = WebProfile::instance();
     m_widget = new BrowserWidget(*this, parent);
-    m_page = new BrowserPage(profile.engineProfile(), *this);
+    m_page = profile.takePreparedPage();
+    if (m_page)
+        m_page->setBrowser(*this);
+    else
+        m_page = new BrowserPage(profile.engineProfile(), this);
     m_page->setParent(m_widget);
     m_page->setProperty(kBrowserProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     m_widget->setPage(m_page);

@@ -1,5 +1,6 @@
 #include "WebProfile.h"
 
+#include "BrowserParts.h"
 #include "CookieMirror.h"
 #include "EngineDownloadWindow.h"
 #include "PageComposition.h"
@@ -35,6 +36,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace orv::webcontrol {
@@ -264,7 +266,23 @@ WebProfile::~WebProfile()
         if (window)
             window->abandon();
     }
+    // Pages go before their profile.
+    delete m_preparedPage.data();
     delete m_profile;
+}
+
+void WebProfile::PrepareFirstPage()
+{
+    if (m_preparedPage)
+        return;
+    m_preparedPage = new BrowserPage(m_profile, nullptr);
+    // Running a script needs the page's engine side and process, so the engine makes them now.
+    m_preparedPage->runJavaScript(QStringLiteral("0"));
+}
+
+BrowserPage* WebProfile::takePreparedPage()
+{
+    return std::exchange(m_preparedPage, nullptr).data();
 }
 
 QString WebProfile::storagePath() const

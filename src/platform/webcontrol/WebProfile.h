@@ -21,6 +21,7 @@ class QWebEngineDownloadRequest;
 namespace orv::webcontrol {
 
 class WebBrowser;
+class BrowserPage;
 class CookieMirror;
 class EngineDownloadWindow;
 
@@ -81,6 +82,10 @@ public:
 
     QString storagePath() const;
 
+    // Makes the page the next browser takes and has the engine set it up now, its process
+    // included, so that this runs while the window is built rather than on the first page's way.
+    void PrepareFirstPage();
+
     void setRequestFilter(RequestFilter filter);
     void installSchemeHandler(const QByteArray& scheme, SchemeAnswer answer);
     void setDownloadHook(DownloadHook hook);
@@ -114,6 +119,8 @@ private:
     ~WebProfile() override;
 
     QWebEngineProfile* engineProfile() const { return m_profile; }
+    // The prepared page, once; null when none waits.
+    BrowserPage* takePreparedPage();
     void onDownloadRequested(QWebEngineDownloadRequest* download);
 
     void keepDownload(QWebEngineDownloadRequest* download);
@@ -126,6 +133,7 @@ private:
     class SchemeHandler;
 
     QWebEngineProfile* m_profile = nullptr;
+    QPointer<BrowserPage> m_preparedPage;
     Interceptor* m_interceptor = nullptr;
     DownloadHook m_downloadHook;
     SavePathChooser m_savePathChooser;

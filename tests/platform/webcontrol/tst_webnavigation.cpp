@@ -5,6 +5,7 @@
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -57,6 +58,50 @@ private slots:
         QCOMPARE(browser.ReadyState(), READYSTATE_COMPLETE);
         QVERIFY(!browser.Busy());
         QVERIFY(!browser.IsSecure());
+    }
+
+    // The page prepared with the engine's start is the next browser's, and behaves as any
+    // other: its navigation is asked for and reported, a refusal sends nothing, and the browser
+    // after it has a page of its own.
+    void preparedPageServesTheNextBrowser_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("followed") << false;
+        QTest::newRow("refused") << true;
+    }
+    void preparedPageServesTheNextBrowser()
+    {
+        QFETCH(bool, refuse);
+        const QString path = refuse ? QStringLiteral("/blocked.html") : QStringLiteral("/a.html");
+        const qsizetype requestsBefore = m_server.requestsFor(path).size();
+        WebProfile::instance().PrepareFirstPage();
+        WebBrowser browser;
+        connect(&browser, &WebBrowser::BeforeNavigate2, &browser, [](const NavigationInfo& info, bool* cancel) {
+            *cancel = info.url.path() == QLatin1String("/blocked.html");
+        });
+        EventLog log(browser);
+        if (refuse) {
+            QSignalSpy asked(&browser, &WebBrowser::BeforeNavigate2);
+            browser.Navigate(m_server.url(path));
+            QVERIFY(asked.wait(20000));
+            QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/b.html"))));
+            QVERIFY2(!log.contains(QStringLiteral("NavigateComplete2 top /blocked.html")), qPrintable(log.lines.join('\n')));
+            QCOMPARE(m_server.requestsFor(path).size(), requestsBefore);
+            QCOMPARE(browser.LocationName(), QStringLiteral("Page B"));
+        } else {
+            QVERIFY(loadAndWait(browser, m_server.url(path)));
+            const int before = log.indexOf(QStringLiteral("BeforeNavigate2 top /a.html"));
+            const int complete = log.indexOf(QStringLiteral("DocumentComplete top /a.html"));
+            QVERIFY2(before >= 0 && complete > before, qPrintable(log.lines.join('\n')));
+            QCOMPARE(browser.LocationName(), QStringLiteral("Page A"));
+        }
+        QVERIFY(browser.PageProcessId() > 0);
+
+        WebBrowser next;
+        QVERIFY(loadAndWait(next, m_server.url(QStringLiteral("/b.html"))));
+        QCOMPARE(next.LocationName(), QStringLiteral("Page B"));
+        // Still its own page, not the next browser's.
+        QCOMPARE(browser.LocationName(), refuse ? QStringLiteral("Page B") : QStringLiteral("Page A"));
     }
 
     void cancelInBeforeNavigateStopsTheLoad()
