@@ -95,6 +95,9 @@ private slots:
             QVERIFY2(before >= 0 && complete > before, qPrintable(log.lines.join('\n')));
             QCOMPARE(browser.LocationName(), QStringLiteral("Page A"));
         }
+        // The engine's set-up of the page is no navigation of the browser's.
+        QVERIFY2(!log.contains(QStringLiteral("BeforeNavigate2 top blank")) && !log.contains(QStringLiteral("DocumentComplete top blank")),
+                 qPrintable(log.lines.join('\n')));
         QVERIFY(browser.PageProcessId() > 0);
 
         WebBrowser next;
