@@ -185,7 +185,7 @@ BOOL COrvApp::InitInstance()
     // process starts while the window is built.
     {
         std::thread icons(PrepareThemeIcons);
-        orv::webcontrol::WebProfile::instance().PrepareFirstPage();
+        orv::webcontrol::WebProfile::instance().prepareFirstPage();
         icons.join();
     }
 

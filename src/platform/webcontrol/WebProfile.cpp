@@ -271,7 +271,7 @@ WebProfile::~WebProfile()
     delete m_profile;
 }
 
-void WebProfile::PrepareFirstPage()
+void WebProfile::prepareFirstPage()
 {
     if (m_preparedPage)
         return;

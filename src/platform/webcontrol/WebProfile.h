@@ -84,7 +84,7 @@ public:
 
     // Makes the page the next browser takes and has the engine set it up now, its process
     // included, so that this runs while the window is built rather than on the first page's way.
-    void PrepareFirstPage();
+    void prepareFirstPage();
 
     void setRequestFilter(RequestFilter filter);
     void installSchemeHandler(const QByteArray& scheme, SchemeAnswer answer);

@@ -74,7 +74,7 @@ private slots:
         QFETCH(bool, refuse);
         const QString path = refuse ? QStringLiteral("/blocked.html") : QStringLiteral("/a.html");
         const qsizetype requestsBefore = m_server.requestsFor(path).size();
-        WebProfile::instance().PrepareFirstPage();
+        WebProfile::instance().prepareFirstPage();
         WebBrowser browser;
         connect(&browser, &WebBrowser::BeforeNavigate2, &browser, [](const NavigationInfo& info, bool* cancel) {
             *cancel = info.url.path() == QLatin1String("/blocked.html");
