@@ -25,6 +25,9 @@
 
 namespace {
 
+// How long the pages may take before the "Preparing pages…" window shows.
+constexpr int kPreparingWindowDelayMs = 500;
+
 // Room the preview's tool bar takes above the page.
 constexpr int kPreviewBarHeight = 60;
 
@@ -148,8 +151,30 @@ void PagePrintJob::ShowPreparing()
         QApplication::setOverrideCursor(Qt::BusyCursor);
         m_busyCursor = true;
     }
-    if (m_preparing)
+    if (IsPreparing())
         return;
+    // A close of the main window ends the preparation before any question of its close path:
+    // no preview opens over that question or after the window went.
+    if (QWidget* window = m_owner ? m_owner->window() : nullptr)
+        window->installEventFilter(this);
+    // Most pages come sooner than a window could be read: the busy cursor says enough until then.
+    // Made meanwhile, the window would also hold up the engine, whose work shares this thread.
+    if (!m_preparingDelay) {
+        m_preparingDelay = new QTimer(this);
+        m_preparingDelay->setSingleShot(true);
+        m_preparingDelay->setInterval(kPreparingWindowDelayMs);
+        connect(m_preparingDelay, &QTimer::timeout, this, [this] { MakePreparingWindow(); });
+    }
+    m_preparingDelay->start();
+}
+
+bool PagePrintJob::IsPreparing() const
+{
+    return m_preparing || (m_preparingDelay && m_preparingDelay->isActive());
+}
+
+void PagePrintJob::MakePreparingWindow()
+{
     QWidget* parent = m_previewShown ? static_cast<QWidget*>(m_preview) : m_owner ? m_owner->window() : nullptr;
     m_preparing = new QProgressDialog(QStringLiteral("Preparing pages…"), QStringLiteral("Cancel"), 0, 0, parent);
     m_preparing->setWindowTitle(m_kind == Kind::Preview ? QStringLiteral("Print Preview") : QStringLiteral("Print"));
@@ -162,16 +187,14 @@ void PagePrintJob::ShowPreparing()
     // Cancel, closing the window, and the end of every modal window at a session's end.
     connect(m_preparing, &QProgressDialog::canceled, this, [this] { Cancel(); });
     connect(m_preparing, &QDialog::rejected, this, [this] { Cancel(); });
-    // A close of the main window ends the preparation before any question of its close path:
-    // no preview opens over that question or after the window went.
-    if (QWidget* window = m_owner ? m_owner->window() : nullptr)
-        window->installEventFilter(this);
+    if (m_printedPages)
+        m_preparing->setLabelText(PrintingLabel());
     m_preparing->show();
 }
 
 bool PagePrintJob::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close && m_preparing && watched == (m_owner ? m_owner->window() : nullptr))
+    if (event->type() == QEvent::Close && IsPreparing() && watched == (m_owner ? m_owner->window() : nullptr))
         Cancel();
     return QObject::eventFilter(watched, event);
 }
@@ -182,6 +205,8 @@ void PagePrintJob::HidePreparing()
         QApplication::restoreOverrideCursor();
         m_busyCursor = false;
     }
+    if (m_preparingDelay)
+        m_preparingDelay->stop();
     if (m_preparing) {
         m_preparing->disconnect(this);
         dispose(m_preparing);
@@ -301,7 +326,12 @@ void PagePrintJob::PrintNextPage()
     m_printedPages->DrawPage(*m_painter, *m_printer, m_nextPage, PrintedPages::kPrinterDotsPerInch);
     ++m_nextPage;
     if (m_preparing)
-        m_preparing->setLabelText(QStringLiteral("Printing page %1 of %2…").arg(m_nextPage).arg(m_printedPages->PageCount()));
+        m_preparing->setLabelText(PrintingLabel());
+}
+
+QString PagePrintJob::PrintingLabel() const
+{
+    return QStringLiteral("Printing page %1 of %2…").arg(qMax(m_nextPage, 1)).arg(m_printedPages->PageCount());
 }
 
 void PagePrintJob::MakePreview()

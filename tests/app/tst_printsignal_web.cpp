@@ -91,11 +91,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.IsStarted(), 30000);
 
         frame->SendMessage(WM_COMMAND, 57609, 0);
-        QVERIFY(preparing());
+        // The pages are prepared: the busy cursor shows.
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QSignalSpy gone(frame.data(), &QObject::destroyed);
         QCOMPARE(::raise(SIGTERM), 0);
         QVERIFY(gone.wait(60000));
         QVERIFY(!preparing());
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(pagesWithoutWindow(), 1);
         const QString session = profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString());
         QVERIFY2(session.contains(QStringLiteral("/long.html")), qPrintable(session));

@@ -32,12 +32,15 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QAction>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <functional>
 
 using namespace mainframe_test;
 
@@ -46,10 +49,10 @@ namespace {
 constexpr UINT kPrint = 57607;
 constexpr UINT kPrintPreview = 57609;
 
-QByteArray longPage()
+QByteArray longPage(int paragraphs = 400)
 {
-    QByteArray body = "<html><head><title>Long page</title></head><body><h1>Four hundred paragraphs</h1>";
-    for (int i = 0; i < 400; ++i)
+    QByteArray body = "<html><head><title>Long page</title></head><body><h1>Many paragraphs</h1>";
+    for (int i = 0; i < paragraphs; ++i)
         body += "<p>Paragraph " + QByteArray::number(i) + ": a line of text the printer lays out.</p>";
     return body + "</body></html>";
 }
@@ -70,6 +73,36 @@ QProgressDialog* preparing()
     return windows.size() == 1 && windows.first()->labelText() == QStringLiteral("Preparing pages…") ? windows.first()
                                                                                                      : nullptr;
 }
+
+// The pages are prepared, as the user sees it at once: the busy cursor.
+bool busyCursorShown()
+{
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+}
+
+// Waits until the condition holds, at most the time given.
+bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < ms)
+        QTest::qWait(10);
+    return condition();
+}
+
+// Every "Preparing pages…" window that showed while it watched.
+struct PreparingWindowWatch : QObject
+{
+    int shown = 0;
+    PreparingWindowWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (auto* window = qobject_cast<QProgressDialog*>(watched);
+            window && event->type() == QEvent::Show && window->labelText() == QStringLiteral("Preparing pages…"))
+            ++shown;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The pages of the preview once it shows them.
 QPdfDocument* previewPages()
@@ -158,14 +191,13 @@ int textLinesShown(PrintPreviewWindow* preview, int wanted)
     return lines;
 }
 
-// Print Preview run from the frame, once "Preparing pages…" has gone; null when it did not come.
+// Print Preview run from the frame, once its pages were prepared; null when it did not come.
 PrintPreviewWindow* previewOnceReady(CMainFrame* frame)
 {
     frame->SendMessage(WM_COMMAND, kPrintPreview, 0);
-    if (!preparing())
+    if (!busyCursorShown())
         return nullptr;
-    QSignalSpy prepared(preparing(), &QObject::destroyed);
-    return prepared.wait(60000) ? previewWindow() : nullptr;
+    return waitFor([] { return previewWindow() && !busyCursorShown(); }, 60000) ? previewWindow() : nullptr;
 }
 
 } // namespace
@@ -183,6 +215,8 @@ private slots:
     void initTestCase()
     {
         m_server.addPage(QStringLiteral("/long.html"), longPage());
+        // Its pages take the engine seconds: the "Preparing pages…" window shows meanwhile.
+        m_server.addPage(QStringLiteral("/longest.html"), longPage(12000));
         m_server.addPage(QStringLiteral("/short.html"),
                          "<html><head><title>Short page</title></head><body><p>One screen of text.</p></body></html>");
         appWithTabs();
@@ -196,23 +230,44 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The preview shows every page of the engine's PDF; while they are prepared a window with
-    // Cancel and a busy cursor show, gone once the preview is there.
+    // The preview shows every page of the engine's PDF. While they are prepared a busy cursor
+    // shows, and a window with Cancel once that takes a while: a page ready at once shows none.
+    void previewShowsThePagesWhenPrepared_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("leastPages");
+        QTest::addColumn<bool>("waitWindow");
+        QTest::newRow("one screen: no wait window") << QStringLiteral("/short.html") << 1 << false;
+        QTest::newRow("hundreds of pages: the wait window") << QStringLiteral("/longest.html") << 200 << true;
+    }
     void previewShowsThePagesWhenPrepared()
     {
+        QFETCH(QString, page);
+        QFETCH(int, leastPages);
+        QFETCH(bool, waitWindow);
         ShownFrame run;
-        COrvView* view = openTab(m_server.url(QStringLiteral("/long.html")));
+        COrvView* view = openTab(m_server.url(page));
         QVERIFY(view);
+        PreparingWindowWatch watch;
         command(run.frame, kPrintPreview);
-        QProgressDialog* window = preparing();
-        QVERIFY(window);
-        QCOMPARE(window->findChild<QPushButton*>()->text(), QStringLiteral("Cancel"));
-        QVERIFY(QApplication::overrideCursor());
-        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QVERIFY(busyCursorShown());
+        if (waitWindow) {
+            QVERIFY(waitFor([] { return preparing() != nullptr; }, 20000));
+            QCOMPARE(preparing()->findChild<QPushButton*>()->text(), QStringLiteral("Cancel"));
+            QVERIFY(busyCursorShown());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
-        QVERIFY2(previewPages()->pageCount() >= 8, qPrintable(QString::number(previewPages()->pageCount())));
+        QVERIFY2(previewPages()->pageCount() >= leastPages, qPrintable(QString::number(previewPages()->pageCount())));
         QVERIFY(!preparing());
         QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(watch.shown, waitWindow ? 1 : 0);
+        if (!waitWindow) {
+            // Nor later: the window's delay ended with the preparation.
+            QTest::qWait(700);
+            QCOMPARE(watch.shown, 0);
+            shown<PrintPreviewWindow>().first()->reject();
+            return;
+        }
         // A page holds the page's text, not a blank sheet: at full size, the top of the first
         // page shows its lines (the heading, then a paragraph a line).
         const int lines = textLinesShown(previewWindow(), 8);
@@ -237,9 +292,9 @@ private slots:
         ShownFrame run;
         QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
         command(run.frame, kPrintPreview);
-        QVERIFY(preparing());
+        QVERIFY(busyCursorShown());
         command(run.frame, second);
-        QVERIFY(preparing());
+        QVERIFY(busyCursorShown());
         QVERIFY(shown<QPrintDialog>().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
         QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
@@ -253,15 +308,18 @@ private slots:
     void cancelEndsThePreparation()
     {
         ShownFrame run;
-        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        QVERIFY(openTab(m_server.url(QStringLiteral("/longest.html"))));
         command(run.frame, kPrintPreview);
-        QProgressDialog* window = preparing();
-        QVERIFY(window);
+        QVERIFY(waitFor([] { return preparing() != nullptr; }, 20000));
+        QPointer<QProgressDialog> window = preparing();
         window->findChild<QPushButton*>()->click();
         QVERIFY(!preparing());
         QVERIFY(!QApplication::overrideCursor());
+        // The engine's pages of the cancelled preparation open no preview when they come.
+        QTest::qWait(5000);
+        QVERIFY(shown<PrintPreviewWindow>().isEmpty());
         command(run.frame, kPrintPreview);
-        QVERIFY(preparing());
+        QVERIFY(busyCursorShown());
         QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
         QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
     }
@@ -274,7 +332,7 @@ private slots:
         COrvView* view = openTab(m_server.url(QStringLiteral("/long.html")));
         QVERIFY(view);
         command(run.frame, kPrintPreview);
-        QVERIFY(preparing());
+        QVERIFY(busyCursorShown());
         QPointer<COrvView> closed = view;
         view->GetParentFrame()->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -300,7 +358,7 @@ private slots:
         appWithTabs().m_pMainWnd = nullptr;
         QVERIFY(opened);
         command(frame, kPrintPreview);
-        QVERIFY(preparing());
+        QVERIFY(busyCursorShown());
         QSignalSpy gone(frame.data(), &QObject::destroyed);
         QTimer::singleShot(0, frame, [frame] { frame->SendMessage(WM_COMMAND, ID_APP_EXIT_ORV, 0); });
         QVERIFY(gone.wait(30000));
@@ -388,9 +446,8 @@ private slots:
         QFile::remove(pdf);
         QVERIFY(choosePages(dialog, 2, 3));
         dialog->accept();
-        QVERIFY(preparing());
-        QSignalSpy printed(preparing(), &QObject::destroyed);
-        QVERIFY(printed.wait(60000));
+        QVERIFY(busyCursorShown());
+        QVERIFY(waitFor([] { return !busyCursorShown(); }, 60000));
         QVERIFY(shown<PrintPreviewWindow>().isEmpty());
         QPdfDocument document;
         QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
@@ -561,8 +618,8 @@ private slots:
         const QString pdf = dialogs.first()->printer()->outputFileName();
         QVERIFY2(pdf.endsWith(QLatin1String("/Long page.pdf")), qPrintable(pdf));
         QMetaObject::invokeMethod(dialogs.first(), "accept", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(preparing(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!preparing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(busyCursorShown(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!busyCursorShown(), 60000);
         QPdfDocument document;
         QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
         QVERIFY2(document.pageCount() >= 8, qPrintable(QString::number(document.pageCount())));

@@ -35,7 +35,8 @@ constexpr UINT kPrintPreview = 57609;
 QByteArray longPage()
 {
     QByteArray body = "<html><head><title>Long page</title></head><body>";
-    for (int i = 0; i < 2000; ++i)
+    // Its pages take the engine seconds: the "Preparing pages…" window shows meanwhile.
+    for (int i = 0; i < 12000; ++i)
         body += "<p>Paragraph " + QByteArray::number(i) + ": a line of text the printer lays out.</p>";
     return body + "</body></html>";
 }
@@ -119,8 +120,8 @@ private slots:
         mainframe_test::appWithTabs().m_pMainWnd = nullptr;
         QVERIFY(view);
         frame->SendMessage(WM_COMMAND, kPrintPreview, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(preparing(), 20000);
         QProgressDialog* window = preparing();
-        QVERIFY(window);
         QVERIFY(orvtest::shownOnScreen(window, 20000));
         // Out of the way of the title bar, as a user may move it.
         window->move(frame->geometry().center());
@@ -139,10 +140,8 @@ private slots:
         if (ask) {
             // Nothing of it is left: the page previews again.
             frame->SendMessage(WM_COMMAND, kPrintPreview, 0);
-            QVERIFY(preparing());
-            QSignalSpy prepared(preparing(), &QObject::destroyed);
-            QVERIFY(prepared.wait(60000));
-            QVERIFY(shownPreview());
+            QVERIFY(QApplication::overrideCursor());
+            QTRY_VERIFY_WITH_TIMEOUT(shownPreview(), 60000);
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (auto* preview = qobject_cast<PrintPreviewWindow*>(window); preview && preview->isVisible())
                     preview->reject();
