@@ -1,13 +1,13 @@
 #pragma once
 
-// One Print or Print Preview of a view's page. The engine makes the page's PDF while a busy
-// cursor shows, and a "Preparing pages…" window with Cancel once that takes a while; the preview
-// then shows that PDF, drawing the pages in sight as they come into sight, and asks the engine
-// again for a new paper or orientation. A print asks the engine for the chosen pages on the chosen paper and sends that
-// PDF itself to a PDF file or its pages at 300 dots per inch to a printer. Each job prints on a
-// printer of its own, set up from the process's page setup but always starting with all pages.
-// Nothing waits in a nested event loop: the job is the view's child, so a closed tab ends it, and
-// its windows are the main window's, ended by it.
+// One Print or Print Preview of a view's page. The engine makes the page's PDF while a busy cursor
+// shows, and a "Preparing pages…" window with Cancel once that takes a while; the preview then
+// shows that PDF, drawing the pages in sight as they come into sight, and asks the engine again
+// for a new paper or orientation. A print asks the engine for the chosen pages on the chosen paper
+// and sends that PDF itself to a PDF file or its pages at 300 dots per inch to a printer. Each job
+// prints on a printer of its own, set up from the process's page setup but always starting with
+// all pages. Nothing waits in a nested event loop: the job is the view's child, so a closed tab
+// ends it, and its windows are the main window's, ended by it.
 
 #include <QObject>
 #include <QPageLayout>
