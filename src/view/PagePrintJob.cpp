@@ -32,6 +32,10 @@ constexpr int kPreparingWindowDelayMs = 500;
 constexpr int kPreviewBarHeight = 60;
 
 const QString kCannotPrint = QStringLiteral("The page could not be printed.");
+const QString kPreviewLeft = QStringLiteral(
+    "Print Preview ended: its tab went on to another page. Open Print Preview again to print the page the tab shows now.");
+const QString kPrintLeft = QStringLiteral(
+    "The page was not printed: its tab went on to another page meanwhile. Print again to print the page the tab shows now.");
 
 // A message after an engine answer, never from inside it.
 void tellLater(const QString& text)
@@ -88,6 +92,14 @@ PagePrintJob::PagePrintJob(QWidget* owner, orv::webcontrol::WebBrowser* browser,
     , m_kind(kind)
     , m_name(name)
 {
+    if (!browser)
+        return;
+    m_document = browser->DocumentNumber();
+    connect(browser, &orv::webcontrol::WebBrowser::NavigateComplete2, this, [this](const QUrl&, bool topLevel) {
+        // Pages in hand for the printer are that page's; anything else would be asked of the new one.
+        if (topLevel && PageLeft() && !m_printedPages)
+            EndForLeftPage();
+    });
 }
 
 PagePrintJob::~PagePrintJob()
@@ -235,6 +247,10 @@ void PagePrintJob::PagesArrived(const QByteArray& pdf, const QPageLayout& layout
     m_requesting = false;
     if (m_finished)
         return;
+    if (PageLeft()) {
+        EndForLeftPage();
+        return;
+    }
     auto pages = std::make_unique<PrintedPages>();
     if (!pages->Load(pdf, layout)) {
         Fail();
@@ -258,6 +274,23 @@ void PagePrintJob::PagesArrived(const QByteArray& pdf, const QPageLayout& layout
         m_preview->SetWaiting(false);
         return;
     }
+    ShowPreviewOnPage();
+}
+
+void PagePrintJob::ShowPreviewOnPage()
+{
+    if (m_browser && m_browser->NavigationPending()) {
+        // The pages are this page's, but the tab is on its way to another: the preview opens
+        // only should it stay here. The preparation shows meanwhile.
+        if (!m_previewHeld)
+            connect(m_browser, &orv::webcontrol::WebBrowser::DownloadComplete, this, [this] {
+                if (m_previewHeld && !m_finished)
+                    ShowPreviewOnPage();
+            });
+        m_previewHeld = true;
+        return;
+    }
+    m_previewHeld = false;
     HidePreparing();
     ShowPreview();
 }
@@ -397,6 +430,17 @@ void PagePrintJob::PreviewLayout(const QPageLayout& layout)
         return;
     }
     RequestPages(layout, true);
+}
+
+bool PagePrintJob::PageLeft() const
+{
+    return m_browser && m_browser->DocumentNumber() != m_document;
+}
+
+void PagePrintJob::EndForLeftPage()
+{
+    tellLater(m_kind == Kind::Preview ? kPreviewLeft : kPrintLeft);
+    Finish();
 }
 
 void PagePrintJob::Fail()

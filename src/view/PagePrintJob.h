@@ -7,7 +7,9 @@
 // and sends that PDF itself to a PDF file or its pages at 300 dots per inch to a printer. Each job
 // prints on a printer of its own, set up from the process's page setup but always starting with
 // all pages. Nothing waits in a nested event loop: the job is the view's child, so a closed tab
-// ends it, and its windows are the main window's, ended by it.
+// ends it, and its windows are the main window's, ended by it. The job is for the page the tab
+// shows when it starts: the engine can print only the page shown, so once the tab goes on to
+// another page before the pages to print are in hand, the job ends and says why.
 
 #include <QObject>
 #include <QPageLayout>
@@ -65,9 +67,14 @@ private:
     void PrintPages();
     void PrintNextPage();
     void MakePreview();
+    // Opens the preview, once the tab is known to stay on the page.
+    void ShowPreviewOnPage();
     void ShowPreview();
     void PreviewLayout(const QPageLayout& layout);
     void AskForPageSetup();
+    // The tab no longer shows the page the job was started for.
+    bool PageLeft() const;
+    void EndForLeftPage();
     void Fail();
     void Finish();
 
@@ -75,6 +82,7 @@ private:
     QPointer<orv::webcontrol::WebBrowser> m_browser;
     const Kind m_kind;
     const QString m_name;
+    quint64 m_document = 0; // the browser's document the job prints
     std::shared_ptr<PrintedPages> m_pages;        // what the preview shows
     std::unique_ptr<PrintedPages> m_printedPages; // what goes to the printer
     std::unique_ptr<QPrinter> m_printer;          // this job's printer and page setup
@@ -87,6 +95,7 @@ private:
     QTimer* m_preparingDelay = nullptr; // until the "Preparing pages…" window shows
     QPointer<PrintPreviewWindow> m_preview;
     bool m_previewShown = false;
+    bool m_previewHeld = false; // its pages came while the tab was going to another page
     bool m_busyCursor = false;
     bool m_requesting = false;     // the engine makes a PDF for this job
     bool m_layoutChanged = false;  // the preview's page setup changed while the engine was at work

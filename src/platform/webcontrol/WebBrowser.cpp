@@ -1043,6 +1043,7 @@ void WebBrowser::commitNavigation()
         return;
     m_committed = true;
     m_pageCommitted = true;
+    ++m_documentNumber;
     // The new document's title shows at once; one the old document held back is no longer its.
     m_heldTitle.reset();
     m_titleInterval->stop();

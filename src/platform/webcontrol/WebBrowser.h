@@ -111,6 +111,12 @@ public:
     bool CanGoForward() const;
     // The page is shown over https with a certificate the engine accepted.
     bool IsSecure() const { return m_secureLock != secureLockIconUnsecure; }
+    // Grows each time a navigation's document (or its error page) replaces the one shown, as
+    // NavigateComplete2 tells it; a move within the document keeps it.
+    quint64 DocumentNumber() const { return m_documentNumber; }
+    // A navigation was let through whose document has not replaced the one shown yet: it ends
+    // with NavigateComplete2 or without a new document, and DownloadComplete either way.
+    bool NavigationPending() const { return m_navigating && !m_committed; }
 
     // Optical zoom in percent (the control's optical zoom command), 25 to 500.
     void SetOpticalZoom(int percent);
@@ -298,6 +304,7 @@ private:
     bool m_navigating = false;   // a top-level navigation was let through and has not ended
     bool m_committed = false;    // NavigateComplete2 was sent for it
     bool m_pageCommitted = false; // a page was committed since the control was made
+    quint64 m_documentNumber = 0;
     QUrl m_navigatingUrl;
     // The page shown, and the one a navigation let through is to show.
     struct Shown
