@@ -5,13 +5,17 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -20,6 +24,15 @@ namespace {
 // The zoom steps offered, as the factor of the page's real size.
 constexpr qreal kZoomSteps[] = {0.125, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 constexpr qreal kZoomStep = 1.25;
+constexpr qreal kLeastZoom = kZoomSteps[0];
+constexpr qreal kMostZoom = kZoomSteps[std::size(kZoomSteps) - 1];
+
+// Screen pixels per point at zoom 1, as the view lays its pages out.
+qreal pixelsPerPoint()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() / 72.0 : 1.0;
+}
 
 // The desktop theme's icon of that standard name, or the one Qt's print support brings for its
 // own preview; with neither, the tool bar shows the command's text.
@@ -47,7 +60,6 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent)
     m_view = new QPdfView(this);
     m_view->setObjectName(QStringLiteral("pages"));
     m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    m_view->setZoomMode(QPdfView::ZoomMode::FitInView);
     m_view->setPageSpacing(8);
     m_view->setDocumentMargins(QMargins(8, 8, 8, 8));
     m_view->setBackgroundRole(QPalette::Dark);
@@ -59,6 +71,8 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent)
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] { ShowPageNumber(); });
     connect(m_view, &QPdfView::zoomFactorChanged, this, [this] { ShowZoom(); });
     connect(m_view, &QPdfView::zoomModeChanged, this, [this] { ShowZoom(); });
+    connect(m_view, &QPdfView::pageModeChanged, this, [this] { ApplyFit(); });
+    m_view->installEventFilter(this);
 }
 
 PrintPreviewWindow::~PrintPreviewWindow()
@@ -102,9 +116,9 @@ void PrintPreviewWindow::AddCommands()
     bar->addSeparator();
 
     command(QStringLiteral("fitWidthAction"), QStringLiteral("Fit width"), previewIcon(nullptr, "fit-width"),
-            [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
+            [this] { FitTo(Fit::Width); });
     command(QStringLiteral("fitPageAction"), QStringLiteral("Fit page"), previewIcon("zoom-fit-best", "fit-page"),
-            [this] { m_view->setZoomMode(QPdfView::ZoomMode::FitInView); });
+            [this] { FitTo(Fit::Page); });
     m_zoom = new QComboBox(bar);
     m_zoom->setObjectName(QStringLiteral("zoom"));
     m_zoom->setEditable(true);
@@ -176,6 +190,7 @@ void PrintPreviewWindow::ShowPages(std::shared_ptr<const PrintedPages> pages, QP
         m_shown.push_back(std::move(pages));
     m_document = document;
     m_view->setDocument(document);
+    ApplyFit();
     (orientation == QPageLayout::Landscape ? m_landscape : m_portrait)->setChecked(true);
     m_pageTotal->setText(QStringLiteral(" / %1 ").arg(document ? document->pageCount() : 0));
     GoToPage(page);
@@ -206,26 +221,80 @@ void PrintPreviewWindow::GoToPage(int page)
     ShowPageNumber();
 }
 
+bool PrintPreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize)
+        ApplyFit();
+    return QDialog::eventFilter(watched, event);
+}
+
+void PrintPreviewWindow::FitTo(Fit fit)
+{
+    m_fit = fit;
+    ApplyFit();
+    ShowZoom();
+}
+
+void PrintPreviewWindow::ApplyFit()
+{
+    if (m_fit == Fit::None || !m_document || m_document->pageCount() == 0)
+        return;
+    const int page = qBound(0, CurrentPage(), m_document->pageCount() - 1);
+    const QSizeF paper = m_document->pagePointSize(page) * pixelsPerPoint();
+    if (paper.isEmpty())
+        return;
+    const QMargins margins = m_view->documentMargins();
+    // The view lays a page out with the margins around it and the spacing below it; the view
+    // rounds the page's size, hence the pixel spared.
+    const int aroundHeight = margins.top() + margins.bottom() + m_view->pageSpacing() + 1;
+    const auto fitted = [&](int width, int height) {
+        const qreal across = (width - margins.left() - margins.right() - 1) / paper.width();
+        return m_fit == Fit::Width ? across : qMin(across, (height - aroundHeight) / paper.height());
+    };
+    const QSize room = m_view->maximumViewportSize();
+    qreal zoom = fitted(room.width(), room.height());
+    // More pages below, or a page taller than the view, bring the vertical scroll bar, which
+    // takes its width from the room.
+    const bool morePages = m_view->pageMode() == QPdfView::PageMode::MultiPage && m_document->pageCount() > 1;
+    if (morePages || paper.height() * zoom + aroundHeight > room.height())
+        zoom = fitted(room.width() - m_view->verticalScrollBar()->sizeHint().width(), room.height());
+    // The same fit leaves the page in sight where it is.
+    if (zoom <= 0 || (m_view->zoomMode() == QPdfView::ZoomMode::Custom && qFuzzyCompare(zoom, m_view->zoomFactor())))
+        return;
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(zoom);
+    GoToPage(page);
+}
+
 void PrintPreviewWindow::ZoomBy(qreal factor)
 {
-    ZoomTo(m_view->zoomFactor() * factor);
+    // A step from the zoom shown, never the other way: a fitted zoom may lie beyond the steps.
+    const qreal shown = m_view->zoomFactor();
+    const qreal zoom = qBound(kLeastZoom, shown * factor, kMostZoom);
+    SetZoom(factor > 1 ? qMax(zoom, shown) : qMin(zoom, shown));
 }
 
 void PrintPreviewWindow::ZoomTo(qreal factor)
 {
+    SetZoom(qBound(kLeastZoom, factor, kMostZoom));
+}
+
+void PrintPreviewWindow::SetZoom(qreal factor)
+{
     // The page in sight stays in sight.
     const int page = CurrentPage();
+    m_fit = Fit::None;
     m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(qBound(kZoomSteps[0], factor, kZoomSteps[std::size(kZoomSteps) - 1]));
+    m_view->setZoomFactor(factor);
     GoToPage(page);
     ShowZoom();
 }
 
 void PrintPreviewWindow::ShowZoom()
 {
-    if (m_view->zoomMode() == QPdfView::ZoomMode::FitInView)
+    if (m_fit == Fit::Page)
         m_zoom->setEditText(QStringLiteral("Fit page"));
-    else if (m_view->zoomMode() == QPdfView::ZoomMode::FitToWidth)
+    else if (m_fit == Fit::Width)
         m_zoom->setEditText(QStringLiteral("Fit width"));
     else
         m_zoom->setEditText(QStringLiteral("%1%").arg(qRound(m_view->zoomFactor() * 1000) / 10.0));

@@ -41,10 +41,21 @@ signals:
     void pageSetupRequested();
     void orientationRequested(QPageLayout::Orientation orientation);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Fit page and Fit width are zooms worked out here for the view's size, so that the zoom
+    // shown is the one the next Zoom in or Zoom out steps from.
+    enum class Fit { None, Page, Width };
+
     void AddCommands();
+    void FitTo(Fit fit);
+    void ApplyFit();
     void ZoomBy(qreal factor);
+    // A zoom typed or chosen, within the steps' range.
     void ZoomTo(qreal factor);
+    void SetZoom(qreal factor);
     void ShowZoom();
     void ShowPageNumber();
 
@@ -59,4 +70,5 @@ private:
     QAction* m_portrait = nullptr;
     QAction* m_landscape = nullptr;
     QList<QAction*> m_waitingCommands;
+    Fit m_fit = Fit::Page;
 };
