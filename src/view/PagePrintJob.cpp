@@ -1,6 +1,7 @@
 #include "PagePrintJob.h"
 
 #include "PagePrinting.h"
+#include "PrintDialogCopies.h"
 #include "PrintedPages.h"
 
 #include "platform/framework/MessageBox.h"
@@ -150,6 +151,7 @@ void PagePrintJob::AskForPrinter(QWidget* parent)
             Finish();
     });
     m_printDialog->open();
+    KeepCopiesForPrinters(*m_printDialog);
 }
 
 void PagePrintJob::Cancel()
@@ -305,6 +307,11 @@ void PagePrintJob::PrinterChosen()
         else
             Finish();
         return;
+    }
+    // A PDF file gets the engine's PDF once, in order (the dialog greys copies and order there).
+    if (m_printer->outputFormat() == QPrinter::PdfFormat) {
+        m_printer->setCopyCount(1);
+        m_printer->setPageOrder(QPrinter::FirstPageFirst);
     }
     // The printer and its page setup are kept for the next print; the pages chosen are not.
     carrySetup(*m_printer, PagePrinter());
