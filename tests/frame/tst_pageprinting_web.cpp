@@ -1,6 +1,7 @@
 // Print and Print Preview of a real page: the pages are prepared behind a "Preparing pages…"
 // window with Cancel, without a nested wait, so a second request, a closed tab, Cancel and an exit
-// during that time end cleanly; a PDF file holds the page's text as text.
+// during that time end cleanly; a PDF file holds the page's text as text, once, in order; nothing
+// is printed of a page the tab went on to; the preview's zoom steps from the size it shows.
 
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
@@ -9,12 +10,18 @@
 
 #include "commands/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "navigation/ComboBoxURL.h"
 #include "tabs/ChildFrame.h"
+#include "tabs/TabOpening.h"
 #include "view/OrvView.h"
+#include "view/PagePrinting.h"
 #include "view/PrintPreviewWindow.h"
 
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WindowMessages.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
+#include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -31,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -46,8 +54,14 @@ using namespace mainframe_test;
 
 namespace {
 
+constexpr UINT kPrintSetup = 57606;
 constexpr UINT kPrint = 57607;
 constexpr UINT kPrintPreview = 57609;
+
+// The page moves on by itself to the short page after some seconds, time enough to open its
+// preview.
+const QByteArray kMovingPage = "<html><head><title>Moving page</title><meta http-equiv=\"refresh\" "
+                               "content=\"8;url=short.html\"></head><body><p>The page that moves on.</p></body></html>";
 
 QByteArray longPage(int paragraphs = 400)
 {
@@ -191,6 +205,103 @@ int textLinesShown(PrintPreviewWindow* preview, int wanted)
     return lines;
 }
 
+// A command of the File menu, picked there as the user does once the menu has shown.
+bool pickFromFileMenu(CMainFrame* frame, int id)
+{
+    orv::toolkit::CommandBar* fileMenu = frame->m_pMenuBar->controlAt(0)->popupBar();
+    emit fileMenu->menu()->aboutToShow();
+    for (orv::toolkit::Control* control : fileMenu->controls()) {
+        if (control->id() == id && control->isVisible() && control->action()->isEnabled()) {
+            control->action()->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every Print Preview window that showed while it watched.
+struct PreviewWatch : QObject
+{
+    int shown = 0;
+    PreviewWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (qobject_cast<PrintPreviewWindow*>(watched) && event->type() == QEvent::Show)
+            ++shown;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Waits until the browser's page is the one at that address, as NavigateComplete2 tells it.
+bool waitForPageOf(orv::webcontrol::WebBrowser* browser, const QString& path, int ms)
+{
+    QSignalSpy moved(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+        for (const QList<QVariant>& event : std::as_const(moved))
+            if (event.at(0).toUrl().path() == path && event.at(1).toBool())
+                return true;
+        moved.clear();
+        moved.wait(ms - int(waited.elapsed()));
+    }
+    return false;
+}
+
+// The paper the page setup of File > Print Setup holds, chosen there as the user does.
+bool choosePaper(CMainFrame* frame, const QString& paper)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, qApp, [&] {
+        const QList<QPageSetupDialog*> setups = shown<QPageSetupDialog>();
+        QPageSetupDialog* setup = setups.size() == 1 ? setups.first() : nullptr;
+        auto* sizes = setup ? setup->findChild<QComboBox*>(QStringLiteral("pageSizeCombo")) : nullptr;
+        auto* portrait = setup ? setup->findChild<QRadioButton*>(QStringLiteral("portrait")) : nullptr;
+        const int index = sizes ? sizes->findText(paper) : -1;
+        if (index >= 0 && portrait) {
+            sizes->setCurrentIndex(index);
+            portrait->click();
+            chosen = true;
+        }
+        if (setup)
+            setup->accept();
+    });
+    return pickFromFileMenu(frame, kPrintSetup) && chosen;
+}
+
+// Where the preview draws its page: the paper's white within the view's dark ground.
+QRect drawnPaper(QPdfView* view)
+{
+    const QImage shot = view->viewport()->grab().toImage();
+    QRect paper;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (const QRgb pixel = shot.pixel(x, y); qRed(pixel) > 250 && qGreen(pixel) > 250 && qBlue(pixel) > 250)
+                paper |= QRect(x, y, 1, 1);
+    return paper;
+}
+
+// The width the preview draws its page at: as seen, or where it is wider than the view, as its
+// horizontal scroll bar tells (the page and the view's margins).
+int drawnWidth(QPdfView* view)
+{
+    const QRect paper = drawnPaper(view);
+    if (paper.left() > 0 && paper.right() < view->viewport()->width() - 1)
+        return paper.width();
+    const QScrollBar* bar = view->horizontalScrollBar();
+    return bar->maximum() + bar->pageStep() - view->documentMargins().left() - view->documentMargins().right();
+}
+
+// The percentage the zoom box shows; 0 when it shows no figure.
+qreal zoomShown(QComboBox* zoom)
+{
+    QString text = zoom->currentText();
+    if (!text.endsWith(u'%'))
+        return 0;
+    text.chop(1);
+    return text.toDouble();
+}
+
 // Print Preview run from the frame, once its pages were prepared; null when it did not come.
 PrintPreviewWindow* previewOnceReady(CMainFrame* frame)
 {
@@ -219,6 +330,7 @@ private slots:
         m_server.addPage(QStringLiteral("/longest.html"), longPage(12000));
         m_server.addPage(QStringLiteral("/short.html"),
                          "<html><head><title>Short page</title></head><body><p>One screen of text.</p></body></html>");
+        m_server.addPage(QStringLiteral("/moving.html"), kMovingPage);
         appWithTabs();
     }
 
@@ -626,6 +738,243 @@ private slots:
         QVERIFY(document.getAllText(0).text().contains(QStringLiteral("Paragraph 0")));
         QVERIFY(document.getAllText(document.pageCount() - 1).text().contains(QStringLiteral("Paragraph 399")));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The preview and its print are of the page it shows: when the tab moves on to another page
+    // (here the page's own refresh) while the preview shows or its print dialog waits, the
+    // preview ends saying why, and nothing of the other page is printed under its name.
+    void printEndsWhenItsTabLeavesThePage_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<bool>("withDialog");
+        QTest::newRow("the preview shows") << true << false;
+        QTest::newRow("the preview's print dialog waits") << true << true;
+        QTest::newRow("File > Print's dialog waits") << false << true;
+    }
+    void printEndsWhenItsTabLeavesThePage()
+    {
+        QFETCH(bool, preview);
+        QFETCH(bool, withDialog);
+        ShownFrame run;
+        CMessageBoxResponder boxes;
+        COrvView* view = openTab(m_server.url(QStringLiteral("/moving.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QPointer<PrintPreviewWindow> window;
+        if (preview) {
+            QVERIFY(pickFromFileMenu(run.frame, kPrintPreview));
+            QVERIFY(waitFor([] { return previewWindow() && !busyCursorShown(); }, 60000));
+            window = previewWindow();
+            QVERIFY(window->Pages()->document()->getAllText(0).text().contains(QStringLiteral("moves on")));
+            if (withDialog)
+                window->findChild<QAction*>(QStringLiteral("printAction"))->trigger();
+        } else {
+            QVERIFY(pickFromFileMenu(run.frame, kPrint));
+        }
+        QPointer<QPrintDialog> dialog = withDialog ? printDialog() : nullptr;
+        QCOMPARE(dialog.isNull(), !withDialog);
+        QCOMPARE(browser->LocationURL(), m_server.url(QStringLiteral("/moving.html")).toString());
+
+        QVERIFY(waitForPageOf(browser, QStringLiteral("/short.html"), 60000));
+        QVERIFY(shown<PrintPreviewWindow>().isEmpty());
+        QVERIFY(shown<QPrintDialog>().isEmpty());
+        QTRY_COMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text,
+                 preview ? QStringLiteral("Print Preview ended: its tab went on to another page. Open Print Preview "
+                                          "again to print the page the tab shows now.")
+                         : QStringLiteral("The page was not printed: its tab went on to another page meanwhile. Print "
+                                          "again to print the page the tab shows now."));
+        QVERIFY(!QApplication::overrideCursor());
+
+        // Nothing of it is left: the page the tab shows now previews.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
+        QVERIFY(pickFromFileMenu(run.frame, kPrintPreview));
+        QVERIFY(waitFor([] { return previewWindow() && !busyCursorShown(); }, 60000));
+        QCOMPARE(previewPages()->pageCount(), 1);
+        QVERIFY(previewPages()->getAllText(0).text().contains(QStringLiteral("One screen of text.")));
+        QCOMPARE(boxes.count(), 1);
+    }
+
+    // Another address typed while the pages of a long page are prepared: the tab goes there and
+    // the preview of the page it left never opens; the user is told why.
+    void previewOfAPageLeftWhilePreparingNeverOpens()
+    {
+        ShownFrame run;
+        CMessageBoxResponder boxes;
+        COrvView* view = openTab(m_server.url(QStringLiteral("/longest.html")));
+        QVERIFY(view);
+        PreviewWatch previews;
+        QVERIFY(pickFromFileMenu(run.frame, kPrintPreview));
+        QVERIFY(waitFor([] { return preparing() != nullptr; }, 20000));
+
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QLineEdit* edit = box->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, m_server.url(QStringLiteral("/short.html")).toString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(waitForPageOf(view->GetBrowserApp(), QStringLiteral("/short.html"), 60000));
+        QVERIFY(!preparing());
+        QTRY_COMPARE(boxes.count(), 1);
+        QVERIFY(boxes.last().text.startsWith(QStringLiteral("Print Preview ended: its tab went on to another page.")));
+
+        // The engine answers in turn: once the new page's preview shows, the old pages came.
+        QVERIFY(pickFromFileMenu(run.frame, kPrintPreview));
+        QVERIFY(waitFor([] { return previewWindow() && !busyCursorShown(); }, 120000));
+        QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
+        QCOMPARE(previews.shown, 1);
+        QCOMPARE(previewPages()->pageCount(), 1);
+        QVERIFY(previewPages()->getAllText(0).text().contains(QStringLiteral("One screen of text.")));
+    }
+
+    // The preview opens with the whole page in sight, A4 or A5; Zoom in and Zoom out after Fit
+    // page or Fit width step from the size shown, and the zoom box tells that size.
+    void previewZoomStepsFromTheSizeShown_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("A4, Fit page, Zoom in") << QStringLiteral("A4") << QStringLiteral("fitPageAction")
+                                               << QStringLiteral("zoomInAction") << 1.25;
+        QTest::newRow("A5, Fit page, Zoom in") << QStringLiteral("A5") << QStringLiteral("fitPageAction")
+                                               << QStringLiteral("zoomInAction") << 1.25;
+        QTest::newRow("A4, Fit width, Zoom out") << QStringLiteral("A4") << QStringLiteral("fitWidthAction")
+                                                 << QStringLiteral("zoomOutAction") << 0.8;
+        QTest::newRow("A5, Fit width, Zoom in") << QStringLiteral("A5") << QStringLiteral("fitWidthAction")
+                                                << QStringLiteral("zoomInAction") << 1.25;
+    }
+    void previewZoomStepsFromTheSizeShown()
+    {
+        QFETCH(QString, paper);
+        QFETCH(QString, fit);
+        QFETCH(QString, step);
+        QFETCH(qreal, ratio);
+        ShownFrame run;
+        const QPageLayout before = PagePrinter().pageLayout();
+        const auto restore = qScopeGuard([before] { PagePrinter().setPageLayout(before); });
+        QVERIFY(openTab(m_server.url(QStringLiteral("/short.html"))));
+        QVERIFY(choosePaper(run.frame, paper));
+        QVERIFY(pickFromFileMenu(run.frame, kPrintPreview));
+        QVERIFY(waitFor([] { return previewWindow() && !busyCursorShown(); }, 60000));
+        PrintPreviewWindow* preview = previewWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QPdfView* view = preview->Pages();
+        const QSizeF points = view->document()->pagePointSize(0);
+        const QSizeF expected = QPageSize(paper == QLatin1String("A4") ? QPageSize::A4 : QPageSize::A5).size(QPageSize::Point);
+        QVERIFY2(qAbs(points.width() - expected.width()) < 1 && qAbs(points.height() - expected.height()) < 1,
+                 qPrintable(QStringLiteral("%1x%2").arg(points.width()).arg(points.height())));
+        auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("zoom"));
+
+        // At first the whole page, below it the view's ground, and no scroll bar. The view shows
+        // or hides its scroll bars once back in the event loop.
+        QCOMPARE(zoom->currentText(), QStringLiteral("Fit page"));
+        const auto whole = [view] {
+            const QRect page = drawnPaper(view);
+            const QRect viewport = view->viewport()->rect();
+            return viewport.contains(page) && page.bottom() < viewport.bottom() - 2 && page.height() > viewport.height() / 2
+                   && !view->verticalScrollBar()->isVisible() && !view->horizontalScrollBar()->isVisible();
+        };
+        QTRY_VERIFY(whole());
+
+        // 200 typed, then the fit.
+        zoom->lineEdit()->selectAll();
+        QTest::keyClicks(zoom->lineEdit(), QStringLiteral("200"));
+        QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+        QCOMPARE(zoom->currentText(), QStringLiteral("200%"));
+        preview->findChild<QAction*>(fit)->trigger();
+        QCOMPARE(zoom->currentText(), fit == QLatin1String("fitPageAction") ? QStringLiteral("Fit page") : QStringLiteral("Fit width"));
+        if (fit == QLatin1String("fitPageAction"))
+            QTRY_VERIFY(whole());
+        else
+            QTRY_VERIFY(qAbs(drawnPaper(view).width() - (view->viewport()->width() - 16)) <= 2
+                        && !view->horizontalScrollBar()->isVisible());
+        const int fitted = drawnWidth(view);
+
+        // The step: from the size shown, which the zoom box then tells.
+        preview->findChild<QAction*>(step)->trigger();
+        const qreal percent = zoomShown(zoom);
+        QVERIFY2(percent > 0, qPrintable(zoom->currentText()));
+        QTRY_VERIFY2(qAbs(drawnWidth(view) - fitted * ratio) <= 2,
+                     qPrintable(QStringLiteral("%1 after %2").arg(drawnWidth(view)).arg(fitted)));
+        const int stepped = drawnWidth(view);
+        const qreal fullWidth = points.width() / 72.0 * QGuiApplication::primaryScreen()->logicalDotsPerInch();
+        QVERIFY2(qAbs(fullWidth * percent / 100 - stepped) <= 2,
+                 qPrintable(QStringLiteral("%1 shows %2 pixels").arg(zoom->currentText()).arg(stepped)));
+    }
+
+    // Copies and Reverse do not apply to a PDF file, which holds the page once in order: the
+    // print dialog greys them there, shows what the file gets, and keeps nothing else for the next
+    // print.
+    void printToFileGreysCopiesAndOrder_data()
+    {
+        QTest::addColumn<bool>("fromPreview");
+        QTest::newRow("File > Print") << false;
+        QTest::newRow("the preview's Print") << true;
+    }
+    void printToFileGreysCopiesAndOrder()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("A printer is installed: the print dialog proposes it, not a PDF file.");
+        QFETCH(bool, fromPreview);
+        ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        if (fromPreview) {
+            QVERIFY(pickFromFileMenu(run.frame, kPrintPreview));
+            QVERIFY(waitFor([] { return previewWindow() && !busyCursorShown(); }, 60000));
+            previewWindow()->findChild<QAction*>(QStringLiteral("printAction"))->trigger();
+        } else {
+            QVERIFY(pickFromFileMenu(run.frame, kPrint));
+        }
+        QPrintDialog* dialog = printDialog();
+        QVERIFY(dialog);
+        const QString pdf = dialog->printer()->outputFileName();
+        QVERIFY(pdf.endsWith(QLatin1String(".pdf")));
+        QFile::remove(pdf);
+        // The dialog's options, as the user opens them, and Copies 2 and Reverse where they can be set.
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text().contains(QStringLiteral("Options")) && button->text().contains(u'>'))
+                button->click();
+        auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
+        auto* reverse = dialog->findChild<QCheckBox*>(QStringLiteral("reverse"));
+        auto* collate = dialog->findChild<QCheckBox*>(QStringLiteral("collate"));
+        QVERIFY(copies && reverse && collate);
+        QVERIFY(copies->isVisible() && reverse->isVisible());
+        copies->setFocus();
+        copies->selectAll();
+        QTest::keyClicks(copies, QStringLiteral("2"));
+        QTest::mouseClick(reverse, Qt::LeftButton);
+        QVERIFY(!copies->isEnabled());
+        QVERIFY(!reverse->isEnabled());
+        QVERIFY(!collate->isEnabled());
+        QCOMPARE(copies->value(), 1);
+        QVERIFY(!reverse->isChecked());
+        dialog->accept();
+        QVERIFY(waitFor([pdf] { return !busyCursorShown() && QFile::exists(pdf); }, 60000));
+
+        // One copy, in order.
+        QPdfDocument document;
+        QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
+        QString text;
+        for (int page = 0; page < document.pageCount(); ++page)
+            text += document.getAllText(page).text() + u'\n';
+        QCOMPARE(text.count(QStringLiteral("Paragraph 0:")), 1);
+        QCOMPARE(text.count(QStringLiteral("Paragraph 399:")), 1);
+        QVERIFY(document.getAllText(0).text().contains(QStringLiteral("Paragraph 0:")));
+        QVERIFY(text.indexOf(QStringLiteral("Paragraph 200:")) < text.indexOf(QStringLiteral("Paragraph 399:")));
+
+        // The next print shows the same.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(pickFromFileMenu(run.frame, kPrint));
+        dialog = printDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QSpinBox*>(QStringLiteral("copies"))->value(), 1);
+        QVERIFY(!dialog->findChild<QCheckBox*>(QStringLiteral("reverse"))->isChecked());
+        QCOMPARE(dialog->printer()->copyCount(), 1);
+        QCOMPARE(dialog->printer()->pageOrder(), QPrinter::FirstPageFirst);
+        dialog->reject();
     }
 };
 
