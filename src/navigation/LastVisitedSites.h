@@ -46,6 +46,9 @@ public:
     // the count stays as it is. An empty list writes nothing, as Save would not. False when the
     // write failed or the file is kept as it was found.
     bool Keep();
+    // What the user is to be told, once, of a file Load could not read: where it was set aside
+    // (a new file took its place), or why it could not be. Empty afterwards and when all was well.
+    QString TakeNotice();
     // The file text Save and Keep write for the sites listed now.
     QString FileText() const { return FormatFile(m_sites); }
     // Empties the store, deletes the file, and offers to blank the typed addresses.
@@ -86,12 +89,16 @@ private:
     void clear();
     void appendRecord(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
     void mergeTypedUrls();
+    // A file that could not be read goes aside and the list read so far is written in its place.
+    void setFileAside(const QString& path, const QString& why);
+    bool writeList();
 
     QString m_filePath;
     std::list<VisitedSitePtr> m_sites;
     int m_nCount = 0;
-    // The file exists but could not be read or made no sense: it is kept, never written over.
+    // The file could not be read and could not be set aside either: it is never written over.
     bool m_bKeepFile = false;
+    QString m_notice;
 };
 
 // The system browser's typed addresses, "url1", "url2", ... of the registry key below, in order;

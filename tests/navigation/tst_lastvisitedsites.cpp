@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/TextFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 
@@ -356,15 +357,43 @@ private slots:
         QCOMPARE(orvtest::modeOf(m_path), 0600);
     }
 
-    void unreadableFileIsKept()
+    // A file that cannot be read goes aside under a dated name with its bytes, a new list takes
+    // its place at once, and the user is told once; the other address box reads the new file.
+    void unreadableFileIsSetAside_data()
     {
-        writeFile(m_path, QByteArray("<lastvisited>\r\n\t<site><url>http://cut.example/</url>"));
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<lastvisited>\r\n"
+                                                 "\t<site>\r\n\t\t<url>http://cut.example/</url>");
+        QTest::newRow("no site list") << QByteArray("\x1f\x8b\x08 not a list");
+    }
+    void unreadableFileIsSetAside()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString folder = QFileInfo(m_path).absolutePath();
+        writeFile(m_path, bytes);
+        setTypedUrls({QStringLiteral("http://typed.example/")});
         CLastVisitedSites store(m_path);
         store.Load();
-        QCOMPARE(store.GetCount(), 0);
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("user.config-damaged-*.xml")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(folder + u'/' + aside.first()), bytes);
+        QCOMPARE(readFile(m_path), orv::os::encodeTextCrLf(store.FileText()));
+        const QString notice = store.TakeNotice();
+        QVERIFY2(notice.contains(m_path) && notice.contains(folder + u'/' + aside.first()), qPrintable(notice));
+        QVERIFY(store.TakeNotice().isEmpty());
+
+        CLastVisitedSites other(m_path);
+        other.Load();
+        QVERIFY(other.TakeNotice().isEmpty());
+        QCOMPARE(other.Find(QStringLiteral("http://typed.example/")), 0);
+
+        // What is visited from now on is kept.
         store.AddOrUpdate(QStringLiteral("http://a.example/"), QStringLiteral("A"), {}, {});
-        store.Save();
-        QCOMPARE(readFile(m_path), QByteArray("<lastvisited>\r\n\t<site><url>http://cut.example/</url>"));
+        QVERIFY(store.Save());
+        CLastVisitedSites next(m_path);
+        next.Load();
+        QCOMPARE(next.Find(QStringLiteral("http://a.example/")), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("user.config-damaged-*.xml")}, QDir::Files), aside);
     }
 
     void iconsLoadFromTheFolder()
