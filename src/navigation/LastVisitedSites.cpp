@@ -198,6 +198,7 @@ void CLastVisitedSites::Load()
 {
     clear();
     m_bKeepFile = false;
+    m_bEmptied = false;
 
     QFile file(m_filePath.isEmpty() ? QString() : orv::os::resolvePath(m_filePath));
     QString damage;
@@ -294,7 +295,8 @@ QString CLastVisitedSites::FormatFile(const std::list<VisitedSitePtr>& sites)
 
 bool CLastVisitedSites::Save()
 {
-    if (m_nCount == 0 || !Keep())
+    // A list the user emptied is written empty, or the next start would bring the sites back.
+    if ((m_nCount == 0 && !m_bEmptied) || !Keep())
         return false;
     m_nCount = 0;
     return true;
@@ -302,7 +304,7 @@ bool CLastVisitedSites::Save()
 
 bool CLastVisitedSites::Keep()
 {
-    if (m_sites.empty())
+    if (m_sites.empty() && !m_bEmptied)
         return true;
     if (m_filePath.isEmpty())
         return false;
@@ -311,7 +313,10 @@ bool CLastVisitedSites::Keep()
                  qPrintable(m_filePath));
         return false;
     }
-    return writeList();
+    if (!writeList())
+        return false;
+    m_bEmptied = false;
+    return true;
 }
 
 bool CLastVisitedSites::writeList()
@@ -412,5 +417,7 @@ int CLastVisitedSites::Remove(const QString& url)
         return -1;
     m_sites.erase(std::next(m_sites.begin(), index));
     m_nCount = qMax(0, m_nCount - 1);
+    if (m_sites.empty())
+        m_bEmptied = true;
     return index;
 }

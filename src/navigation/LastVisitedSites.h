@@ -39,12 +39,13 @@ public:
     void Load();
     // Writes every listed site (atomically, into a private file in a private folder), then
     // reports a count of 0 until sites are added or the store is loaded again. Does nothing
-    // while the count is 0. True when the file was written; false when there was nothing to
-    // write or the write failed, which keeps the old file as it was and the sites listed.
+    // while the count is 0, unless Remove emptied the list since it was last written: the
+    // empty list is written then. True when the file was written; false when there was nothing
+    // to write or the write failed, which keeps the old file as it was and the sites listed.
     bool Save();
     // Writes every listed site as Save does while the program runs, so that a crash loses none;
-    // the count stays as it is. An empty list writes nothing, as Save would not. False when the
-    // write failed or the file is kept as it was found.
+    // the count stays as it is. An empty list writes nothing unless Remove emptied it. False
+    // when the write failed or the file is kept as it was found.
     bool Keep();
     // What the user is to be told, once, of a file Load could not read: where it was set aside
     // (a new file took its place), or why it could not be. Empty afterwards and when all was well.
@@ -98,6 +99,8 @@ private:
     int m_nCount = 0;
     // The file could not be read and could not be set aside either: it is never written over.
     bool m_bKeepFile = false;
+    // Remove took the last site since the list was written: the empty list is the user's.
+    bool m_bEmptied = false;
     QString m_notice;
 };
 

@@ -164,6 +164,8 @@ private slots:
 
     // First: the process loads its browsing history once, and this start must be the one.
     void damagedHistoryFilesAreSetAside();
+    void deletedAddressesStayDeleted_data();
+    void deletedAddressesStayDeleted();
 
 private:
     orvtest::HttpServer m_server;
@@ -251,6 +253,62 @@ void TestHistoryFiles::damagedHistoryFilesAreSetAside()
     QVERIFY(!pages.takeSetAside());
     QCOMPARE(pages.entries().value(0).url, after);
     QVERIFY(again.close());
+}
+
+void TestHistoryFiles::deletedAddressesStayDeleted_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("closed") << false;
+    QTest::newRow("killed") << true;
+}
+
+// An address typed and visited, then Tools > Options > General > Browser History: each entry
+// selected and deleted, OK. After a close, or a kill once the change is on disk, the next start
+// lists none of them.
+void TestHistoryFiles::deletedAddressesStayDeleted()
+{
+    QFETCH(bool, killed);
+    const QString address = m_server.url(QStringLiteral("/deleted.html")).toString();
+    {
+        Run run;
+        QVERIFY(run.started);
+        QVERIFY(run.visit(address));
+        QVERIFY(QTest::qWaitFor([&] { return readFile(addressFile()).contains(address.toUtf8()); }, kStoreWaitMs));
+
+        QStringList shown;
+        run.inOptions = [&](CPageGeneral& general) {
+            QComboBox* list = general.HistoryList();
+            auto* remove = qobject_cast<QAbstractButton*>(GetDlgItem(&general, CPageGeneral::kDeleteId));
+            if (!list || !remove)
+                return;
+            shown = listed(list);
+            while (list->count() > 0) {
+                list->setCurrentIndex(0);
+                remove->click();
+            }
+        };
+        QVERIFY(run.openOptions());
+        QVERIFY2(shown.contains(address), qPrintable(shown.join(u' ')));
+        QCOMPARE(GetAddressCombo()->Sites().GetCount(), 0);
+        if (killed) {
+            // A kill leaves what is on disk: the deletion must be there before it.
+            QVERIFY2(QTest::qWaitFor([&] { return !readFile(addressFile()).contains(address.toUtf8()); }, kStoreWaitMs),
+                     "the deletion was not kept while the program ran");
+            run.end();
+        } else {
+            QVERIFY(run.close());
+        }
+    }
+    QVERIFY(!readFile(addressFile()).contains(address.toUtf8()));
+
+    Run next;
+    QVERIFY(next.started);
+    QCOMPARE(GetAddressCombo()->Sites().Find(address), -1);
+    QStringList shown;
+    next.inOptions = [&](CPageGeneral& general) { shown = listed(general.HistoryList()); };
+    QVERIFY(next.openOptions());
+    QVERIFY2(!shown.contains(address), qPrintable(shown.join(u' ')));
+    QVERIFY(next.close());
 }
 
 ORV_TEST_MAIN(TestHistoryFiles)

@@ -396,6 +396,45 @@ private slots:
         QCOMPARE(QDir(folder).entryList({QStringLiteral("user.config-damaged-*.xml")}, QDir::Files), aside);
     }
 
+    // The user removed every site: the empty list is written, while the program runs and at the
+    // close, so the next start lists none. Once written, nothing more is written.
+    void emptiedListIsStored_data()
+    {
+        QTest::addColumn<bool>("atClose");
+        QTest::newRow("while running") << false;
+        QTest::newRow("at the close") << true;
+    }
+    void emptiedListIsStored()
+    {
+        QFETCH(bool, atClose);
+        writeFile(m_path, listFile(2));
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.Remove(QStringLiteral("http://site1.example/")), 1);
+        QCOMPARE(store.Remove(QStringLiteral("http://site0.example/")), 0);
+        QVERIFY(atClose ? store.Save() : store.Keep());
+        CLastVisitedSites next(m_path);
+        next.Load();
+        QCOMPARE(next.GetCount(), 0);
+        QVERIFY(next.TakeNotice().isEmpty());
+        QVERIFY(readFile(m_path).contains("<lastvisited>"));
+        QFile::remove(m_path);
+        store.Keep();
+        store.Save();
+        QVERIFY(!QFile::exists(m_path));
+    }
+
+    // A list that holds nothing because nothing was there writes nothing.
+    void emptyListWritesNothing()
+    {
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.Remove(QStringLiteral("http://none.example/")), -1);
+        QVERIFY(store.Keep());
+        QVERIFY(!store.Save());
+        QVERIFY(!QFile::exists(m_path));
+    }
+
     void iconsLoadFromTheFolder()
     {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
