@@ -16,6 +16,8 @@
 #include "tabs/TabOpening.h"
 #include "frame/Transparency.h"
 
+#include "navigation/ComboBoxURL.h"
+#include "navigation/HistoryTree.h"
 #include "navigation/SearchEngines.h"
 #include "options/MouseClicks.h"
 #include "platform/framework/CommandIds.h"
@@ -93,6 +95,22 @@ void tellRegistryStoreNotices()
             break;
         }
     }
+    if (!parts.isEmpty())
+        AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
+}
+
+// History files that could not be read were set aside when the window was built: the user
+// learns where they are, once.
+void tellHistoryFileNotices()
+{
+    QStringList parts;
+    CComboBoxURL* video = GetVideoAddressCombo();
+    for (CComboBoxURL* box : {GetAddressCombo(), video}) {
+        if (const QString notice = box ? box->Sites().TakeNotice() : QString(); !notice.isEmpty())
+            parts << notice;
+    }
+    if (const QString notice = CHistoryTree::TakeStoreNotice(); !notice.isEmpty())
+        parts << notice;
     if (!parts.isEmpty())
         AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
 }
@@ -254,6 +272,7 @@ BOOL COrvApp::InitInstance()
     WriteProfileInt(kMainFrameSection, kReloadMode, 0);
     m_bReloadModeToClear = false;
     m_bStarted = true;
+    tellHistoryFileNotices();
     // The default-browser question comes with the start-up prompts (the frame's own).
     return TRUE;
 }

@@ -91,6 +91,20 @@ BOOL CHistoryTree::Refresh()
     return FALSE;
 }
 
+QString CHistoryTree::TakeStoreNotice()
+{
+    const auto setAside = orv::webcontrol::UrlHistory::shared().takeSetAside();
+    if (!setAside)
+        return {};
+    if (setAside->aside.isEmpty())
+        return QStringLiteral("The browsing history %1 could not be read, and it could not be set aside (%2). It is "
+                              "left as it is, and the pages visited now will not be kept in it.")
+            .arg(setAside->file, setAside->reason);
+    return QStringLiteral("The browsing history %1 could not be read. It has been kept as %2, and a new browsing "
+                          "history has been started.")
+        .arg(setAside->file, setAside->aside);
+}
+
 void CHistoryTree::Fill(const QList<orv::webcontrol::UrlHistoryEntry>& entries, const QDateTime& now)
 {
     if (!m_tree)

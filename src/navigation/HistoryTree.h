@@ -48,6 +48,9 @@ public:
     // ftp or file.
     BOOL AddUrlItem(const orv::webcontrol::UrlHistoryEntry& entry, int n);
     CHisTreeCtrl* GetTreeCtrl() const { return m_tree; }
+    // What the user is to be told, once, of a URL history file that could not be read: where it
+    // was set aside, or why it could not be. Empty afterwards and when it read well.
+    static QString TakeStoreNotice();
 
     // Opens an address in a new tab; the frame sets it.
     std::function<void(const QString&)> m_openUrl;

@@ -3,6 +3,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/StringTable.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/DamagedFiles.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/TextFiles.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
+
+#include <utility>
 
 namespace {
 
@@ -195,13 +198,13 @@ void CLastVisitedSites::Load()
 {
     clear();
     m_bKeepFile = false;
+    m_bEmptied = false;
 
     QFile file(m_filePath.isEmpty() ? QString() : orv::os::resolvePath(m_filePath));
+    QString damage;
     if (!m_filePath.isEmpty() && file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("Last-visited sites: %s cannot be read (%s); it is kept as it is",
-                     qPrintable(file.fileName()), qPrintable(file.errorString()));
-            m_bKeepFile = true;
+            damage = file.errorString();
         } else {
             // Read whole: a cut read would miss the closing tag and lose every site.
             const QByteArray bytes = file.readAll();
@@ -211,11 +214,8 @@ void CLastVisitedSites::Load()
             const QString text = orv::os::normalizeLineEnds(orv::os::decodeText(bytes));
             int pos = 0;
             const QString body = ExtractXmlTag(text, QStringLiteral("lastvisited"), pos);
-            if (pos == 0) {
-                qWarning("Last-visited sites: %s holds no site list; it is kept as it is",
-                         qPrintable(file.fileName()));
-                m_bKeepFile = true;
-            }
+            if (pos == 0)
+                damage = QStringLiteral("it holds no site list");
             const QString folder = IconFolder();
             int sitePos = 0;
             for (;;) {
@@ -237,6 +237,36 @@ void CLastVisitedSites::Load()
         }
     }
     mergeTypedUrls();
+    if (!damage.isEmpty())
+        setFileAside(file.fileName(), damage);
+}
+
+void CLastVisitedSites::setFileAside(const QString& path, const QString& why)
+{
+    qWarning("Last-visited sites: %s cannot be read (%s)", qPrintable(path), qPrintable(why));
+    QString aside;
+    QString error;
+    if (!orv::os::setDamagedFileAside(path, &aside, &error)) {
+        qWarning("Last-visited sites: %s cannot be set aside (%s); it is kept as it is", qPrintable(path),
+                 qPrintable(error));
+        m_bKeepFile = true;
+        m_notice = QStringLiteral("The address history %1 could not be read, and it could not be set aside (%2). "
+                                  "It is left as it is, and the addresses visited now will not be kept in it.")
+                       .arg(path, error);
+        return;
+    }
+    qWarning("Last-visited sites: the damaged file is kept as %s", qPrintable(aside));
+    m_notice = QStringLiteral("The address history %1 could not be read. It has been kept as %2, and a new "
+                              "address history has been started.")
+                   .arg(path, aside);
+    // In its place at once: the other address box reads the new one, and every later write
+    // has a file to replace.
+    writeList();
+}
+
+QString CLastVisitedSites::TakeNotice()
+{
+    return std::exchange(m_notice, QString());
 }
 
 void CLastVisitedSites::mergeTypedUrls()
@@ -265,7 +295,8 @@ QString CLastVisitedSites::FormatFile(const std::list<VisitedSitePtr>& sites)
 
 bool CLastVisitedSites::Save()
 {
-    if (m_nCount == 0 || !Keep())
+    // A list the user emptied is written empty, or the next start would bring the sites back.
+    if ((m_nCount == 0 && !m_bEmptied) || !Keep())
         return false;
     m_nCount = 0;
     return true;
@@ -273,7 +304,7 @@ bool CLastVisitedSites::Save()
 
 bool CLastVisitedSites::Keep()
 {
-    if (m_sites.empty())
+    if (m_sites.empty() && !m_bEmptied)
         return true;
     if (m_filePath.isEmpty())
         return false;
@@ -282,6 +313,14 @@ bool CLastVisitedSites::Keep()
                  qPrintable(m_filePath));
         return false;
     }
+    if (!writeList())
+        return false;
+    m_bEmptied = false;
+    return true;
+}
+
+bool CLastVisitedSites::writeList()
+{
     const QString path = orv::os::resolvePath(m_filePath);
     QString error;
     if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
@@ -378,5 +417,7 @@ int CLastVisitedSites::Remove(const QString& url)
         return -1;
     m_sites.erase(std::next(m_sites.begin(), index));
     m_nCount = qMax(0, m_nCount - 1);
+    if (m_sites.empty())
+        m_bEmptied = true;
     return index;
 }

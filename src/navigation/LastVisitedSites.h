@@ -39,13 +39,17 @@ public:
     void Load();
     // Writes every listed site (atomically, into a private file in a private folder), then
     // reports a count of 0 until sites are added or the store is loaded again. Does nothing
-    // while the count is 0. True when the file was written; false when there was nothing to
-    // write or the write failed, which keeps the old file as it was and the sites listed.
+    // while the count is 0, unless Remove emptied the list since it was last written: the
+    // empty list is written then. True when the file was written; false when there was nothing
+    // to write or the write failed, which keeps the old file as it was and the sites listed.
     bool Save();
     // Writes every listed site as Save does while the program runs, so that a crash loses none;
-    // the count stays as it is. An empty list writes nothing, as Save would not. False when the
-    // write failed or the file is kept as it was found.
+    // the count stays as it is. An empty list writes nothing unless Remove emptied it. False
+    // when the write failed or the file is kept as it was found.
     bool Keep();
+    // What the user is to be told, once, of a file Load could not read: where it was set aside
+    // (a new file took its place), or why it could not be. Empty afterwards and when all was well.
+    QString TakeNotice();
     // The file text Save and Keep write for the sites listed now.
     QString FileText() const { return FormatFile(m_sites); }
     // Empties the store, deletes the file, and offers to blank the typed addresses.
@@ -86,12 +90,18 @@ private:
     void clear();
     void appendRecord(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
     void mergeTypedUrls();
+    // A file that could not be read goes aside and the list read so far is written in its place.
+    void setFileAside(const QString& path, const QString& why);
+    bool writeList();
 
     QString m_filePath;
     std::list<VisitedSitePtr> m_sites;
     int m_nCount = 0;
-    // The file exists but could not be read or made no sense: it is kept, never written over.
+    // The file could not be read and could not be set aside either: it is never written over.
     bool m_bKeepFile = false;
+    // Remove took the last site since the list was written: the empty list is the user's.
+    bool m_bEmptied = false;
+    QString m_notice;
 };
 
 // The system browser's typed addresses, "url1", "url2", ... of the registry key below, in order;

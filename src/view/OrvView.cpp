@@ -243,8 +243,12 @@ COrvView::COrvView()
 
 COrvView::~COrvView()
 {
-    if (CBrowserViewHost* host = BrowserViewHost())
-        host->AppendClosedTabUrls(m_history.m_arrHistory);
+    if (CBrowserViewHost* host = BrowserViewHost()) {
+        QStringList urls = m_history.m_arrHistory;
+        if (!m_strFailedUrl.isEmpty())
+            urls.append(m_strFailedUrl);
+        host->AppendClosedTabUrls(urls);
+    }
 }
 
 void COrvView::OnDestroy()
@@ -669,6 +673,7 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
         m_pThumbnail->Reset();
         ++m_nNavigationStarts;
         m_historyBeforeNavigation = m_history;
+        m_strFailedUrl.clear();
     }
     m_strNavigatingUrl = url;
     // A redirect continues the navigation that started it.
@@ -819,8 +824,10 @@ void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info)
     m_bNavigationOk = FALSE;
     // The engine shows its error page, and names it, before it reports the failure: the failed
     // address leaves the tab's history again.
-    if (info.topLevel)
+    if (info.topLevel) {
         m_history = m_historyBeforeNavigation;
+        m_strFailedUrl = info.url.toString();
+    }
 }
 
 void COrvView::OnPageProcessEnded(orv::webcontrol::PageEnd how)

@@ -250,6 +250,9 @@ private:
     unsigned m_nNavigationStarts = 0;
     // The tab's history as the last top-level navigation found it.
     TabHistory m_historyBeforeNavigation;
+    // The address of the page that failed to load and whose error page the tab shows; it is in
+    // no history, yet the tab goes to the closed tabs with it.
+    QString m_strFailedUrl;
     std::unique_ptr<CPageThumbnail> m_pThumbnail;
 };
 

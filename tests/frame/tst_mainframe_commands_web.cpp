@@ -35,8 +35,10 @@
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -214,6 +216,68 @@ private slots:
         QCOMPARE(run.frame->GetTabCount(), 3);
         run.frame->SendMessage(WM_COMMAND, 33101);
         QVERIFY(g_ClosedTabUrls.isEmpty());
+    }
+
+    // A tab whose page failed to load (the engine's error page of a refused connection) goes to
+    // the closed tabs with that address, as their newest: Ctrl+Shift+T brings it back after the
+    // tab is closed with Ctrl+F4. A full list makes room for it.
+    void failedPageIsReopened_data()
+    {
+        QTest::addColumn<bool>("newTab");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("the only page of a new tab") << true << 0;
+        QTest::newRow("after a page") << false << 0;
+        QTest::newRow("full list") << false << int(kMaxClosedTabUrls);
+    }
+    void failedPageIsReopened()
+    {
+        QFETCH(bool, newTab);
+        QFETCH(int, listed);
+        QString refused;
+        {
+            orvtest::HttpServer closed;
+            refused = closed.url(QStringLiteral("/gone.html")).toString();
+        }
+        for (int i = 0; i < listed; ++i)
+            g_ClosedTabUrls.append(QStringLiteral("about:blank#%1").arg(i));
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        if (newTab) {
+            QTest::keyClick(run.frame, Qt::Key_T, Qt::ControlModifier);
+            QCOMPARE(run.frame->GetTabCount(), 1);
+        } else {
+            QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
+        }
+        COrvView* view = run.activeView();
+        QVERIFY(view);
+        QSignalSpy failed(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NavigateError);
+        CComboBoxURL* box = GetAddressCombo();
+        QLineEdit* edit = box->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, refused);
+        // The list of matching sites, when it shows, has the keys.
+        QTest::keyClick(box->isDroppedDown() ? box->comboBox()->view() : static_cast<QWidget*>(edit), Qt::Key_Return);
+        QVERIFY(failed.wait());
+        QVERIFY(!box->isDroppedDown());
+
+        run.frame->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(run.frame.data()));
+        const QPointer<COrvView> closing(view);
+        QTest::keyClick(run.frame, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(!closing);
+        QCOMPARE(run.frame->GetTabCount(), 0);
+        QCOMPARE(g_ClosedTabUrls.value(g_ClosedTabUrls.size() - 1), refused);
+        if (listed == kMaxClosedTabUrls)
+            QCOMPARE(g_ClosedTabUrls.size(), int(kMaxClosedTabUrls));
+
+        QTest::keyClick(run.frame, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(run.frame->GetTabCount(), 1);
+        QVERIFY(run.activeView());
+        QCOMPARE(run.activeView()->GetOrvDoc()->GetUrl(), refused);
+        QVERIFY(!g_ClosedTabUrls.contains(refused));
     }
 
     // The frame sees a double click on a tab first (Duplicate); one it leaves reaches the tabs as

@@ -207,20 +207,45 @@ private slots:
         QCOMPARE(QFile(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
-    void storeNeverReplacesWhatItCouldNotRead()
+    // A file that cannot be read goes aside under a dated name with its bytes and a new one is
+    // written in its place, so the visits from now on are kept; the user is told of it once.
+    void storeSetsADamagedFileAside_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cut short") << QByteArray("{\"entries\":[{\"url\":\"http://a.test/\",\"ti");
+        QTest::newRow("no entry list") << QByteArray("[1, 2]");
+    }
+    void storeSetsADamagedFileAside()
+    {
+        QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("UrlHistory.json"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{ damaged");
+        file.write(bytes);
         file.close();
-        UrlHistory store(path);
-        QVERIFY(store.readFailed());
-        store.record(QStringLiteral("http://a.test/"), QStringLiteral("A"));
-        QVERIFY(!store.flush());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("{ damaged"));
+        {
+            UrlHistory store(path);
+            QVERIFY(!store.readFailed());
+            QVERIFY(store.entries().isEmpty());
+            const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("UrlHistory-damaged-*.json")}, QDir::Files);
+            QCOMPARE(aside.size(), 1);
+            QFile kept(dir.filePath(aside.first()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), bytes);
+            QVERIFY(QFile::exists(path));
+            const auto told = store.takeSetAside();
+            QVERIFY(told);
+            QCOMPARE(told->file, path);
+            QCOMPARE(told->aside, dir.filePath(aside.first()));
+            QVERIFY(!store.takeSetAside());
+            store.record(QStringLiteral("http://b.test/"), QStringLiteral("B"));
+            QVERIFY(store.flush());
+        }
+        UrlHistory next(path);
+        QVERIFY(!next.takeSetAside());
+        QCOMPARE(next.entries().size(), 1);
+        QCOMPARE(next.entries().first().url, QStringLiteral("http://b.test/"));
     }
 
     void failedWriteKeepsTheOldFile()

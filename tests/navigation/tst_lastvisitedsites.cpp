@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/TextFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 
@@ -356,15 +357,82 @@ private slots:
         QCOMPARE(orvtest::modeOf(m_path), 0600);
     }
 
-    void unreadableFileIsKept()
+    // A file that cannot be read goes aside under a dated name with its bytes, a new list takes
+    // its place at once, and the user is told once; the other address box reads the new file.
+    void unreadableFileIsSetAside_data()
     {
-        writeFile(m_path, QByteArray("<lastvisited>\r\n\t<site><url>http://cut.example/</url>"));
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<lastvisited>\r\n"
+                                                 "\t<site>\r\n\t\t<url>http://cut.example/</url>");
+        QTest::newRow("no site list") << QByteArray("\x1f\x8b\x08 not a list");
+    }
+    void unreadableFileIsSetAside()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString folder = QFileInfo(m_path).absolutePath();
+        writeFile(m_path, bytes);
+        setTypedUrls({QStringLiteral("http://typed.example/")});
         CLastVisitedSites store(m_path);
         store.Load();
-        QCOMPARE(store.GetCount(), 0);
+        const QStringList aside = QDir(folder).entryList({QStringLiteral("user.config-damaged-*.xml")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(folder + u'/' + aside.first()), bytes);
+        QCOMPARE(readFile(m_path), orv::os::encodeTextCrLf(store.FileText()));
+        const QString notice = store.TakeNotice();
+        QVERIFY2(notice.contains(m_path) && notice.contains(folder + u'/' + aside.first()), qPrintable(notice));
+        QVERIFY(store.TakeNotice().isEmpty());
+
+        CLastVisitedSites other(m_path);
+        other.Load();
+        QVERIFY(other.TakeNotice().isEmpty());
+        QCOMPARE(other.Find(QStringLiteral("http://typed.example/")), 0);
+
+        // What is visited from now on is kept.
         store.AddOrUpdate(QStringLiteral("http://a.example/"), QStringLiteral("A"), {}, {});
+        QVERIFY(store.Save());
+        CLastVisitedSites next(m_path);
+        next.Load();
+        QCOMPARE(next.Find(QStringLiteral("http://a.example/")), 1);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("user.config-damaged-*.xml")}, QDir::Files), aside);
+    }
+
+    // The user removed every site: the empty list is written, while the program runs and at the
+    // close, so the next start lists none. Once written, nothing more is written.
+    void emptiedListIsStored_data()
+    {
+        QTest::addColumn<bool>("atClose");
+        QTest::newRow("while running") << false;
+        QTest::newRow("at the close") << true;
+    }
+    void emptiedListIsStored()
+    {
+        QFETCH(bool, atClose);
+        writeFile(m_path, listFile(2));
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.Remove(QStringLiteral("http://site1.example/")), 1);
+        QCOMPARE(store.Remove(QStringLiteral("http://site0.example/")), 0);
+        QVERIFY(atClose ? store.Save() : store.Keep());
+        CLastVisitedSites next(m_path);
+        next.Load();
+        QCOMPARE(next.GetCount(), 0);
+        QVERIFY(next.TakeNotice().isEmpty());
+        QVERIFY(readFile(m_path).contains("<lastvisited>"));
+        QFile::remove(m_path);
+        store.Keep();
         store.Save();
-        QCOMPARE(readFile(m_path), QByteArray("<lastvisited>\r\n\t<site><url>http://cut.example/</url>"));
+        QVERIFY(!QFile::exists(m_path));
+    }
+
+    // A list that holds nothing because nothing was there writes nothing.
+    void emptyListWritesNothing()
+    {
+        CLastVisitedSites store(m_path);
+        store.Load();
+        QCOMPARE(store.Remove(QStringLiteral("http://none.example/")), -1);
+        QVERIFY(store.Keep());
+        QVERIFY(!store.Save());
+        QVERIFY(!QFile::exists(m_path));
     }
 
     void iconsLoadFromTheFolder()

@@ -1,6 +1,7 @@
 #include "UrlHistory.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/DamagedFiles.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PrivateFiles.h"
 
@@ -63,15 +64,14 @@ void UrlHistory::load()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("History: %s cannot be read: %s", qPrintable(m_path), qPrintable(file.errorString()));
-        m_readFailed = true;
+        setFileAside(file.errorString());
         return;
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning("History: %s is damaged and is left as it is", qPrintable(m_path));
-        m_readFailed = true;
+        setFileAside(error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("no entry list"));
         return;
     }
     const QJsonArray list = document.object().value(QLatin1String("entries")).toArray();
@@ -85,6 +85,22 @@ void UrlHistory::load()
         if (!entry.url.isEmpty() && m_entries.size() < kMaxEntries)
             m_entries.append(entry);
     }
+}
+
+void UrlHistory::setFileAside(const QString& why)
+{
+    qWarning("History: %s cannot be read: %s", qPrintable(m_path), qPrintable(why));
+    SetAside what{m_path, {}, {}};
+    if (!orv::os::setDamagedFileAside(m_path, &what.aside, &what.reason)) {
+        qWarning("History: %s cannot be set aside (%s); it is left as it is", qPrintable(m_path),
+                 qPrintable(what.reason));
+        m_readFailed = true;
+    } else {
+        qWarning("History: the damaged file is kept as %s", qPrintable(what.aside));
+        // A new file in its place, so that the visits from now on are kept.
+        flush();
+    }
+    m_setAside = what;
 }
 
 void UrlHistory::record(const QString& url, const QString& title, const QDateTime& when)

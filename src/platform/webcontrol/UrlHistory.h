@@ -11,6 +11,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 namespace orv::webcontrol {
 
 struct UrlHistoryEntry
@@ -43,15 +46,27 @@ public:
     QList<UrlHistoryEntry> entries() const { return m_entries; }
     void clear();
     // Writes the file now; false when it could not be written (the old file stays) or when the
-    // file could not be read at the start (it is then never replaced).
+    // file could not be read at the start and could not be set aside (it is then never replaced).
     bool flush();
     bool readFailed() const { return m_readFailed; }
+
+    // A file that could not be read at the start is moved aside under a dated name and a new one
+    // is written in its place; when it cannot be moved it stays and is never written over.
+    struct SetAside
+    {
+        QString file;
+        QString aside; // empty: it could not be moved, for the reason below
+        QString reason;
+    };
+    // What became of such a file, once; nothing afterwards and when the file read well.
+    std::optional<SetAside> takeSetAside() { return std::exchange(m_setAside, std::nullopt); }
 
     // The most entries kept; older ones are dropped.
     static constexpr int kMaxEntries = 5000;
 
 private:
     void load();
+    void setFileAside(const QString& why);
     void scheduleWrite();
 
     QString m_path;
@@ -59,6 +74,7 @@ private:
     QTimer m_writeTimer;
     bool m_dirty = false;
     bool m_readFailed = false;
+    std::optional<SetAside> m_setAside;
 };
 
 } // namespace orv::webcontrol

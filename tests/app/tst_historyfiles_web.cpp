@@ -1,0 +1,315 @@
+// The address history and the browsing history on disk, through the program's start and its
+// close: a damaged file is set aside and the user told once; addresses the user deleted in
+// Options stay deleted after a close and after a kill.
+
+#include "AppRunFixture.h"
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "ProgramProcess.h"
+#include "SupportFileFixture.h"
+#include "TestEnvironment.h"
+
+#include "navigation/ComboBoxURL.h"
+#include "navigation/LastVisitedSites.h"
+#include "options/OptionsDialog.h"
+#include "options/PageGeneral.h"
+#include "settings/FrameSettings.h"
+#include "system/FolderHelpers.h"
+#include "tabs/TabOpening.h"
+#include "updates/UpdateFlags.h"
+
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/registry/AppProfile.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
+#include "platform/webcontrol/UrlHistory.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+constexpr int kStoreWaitMs = 60000;
+constexpr int kCutTo = 120;
+constexpr UINT ID_TOOLS_OPTIONS = 32803;
+
+CAppProfile profile()
+{
+    CAppProfile p;
+    p.SetProfileName(QStringLiteral("Orvella"));
+    p.SetRegistryKey(QString::fromLatin1(COrvApp::kRegistryKey));
+    return p;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString addressFile()
+{
+    return CLastVisitedSites::DefaultFilePath();
+}
+
+QString browsingFile()
+{
+    return orv::webcontrol::UrlHistory::defaultPath();
+}
+
+bool cutFile(const QString& path, int size)
+{
+    QFile file(path);
+    return file.size() > size && file.resize(size);
+}
+
+// The start as the program starts, and its close as the user closes the window. Message boxes
+// are answered; a dialog other than Options is cancelled.
+struct Run : orvtest::AppRun
+{
+    CDialogResponder dialogs;
+    std::function<void(CPageGeneral&)> inOptions;
+
+    Run()
+    {
+        // A new process's start: the close of a run before it is over.
+        g_bClosing = false;
+        dialogs.setAnswerFunction([this](CDialog& running) {
+            auto* options = dynamic_cast<COptionsDialog*>(&running);
+            if (!options)
+                return int(IDCANCEL);
+            for (COptionsPage* page : options->Pages()) {
+                if (auto* general = dynamic_cast<CPageGeneral*>(page); general && inOptions)
+                    inOptions(*general);
+            }
+            return int(IDOK);
+        });
+        start();
+    }
+    // True when the window's close ended it.
+    bool close()
+    {
+        g_Settings.ConfirmExit = 0;
+        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
+            app.m_pMainWnd->SendMessage(WM_CLOSE);
+        const bool closed = !app.m_pMainWnd || app.m_pMainWnd->IsDestroyed();
+        end();
+        return closed;
+    }
+    // The boxes that told of a history file that could not be read.
+    QStringList historyNotices() const
+    {
+        QStringList texts;
+        for (const MessageBoxRequest& box : boxes.requests()) {
+            if (box.text.contains(QLatin1String("could not be read")))
+                texts << box.text;
+        }
+        return texts;
+    }
+    // Typed into the address box, Enter; true once the page is in.
+    bool visit(const QString& address)
+    {
+        COrvView* tab = view();
+        CComboBoxURL* box = GetAddressCombo();
+        if (!tab || !box)
+            return false;
+        QSignalSpy done(tab->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        // The start's own blank page first, as a user sees it in before typing.
+        if (tab->GetBrowserApp()->ReadyState() != READYSTATE_COMPLETE && !browsertest::waitForTopLevel(done))
+            return false;
+        done.clear();
+        QLineEdit* edit = box->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, address);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return browsertest::waitForTopLevel(done, QUrl(address)) && box->Sites().Find(address) >= 0;
+    }
+    // Tools > Options, as the menu runs it.
+    bool openOptions()
+    {
+        orv::toolkit::Control* entry = frame() ? frame()->m_pMenuBar->findControl(ID_TOOLS_OPTIONS, true) : nullptr;
+        if (!entry)
+            return false;
+        entry->action()->trigger();
+        return true;
+    }
+};
+
+QStringList listed(const QComboBox* list)
+{
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->itemText(i);
+    return entries;
+}
+
+} // namespace
+
+class TestHistoryFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    // First: the process loads its browsing history once, and this start must be the one.
+    void damagedHistoryFilesAreSetAside();
+    void deletedAddressesStayDeleted_data();
+    void deletedAddressesStayDeleted();
+
+private:
+    orvtest::HttpServer m_server;
+};
+
+void TestHistoryFiles::initTestCase()
+{
+    QVERIFY(m_server.isListening());
+    m_server.setFallback([](const orvtest::HttpRequest& request) {
+        return orvtest::HttpResponse::ok("<html><head><title>Page " + request.path.toUtf8()
+                                         + "</title></head><body>page</body></html>");
+    });
+}
+
+void TestHistoryFiles::init()
+{
+    g_Settings = FrameSettings{};
+    QDir(GetAppDataFolder()).removeRecursively();
+    QVERIFY(orvtest::PlaceSupportFiles(GetAppDataFolder()));
+    // A blank start page: nothing goes to the network on its own.
+    QVERIFY(profile().WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 0));
+}
+
+// Both history files, as a killed run of the program left them, cut to 120 bytes: each is kept
+// aside with its bytes, new ones take their places, the user is told once, and the pages
+// visited from then on are there after a restart.
+void TestHistoryFiles::damagedHistoryFilesAreSetAside()
+{
+    const QString before = m_server.url(QStringLiteral("/before-the-damage-with-a-long-name.html")).toString();
+    {
+        orvtest::ProgramProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVELLA_REGISTRY_HKLM_READONLY"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.start(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"), {before});
+        QVERIFY(program.waitForStarted());
+        QVERIFY2(QTest::qWaitFor([&] { return readFile(addressFile()).contains(before.toUtf8())
+                                            && readFile(browsingFile()).contains(before.toUtf8()); },
+                                 kStoreWaitMs),
+                 "the program did not keep the page it showed");
+        program.end();
+    }
+    const QString folder = QFileInfo(addressFile()).absolutePath();
+    const QString pagesFolder = QFileInfo(browsingFile()).absolutePath();
+    QVERIFY(cutFile(addressFile(), kCutTo));
+    QVERIFY(cutFile(browsingFile(), kCutTo));
+    const QByteArray cutAddresses = readFile(addressFile());
+    const QByteArray cutPages = readFile(browsingFile());
+
+    const QString after = m_server.url(QStringLiteral("/after.html")).toString();
+    {
+        Run run;
+        QVERIFY(run.started);
+        const QStringList asideAddresses = QDir(folder).entryList({QStringLiteral("root.config-damaged-*.xml")}, QDir::Files);
+        const QStringList asidePages = QDir(pagesFolder).entryList({QStringLiteral("UrlHistory-damaged-*.json")}, QDir::Files);
+        QCOMPARE(asideAddresses.size(), 1);
+        QCOMPARE(asidePages.size(), 1);
+        QCOMPARE(readFile(folder + u'/' + asideAddresses.first()), cutAddresses);
+        QCOMPARE(readFile(pagesFolder + u'/' + asidePages.first()), cutPages);
+        // Told once, in one box, where each file is now.
+        QCOMPARE(run.historyNotices().size(), 1);
+        const QString told = run.historyNotices().first();
+        QVERIFY2(told.contains(folder + u'/' + asideAddresses.first())
+                     && told.contains(pagesFolder + u'/' + asidePages.first()),
+                 qPrintable(told));
+        // New files in their places.
+        QVERIFY(readFile(addressFile()).contains("</lastvisited>"));
+        QVERIFY(readFile(browsingFile()).startsWith("{"));
+
+        QVERIFY(run.visit(after));
+        QVERIFY(QTest::qWaitFor([&] { return readFile(addressFile()).contains(after.toUtf8())
+                                          && readFile(browsingFile()).contains(after.toUtf8()); },
+                                kStoreWaitMs));
+        QVERIFY(run.close());
+        QCOMPARE(run.historyNotices().size(), 1);
+    }
+
+    // The next start reads them and says nothing.
+    Run again;
+    QVERIFY(again.started);
+    QVERIFY(again.historyNotices().isEmpty());
+    QVERIFY(GetAddressCombo()->Sites().Find(after) >= 0);
+    orv::webcontrol::UrlHistory pages(browsingFile());
+    QVERIFY(!pages.takeSetAside());
+    QCOMPARE(pages.entries().value(0).url, after);
+    QVERIFY(again.close());
+}
+
+void TestHistoryFiles::deletedAddressesStayDeleted_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("closed") << false;
+    QTest::newRow("killed") << true;
+}
+
+// An address typed and visited, then Tools > Options > General > Browser History: each entry
+// selected and deleted, OK. After a close, or a kill once the change is on disk, the next start
+// lists none of them.
+void TestHistoryFiles::deletedAddressesStayDeleted()
+{
+    QFETCH(bool, killed);
+    const QString address = m_server.url(QStringLiteral("/deleted.html")).toString();
+    {
+        Run run;
+        QVERIFY(run.started);
+        QVERIFY(run.visit(address));
+        QVERIFY(QTest::qWaitFor([&] { return readFile(addressFile()).contains(address.toUtf8()); }, kStoreWaitMs));
+
+        QStringList shown;
+        run.inOptions = [&](CPageGeneral& general) {
+            QComboBox* list = general.HistoryList();
+            auto* remove = qobject_cast<QAbstractButton*>(GetDlgItem(&general, CPageGeneral::kDeleteId));
+            if (!list || !remove)
+                return;
+            shown = listed(list);
+            while (list->count() > 0) {
+                list->setCurrentIndex(0);
+                remove->click();
+            }
+        };
+        QVERIFY(run.openOptions());
+        QVERIFY2(shown.contains(address), qPrintable(shown.join(u' ')));
+        QCOMPARE(GetAddressCombo()->Sites().GetCount(), 0);
+        if (killed) {
+            // A kill leaves what is on disk: the deletion must be there before it.
+            QVERIFY2(QTest::qWaitFor([&] { return !readFile(addressFile()).contains(address.toUtf8()); }, kStoreWaitMs),
+                     "the deletion was not kept while the program ran");
+            run.end();
+        } else {
+            QVERIFY(run.close());
+        }
+    }
+    QVERIFY(!readFile(addressFile()).contains(address.toUtf8()));
+
+    Run next;
+    QVERIFY(next.started);
+    QCOMPARE(GetAddressCombo()->Sites().Find(address), -1);
+    QStringList shown;
+    next.inOptions = [&](CPageGeneral& general) { shown = listed(general.HistoryList()); };
+    QVERIFY(next.openOptions());
+    QVERIFY2(!shown.contains(address), qPrintable(shown.join(u' ')));
+    QVERIFY(next.close());
+}
+
+ORV_TEST_MAIN(TestHistoryFiles)
+#include "tst_historyfiles_web.moc"
