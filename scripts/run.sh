@@ -7,6 +7,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh" --target Ondrell
 build=${ORV_BUILD_DIR:-$top/build}
 
+# The XDG rules ignore a folder variable that is not an absolute path: the default is used.
+for name in XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
+  case "${!name:-/}" in
+    /*) ;;
+    *) unset "$name" ;;
+  esac
+done
+
 # The setup role: default support files go into the per-user folder, never over the user's own.
 appdata="${XDG_DATA_HOME:-$HOME/.local/share}/Orvella"
 mkdir -p "$appdata"

@@ -148,7 +148,7 @@ bool CatchSessionEndSignals()
         return false;
     }
     bool installed = true;
-    for (int signalNumber : {SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
         struct sigaction previous = {};
         if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;

@@ -1,8 +1,9 @@
 #pragma once
 
-// SIGTERM and SIGHUP (what a desktop sends at logout, what a closed terminal sends) end the
-// program through its own close, without the close's questions, so that the session and the
-// settings are saved as at any close; the process then exits as after that close.
+// SIGTERM, SIGHUP and SIGINT (what a desktop sends at logout, what a closed terminal sends, Ctrl+C
+// in the terminal) end the program through its own close, without the close's questions, so that
+// the session and the settings are saved as at any close; the process then exits as after that
+// close.
 //
 // The signal handler only writes a byte to a socket pair; the user-interface thread reads it
 // and does the rest. Dialogs and message boxes open at that moment end as cancelled, and the

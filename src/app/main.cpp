@@ -6,6 +6,7 @@
 
 #include "OrvApp.h"
 
+#include "platform/os/KnownFolders.h"
 #include "platform/os/SessionBus.h"
 #include "view/ContentFilter.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     // for the application object instead of killing the process.
     CatchSessionEndSignals();
     // While this is the process's one thread.
+    orv::os::ignoreRelativeXdgFolders();
     orv::os::nameNoSessionBusWhereNoneRuns();
     keepShaderCacheOffFullDisk();
     // The engine takes the program's own schemes before the application object exists.

@@ -48,6 +48,7 @@ private slots:
     void startsWithoutLaunchingASessionBus();
     void startOpensTheFurtherHomePages();
     void missingSupportFilesToldOnStandardError();
+    void relativeXdgFoldersAreIgnored();
 
 private:
     static QProcessEnvironment environment();
@@ -461,6 +462,39 @@ void TestOndrell::missingSupportFilesToldOnStandardError()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
+}
+
+// Folder variables that are not absolute paths are ignored, as the XDG rules say: a start from a
+// working folder with such values keeps its settings, data and cache in the default folders
+// under the home folder, and writes nothing into the working folder.
+void TestOndrell::relativeXdgFoldersAreIgnored()
+{
+    const QString home = orvtest::TestEnvironment::instance()->home();
+    QVERIFY(orvtest::PlaceSupportFiles(home + QStringLiteral("/.local/share/Orvella")));
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("rel/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("rel/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("./cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("run"));
+    // The registry where the program keeps it, not the test's own folder.
+    env.remove(QStringLiteral("ORVELLA_REGISTRY_DIR"));
+
+    orvtest::ProgramProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work.path());
+    process.start(orvtest::TestEnvironment::binaryDir() + QStringLiteral("/bin/Ondrell"));
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    const bool finished = process.waitForFinished(120000);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(finished, errors.constData());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, errors.constData());
+    QVERIFY2(errors.contains("main window shown: "), errors.constData());
+
+    const QStringList written = QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
+    QVERIFY(QFileInfo::exists(home + QStringLiteral("/.config/Orvella/registry/HKCU.db")));
 }
 
 ORV_TEST_MAIN(TestOndrell)

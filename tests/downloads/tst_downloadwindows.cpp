@@ -999,10 +999,8 @@ private slots:
         QStringList logins;
         CDialogResponder responder;
         responder.setAnswerFunction([&](CDialog& dialog) {
-            if (auto* transfer = dynamic_cast<CHttpDownloadDlg*>(&dialog)) {
-                (void)QTest::qWaitFor([&] { return transfer->IsFinished(); }, 30000);
-                return -1;
-            }
+            if (dynamic_cast<CHttpDownloadDlg*>(&dialog))
+                return CDialogResponder::kEndsByItself;
             // The login window: typed as a person would; asked again, given up.
             const QLabel* text = dialog.findChild<QLabel*>();
             logins << (text ? text->text() : QString());
@@ -1070,10 +1068,8 @@ private slots:
         int asked = 0;
         CDialogResponder responder;
         responder.setAnswerFunction([&](CDialog& shown) {
-            if (auto* running = dynamic_cast<CHttpDownloadDlg*>(&shown)) {
-                (void)QTest::qWaitFor([&] { return running->IsFinished(); }, 30000);
-                return IDOK;
-            }
+            if (dynamic_cast<CHttpDownloadDlg*>(&shown))
+                return CDialogResponder::kEndsByItself;
             ++asked;
             question = shown.findChild<QLabel*>(QStringLiteral("text"))->text();
             if (given == QLatin1String("cancel")) {

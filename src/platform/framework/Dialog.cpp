@@ -116,7 +116,7 @@ INT_PTR CDialog::DoModal()
             if (!self || !self->m_bModal)
                 return;
             const int answer = responder->respond(*self);
-            if (!self || !self->m_bModal)
+            if (!self || !self->m_bModal || answer == CDialogResponder::kEndsByItself)
                 return;
             if (answer == IDOK)
                 self->OnOK();

@@ -16,6 +16,7 @@
 
 #include <QDialog>
 
+#include <climits>
 #include <functional>
 
 using DialogTemplateSetup = void (*)(QDialog*);
@@ -78,11 +79,16 @@ private:
 // Installed by tests: modal dialogs are answered by the newest responder. It sees the dialog
 // running (initialised and shown) and may set its controls or press its buttons; when the
 // dialog is still running after the answer function returns, IDOK presses OK, IDCANCEL
-// Cancel, and any other value ends the dialog with that value. Without a function or queued
-// answer the dialog is cancelled.
+// Cancel, kEndsByItself leaves it running, and any other value ends the dialog with that value.
+// Without a function or queued answer the dialog is cancelled.
 class CDialogResponder
 {
 public:
+    // The dialog ends by itself (a transfer's window once its transfer is over). An answer
+    // function that waited for that instead would hold up any dialog the running one opens
+    // meanwhile (a login question) whose answer came before it: that one runs below it.
+    static constexpr int kEndsByItself = INT_MIN;
+
     CDialogResponder();
     ~CDialogResponder();
     CDialogResponder(const CDialogResponder&) = delete;

@@ -159,6 +159,31 @@ QString runtimeFolder()
     return folder + QLatin1Char('/');
 }
 
+void ignoreRelativeXdgFolders()
+{
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        if (qEnvironmentVariableIsSet(name) && !QDir::isAbsolutePath(qEnvironmentVariable(name)))
+            qunsetenv(name);
+    }
+    for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+        if (!qEnvironmentVariableIsSet(name))
+            continue;
+        const QList<QByteArray> entries = qgetenv(name).split(':');
+        QList<QByteArray> kept;
+        for (const QByteArray& entry : entries) {
+            if (entry.startsWith('/'))
+                kept << entry;
+        }
+        if (kept.size() == entries.size())
+            continue;
+        // None left: unset, so that the readers take the default list.
+        if (kept.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, kept.join(':'));
+    }
+}
+
 QString knownFolder(KnownFolder folder)
 {
     switch (folder) {

@@ -43,4 +43,11 @@ QString runtimeFolder();
 // Full path of the running executable; empty when it cannot be read.
 QString modulePath();
 
+// The XDG rules ignore a folder variable that is not an absolute path, and such entries of the
+// folder lists: they are taken out of the environment, so that every reader (Qt's standard
+// paths and the registry's folder with them, the web engine, the GL driver's cache, the
+// programs started) uses the default instead of a folder under the working directory. Called
+// first in main, while the process still has its one thread.
+void ignoreRelativeXdgFolders();
+
 } // namespace orv::os

@@ -14,7 +14,8 @@ namespace {
 bool userBusRuns()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty())
+    // A relative folder is no runtime folder (the XDG rules ignore it).
+    if (!runtime.startsWith('/'))
         return false;
     const QByteArray path = runtime + "/bus";
     struct stat info {};

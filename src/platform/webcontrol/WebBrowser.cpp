@@ -860,8 +860,9 @@ bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
     info.userInitiated = info.kind == NavigationKind::LinkClicked || info.kind == NavigationKind::Typed;
     info.postsData = info.kind == NavigationKind::FormSubmitted;
     bool cancel = false;
+    const std::shared_ptr<bool> alive = m_alive;
     emit BeforeNavigate2(info, &cancel);
-    if (!*m_alive)
+    if (!*alive)
         return false;
     if (cancel) {
         if (isMainFrame)
@@ -896,8 +897,9 @@ void WebBrowser::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     info.openerUrl = m_page ? m_page->url() : QUrl();
     info.userInitiated = request.isUserInitiated();
     bool cancel = false;
+    const std::shared_ptr<bool> alive = m_alive;
     emit NewWindow3(info, &cancel);
-    if (cancel || !*m_alive || !m_host)
+    if (cancel || !*alive || !m_host)
         return;
     WebBrowser* target = m_host->CreateNewWindow(*this, info);
     if (target && target->m_page)
@@ -998,8 +1000,12 @@ void WebBrowser::onLoadProgress(int progress)
 void WebBrowser::onTitleChanged(const QString& title)
 {
     // A title of the new document means it has replaced the old one.
-    if (m_navigating && m_page && m_page->url() == m_navigatingUrl)
+    if (m_navigating && m_page && m_page->url() == m_navigatingUrl) {
+        const std::shared_ptr<bool> alive = m_alive;
         commitNavigation();
+        if (!*alive)
+            return;
+    }
     // Until a written page names itself the engine calls it by its base: no title of the page.
     if (m_page && m_shown.written && title == m_page->url().toString())
         return;
@@ -1077,8 +1083,9 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
             error.statusCode = info.errorCode();
             error.httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
             error.errorText = info.errorString();
+            const std::shared_ptr<bool> alive = m_alive;
             emit NavigateError(error);
-            if (!*m_alive)
+            if (!*alive)
                 return;
         }
         finishNavigation(true);
@@ -1090,9 +1097,9 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         m_pendingFrames.clear();
         if (m_readyState != READYSTATE_COMPLETE)
             m_readyState = m_committed ? READYSTATE_INTERACTIVE : READYSTATE_COMPLETE;
-        emit ProgressChange(-1, 0);
-        emit DownloadComplete();
-        if (*m_alive && m_widget)
+        if (!sendLoadEnded())
+            return;
+        if (m_widget)
             m_widget->scheduleKeepFrame();
         return;
     }
@@ -1126,65 +1133,82 @@ void WebBrowser::onPageProcessEnded(int status, int exitCode)
 
 void WebBrowser::finishNavigation(bool failed)
 {
+    // A handler of any event below may close the tab, and this object goes with it: the flag is
+    // held here, never read through the object.
+    const std::shared_ptr<bool> alive = m_alive;
     if (!m_navigating) {
         // A load that no navigation of ours started (the engine's own error page, history
         // restored without a request) still ends the busy state.
         m_readyState = READYSTATE_COMPLETE;
-        emit ProgressChange(-1, 0);
-        emit DownloadComplete();
-        updateCommandState();
+        if (sendLoadEnded())
+            updateCommandState();
         return;
     }
     // Frames complete before the page that holds them, as the control reports them.
     const QList<QUrl> frames = std::exchange(m_pendingFrames, {});
     for (const QUrl& frame : frames) {
         emit DocumentComplete(frame, false);
-        if (!*m_alive)
+        if (!*alive)
             return;
     }
     commitNavigation();
-    if (!*m_alive)
+    if (!*alive)
         return;
     // The page's last title is there when it has loaded.
     if (m_heldTitle) {
         m_titleInterval->stop();
         sendHeldTitle();
-        if (!*m_alive)
+        if (!*alive)
             return;
     }
     m_navigating = false;
     m_readyState = READYSTATE_COMPLETE;
-    updateCommandState();
+    if (!updateCommandState())
+        return;
     const QUrl url = shownUrl(m_page ? m_page->url() : m_navigatingUrl);
     const LONG lock = (!failed && !m_shown.written && url.scheme() == QLatin1String("https"))
                           ? secureLockIconSecureUnknownBits
                           : secureLockIconUnsecure;
     m_secureLock = lock;
     emit SetSecureLockIcon(lock);
+    if (!*alive)
+        return;
     if (!failed)
         UrlHistory::shared().record(url.toString(), m_page ? m_page->title() : QString());
-    emit ProgressChange(-1, 0);
-    emit DownloadComplete();
-    if (!*m_alive)
+    if (!sendLoadEnded())
         return;
     emit DocumentComplete(url, true);
     // The frame painted while it loaded.
-    if (*m_alive && m_widget)
+    if (*alive && m_widget)
         m_widget->scheduleKeepFrame();
 }
 
-void WebBrowser::updateCommandState()
+bool WebBrowser::sendLoadEnded()
 {
+    const std::shared_ptr<bool> alive = m_alive;
+    emit ProgressChange(-1, 0);
+    if (!*alive)
+        return false;
+    emit DownloadComplete();
+    return *alive;
+}
+
+bool WebBrowser::updateCommandState()
+{
+    const std::shared_ptr<bool> alive = m_alive;
     const bool back = CanGoBack();
     const bool forward = CanGoForward();
     if (forward != m_canGoForward) {
         m_canGoForward = forward;
         emit CommandStateChange(CSC_NAVIGATEFORWARD, forward);
+        if (!*alive)
+            return false;
     }
     if (back != m_canGoBack) {
         m_canGoBack = back;
         emit CommandStateChange(CSC_NAVIGATEBACK, back);
     }
+    return *alive;
 }
 
 } // namespace orv::webcontrol

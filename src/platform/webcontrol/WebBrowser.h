@@ -274,7 +274,9 @@ private:
     // The address a page of the engine stands for: a written page's own, else the engine's.
     QUrl shownUrl(const QUrl& engineUrl) const;
     void finishNavigation(bool failed);
-    void updateCommandState();
+    // These send events whose handlers may delete this object: false when it is gone.
+    bool sendLoadEnded();
+    bool updateCommandState();
     void askSelectionEditable();
     void applyDownloadControl();
     void applyTextSize();

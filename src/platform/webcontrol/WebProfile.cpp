@@ -382,11 +382,12 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
     info.mimeType = download->mimeType();
     info.totalBytes = download->totalBytes();
 
-    WebBrowser* origin = WebBrowser::fromPage(download->page());
+    // A handler of the event may close the tab: the hook then gets no browser.
+    const QPointer<WebBrowser> origin = WebBrowser::fromPage(download->page());
     bool cancel = false;
     if (origin)
         emit origin->FileDownload(info, &cancel);
-    if (!cancel && m_downloadHook && m_downloadHook(info, origin))
+    if (!cancel && m_downloadHook && m_downloadHook(info, origin.data()))
         cancel = true;
     if (cancel)
         download->cancel();

@@ -110,6 +110,42 @@ private slots:
         QCOMPARE(dialog.DoModal(), INT_PTR(button));
     }
 
+    // A dialog whose work asks a question of its own before the responder's answer to the
+    // dialog came (a transfer's login question): that answer then runs while the question
+    // waits below it, so it leaves the dialog running, and the dialog ends by itself once the
+    // question was answered.
+    void dialogLeftToEndByItself()
+    {
+        class AskingDialog : public ListDialog
+        {
+        public:
+            BOOL OnInitDialog() override
+            {
+                ListDialog::OnInitDialog();
+                // Queued before the responder's answer to this dialog.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        ListDialog question;
+                        const INT_PTR answer = question.DoModal();
+                        runningWhenAnswered = IsRunningModal();
+                        EndDialog(answer == IDOK ? 41 : 42);
+                    },
+                    Qt::QueuedConnection);
+                return TRUE;
+            }
+            bool runningWhenAnswered = false;
+        };
+        CDialogResponder responder;
+        responder.setAnswerFunction([](CDialog& dialog) {
+            return dynamic_cast<AskingDialog*>(&dialog) ? CDialogResponder::kEndsByItself : IDOK;
+        });
+        AskingDialog dialog;
+        QCOMPARE(dialog.DoModal(), INT_PTR(41));
+        QVERIFY(dialog.runningWhenAnswered);
+        QCOMPARE(responder.templates(), (QList<UINT>{9000, 9000}));
+    }
+
     void otherAnswersEndTheDialogWithThatValue()
     {
         CDialogResponder responder;

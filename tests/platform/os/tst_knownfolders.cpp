@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +58,58 @@ private slots:
         orvtest::ScopedEnv data("XDG_DATA_HOME", set ? std::optional(value) : std::nullopt);
         const QString home = orvtest::TestEnvironment::instance()->home();
         QCOMPARE(appDataFolder(), home + "/.local/share/Orvella/");
+    }
+
+    // The XDG rules ignore a folder variable that is not an absolute path, and such entries of
+    // the folder lists: taken out of the environment, every reader takes the default, Qt's
+    // standard paths (the registry's folder, the web engine's) as the known folders.
+    void relativeXdgFoldersAreIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("kept"); // empty: unset
+        QTest::addColumn<int>("location");    // -1: none to look at
+        QTest::addColumn<QString>("fallback"); // the location's default, under the home folder
+        const int none = -1;
+        QTest::newRow("data, relative") << QByteArray("XDG_DATA_HOME") << QByteArray("rel/data") << QByteArray()
+                                        << int(QStandardPaths::GenericDataLocation) << "/.local/share";
+        QTest::newRow("config, relative") << QByteArray("XDG_CONFIG_HOME") << QByteArray("rel/config") << QByteArray()
+                                          << int(QStandardPaths::GenericConfigLocation) << "/.config";
+        QTest::newRow("cache, dot") << QByteArray("XDG_CACHE_HOME") << QByteArray("./cache") << QByteArray()
+                                    << int(QStandardPaths::GenericCacheLocation) << "/.cache";
+        QTest::newRow("state, bare name") << QByteArray("XDG_STATE_HOME") << QByteArray("state") << QByteArray() << none
+                                          << "";
+        QTest::newRow("runtime, relative") << QByteArray("XDG_RUNTIME_DIR") << QByteArray("rel/run") << QByteArray()
+                                           << none << "";
+        QTest::newRow("data list, mixed") << QByteArray("XDG_DATA_DIRS") << QByteArray("rel/a:/usr/share:b:/opt/share")
+                                          << QByteArray("/usr/share:/opt/share") << none << "";
+        QTest::newRow("config list, all relative") << QByteArray("XDG_CONFIG_DIRS") << QByteArray("a:b/c") << QByteArray()
+                                                   << none << "";
+        QTest::newRow("config list, absolute") << QByteArray("XDG_CONFIG_DIRS") << QByteArray("/etc/xdg:/opt/xdg")
+                                               << QByteArray("/etc/xdg:/opt/xdg") << none << "";
+        QTest::newRow("data, absolute") << QByteArray("XDG_DATA_HOME") << QByteArray("/srv/data")
+                                        << QByteArray("/srv/data") << int(QStandardPaths::GenericDataLocation) << "";
+    }
+    void relativeXdgFoldersAreIgnored()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, kept);
+        QFETCH(int, location);
+        QFETCH(QString, fallback);
+        const orvtest::ScopedEnv variable(name.constData(), value);
+        ignoreRelativeXdgFolders();
+        QCOMPARE(qEnvironmentVariableIsSet(name.constData()), !kept.isEmpty());
+        QCOMPARE(qgetenv(name.constData()), kept);
+        if (location >= 0) {
+            const QString expected = kept.isEmpty() ? orvtest::TestEnvironment::instance()->home() + fallback
+                                                    : QString::fromUtf8(kept);
+            QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::StandardLocation(location)), expected);
+        }
+        if (name == "XDG_DATA_HOME" && location >= 0)
+            QCOMPARE(dataHomeFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/");
+        if (name == "XDG_RUNTIME_DIR")
+            QCOMPARE(runtimeFolder(), privateTempFolder() + "runtime/");
     }
 
     void unknownDataFolderIsReportedNotGuessed_data()
