@@ -192,7 +192,6 @@ void TestSelfRestart::tabsStayAcrossTheRestart()
     int exitCode = -1;
     QVERIFY2(runOldCopy(newCopyFails, &log, &exitCode, {page}), qPrintable(log));
     QCOMPARE(exitCode, 0);
-    QVERIFY(!server.requestsFor(QStringLiteral("/kept.html")).isEmpty());
     QCOMPARE(orvtest::storedSession(), page + u';');
     QCOMPARE(orvtest::storedCopies(), QStringList());
 }

@@ -756,7 +756,7 @@ void TestRegistry::changesTogetherOrNotAtAll_data()
 void TestRegistry::changesTogetherOrNotAtAll()
 {
     QFETCH(bool, commit);
-    const QString path = TestRoot + QStringLiteral("\Fixture");
+    const QString path = TestRoot + QStringLiteral("\\Fixture");
     QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("Kept"), QStringLiteral("old")), ERROR_SUCCESS);
     QString seenMeanwhile;
     int peerStatus = -1;
