@@ -147,6 +147,16 @@ OpenSession collectSession(const CMainFrame& frame)
     return open;
 }
 
+// The open tabs; the active tab's Video View mark is written at once, as every save does.
+OpenSession collectMarkingActive(const CMainFrame& frame)
+{
+    const OpenSession open = collectSession(frame);
+    CWinApp* app = AfxGetApp();
+    if (app && open.activeVideoView >= 0)
+        app->WriteProfileInt(kSection, kLastOpenedActive, open.activeVideoView);
+    return open;
+}
+
 // How often the running frame looks whether its tabs changed since the session was written.
 constexpr int kSessionKeepingMs = 1000;
 
@@ -161,12 +171,9 @@ CCopySessions& CMainFrame::CopySessions()
 
 void CMainFrame::SaveSession()
 {
-    CWinApp* app = AfxGetApp();
-    if (!app)
+    if (!AfxGetApp())
         return;
-    const OpenSession open = collectSession(*this);
-    if (open.activeVideoView >= 0)
-        app->WriteProfileInt(kSection, kLastOpenedActive, open.activeVideoView);
+    const OpenSession open = collectMarkingActive(*this);
     CopySessions().Leave(open.values(), m_bKeepTabsAtClose);
     SaveWindowPlacement();
     m_strKeptSession = open.key();
@@ -174,12 +181,9 @@ void CMainFrame::SaveSession()
 
 void CMainFrame::KeepSession()
 {
-    CWinApp* app = AfxGetApp();
-    if (!app)
+    if (!AfxGetApp())
         return;
-    const OpenSession open = collectSession(*this);
-    if (open.activeVideoView >= 0)
-        app->WriteProfileInt(kSection, kLastOpenedActive, open.activeVideoView);
+    const OpenSession open = collectMarkingActive(*this);
     CopySessions().Keep(open.values());
     SaveWindowPlacement();
     m_strKeptSession = open.key();
@@ -211,13 +215,9 @@ void CMainFrame::StopSessionKeeping()
 void CMainFrame::HandOverSession()
 {
     StopSessionKeeping();
-    CWinApp* app = AfxGetApp();
-    if (!app)
+    if (!AfxGetApp())
         return;
-    const OpenSession open = collectSession(*this);
-    if (open.activeVideoView >= 0)
-        app->WriteProfileInt(kSection, kLastOpenedActive, open.activeVideoView);
-    CopySessions().HandOver(open.values());
+    CopySessions().HandOver(collectMarkingActive(*this).values());
     SaveWindowPlacement();
 }
 

@@ -64,11 +64,9 @@ public:
     // The restart did not happen: what was handed over and not taken comes back to this copy.
     void TakeBack(const SessionValues& open);
 
-    QString Id() const { return m_id; }
-    // The key of every copy's tabs, below the profile's application key.
-    static QString CopiesSection(const QString& section);
-
 private:
+    // The key of every copy's tabs, below the section.
+    static QString CopiesSection(const QString& section);
     QString KeySection(const QString& id) const;
     QString LockPath(const QString& id) const;
     // The other copies' ids, as their keys name them.

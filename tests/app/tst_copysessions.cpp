@@ -31,13 +31,13 @@ private slots:
     void init();
     void cleanup();
 
-    void killedCopiesComeBackTogether();
+    void bothEndTogether_data();
+    void bothEndTogether();
     void secondStartLeavesTheFirstCopysTabs_data();
     void secondStartLeavesTheFirstCopysTabs();
     void closeWhileAnotherRunsLeavesItTheSession();
     void lastCloseLeavesItsSession_data();
     void lastCloseLeavesItsSession();
-    void logoutKeepsEveryCopysTabs();
 
 private:
     using Copy = std::unique_ptr<orvtest::ProgramProcess>;
@@ -173,17 +173,33 @@ bool TestCopySessions::endsCleanly(orvtest::ProgramProcess& copy)
     return copy.waitForFinished(kWaitMs) && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0;
 }
 
-// Two copies with their own tabs die together (a power cut): the next start brings back every
-// tab of both, each once.
-void TestCopySessions::killedCopiesComeBackTogether()
+void TestCopySessions::bothEndTogether_data()
 {
+    QTest::addColumn<bool>("logout");
+    QTest::newRow("killed together (a power cut)") << false;
+    // A logout ends every copy at once, through its close.
+    QTest::newRow("a logout") << true;
+}
+
+// Two copies with their own tabs end together: the next start brings back every tab of both,
+// each once, none lost to the copy that happened to close last.
+void TestCopySessions::bothEndTogether()
+{
+    QFETCH(bool, logout);
     Copy first = startFirstWithTwoTabs();
     QVERIFY(first);
     Copy second = start({address(QStringLiteral("/b1"))});
     QVERIFY(waitForRequests(QStringLiteral("/b1"), 1));
     QVERIFY(waitForStored({QStringLiteral("/b1")}));
-    first->end();
-    second->end();
+    if (logout) {
+        QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+        QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
+        QVERIFY(endsCleanly(*first));
+        QVERIFY(endsCleanly(*second));
+    } else {
+        first->end();
+        second->end();
+    }
 
     Copy next = start({});
     for (const QString& path : std::as_const(m_paths))
@@ -315,27 +331,6 @@ void TestCopySessions::lastCloseLeavesItsSession()
         QVERIFY(waitForRequests(path, asked[path] + 1));
     for (const QString& path : std::as_const(m_paths))
         QCOMPARE(timesStored(path), expected.contains(path) ? 1 : 0);
-}
-
-// A logout ends every copy at once, through its close: each copy's tabs come back at the next
-// start, none lost to the copy that happened to close last.
-void TestCopySessions::logoutKeepsEveryCopysTabs()
-{
-    Copy first = startFirstWithTwoTabs();
-    QVERIFY(first);
-    Copy second = start({address(QStringLiteral("/b1"))});
-    QVERIFY(waitForRequests(QStringLiteral("/b1"), 1));
-    QVERIFY(waitForStored({QStringLiteral("/b1")}));
-    QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
-    QCOMPARE(::kill(pid_t(second->processId()), SIGTERM), 0);
-    QVERIFY(endsCleanly(*first));
-    QVERIFY(endsCleanly(*second));
-
-    Copy next = start({});
-    for (const QString& path : std::as_const(m_paths))
-        QVERIFY(waitForRequests(path, 2));
-    for (const QString& path : std::as_const(m_paths))
-        QCOMPARE(timesStored(path), 1);
 }
 
 ORV_TEST_MAIN(TestCopySessions)
