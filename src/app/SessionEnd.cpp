@@ -3,6 +3,7 @@
 #include "OrvApp.h"
 
 #include "downloads/DownloadManager.h"
+#include "frame/MainFrame.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/WindowMessages.h"
 #include "updates/UpdateFlags.h"
@@ -127,6 +128,9 @@ private:
         // stops them, and the closing flag keeps the exit questions away.
         theDownloadManager.Stop();
         g_bClosing = true;
+        // Every copy gets the signal at a logout: none leaves its tabs to the others.
+        if (auto* frame = dynamic_cast<CMainFrame*>(main))
+            frame->KeepTabsAtClose();
         main->SendMessage(WM_CLOSE);
     }
 

@@ -10,6 +10,7 @@
 #include "downloads/DownloadHandOff.h"
 #include "navigation/ComboBoxFind.h"
 #include "options/MouseGesture.h"
+#include "session/CopySessions.h"
 #include "tabs/TabViewHost.h"
 #include "platform/framework/FrameWnd.h"
 #include "addons/NewAddons.h"
@@ -206,13 +207,21 @@ public:
     static void LoadFrameSettings();
     static void SaveFrameSettings();
 
-    // The session and the window placement, in section "MainFrame" (MainFrameSession.cpp).
+    // The session and the window placement, in section "MainFrame" (MainFrameSession.cpp). The
+    // close's save: the last copy to close leaves its tabs as the session (see CCopySessions).
     void SaveSession();
-    // Once start-up is over and until the close saves them, the session and the placement are
-    // written again whenever the open tabs changed, at most once a second: a crash or a kill
+    // Once start-up is over and until the close saves them, this copy's tabs and the placement
+    // are written again whenever the open tabs changed, at most once a second: a crash or a kill
     // loses at most the last second's tabs.
     void StartSessionKeeping();
     void StopSessionKeeping();
+    // The self-restart: the tabs go to the session the new copy resumes; taken back when the
+    // restart did not happen.
+    void HandOverSession();
+    void TakeBackSession();
+    // The close that comes is the end of the desktop session (a logout), not the user's: while
+    // other copies run, this copy's tabs stay for the next resume.
+    void KeepTabsAtClose() { m_bKeepTabsAtClose = true; }
     // From start-up until the close saves them, the settings the run keeps in memory (the frame
     // and view settings, mouse commands, search engines, the add-on configuration with the
     // start-up dialog's switch) are written within a second of a change (MainFrameSettingsKeeping.cpp).
@@ -415,6 +424,12 @@ public:
     // The session's values as last written, and the timer that looks for a change.
     QString m_strKeptSession;
     QPointer<QTimer> m_pSessionKeeper;
+    // This copy's tabs among the running copies'; made at first use.
+    CCopySessions& CopySessions();
+    void KeepSession();
+    std::unique_ptr<CCopySessions> m_pCopySessions;
+    bool m_bKeepTabsAtClose = false;
+    bool m_bRestoringSession = false;
     QPointer<CSettingsKeeper> m_pSettingsKeeper;
     QString m_strPhishingCache;
     // The update service (MainFrameUpdates.cpp): the wizard, the background check and the alert.

@@ -20,6 +20,7 @@
 #include "platform/webcontrol/WebBrowser.h"
 #include "view/OrvView.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -39,17 +40,23 @@ struct StoredSession
 
     static StoredSession Read()
     {
-        StoredSession session;
         CWinApp* app = AfxGetApp();
         if (!app)
+            return {};
+        return From({app->GetProfileString(kSection, kLastVisited, QStringLiteral(";")),
+                      app->GetProfileString(kSection, kLastVisitedState, QStringLiteral("0;")),
+                      int(app->GetProfileInt(kSection, kLastVisitedActive, 0))});
+    }
+
+    static StoredSession From(const SessionValues& values)
+    {
+        StoredSession session;
+        if (values.addresses.isEmpty())
             return session;
-        const QString addresses = app->GetProfileString(kSection, kLastVisited, QStringLiteral(";"));
-        if (addresses.isEmpty())
-            return session;
-        for (const QString& token : SplitSessionTokens(addresses))
+        for (const QString& token : SplitSessionTokens(values.addresses))
             session.addresses << UnescapeSessionAddress(token);
-        session.marks = SplitSessionTokens(app->GetProfileString(kSection, kLastVisitedState, QStringLiteral("0;")));
-        session.active = int(app->GetProfileInt(kSection, kLastVisitedActive, 0));
+        session.marks = SplitSessionTokens(values.marks);
+        session.active = values.active;
         return session;
     }
 
@@ -102,6 +109,8 @@ struct OpenSession
     int active = 0;
     int activeVideoView = -1; // -1: no active tab
 
+    SessionValues values() const { return {addresses, marks, active}; }
+
     QString key() const
     {
         return addresses + QLatin1Char('\n') + marks + QLatin1Char('\n') + QString::number(active)
@@ -138,13 +147,14 @@ OpenSession collectSession(const CMainFrame& frame)
     return open;
 }
 
-// The store holds exactly these session values.
-bool IsSessionStored(const OpenSession& open)
+// The open tabs; the active tab's Video View mark is written at once, as every save does.
+OpenSession collectMarkingActive(const CMainFrame& frame)
 {
+    const OpenSession open = collectSession(frame);
     CWinApp* app = AfxGetApp();
-    return app && app->GetProfileString(kSection, kLastVisited, QString()) == open.addresses
-        && app->GetProfileString(kSection, kLastVisitedState, QString()) == open.marks
-        && int(app->GetProfileInt(kSection, kLastVisitedActive, 0)) == open.active;
+    if (app && open.activeVideoView >= 0)
+        app->WriteProfileInt(kSection, kLastOpenedActive, open.activeVideoView);
+    return open;
 }
 
 // How often the running frame looks whether its tabs changed since the session was written.
@@ -152,17 +162,29 @@ constexpr int kSessionKeepingMs = 1000;
 
 } // namespace
 
+CCopySessions& CMainFrame::CopySessions()
+{
+    if (!m_pCopySessions)
+        m_pCopySessions = std::make_unique<CCopySessions>(AppProfile(), kSection);
+    return *m_pCopySessions;
+}
+
 void CMainFrame::SaveSession()
 {
-    CWinApp* app = AfxGetApp();
-    if (!app)
+    if (!AfxGetApp())
         return;
-    const OpenSession open = collectSession(*this);
-    if (open.activeVideoView >= 0)
-        app->WriteProfileInt(kSection, kLastOpenedActive, open.activeVideoView);
-    app->WriteProfileString(kSection, kLastVisited, open.addresses);
-    app->WriteProfileString(kSection, kLastVisitedState, open.marks);
-    app->WriteProfileInt(kSection, kLastVisitedActive, open.active);
+    const OpenSession open = collectMarkingActive(*this);
+    CopySessions().Leave(open.values(), m_bKeepTabsAtClose);
+    SaveWindowPlacement();
+    m_strKeptSession = open.key();
+}
+
+void CMainFrame::KeepSession()
+{
+    if (!AfxGetApp())
+        return;
+    const OpenSession open = collectMarkingActive(*this);
+    CopySessions().Keep(open.values());
     SaveWindowPlacement();
     m_strKeptSession = open.key();
 }
@@ -171,17 +193,16 @@ void CMainFrame::StartSessionKeeping()
 {
     if (m_pSessionKeeper)
         return;
-    // The tabs this run starts with (an address of the command line, the start pages) are its
-    // session: unless the store holds them already, the first look writes them.
-    const OpenSession open = collectSession(*this);
-    m_strKeptSession = IsSessionStored(open) ? open.key() : QString();
+    // The tabs this run starts with (an address of the command line, the start pages, the
+    // resumed session) are its tabs at once.
+    KeepSession();
     m_pSessionKeeper = new QTimer(this);
     m_pSessionKeeper->setInterval(kSessionKeepingMs);
     QObject::connect(m_pSessionKeeper, &QTimer::timeout, this, [this] {
-        if (g_bClosing || IsDestroyed())
+        if (g_bClosing || IsDestroyed() || m_bRestoringSession)
             return;
         if (collectSession(*this).key() != m_strKeptSession)
-            SaveSession();
+            KeepSession();
     });
     m_pSessionKeeper->start();
 }
@@ -191,13 +212,34 @@ void CMainFrame::StopSessionKeeping()
     delete m_pSessionKeeper.data();
 }
 
+void CMainFrame::HandOverSession()
+{
+    StopSessionKeeping();
+    if (!AfxGetApp())
+        return;
+    CopySessions().HandOver(collectMarkingActive(*this).values());
+    SaveWindowPlacement();
+}
+
+void CMainFrame::TakeBackSession()
+{
+    CopySessions().TakeBack(collectSession(*this).values());
+    m_strKeptSession.clear();
+    StartSessionKeeping();
+}
+
 void CMainFrame::RestoreSession()
 {
     // Video View is posted to the frame after a pump.
     const CloseHold restoring(*this);
-    const StoredSession session = StoredSession::Read();
+    // What the last close left and what copies that ended without a close had open: this
+    // copy's now, written as its tabs until the keeping writes them as they open.
+    const StoredSession session = StoredSession::From(CopySessions().TakeLeftTabs(collectSession(*this).values()));
+    m_strKeptSession.clear();
     if (session.addresses.isEmpty())
         return;
+    // The tabs open one by one: the keeping waits until all of them are.
+    const QScopedValueRollback<bool> opening(m_bRestoringSession, true);
     bool activeInVideoView = false;
     // Every restored tab is made active in turn; held, only the one active at the end is shown,
     // and the engine makes no drawing surface for the others until they are.

@@ -121,7 +121,7 @@ void CMainFrame::RestartInReloadMode()
     const CAppProfile& profile = AppProfile();
     const ReloadModeSettings live = ReloadModeSettings::Live();
     live.Write(profile);
-    SaveSession();
+    HandOverSession();
     WriteReloadMode(profile, 1);
     ReloadModeSettings::ForRestart().Apply();
     // The add-on configuration carries the start-up dialog switch just set.
@@ -132,8 +132,9 @@ void CMainFrame::RestartInReloadMode()
     qint64 pid = 0;
     const bool started = StartOwnCopy(&pid);
     if (!started || !CRestartHandshake(profile, pid).Wait()) {
-        // No new copy took over: this one stays, with the settings it had.
+        // No new copy took over: this one stays, with the settings and the tabs it had.
         WriteReloadMode(profile, 0);
+        TakeBackSession();
         live.Apply();
         SaveAddonConfig();
         SaveFrameSettings();

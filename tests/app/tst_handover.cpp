@@ -2,6 +2,7 @@
 #include "LocalSocketPeer.h"
 #include "ProgramProcess.h"
 #include "ScopedEnv.h"
+#include "StoredSessions.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
@@ -250,12 +251,9 @@ bool TestHandOver::waitForLine(const Copy& copy, const QString& line)
 
 bool TestHandOver::waitForSession(const QStringList& addresses)
 {
-    CAppProfile profile;
-    profile.SetProfileName(QStringLiteral("Orvella"));
-    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
     QString session;
     const bool held = QTest::qWaitFor([&] {
-        session = profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString());
+        session = orvtest::allStoredTabs();
         return std::all_of(addresses.begin(), addresses.end(),
                            [&](const QString& address) { return session.contains(address + QLatin1Char(';')); });
     }, kStartMs);
@@ -572,12 +570,9 @@ void TestHandOver::coldCrowdGivesOneWindowWithEveryAddress()
         QVERIFY(waitForRequests(server, QUrl(address).path(), 1));
 
     // The window's session holds every address.
-    CAppProfile profile;
-    profile.SetProfileName(QStringLiteral("Orvella"));
-    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
     QStringList missing;
     QVERIFY(QTest::qWaitFor([&] {
-        const QString session = profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString());
+        const QString session = orvtest::allStoredTabs();
         missing.clear();
         for (const QString& address : addresses) {
             if (!session.contains(address + QLatin1Char(';')))
@@ -645,12 +640,9 @@ void TestHandOver::killedWindowRestoresItsTabs()
         QVERIFY(waitForRequests(server, path, 1));
     }
     // Within a second the window writes its session as it stands.
-    CAppProfile profile;
-    profile.SetProfileName(QStringLiteral("Orvella"));
-    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
     QString session;
     QVERIFY2(QTest::qWaitFor([&] {
-        session = profile.GetProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), QString());
+        session = orvtest::allStoredTabs();
         return std::all_of(addresses.begin(), addresses.end(),
                            [&](const QString& address) { return session.contains(address + QLatin1Char(';')); });
     }, kStartMs), qPrintable(session));

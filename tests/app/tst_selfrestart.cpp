@@ -1,4 +1,6 @@
+#include "HttpServer.h"
 #include "ProgramProcess.h"
+#include "StoredSessions.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
@@ -21,14 +23,16 @@ private slots:
     void init();
     void newCopyTakesOver();
     void failedNewCopyLeavesOldRunning();
+    void tabsStayAcrossTheRestart_data();
+    void tabsStayAcrossTheRestart();
 
 private:
     static QString executable();
     static QProcessEnvironment environment(bool newCopyFails);
     static CAppProfile profile();
     static QList<qint64> copiesOfThisTest();
-    // Runs the old copy to its end; stderr of both copies goes to one file.
-    static bool runOldCopy(bool newCopyFails, QString* log, int* exitCode);
+    // Runs the old copy, with its arguments, to its end; stderr of both copies goes to one file.
+    static bool runOldCopy(bool newCopyFails, QString* log, int* exitCode, const QStringList& arguments = {});
 };
 
 QString TestSelfRestart::executable()
@@ -94,13 +98,14 @@ void TestSelfRestart::init()
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("OneInstance"), 1));
 }
 
-bool TestSelfRestart::runOldCopy(bool newCopyFails, QString* log, int* exitCode)
+bool TestSelfRestart::runOldCopy(bool newCopyFails, QString* log, int* exitCode, const QStringList& arguments)
 {
     const QString logFile = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/copies.log");
     QFile::remove(logFile);
     orvtest::ProgramProcess process;
     process.setProcessEnvironment(environment(newCopyFails));
     process.setProgram(executable());
+    process.setArguments(arguments);
     process.setStandardErrorFile(logFile, QIODevice::Append);
     process.start();
     if (!process.waitForStarted())
@@ -161,6 +166,34 @@ void TestSelfRestart::failedNewCopyLeavesOldRunning()
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("RestoreWindowPos"), 9), 0u);
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("PromptVideoView"), 9), 1u);
     QCOMPARE(p.GetProfileInt(section, QStringLiteral("OneInstance"), 9), 1u);
+}
+
+void TestSelfRestart::tabsStayAcrossTheRestart_data()
+{
+    QTest::addColumn<bool>("newCopyFails");
+    QTest::newRow("the new copy takes over") << false;
+    QTest::newRow("the new copy fails") << true;
+}
+
+// The old copy's tab opens again in the new copy, which closes last and so leaves it as the
+// session; when the new copy fails, the old copy keeps it and leaves it. No copy's own tabs are
+// left behind to come back a second time.
+void TestSelfRestart::tabsStayAcrossTheRestart()
+{
+    QFETCH(bool, newCopyFails);
+    orvtest::HttpServer server;
+    server.addPage(QStringLiteral("/kept.html"), "<html><head><title>Kept</title></head><body>kept</body></html>");
+    QVERIFY(server.isListening());
+    const QString page = server.url(QStringLiteral("/kept.html")).toString();
+    // The address opens without a start page.
+    QVERIFY(profile().WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 0));
+
+    QString log;
+    int exitCode = -1;
+    QVERIFY2(runOldCopy(newCopyFails, &log, &exitCode, {page}), qPrintable(log));
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(orvtest::storedSession(), page + u';');
+    QCOMPARE(orvtest::storedCopies(), QStringList());
 }
 
 ORV_TEST_MAIN(TestSelfRestart)

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "ProgramProcess.h"
+#include "StoredSessions.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
@@ -272,10 +273,10 @@ void TestSessionEnd::killedRunKeepsTheTabsItStartedWith()
     first.start(program, {newPage});
     QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
     QVERIFY2(waitForRequest(server, QStringLiteral("/new.html")), first.readAll().constData());
-    // The running copy writes its session within a second, as it stands.
+    // The running copy writes its tabs within a second, as they stand.
     QString session;
     const bool written = QTest::qWaitFor([&] {
-        session = p.GetProfileString(section, QStringLiteral("LastVisited"), QString());
+        session = orvtest::copiesTabs();
         return session.contains(newPage);
     }, 60000);
     first.end(); // SIGKILL: no close, nothing saved at the end

@@ -81,6 +81,20 @@ void FileLock::close()
     }
 }
 
+bool FileLock::isHeld(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    int result;
+    do {
+        result = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    const bool held = result != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // drops the probe's own lock
+    return held;
+}
+
 QString namedObjectPath(const QString& kind, const QString& name)
 {
     const QString folder = runtimeFolder();

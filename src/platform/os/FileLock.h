@@ -4,7 +4,7 @@
 
 namespace orv::os {
 
-// An advisory lock (flock) on a file of the runtime folder. The kernel drops it when the
+// An advisory lock (flock) on a file, mostly of the runtime folder. The kernel drops it when the
 // process ends in any way, so a killed holder never leaves a stale lock behind. Each object
 // is its own open file, so two objects conflict even within one process. The descriptor is
 // not inherited by started programs.
@@ -26,6 +26,10 @@ public:
     void unlock();
     void close();
     QString path() const { return m_path; }
+
+    // Whether an open file (of any process, this one's included) holds a lock on the file at
+    // path now. A missing file is not held; the file is never made.
+    static bool isHeld(const QString& path);
 
 private:
     QString m_path;

@@ -139,19 +139,26 @@ private:
 };
 
 // A write transaction that takes the file's write lock at once, so two processes that change
-// the same key one after the other never interleave.
+// the same key one after the other never interleave. Inside a transaction that is already open
+// (changes made together) it is a savepoint of it: its own changes roll back alone, and they
+// are committed with the outer one.
 class Transaction
 {
 public:
     explicit Transaction(sqlite3* db)
         : m_db(db)
+        , m_nested(sqlite3_get_autocommit(db) == 0)
     {
-        m_rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        m_rc = sqlite3_exec(m_db, m_nested ? "SAVEPOINT orv_change" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         m_open = m_rc == SQLITE_OK;
     }
     ~Transaction()
     {
-        if (m_open)
+        if (!m_open)
+            return;
+        if (m_nested)
+            sqlite3_exec(m_db, "ROLLBACK TO orv_change; RELEASE orv_change", nullptr, nullptr, nullptr);
+        else
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     Transaction(const Transaction&) = delete;
@@ -160,7 +167,7 @@ public:
     int beginResult() const { return m_rc; }
     int commit()
     {
-        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(m_db, m_nested ? "RELEASE orv_change" : "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             m_open = false;
         return rc;
@@ -168,6 +175,7 @@ public:
 
 private:
     sqlite3* m_db;
+    bool m_nested = false;
     int m_rc = SQLITE_OK;
     bool m_open = false;
 };

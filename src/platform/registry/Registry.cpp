@@ -5,6 +5,7 @@
 #include "RegistryLocation.h"
 #include "RegistryStore.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <cstring>
@@ -70,6 +71,15 @@ public:
     {
         m_user.close();
         m_machine.close();
+    }
+
+    RegistryHive* hive(HKEY hKey)
+    {
+        if (hKey == HKEY_CURRENT_USER)
+            return &m_user;
+        if (hKey == HKEY_LOCAL_MACHINE)
+            return &m_machine;
+        return nullptr;
     }
 
 private:
@@ -148,6 +158,23 @@ void closeStores()
     RegistryState& state = RegistryState::instance();
     Lock lock(state.mutex);
     state.closeStores();
+}
+
+bool changeTogether(HKEY hive, const std::function<bool()>& work)
+{
+    RegistryState& state = RegistryState::instance();
+    // Held to the end: the calls work makes come back into it on this thread only.
+    Lock lock(state.mutex);
+    RegistryHive* changed = state.hive(hive);
+    if (!changed || changed->beginTogether() != ERROR_SUCCESS)
+        return false;
+    const bool commit = work();
+    return changed->endTogether(commit) == ERROR_SUCCESS && commit;
+}
+
+QString userStoreFolder()
+{
+    return QFileInfo(orv::registry::location::currentUserFile()).absolutePath();
 }
 
 } // namespace orv::registry::store

@@ -62,6 +62,7 @@ void RegistryHive::close()
     if (m_db)
         sqlite3_close(m_db);
     m_db = nullptr;
+    m_together = false;
     m_fileReadOnly = false;
     m_hasSchema = false;
     m_notWritableNoticed = false;
@@ -118,7 +119,8 @@ bool RegistryHive::stillTheOpenFile() const
 bool RegistryHive::open()
 {
     if (m_db) {
-        if (stillTheOpenFile()) {
+        // The file of an open transaction is the one its changes go to.
+        if (m_together || stillTheOpenFile()) {
             if (!m_hasSchema)
                 m_hasSchema = schemaExists();
             return true;
@@ -513,6 +515,34 @@ LONG RegistryHive::change(Allowed allowed, Body body)
     if (const LONG result = body(); result != ERROR_SUCCESS)
         return result;
     return reportWrite(resultOf(transaction.commit()));
+}
+
+LONG RegistryHive::beginTogether()
+{
+    if (m_together)
+        return ERROR_INVALID_PARAMETER;
+    if (const LONG result = writable(); result != ERROR_SUCCESS)
+        return reportWrite(result);
+    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return reportWrite(resultOf(rc));
+    m_together = true;
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryHive::endTogether(bool commit)
+{
+    if (!m_together)
+        return ERROR_INVALID_PARAMETER;
+    m_together = false;
+    if (commit) {
+        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return ERROR_SUCCESS;
+        reportWrite(resultOf(rc));
+    }
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return commit ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
 }
 
 bool RegistryHive::keyExists(KeyId key)

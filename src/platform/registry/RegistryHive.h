@@ -62,6 +62,11 @@ public:
     void ensureOpen() { open(); }
     void close();
     QList<orv::registry::store::Notice> takeNotices();
+    // Changes made between these two are one transaction of the file; the end commits them
+    // when commit is set and rolls them back otherwise. ERROR_SUCCESS when they were committed
+    // (the end) or the transaction is open (the start).
+    LONG beginTogether();
+    LONG endTogether(bool commit);
 
     // Name comparison key: names match when their folds are equal.
     static QString fold(const QString& name);
@@ -130,6 +135,7 @@ private:
     bool m_hasSchema = false;
     bool m_notWritableNoticed = false;
     bool m_writeFailureLogged = false;
+    bool m_together = false; // between beginTogether and endTogether
     QList<orv::registry::store::Notice> m_notices;
 
     bool m_holdAll = false;     // an existing store that could not be opened or read at all

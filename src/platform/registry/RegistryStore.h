@@ -14,8 +14,12 @@
 // looser modes found at the open are tightened). The machine hive is meant to be read by every
 // user and keeps its modes.
 
+#include "platform/registry/Registry.h"
+
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace orv::registry::store {
 
@@ -41,5 +45,16 @@ QList<Notice> takeNotices();
 // where the environment names them then. Open handles stay valid while the files are the same.
 // For tests that place a store file as a new process would find it.
 void closeStores();
+
+// Runs work as one change of a hive (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE): the changes its
+// registry calls make to that hive are committed together when it answers true, and none of
+// them when it answers false or the process ends before. What it reads is what no other
+// process changes until the end: other processes' changes, and other threads' calls, wait
+// meanwhile. False when the hive cannot be written (work is not run then) or when nothing was
+// committed.
+bool changeTogether(HKEY hive, const std::function<bool()>& work);
+
+// The folder of the user's hive: files that belong with the store go beside it.
+QString userStoreFolder();
 
 } // namespace orv::registry::store

@@ -3,6 +3,7 @@
 #include "ScopedEnv.h"
 #include "TestEnvironment.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/registry/RegistryValues.h"
 
 #include <functional>
@@ -105,6 +106,8 @@ private slots:
     void anotherProcessSeesWritesAtItsNextRead();
     void readsMadeBeforeAnotherProcessChangesDoNotLinger();
     void processesWritingAtOnceLoseNothing();
+    void changesTogetherOrNotAtAll_data();
+    void changesTogetherOrNotAtAll();
 
 private:
     HKEY m_key = nullptr; // TestRoot\Fixture, full access
@@ -739,6 +742,57 @@ void TestRegistry::processesWritingAtOnceLoseNothing()
     QVERIFY(orv::registry::values::readDword(busy, QStringLiteral("q59"), &value));
     QCOMPARE(value, 59u);
     RegCloseKey(busy);
+}
+
+void TestRegistry::changesTogetherOrNotAtAll_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("committed") << true;
+    QTest::newRow("declined") << false;
+}
+
+// Changes made together reach the file at the end, all of them or none; until then another
+// process reads the store as it was.
+void TestRegistry::changesTogetherOrNotAtAll()
+{
+    QFETCH(bool, commit);
+    const QString path = TestRoot + QStringLiteral("\\Fixture");
+    QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("Kept"), QStringLiteral("old")), ERROR_SUCCESS);
+    QString seenMeanwhile;
+    int peerStatus = -1;
+    const bool committed = orv::registry::store::changeTogether(HKEY_CURRENT_USER, [&] {
+        if (orv::registry::values::writeString(m_key, QStringLiteral("Kept"), QStringLiteral("new")) != ERROR_SUCCESS)
+            return false;
+        HKEY added = createKey(m_key, QStringLiteral("Added"));
+        if (!added || orv::registry::values::writeDword(added, QStringLiteral("Value"), 1) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(added);
+        QString text;
+        if (!orv::registry::values::readString(m_key, QStringLiteral("Kept"), &text) || text != QLatin1String("new"))
+            return false;
+        QProcess peer;
+        peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, QStringLiteral("Kept")});
+        if (!peer.waitForFinished(30000))
+            return false;
+        peerStatus = peer.exitCode();
+        seenMeanwhile = QString::fromUtf8(peer.readAllStandardOutput());
+        return commit;
+    });
+    QCOMPARE(committed, commit);
+    QCOMPARE(peerStatus, 0);
+    QCOMPARE(seenMeanwhile, QStringLiteral("old"));
+
+    QString text;
+    QVERIFY(orv::registry::values::readString(m_key, QStringLiteral("Kept"), &text));
+    QCOMPARE(text, commit ? QStringLiteral("new") : QStringLiteral("old"));
+    QCOMPARE(subKeyNames(m_key), commit ? QStringList{QStringLiteral("Added")} : QStringList());
+    QProcess peer;
+    peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, QStringLiteral("Kept")});
+    QVERIFY(peer.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(peer.readAllStandardOutput()), text);
+    // The next change is its own again.
+    QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("Kept"), QStringLiteral("after")), ERROR_SUCCESS);
+    QCOMPARE(readText(HKEY_CURRENT_USER, path, QStringLiteral("Kept")), QStringLiteral("after"));
 }
 
 ORV_TEST_MAIN(TestRegistry)

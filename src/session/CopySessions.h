@@ -1,0 +1,97 @@
+#pragma once
+
+// The open tabs of every running copy of the program on one profile. Each copy keeps its tabs in
+// a key of its own below the session's section ("MainFrame\Copies\<id>", the session's values
+// in their stored form) and holds a lock file beside the store for as long as it runs; the
+// kernel drops the lock however the copy ends. A key whose lock is free is what a copy left
+// without closing (a crash, a kill): the next resume takes it, with the session the last close
+// left in the section itself. A copy never writes another's key, and what copies decide
+// together (who closes last, what a resume takes) is read and written in one transaction of the
+// store, so a crash in between neither loses tabs nor doubles them.
+//
+// The section's "SessionNumber" counts the writes of its session. A copy that starts alone
+// without resuming notes the number in its key ("ReplacesSession"): its tabs are the run's
+// session, as they would be at its close, so while that session is unchanged a resume that
+// takes the copy's tabs after a crash leaves it out.
+
+#include "platform/os/FileLock.h"
+#include "platform/registry/AppProfile.h"
+
+#include <QString>
+#include <QStringList>
+
+// Session values as they are stored: "address;" and "mark;" for each tab, the active position.
+struct SessionValues
+{
+    QString addresses;
+    QString marks;
+    int active = 0;
+
+    bool operator==(const SessionValues& other) const
+    {
+        return addresses == other.addresses && marks == other.marks && active == other.active;
+    }
+    // Tabs of each in turn; the active tab is the first's, else the next one's that has tabs.
+    static SessionValues Joined(const QList<SessionValues>& parts);
+};
+
+class CCopySessions
+{
+public:
+    // section: the session's section of profile.
+    CCopySessions(const CAppProfile& profile, const QString& section);
+    ~CCopySessions();
+    CCopySessions(const CCopySessions&) = delete;
+    CCopySessions& operator=(const CCopySessions&) = delete;
+
+    // This copy's open tabs, into its key. The first time, a copy that took nothing while no other
+    // copy runs notes that it replaces the session. Nothing after Leave or HandOver.
+    void Keep(const SessionValues& open);
+    // A resume: the session the last close left (unless a copy that replaced it ended without
+    // closing) and the tabs of every copy that ended without closing become this copy's, after
+    // the open ones, and are gone from where they were. Gives them, to open. Without a store
+    // that can be written, gives the session the last close left.
+    SessionValues TakeLeftTabs(const SessionValues& open);
+    // The close. The last copy to close leaves its tabs as the session; one that closes while
+    // another runs leaves them to the running ones (and gives up the session it replaced), or,
+    // with keepForResume, to the next resume as if it had not closed. Once handed over, the copy
+    // leaves nothing.
+    void Leave(const SessionValues& open, bool keepForResume);
+    // The self-restart: the tabs go into the session for the new copy's resume, before what it
+    // holds unless a copy replaced that; this copy still counts as running, without tabs of its
+    // own.
+    void HandOver(const SessionValues& open);
+    // The restart did not happen: what was handed over and not taken comes back to this copy.
+    void TakeBack(const SessionValues& open);
+
+private:
+    // The key of every copy's tabs, below the section.
+    static QString CopiesSection(const QString& section);
+    QString KeySection(const QString& id) const;
+    QString LockPath(const QString& id) const;
+    // The other copies' ids, as their keys name them.
+    QStringList OtherIds() const;
+    bool IsRunning(const QString& id) const;
+    bool AnotherRuns() const;
+    SessionValues Read(const QString& section, const QString& noAddresses, const QString& noMarks) const;
+    bool Write(const QString& section, const SessionValues& values) const;
+    int Number() const;
+    // The section's session, counted as a new one.
+    bool WriteSession(const SessionValues& values) const;
+    bool Replaces(const QString& id, int number) const;
+    bool RemoveKey(const QString& id) const;
+    void ReleaseLock();
+
+    CAppProfile m_profile;
+    QString m_section;
+    QString m_id;
+    QString m_lockFolder;
+    orv::os::FileLock m_lock;
+    bool m_begun = false;
+    bool m_left = false;
+    bool m_bHandedOver = false;
+    // What the hand-over found in the session, its number, and what it wrote there.
+    SessionValues m_beforeHandOver;
+    int m_numberBeforeHandOver = 0;
+    SessionValues m_handed;
+};
