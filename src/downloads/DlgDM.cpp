@@ -169,14 +169,23 @@ void CDlgDM::Show(bool show)
         hide();
         return;
     }
+    ShowSettings();
+    this->show();
+    raise();
+    activateWindow();
+}
+
+void CDlgDM::ShowSettings()
+{
     // The speed limit as the settings hold it now (the Options may have changed it since): a
     // closed window shows them whole, an open one keeps what the user typed where they did not
     // change.
-    if (isVisible())
+    const bool open = isVisible();
+    if (open)
         UpdateData(true);
-    if (!isVisible() || (g_Settings.UseSpeedLimit != 0) != m_bShownUseSpeedLimit)
+    if (!open || (g_Settings.UseSpeedLimit != 0) != m_bShownUseSpeedLimit)
         m_bUseSpeedLimit = g_Settings.UseSpeedLimit != 0;
-    if (!isVisible() || g_Settings.SpeedLimit != m_strShownSpeed)
+    if (!open || g_Settings.SpeedLimit != m_strShownSpeed)
         m_strSpeed = g_Settings.SpeedLimit;
     m_bShownUseSpeedLimit = g_Settings.UseSpeedLimit != 0;
     m_strShownSpeed = g_Settings.SpeedLimit;
@@ -185,9 +194,14 @@ void CDlgDM::Show(bool show)
     UpdateData(false);
     for (int id : {IDC_SPEED, IDC_SPEED_UNIT, IDC_SET_SPEED})
         GetDlgItem(id)->setEnabled(m_bUseSpeedLimit);
-    this->show();
-    raise();
-    activateWindow();
+}
+
+void CDlgDM::SettingsChanged()
+{
+    // The limit the settings hold is the one in force, for the transfer going on too.
+    theDownloadManager.SetSpeedLimit(SpeedLimitValue(g_Settings.SpeedLimit));
+    if (isVisible())
+        ShowSettings(); // a hidden window reads them when it shows
 }
 
 void CDlgDM::UpdatePauseButton()

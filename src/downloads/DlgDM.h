@@ -40,6 +40,9 @@ public:
     void AddItem(const CUrl& record) override;
     void ClearFigures() override;
 
+    // The Options changed the settings: the speed limit they hold is the one in force, also for
+    // the transfer going on, and an open window shows it and the download folder.
+    void SettingsChanged();
     void UpdatePauseButton();
     // Downloads the address in the File Download dialog, above owner (this window when none),
     // into a private temporary file named after name, and opens it there with the desktop (a
@@ -64,6 +67,7 @@ private:
     void ShowRunFigures();
     int FirstSelectedToDo() const;
     void UpdateData(bool save);
+    void ShowSettings();
 
     void OnPauseStop();
     void OnRemove();

@@ -146,6 +146,7 @@ void CDM_Info::Run()
             file.close();
             if (m_bFtp) {
                 CFTPTransferer::m_strHost = FtpHostFromUrl(CHttpDownloader::m_strUrl);
+                CFTPTransferer::m_nPort = TakeFtpPort(CFTPTransferer::m_strHost);
                 CFTPTransferer::m_strRemotePath = FtpPathFromUrl(CHttpDownloader::m_strUrl);
                 CFTPTransferer::m_strLocalFile = path;
                 CFTPTransferer::Transfer();

@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -303,6 +304,22 @@ QString FtpPathFromUrl(const QString& address)
     QString host, path;
     SplitFtpAddress(address, host, path);
     return DecodedAddressPart(path);
+}
+
+WORD TakeFtpPort(QString& host)
+{
+    constexpr WORD kFtpPort = 21;
+    const qsizetype colon = host.lastIndexOf(u':');
+    if (colon <= 0 || host.contains(u'@') || host.left(colon).contains(u':'))
+        return kFtpPort;
+    const QString digits = host.mid(colon + 1);
+    const bool number = digits.size() <= 5
+        && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const uint port = digits.isEmpty() ? kFtpPort : digits.toUInt();
+    if (!number || port == 0 || port > 0xffff)
+        return kFtpPort;
+    host.truncate(colon);
+    return WORD(port);
 }
 
 QString SafeDownloadName(const QString& name)

@@ -73,6 +73,9 @@ QString NameFromUrl(const QString& address);
 // The path is decoded: the transfer encodes it again.
 QString FtpHostFromUrl(const QString& address);
 QString FtpPathFromUrl(const QString& address);
+// The port written after such a host ("host:2121"), taken off it; 21 when none is written. A
+// host with a user name, or a port that is no number from 1 to 65535, stays as it is.
+WORD TakeFtpPort(QString& host);
 
 // A name from an address, a server or a list file reduced to one file name inside the target
 // folder; empty when nothing usable is left or when it would name a list file.

@@ -614,6 +614,7 @@ void CDM::ProcessQueue()
         m_bFirstBlockMarked = false;
         if (ftp) {
             CFTPTransferer::m_strHost = FtpHostFromUrl(item->m_strUrl);
+            CFTPTransferer::m_nPort = TakeFtpPort(CFTPTransferer::m_strHost);
             CFTPTransferer::m_strRemotePath = FtpPathFromUrl(item->m_strUrl);
             CFTPTransferer::m_strLocalFile = path;
         } else {

@@ -49,11 +49,10 @@ QString ServerOf(const QUrl& address)
     return scheme + QStringLiteral("://") + address.host().toLower() + u':' + QString::number(port);
 }
 
-// The realm a challenge names, empty when it names none.
-QString RealmOf(const QByteArray& challenge)
+// "http://host:80\nrealm": what a login is given for.
+QString LoginKey(const QString& server, const QString& realm)
 {
-    static const QRegularExpression realm(QStringLiteral("realm=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
-    return realm.match(QString::fromLatin1(challenge)).captured(1);
+    return server + u'\n' + realm;
 }
 
 // A validator goes into a header line: nothing that would end or split it.
@@ -177,10 +176,11 @@ LoginQuestion CHttpDownloader::QueryLoginQuestion() const
     question.who = question.proxy ? (m_nAccessType == 2 ? m_strProxyServer : QString())
                                   : address.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
                                                      | QUrl::RemoveFragment).toDisplayString();
-    question.realm = RealmOf(m_transfer.response().header(question.proxy ? "Proxy-Authenticate" : "WWW-Authenticate"));
-    // Asked again by a server that had a login in this transfer, it refused that login; a proxy
-    // asking with a user name set refused the one that went with it.
-    question.refused = question.proxy ? !m_strProxyUserName.isEmpty() : m_loginsSentTo.contains(ServerOf(address));
+    question.realm = m_transfer.response().challengeRealms(question.proxy).value(0);
+    // Asked again for a realm whose login went to it in this transfer, the server refused that
+    // login; a proxy asking with a user name set refused the one that went with it.
+    question.refused = question.proxy ? !m_strProxyUserName.isEmpty()
+                                      : m_loginsSentTo.contains(LoginKey(ServerOf(address), question.realm));
     return question;
 }
 
@@ -284,13 +284,16 @@ bool CHttpDownloader::DownloadBody()
         proxyCredentialsSet = true;
     };
     auto loginServer = [&] { return m_strLoginServer.isEmpty() ? ServerOf(QUrl(url)) : m_strLoginServer; };
+    // The server and realm whose challenge the login on the request answers.
+    QString loginOnRequest;
     // The transfer never passes a login on to another host, so it starts at the login's server:
     // the address that asked for it.
     auto sendServerLogin = [&](const QString& target) {
         request.url = target;
         request.userName = m_strUserName;
         request.password = m_strPassword;
-        m_loginsSentTo.insert(ServerOf(QUrl(target)));
+        request.loginRealm = m_strLoginRealm;
+        loginOnRequest = m_strUserName.isEmpty() ? QString() : LoginKey(ServerOf(QUrl(target)), m_strLoginRealm);
     };
     if (m_bSendProxyCredentials)
         setProxyCredentials();
@@ -380,20 +383,29 @@ bool CHttpDownloader::DownloadBody()
             const bool proxy = status == 407;
             const QString asking = AskingAddress();
             const QString askingServer = ServerOf(QUrl(asking));
-            if (!proxy && !m_loginsSentTo.contains(askingServer)) {
-                // A login for the server that asks, not sent to it yet: the one given for it,
-                // else one the user gave for that server and realm during this run.
-                if (!m_strUserName.isEmpty() && loginServer() == askingServer) {
+            const QString realm = m_transfer.response().challengeRealms(proxy).value(0);
+            const QString key = LoginKey(askingServer, realm);
+            // The login kept is the one given for this server and realm.
+            const bool loginFits =
+                !proxy && !m_strUserName.isEmpty() && loginServer() == askingServer && m_strLoginRealm == realm;
+            if (loginFits && loginOnRequest == key) {
+                // It answered this challenge, and the server asks again.
+                m_loginsSentTo.insert(key);
+            }
+            if (!proxy && !m_loginsSentTo.contains(key)) {
+                // A login for the server and realm that ask, not sent to them yet: the one given
+                // for them, else one the user gave for them during this run.
+                if (loginFits) {
                     sendServerLogin(asking);
                     continue;
                 }
                 QString user;
                 QString password;
-                const QString realm = RealmOf(m_transfer.response().header("WWW-Authenticate"));
                 if (m_knownLogins && m_knownLogins(QUrl(asking), realm, user, password) && !user.isEmpty()) {
                     m_strUserName = user;
                     m_strPassword = password;
                     m_strLoginServer = askingServer;
+                    m_strLoginRealm = realm;
                     sendServerLogin(asking);
                     continue;
                 }
@@ -402,8 +414,12 @@ bool CHttpDownloader::DownloadBody()
                 OnHttpError(IDS_ERR_HTTP_RESPONSE, DWORD(status));
                 return false;
             }
-            if (!proxy && loginServer() != askingServer) {
-                // Another server's login is neither offered to this one nor kept for it.
+            // Another server's or realm's login is not offered to this one: the question starts
+            // empty, and the login stays for its own realm unless another is given.
+            const bool setAside = !proxy && !loginFits;
+            const QString keptUser = m_strUserName;
+            const QString keptPassword = m_strPassword;
+            if (setAside) {
                 m_strUserName.clear();
                 m_strPassword.clear();
             }
@@ -412,11 +428,20 @@ bool CHttpDownloader::DownloadBody()
                 if (proxy) {
                     setProxyCredentials();
                 } else {
-                    // The login answers the server the question named.
+                    // The login answers the server and realm the question named.
                     m_strLoginServer = askingServer;
+                    m_strLoginRealm = realm;
                     sendServerLogin(asking);
                 }
                 continue;
+            }
+            if (setAside) {
+                m_strUserName = keptUser;
+                m_strPassword = keptPassword;
+            } else if (!proxy) {
+                // Refused, and no other given: it is not tried again.
+                m_strUserName.clear();
+                m_strPassword.clear();
             }
             if (code != 0)
                 OnWinInetError(IDS_ABORTING, code);

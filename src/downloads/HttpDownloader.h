@@ -106,6 +106,9 @@ public:
     // for; empty: the server of m_strUrl. The login goes to that server only, wherever
     // redirections lead; a login asked for names the server that asked and is kept for it.
     QString m_strLoginServer;
+    // The realm the login was given for: it answers only that server's challenges naming it. A
+    // challenge of another realm is asked about in its own name, the login kept for its realm.
+    QString m_strLoginRealm;
     // A login the user already gave during this run for the server that asks (its address) and
     // the realm it names: true with it filled in. Tried once before the user is asked; called on
     // the transferring thread.
@@ -138,7 +141,8 @@ private:
 
     QFile m_file;
     SilentEnd m_silentEnd = SilentEnd::None;
-    // The servers a login went to in the current transfer: one that asks again refused it.
+    // The servers and realms a login went to in the current transfer: asking again, they
+    // refused it.
     QSet<QString> m_loginsSentTo;
 
 protected:

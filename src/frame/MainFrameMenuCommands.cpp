@@ -11,6 +11,7 @@
 #include "FrameCommandRules.h"
 #include "OptionsCopy.h"
 #include "PT_StatusBar.h"
+#include "downloads/DlgDM.h"
 
 #include "navigation/ComboBoxSearch.h"
 #include "navigation/ComboBoxURL.h"
@@ -289,6 +290,8 @@ int CMainFrame::ShowOptionsDialog(int startPage)
         if (values.TabsAtBottom != (startPosition == 2 ? 1 : 0))
             OnToggleTabPosition();
         CopyOptionsBack(values, g_Settings);
+        if (m_pDlgDM)
+            m_pDlgDM->SettingsChanged();
     }
     // The gesture switch as the dialog left it; rows added or removed on the Mouse page take
     // effect at once, whichever way the dialog closed.

@@ -92,6 +92,31 @@ private slots:
         QCOMPARE(FtpPathFromUrl(address), path);
     }
 
+    void ftpPortIsTakenOffTheHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<int>("port");
+        QTest::newRow("port") << "127.0.0.1:2121" << "127.0.0.1" << 2121;
+        QTest::newRow("none") << "host" << "host" << 21;
+        QTest::newRow("empty") << "host:" << "host" << 21;
+        QTest::newRow("highest") << "host:65535" << "host" << 65535;
+        QTest::newRow("user and port") << "ann@host:2121" << "ann@host:2121" << 21;
+        QTest::newRow("zero") << "host:0" << "host:0" << 21;
+        QTest::newRow("too high") << "host:65536" << "host:65536" << 21;
+        QTest::newRow("not a number") << "host:21a" << "host:21a" << 21;
+        QTest::newRow("signed") << "host:+2121" << "host:+2121" << 21;
+        QTest::newRow("two colons") << "a:b:2121" << "a:b:2121" << 21;
+    }
+    void ftpPortIsTakenOffTheHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, left);
+        QFETCH(int, port);
+        QCOMPARE(int(TakeFtpPort(host)), port);
+        QCOMPARE(host, left);
+    }
+
     void formatSize_data()
     {
         QTest::addColumn<ULONGLONG>("bytes");

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -59,11 +60,12 @@ struct LoginAnswers
         responder.setAnswerFunction([this, typed](CDialog& dialog) {
             const QLabel* text = dialog.findChild<QLabel*>();
             shown << (text ? text->text() : QString());
+            auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("user"));
+            auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("password"));
+            users << (user ? user->text() : QStringLiteral("(no user field)"));
             const QString answer = typed.value(shown.size() - 1, QStringLiteral("cancel"));
             if (answer == QLatin1String("cancel"))
                 return IDCANCEL;
-            auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("user"));
-            auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("password"));
             if (!user || !password || password->echoMode() != QLineEdit::Password)
                 return IDCANCEL;
             user->setText(answer.section(u':', 0, 0));
@@ -73,6 +75,7 @@ struct LoginAnswers
     }
     CDialogResponder responder;
     QStringList shown;
+    QStringList users; // the user name each dialog showed
 };
 
 // One engine with its window, frame and folder, as the program wires them.
@@ -532,6 +535,98 @@ private slots:
         const QByteArray firstLogin = "Basic " + QByteArray("user:pass").toBase64();
         for (const orvtest::HttpRequest& request : second.requests())
             QVERIFY(request.header("Authorization") != firstLogin);
+    }
+
+    // Items behind different realms of one server: a login goes only to the realm it was given
+    // for, and stays for it after another realm's question is cancelled; every other realm is
+    // asked for in its own name with an empty user name, never as a refused login.
+    void loginStaysWithItsRealm_data()
+    {
+        QTest::addColumn<QStringList>("items");   // the realm of each item, in the queue's order
+        QTest::addColumn<QStringList>("answers"); // to the questions, in order
+        QTest::addColumn<QStringList>("asked");   // the realms the questions name
+        QTest::addColumn<QList<bool>>("completed");
+        QTest::newRow("two realms, both given")
+            << QStringList{"Bank A", "Other Org"} << QStringList{"ann:bank", "otto:org"}
+            << QStringList{"Bank A", "Other Org"} << QList<bool>{true, true};
+        QTest::newRow("two realms, the second cancelled")
+            << QStringList{"Bank A", "Other Org"} << QStringList{"ann:bank", "cancel"}
+            << QStringList{"Bank A", "Other Org"} << QList<bool>{true, false};
+        QTest::newRow("three realms cancelled, the first's login kept")
+            << QStringList{"Bank A", "Other Org", "Third", "Bank A"} << QStringList{"ann:bank", "cancel", "cancel"}
+            << QStringList{"Bank A", "Other Org", "Third"} << QList<bool>{true, false, false, true};
+        QTest::newRow("three realms, each its own login")
+            << QStringList{"Bank A", "Other Org", "Third", "Third"}
+            << QStringList{"ann:bank", "otto:org", "tess:third"} << QStringList{"Bank A", "Other Org", "Third"}
+            << QList<bool>{true, true, true, true};
+    }
+    void loginStaysWithItsRealm()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(QList<bool>, completed);
+        const QHash<QString, QByteArray> logins{
+            {QStringLiteral("Bank A"), "ann:bank"}, {QStringLiteral("Other Org"), "otto:org"}, {QStringLiteral("Third"), "tess:third"}};
+        HttpServer server;
+        Fixture f;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString path = QStringLiteral("/%1.bin").arg(i);
+            const QByteArray login = logins.value(items.at(i));
+            server.route(path, HttpResponse::generated(3000 + i).requiringBasicAuth(login.split(':').at(0), login.split(':').at(1),
+                                                                                     items.at(i).toLatin1()));
+            QVERIFY(f.add(server.url(path)));
+        }
+        LoginAnswers answered(answers);
+        QVERIFY(f.run());
+
+        QCOMPARE(answered.shown.size(), asked.size());
+        for (qsizetype i = 0; i < asked.size(); ++i) {
+            const QString& text = answered.shown.at(i);
+            QVERIFY2(text.contains(QStringLiteral("http://") + server.authority())
+                         && text.contains(u'"' + asked.at(i) + u'"') && !text.contains(QStringLiteral("refused")),
+                     qPrintable(text));
+            QCOMPARE(answered.users.at(i), QString());
+        }
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString path = QStringLiteral("/%1.bin").arg(i);
+            QCOMPARE(f.engine.GetState(int(i)), int(completed.at(i) ? DOWNLOAD_COMPLETED : DOWNLOAD_STOPPED));
+            if (completed.at(i))
+                QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("%1.bin").arg(i)), 3000 + i), QString());
+            else
+                QCOMPARE(f.engine.GetFailure(int(i)), QStringLiteral("The server asks for a login."));
+            // No item's server was sent a login but the one given for its realm.
+            const QByteArray own = "Basic " + logins.value(items.at(i)).toBase64();
+            for (const orvtest::HttpRequest& request : server.requestsFor(path))
+                QVERIFY2(!request.hasHeader("Authorization") || request.header("Authorization") == own,
+                         qPrintable(path + u' ' + QString::fromLatin1(request.header("Authorization"))));
+        }
+    }
+
+    // A refused login the user gives up on (Cancel) is not kept: the next item of that realm asks
+    // anew, without sending it again.
+    void refusedLoginGivenUpIsNotKept()
+    {
+        HttpServer server;
+        server.route(QStringLiteral("/1.bin"), HttpResponse::generated(1000).requiringBasicAuth("ann", "bank", "Bank A"));
+        server.route(QStringLiteral("/2.bin"), HttpResponse::generated(2000).requiringBasicAuth("ann", "bank", "Bank A"));
+        Fixture f;
+        QVERIFY(f.add(server.url(QStringLiteral("/1.bin"))));
+        QVERIFY(f.add(server.url(QStringLiteral("/2.bin"))));
+        LoginAnswers answered({QStringLiteral("ann:wrong"), QStringLiteral("cancel"), QStringLiteral("ann:bank")});
+        QVERIFY(f.run());
+        QCOMPARE(answered.shown.size(), 3);
+        QCOMPARE(answered.users, (QStringList{QString(), QStringLiteral("ann"), QString()}));
+        QVERIFY(!answered.shown.at(0).contains(QStringLiteral("refused")));
+        QVERIFY(answered.shown.at(1).contains(QStringLiteral("refused")));
+        QVERIFY2(!answered.shown.at(2).contains(QStringLiteral("refused")), qPrintable(answered.shown.at(2)));
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_STOPPED));
+        QCOMPARE(f.engine.GetState(1), int(DOWNLOAD_COMPLETED));
+        const QByteArray wrong = "Basic " + QByteArray("ann:wrong").toBase64();
+        int wrongSent = 0;
+        for (const orvtest::HttpRequest& request : server.requests())
+            wrongSent += request.header("Authorization") == wrong ? 1 : 0;
+        QCOMPARE(wrongSent, 1);
     }
 
     // The item's address redirects to another server, which asks for a login: the question names

@@ -245,8 +245,8 @@ private slots:
         RecordingFrame frame;
         engine.SetWindow(&window);
         engine.SetNotifyWindow(&frame);
-        engine.CFTPTransferer::m_nPort = server.port();
-        QVERIFY(engine.AddDownload(QStringLiteral("ftp://127.0.0.1/dir/q.bin"), QString(), QString(), 0, false, false));
+        QVERIFY(engine.AddDownload(server.url(QStringLiteral("/dir/q.bin")).toString(), QString(), QString(), 0, false,
+                                   false));
         CMessageBoxResponder responder;
         responder.queueAnswer(IDYES);
         engine.StartQueue(0);
@@ -263,11 +263,22 @@ private slots:
         engine.SetWindow(nullptr);
     }
 
-    void queuedAddressWithAPortFailsWithoutConnecting()
+    // The server's port written in a queued address is the one connected to; a user name written
+    // there is not taken (the address does not connect), and nothing is asked of the server.
+    void queuedAddressWithAPort_data()
     {
+        QTest::addColumn<QString>("authority");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("port") << QStringLiteral("127.0.0.1:%1") << true;
+        QTest::newRow("user and port") << QStringLiteral("anonymous@127.0.0.1:%1") << false;
+    }
+    void queuedAddressWithAPort()
+    {
+        QFETCH(QString, authority);
+        QFETCH(bool, fetched);
         FtpServer server;
         QVERIFY(server.isRunning());
-        server.addGeneratedFile(QStringLiteral("p.bin"), 1000);
+        server.addGeneratedFile(QStringLiteral("p.bin"), 7000);
         QTemporaryDir folder;
         g_Settings = FrameSettings();
         g_Settings.DownloadsAskForFolder = 0;
@@ -277,15 +288,22 @@ private slots:
         RecordingFrame frame;
         engine.SetWindow(&window);
         engine.SetNotifyWindow(&frame);
-        QVERIFY(engine.AddDownload(server.url(QStringLiteral("/p.bin")).toString(), QString(), QString(), 0, false, false));
+        const QString address = QStringLiteral("ftp://") + authority.arg(server.port()) + QStringLiteral("/p.bin");
+        QVERIFY(engine.AddDownload(address, QString(), QString(), 0, false, false));
         engine.StartQueue(0);
         QVERIFY(QTest::qWaitFor([&] { return frame.queueEnded == 1; }, 60000));
         engine.WaitForWorker();
-        // It fails, says so in its state, and nothing was asked of the server.
-        QCOMPARE(engine.GetState(0), int(DOWNLOAD_STOPPED));
-        QVERIFY(!engine.GetFailure(0).isEmpty());
-        QVERIFY(server.commands().isEmpty());
-        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("p.bin"))));
+        if (fetched) {
+            QCOMPARE(engine.GetFailure(0), QString());
+            QCOMPARE(engine.GetState(0), int(DOWNLOAD_COMPLETED));
+            QCOMPARE(GeneratedContent::checkFile(folder.filePath(QStringLiteral("p.bin")), 7000), QString());
+            QVERIFY(AnyStartsWith(server.commands(), QStringLiteral("RETR")));
+        } else {
+            QCOMPARE(engine.GetState(0), int(DOWNLOAD_STOPPED));
+            QVERIFY(!engine.GetFailure(0).isEmpty());
+            QVERIFY(server.commands().isEmpty());
+            QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("p.bin"))));
+        }
         engine.SetWindow(nullptr);
     }
 

@@ -102,6 +102,7 @@ private slots:
     }
 
     void windowShowsTheLimitTheOptionsSet();
+    void openWindowShowsTheLimitTheOptionsSet();
     void okStoresOnlyWhatWasChangedInTheWindow_data();
     void okStoresOnlyWhatWasChangedInTheWindow();
 
@@ -139,6 +140,32 @@ void TestDownloadWindowSpeedLimit::windowShowsTheLimitTheOptionsSet()
     pressOk(window);
     QCOMPARE(g_Settings.UseSpeedLimit, 0);
     QCOMPARE(g_Settings.SpeedLimit, QStringLiteral("77"));
+}
+
+// The window stays open while the Options change the limit: it shows the new one at once, and
+// a number typed in it but not set gives way to the one the Options set.
+void TestDownloadWindowSpeedLimit::openWindowShowsTheLimitTheOptionsSet()
+{
+    CDlgDM& window = *m_frame->m_pDlgDM;
+    QVERIFY(setLimitInOptions(*m_frame, true, QStringLiteral("77")));
+    m_frame->SendMessage(WM_COMMAND, ID_DOWNLOAD_MANAGER);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(windowSpeed(window)->text(), QStringLiteral("77"));
+    windowSpeed(window)->setText(QStringLiteral("5"));
+
+    QVERIFY(setLimitInOptions(*m_frame, true, QStringLiteral("88")));
+    QVERIFY(window.isVisible());
+    QVERIFY(windowCheck(window)->isChecked());
+    QCOMPARE(windowSpeed(window)->text(), QStringLiteral("88"));
+    QVERIFY(windowSpeed(window)->isEnabled());
+
+    QVERIFY(setLimitInOptions(*m_frame, false, QStringLiteral("88")));
+    QVERIFY(window.isVisible());
+    QVERIFY(!windowCheck(window)->isChecked());
+    QVERIFY(!windowSpeed(window)->isEnabled());
+    pressOk(window);
+    QCOMPARE(g_Settings.UseSpeedLimit, 0);
+    QCOMPARE(g_Settings.SpeedLimit, QStringLiteral("88"));
 }
 
 // The window stays open while the Options change the limit; its OK puts back none of what it

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -14,6 +15,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -286,6 +288,31 @@ qint64 Response::contentRangeTotal() const
     return ok ? length : -1;
 }
 
+QStringList Response::challengeRealms(bool proxy) const
+{
+    static const QRegularExpression realm(QStringLiteral("(?:^|[\\s,])realm\\s*=\\s*(?:\"((?:[^\"\\\\]|\\\\.)*)\"|([^\\s,]*))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression escaped(QStringLiteral("\\\\(.)"));
+    const QByteArray name = proxy ? "Proxy-Authenticate" : "WWW-Authenticate";
+    QStringList realms;
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        bool named = false;
+        QRegularExpressionMatchIterator found = realm.globalMatch(QString::fromLatin1(value));
+        while (found.hasNext()) {
+            const QRegularExpressionMatch match = found.next();
+            const QString quoted = match.captured(1);
+            realms << (match.capturedStart(1) >= 0 ? QString(quoted).replace(escaped, QStringLiteral("\\1"))
+                                                   : match.captured(2));
+            named = true;
+        }
+        if (!named)
+            realms << QString();
+    }
+    return realms;
+}
+
 // The library's callbacks, with access to the transfer's state.
 struct TransferCallbacks
 {
@@ -302,6 +329,8 @@ struct TransferCallbacks
     bool nameLookupPending = false; // a name was announced as being looked up
     QString host{};                 // the host the current request goes to
     long headerStatus = 0;          // the status of the response whose headers are coming
+    const Request* login = nullptr; // a request whose login answers only its own realm
+    bool challengeDeclined = false; // a challenge of another realm ended the transfer
 
     void report(TransferStatus status, const QString& information)
     {
@@ -334,6 +363,17 @@ struct TransferCallbacks
         }
     }
 
+    // A server's challenge the request's login was not given for: the library would answer
+    // any realm of the server with it.
+    bool foreignChallenge() const
+    {
+        if (!login || headerStatus != 401)
+            return false;
+        const QStringList realms = transfer.m_response.challengeRealms();
+        return std::any_of(realms.cbegin(), realms.cend(),
+                           [this](const QString& realm) { return realm != login->loginRealm; });
+    }
+
     bool deliverResponse()
     {
         if (responseDelivered)
@@ -341,6 +381,8 @@ struct TransferCallbacks
         responseDelivered = true;
         Response& response = transfer.m_response;
         libcurl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+        if (response.status == 0)
+            response.status = headerStatus; // the headers were stopped at their end
         curl_off_t length = -1;
         if (libcurl().easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
             response.contentLength = length;
@@ -365,6 +407,10 @@ struct TransferCallbacks
         if (self->transfer.isAborted())
             return 0;
         if (line.isEmpty()) {
+            if (self->foreignChallenge()) {
+                self->challengeDeclined = true;
+                return 0;
+            }
             self->headersEnded();
             return length;
         }
@@ -555,8 +601,11 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
         libcurl().easy_setopt(easy, CURLOPT_FTPPORT, request.ftpPassive ? nullptr : "-");
         libcurl().easy_setopt(easy, CURLOPT_TRANSFERTEXT, request.ftpAscii ? 1L : 0L);
     } else {
-        if (!request.userName.isEmpty())
+        if (!request.userName.isEmpty()) {
+            // Sent only in answer to a challenge (never ahead of one), and only to its realm's.
             libcurl().easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+            callbacks.login = &request;
+        }
         // Credentials go only to the host they were given for.
         libcurl().easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
         if (request.maxRedirects > 0) {
@@ -657,6 +706,12 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
 
     if (abortedInLoop || callbacks.abortedHere || (!finished && isAborted())) {
         m_error = {Error::Aborted, ERROR_INTERNET_OPERATION_CANCELLED, errorText(ERROR_INTERNET_OPERATION_CANCELLED)};
+        return false;
+    }
+    if (callbacks.challengeDeclined) {
+        // Told as the challenge it is, as any other 401 the sink refuses.
+        callbacks.deliverResponse();
+        m_error = {Error::StoppedBySink, ERROR_INTERNET_OPERATION_CANCELLED, QString()};
         return false;
     }
     if (callbacks.stoppedBySink) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <mutex>
@@ -25,6 +26,9 @@ struct Request
     QString url;
     QString userName;
     QString password;
+    // The realm userName and password were given for: over HTTP they answer only a challenge that
+    // names it; another realm's challenge ends the transfer with its 401, the login unsent.
+    QString loginRealm;
     ProxyMode proxyMode = ProxyMode::FromEnvironment;
     QString proxy;
     QString proxyUserName;
@@ -70,6 +74,9 @@ struct Response
     qint64 contentRangeStart() const;
     // Complete length of a "Content-Range: bytes .../n" answer, -1 when absent or "*".
     qint64 contentRangeTotal() const;
+    // The realms the server's (or with proxy, the proxy's) challenges name, in order; a
+    // challenge without one names "".
+    QStringList challengeRealms(bool proxy = false) const;
 };
 
 struct Error

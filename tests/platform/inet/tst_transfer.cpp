@@ -192,11 +192,55 @@ private slots:
         orv::inet::Request request = Get(server.url(QStringLiteral("/private")));
         request.userName = QStringLiteral("user");
         request.password = QStringLiteral("secret");
+        request.loginRealm = QStringLiteral("Orvella test");
         QVERIFY(transfer.perform(request, sink));
         QCOMPARE(sink.body, QByteArray("landed"));
         QVERIFY(server.requests().last().hasHeader("Authorization"));
         QCOMPARE(other.requests().size(), 1);
         QVERIFY(!other.requests().first().hasHeader("Authorization"));
+    }
+
+    // A login answers only the challenge of the realm it was given for; the server's other
+    // realms get the 401 back, never the login.
+    void loginAnswersOnlyItsRealm_data()
+    {
+        QTest::addColumn<QByteArray>("challenge");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("its realm") << QByteArray("Basic realm=\"Bank A\"") << true;
+        QTest::newRow("another realm") << QByteArray("Basic realm=\"Other Org\"") << false;
+        QTest::newRow("its realm and another") << QByteArray("Basic realm=\"Bank A\", Digest realm=\"Other Org\", nonce=\"1\"")
+                                               << false;
+        QTest::newRow("no realm") << QByteArray("Basic") << false;
+    }
+    void loginAnswersOnlyItsRealm()
+    {
+        QFETCH(QByteArray, challenge);
+        QFETCH(bool, answered);
+        HttpServer server;
+        const QByteArray login = "Basic " + QByteArray("ann:secret").toBase64();
+        server.route(QStringLiteral("/f.bin"), [challenge, login](const orvtest::HttpRequest& request) {
+            if (request.header("Authorization") == login)
+                return HttpResponse::ok("statement");
+            return HttpResponse::withStatus(401, "login").withHeader("WWW-Authenticate", challenge);
+        });
+        orv::inet::Transfer transfer;
+        RecordingSink sink;
+        orv::inet::Request request = Get(server.url(QStringLiteral("/f.bin")));
+        request.userName = QStringLiteral("ann");
+        request.password = QStringLiteral("secret");
+        request.loginRealm = QStringLiteral("Bank A");
+        QCOMPARE(transfer.perform(request, sink), answered);
+        QCOMPARE(sink.status, answered ? 200L : 401L);
+        QCOMPARE(transfer.response().status, answered ? 200L : 401L);
+        QCOMPARE(sink.responses, 1);
+        int sent = 0;
+        for (const orvtest::HttpRequest& seen : server.requests())
+            sent += seen.hasHeader("Authorization") ? 1 : 0;
+        // Never ahead of the challenge.
+        QVERIFY(!server.requests().first().hasHeader("Authorization"));
+        QCOMPARE(sent, answered ? 1 : 0);
+        if (!answered)
+            QCOMPARE(transfer.response().challengeRealms().value(0), QString::fromLatin1(challenge).section(u'"', 1, 1));
     }
 
     void bodyShorterThanItsLengthFails()
