@@ -18,7 +18,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFont>
 #include <QLabel>
+#include <QStyle>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QUrl>
@@ -67,6 +69,14 @@ bool AddonInFilter(const CAddonItem& item, int filter)
 
 CDeleteWarning::CDeleteWarning(QWidget* parent) : CDialog(50014, &SetupDialogTemplate<Ui::Dialog50014>, parent) {}
 
+BOOL CDeleteWarning::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (auto* icon = findChild<QLabel*>(QStringLiteral("icon")))
+        icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(32, 32));
+    return TRUE;
+}
+
 CDoYouWantToInitAddons::CDoYouWantToInitAddons(QWidget* parent)
     : CDialog(50011, &SetupDialogTemplate<Ui::Dialog50011>, parent)
 {
@@ -94,6 +104,9 @@ BOOL CMngAddons::OnInitDialog()
     for (int i = 0; i < 6; ++i)
         report->setColumnWidth(i, widths[i]);
     report->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    // The rows sit under their group headings without an indent: an indent would push the icon
+    // out of its narrow first column.
+    report->setIndentation(0);
     // The other columns share the list's width: the report does not scroll sideways.
     orv::toolkit::FitColumnsToWidth(report, 1);
     QObject::connect(report, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelect(); });
@@ -148,9 +161,13 @@ void CMngAddons::FillList()
             groups[statusText(*addon)].append(addon.get());
     }
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        auto* group = new QTreeWidgetItem(report, {QString(), it.key()});
+        // A heading spans the row and shows its first cell only.
+        auto* group = new QTreeWidgetItem(report, {it.key()});
         group->setFlags(Qt::ItemIsEnabled);
         group->setFirstColumnSpanned(true);
+        QFont heading = report->font();
+        heading.setBold(true);
+        group->setFont(0, heading);
         for (CAddonItem* addon : it.value()) {
             auto* row = new QTreeWidgetItem(group, {QString(), addon->m_strName, addon->m_strPublisher, it.key(),
                                                     AddonTypeText(addon->m_nType), addon->m_strFile});

@@ -25,6 +25,7 @@ class CDeleteWarning : public CDialog
 {
 public:
     explicit CDeleteWarning(QWidget* parent = nullptr);
+    BOOL OnInitDialog() override;
 };
 
 class CMngAddons : public CDialog

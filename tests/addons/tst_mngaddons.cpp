@@ -4,10 +4,12 @@
 #include "addons/MngAddons.h"
 #include "addons/NewAddons.h"
 
+#include "DrawnImages.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -67,7 +69,7 @@ QStringList shown(QTreeWidget* report)
         QStringList names;
         for (int r = 0; r < group->childCount(); ++r)
             names << group->child(r)->text(1);
-        out << group->text(1) + ": " + names.join(", ");
+        out << group->text(0) + ": " + names.join(", ");
     }
     return out;
 }
@@ -188,9 +190,18 @@ private slots:
         QVERIFY(dialog.Create());
         select(dialog.Report(), {"Zeta toolbar"}); // not an ActiveX control: deleted all the same
         CDialogResponder responder;
-        responder.queueAnswer(answer);
+        // The question shows its warning icon, as drawn.
+        bool iconShown = false;
+        responder.setAnswerFunction([&](CDialog& running) {
+            if (QTest::qWaitForWindowExposed(&running)) {
+                const QIcon warning = running.style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &running);
+                iconShown = orvtest::showsIcon(running.grab().toImage(), running.rect(), warning, QSize(32, 32));
+            }
+            return answer;
+        });
         click(dialog, 50080);
         QCOMPARE(responder.templates(), QList<UINT>{50014});
+        QVERIFY2(iconShown, "the delete question shows no icon");
         QCOMPARE(byName("Zeta toolbar")->m_bDeleted, BOOL(deleted));
         QCOMPARE(shown(dialog.Report()).join('|').contains("Zeta toolbar"), !deleted);
         QCOMPARE(byName("Alpha helper")->m_bDeleted, 0);

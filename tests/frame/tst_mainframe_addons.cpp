@@ -2,8 +2,10 @@
 // Remove All Add-ons.
 
 #include "MainFrameFixture.h"
+#include "DrawnImages.h"
 #include "TestEnvironment.h"
 
+#include "frame/CommandIcons.h"
 #include "frame/MainFrame.h"
 #include "addons/Addons.h"
 #include "addons/NewAddons.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
@@ -117,37 +120,81 @@ private slots:
         delete frame;
     }
 
-    // Each add-on's row shows the add-on icon in its first cell, as drawn on the screen.
+    // As drawn on the screen: each add-on's row shows the add-on icon in its first cell, and each
+    // group its heading.
     void manageAddonsRowsShowTheirIcon()
     {
         auto* frame = new CMainFrame;
         QVERIFY(frame->LoadFrame(IDR_MAINFRAME));
         bAddonsEnabled = true;
-        auto addon = std::make_unique<CAddonItem>();
-        addon->m_strClsid = QStringLiteral("{00000000-0000-0000-0000-0000000000C1}");
-        addon->m_strName = QStringLiteral("Row toolbar");
-        addon->m_nType = ADDON_TOOLBAR;
-        addon->m_bPreApproved = FALSE;
-        addon->m_bNew = FALSE;
-        g_AddonItems.push_back(std::move(addon));
-        QStringList shownRows;
-        bool iconsDrawn = false;
+        int n = 0;
+        for (const auto& [name, disabled] : {std::pair{"Row toolbar", FALSE}, std::pair{"Off toolbar", TRUE},
+                                             std::pair{"Another toolbar", FALSE}}) {
+            auto addon = std::make_unique<CAddonItem>();
+            addon->m_strClsid = QStringLiteral("{00000000-0000-0000-0000-0000000000C%1}").arg(n++);
+            addon->m_strName = QString::fromLatin1(name);
+            addon->m_nType = ADDON_TOOLBAR;
+            addon->m_bPreApproved = FALSE;
+            addon->m_bNew = FALSE;
+            addon->m_bDisabled = disabled;
+            g_AddonItems.push_back(std::move(addon));
+        }
+        const QIcon addonIcon = ResourceIcon(50005); // the add-on rows' icon
+        QVERIFY(!addonIcon.pixmap(16, 16).isNull());
+        QStringList rowsWithIcon;
+        QStringList rowsWithoutIcon;
+        QStringList headings;
+        QStringList headingsNotDrawn;
         CDialogResponder responder;
         responder.setAnswerFunction([&](CDialog& running) {
             auto* report = qobject_cast<QTreeWidget*>(running.GetDlgItem(50081));
-            iconsDrawn = report && report->topLevelItemCount() > 0;
-            for (int g = 0; report && g < report->topLevelItemCount(); ++g) {
-                for (int r = 0; r < report->topLevelItem(g)->childCount(); ++r) {
-                    const QTreeWidgetItem* row = report->topLevelItem(g)->child(r);
-                    shownRows << row->text(1);
-                    iconsDrawn = iconsDrawn && !row->icon(0).pixmap(16, 16).isNull();
+            if (!report || !QTest::qWaitForWindowExposed(report))
+                return int(IDCANCEL);
+            report->clearSelection();
+            const QImage shot = report->viewport()->grab().toImage();
+            QHeaderView* header = report->header();
+            const auto rowBand = [&](QTreeWidgetItem* item) {
+                const QRect row = report->visualItemRect(item);
+                return QRect(header->sectionViewportPosition(0), row.top(), header->sectionSize(0), row.height());
+            };
+            for (int g = 0; g < report->topLevelItemCount(); ++g) {
+                QTreeWidgetItem* group = report->topLevelItem(g);
+                // A spanning row shows its first cell across the row; any other row its cells.
+                QStringList visible;
+                for (int c = 0; c < (group->isFirstColumnSpanned() ? 1 : report->columnCount()); ++c) {
+                    if (!group->text(c).isEmpty())
+                        visible << group->text(c);
+                }
+                headings << visible.join(' ');
+                // The heading's text is drawn: the row looks different without it.
+                const QRect band = report->visualItemRect(group);
+                const QImage withText = report->viewport()->grab(band).toImage();
+                QStringList texts;
+                for (int c = 0; c < report->columnCount(); ++c) {
+                    texts << group->text(c);
+                    group->setText(c, QString());
+                }
+                const QImage withoutText = report->viewport()->grab(band).toImage();
+                for (int c = 0; c < report->columnCount(); ++c)
+                    group->setText(c, texts.at(c));
+                if (withText == withoutText)
+                    headingsNotDrawn << visible.join(' ');
+
+                for (int r = 0; r < group->childCount(); ++r) {
+                    QTreeWidgetItem* row = group->child(r);
+                    if (orvtest::showsIcon(shot, rowBand(row), addonIcon, QSize(16, 16)))
+                        rowsWithIcon << row->text(1);
+                    else
+                        rowsWithoutIcon << row->text(1);
                 }
             }
             return int(IDCANCEL);
         });
         frame->SendMessage(WM_COMMAND, 42826);
-        QCOMPARE(shownRows, QStringList{QStringLiteral("Row toolbar")});
-        QVERIFY2(iconsDrawn, "an add-on's row shows no icon");
+        QCOMPARE(headings, QStringList({"Disabled", "Enabled"}));
+        QVERIFY2(headingsNotDrawn.isEmpty(), qPrintable("headings not drawn: " + headingsNotDrawn.join(", ")));
+        QVERIFY2(rowsWithoutIcon.isEmpty(), qPrintable("rows without their icon: " + rowsWithoutIcon.join(", ")));
+        QCOMPARE(rowsWithIcon, QStringList({"Off toolbar", "Another toolbar", "Row toolbar"}));
         frame->DestroyWindow();
         delete frame;
     }

@@ -30,6 +30,7 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QImage>
 #include <QComboBox>
 #include <QFile>
@@ -403,6 +404,44 @@ private slots:
             QVERIFY(failed.count() > 0 || failed.wait(20000));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
         QCOMPARE(box->editText(), address);
+    }
+
+    // Ctrl+T opens the home page in a new tab with the address box waiting for an address: once
+    // the page is in, loaded or failed (the box's list is refilled then), the keys the user
+    // types replace its address, not follow it.
+    void newTabHomePageIsTypedOver_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("page loads") << true;
+        QTest::newRow("page fails") << false;
+    }
+    void newTabHomePageIsTypedOver()
+    {
+        QFETCH(bool, reachable);
+        QUrl refused;
+        {
+            orvtest::HttpServer closed;
+            refused = closed.url(QStringLiteral("/home.html"));
+        }
+        const QString home = (reachable ? m_server.url(QStringLiteral("/home.html")) : refused).toString();
+        writeHomePage(home);
+        g_Settings.OpenHomePageInstead = 1;
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QTest::keyClick(run.frame, Qt::Key_T, Qt::ControlModifier);
+        COrvView* view = run.activeView();
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(view->m_nLoadStage == 3 || browsertest::waitForTopLevel(done));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QCOMPARE(box->editText(), home);
+        QVERIFY(QApplication::focusWidget());
+        const QString typed = QStringLiteral("127.0.0.1:8775/news.html");
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QCOMPARE(box->editText(), typed);
     }
 
 private:

@@ -18,6 +18,43 @@ bool isEnterKey(QEvent* event)
     const int key = static_cast<QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+// The edit field as the user left it: its text, caret and selection.
+struct EditField
+{
+    QString text;
+    int cursor = 0;
+    int selectionStart = -1;
+    int selectionLength = 0;
+};
+
+EditField editFieldOf(const QComboBox* combo)
+{
+    EditField field{combo->currentText()};
+    if (const QLineEdit* edit = combo->lineEdit()) {
+        field.cursor = edit->cursorPosition();
+        field.selectionStart = edit->selectionStart();
+        field.selectionLength = edit->selectionLength();
+    }
+    return field;
+}
+
+// Setting the text anew moves the caret to its end and drops the selection: both are put back,
+// so a change of the list under the user's typing (or under a new tab's selected address,
+// waiting to be typed over) goes unnoticed.
+void restoreEditField(QComboBox* combo, const EditField& field)
+{
+    combo->setEditText(field.text);
+    QLineEdit* edit = combo->lineEdit();
+    if (!edit)
+        return;
+    if (field.selectionStart < 0)
+        edit->setCursorPosition(field.cursor);
+    else if (field.cursor == field.selectionStart)
+        edit->setSelection(field.selectionStart + field.selectionLength, -field.selectionLength);
+    else
+        edit->setSelection(field.selectionStart, field.selectionLength);
+}
 } // namespace
 
 // The combo box widget: hands the drop button and the edit field's keys to its control.
@@ -191,13 +228,13 @@ int ComboBoxControl::addString(const QString& text, const QVariant& data)
 void ComboBoxControl::insertString(int index, const QString& text, const QVariant& data)
 {
     // Filling the list leaves the edit field and the selection as they are.
-    const QString typed = m_combo->currentText();
+    const EditField typed = editFieldOf(m_combo);
     const int selected = m_combo->currentIndex();
     const QSignalBlocker quiet(m_combo);
     m_combo->insertItem(index, text, data);
     m_combo->setCurrentIndex(selected < 0 ? -1 : (selected >= index ? selected + 1 : selected));
     if (isEditable())
-        m_combo->setEditText(typed);
+        restoreEditField(m_combo, typed);
 }
 
 void ComboBoxControl::deleteString(int index)
@@ -207,10 +244,10 @@ void ComboBoxControl::deleteString(int index)
 
 void ComboBoxControl::resetContent()
 {
-    const QString text = editText();
+    const EditField field = editFieldOf(m_combo);
     m_combo->clear();
     if (isEditable())
-        m_combo->setEditText(text);
+        restoreEditField(m_combo, field);
 }
 
 int ComboBoxControl::count() const

@@ -86,6 +86,8 @@ private slots:
     void executingAButtonSendsItsCommand();
     void notifyHandlerTakesTheExecute();
     void comboEnterAndDropButtonNotify();
+    void fillingTheListKeepsTheEditField_data();
+    void fillingTheListKeepsTheEditField();
     void editEnterNotifies();
     void layoutRestoresHiddenBar();
     void layoutKeepsWhetherTheStatusBarShows_data();
@@ -709,6 +711,57 @@ void TestCommandBars::enterKeysBelongToTheFocusedBox()
     QCOMPARE(executed.at(0).at(0).toInt(), 731);
 }
 
+
+// The list changes under the edit field (the address box refills it while a page loads): what
+// the user sees there, the caret and the selection, stays, so the next key lands as before.
+void TestCommandBars::fillingTheListKeepsTheEditField_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("selectFrom"); // -1: only the caret, at selectTo
+    QTest::addColumn<int>("selectTo");
+    QTest::addColumn<QString>("afterTyping");
+    const QString all = QStringLiteral("x");
+    for (const char* change : {"resetContent", "addString", "insertString"}) {
+        QTest::newRow(qPrintable(QString::fromLatin1(change) + ", all selected")) << change << 0 << 19 << all;
+        QTest::newRow(qPrintable(QString::fromLatin1(change) + ", caret inside")) << change << -1 << 7
+                                                                               << QStringLiteral("http://xexample.com/");
+        QTest::newRow(qPrintable(QString::fromLatin1(change) + ", selected backwards"))
+            << change << 18 << 7 << QStringLiteral("http://x/");
+    }
+}
+
+void TestCommandBars::fillingTheListKeepsTheEditField()
+{
+    QFETCH(QString, change);
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectTo);
+    QFETCH(QString, afterTyping);
+    Frame frame;
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame.window));
+    auto* combo = qobject_cast<ComboBoxControl*>(frame.bars->findControl(32776));
+    QVERIFY(combo);
+    combo->addString(QStringLiteral("http://example.org/"));
+    combo->setEditText(QStringLiteral("http://example.com/"));
+    QLineEdit* edit = combo->lineEdit();
+    edit->setFocus();
+    if (selectFrom < 0)
+        edit->setCursorPosition(selectTo);
+    else
+        edit->setSelection(selectFrom, selectTo - selectFrom);
+
+    if (change == QLatin1String("resetContent")) {
+        combo->resetContent();
+        combo->addString(QStringLiteral("http://example.net/"));
+    } else if (change == QLatin1String("addString")) {
+        combo->addString(QStringLiteral("http://example.net/"));
+    } else {
+        combo->insertString(0, QStringLiteral("http://example.net/"));
+    }
+    QCOMPARE(combo->editText(), QStringLiteral("http://example.com/"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(combo->editText(), afterTyping);
+}
 
 namespace {
 struct FrameMessage
