@@ -30,6 +30,7 @@
 #include "platform/framework/WindowMessages.h"
 #include "platform/os/Launcher.h"
 #include "platform/profile/PrivateProfile.h"
+#include "platform/registry/Registry.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/TabWorkspace.h"
@@ -57,6 +58,18 @@ QByteArray page(const QByteArray& title)
 {
     return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head><body><p>" + title
            + "</p></body></html>";
+}
+
+// The frames of the earlier tests ended without a close: like crashed copies, their tabs wait in
+// the store for the next resume. A test's resume is of the session it wrote alone.
+void forgetEarlierFramesTabs(const CWinApp& application)
+{
+    const QString section = application.GetAppProfile().GetAppKeyPath() + QStringLiteral("\\MainFrame");
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, section, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteTree(key, QStringLiteral("Copies"));
+    RegCloseKey(key);
 }
 
 QStringList tabAddresses(CMainFrame* frame)
@@ -465,6 +478,7 @@ private slots:
             marks += QStringLiteral("0;");
         }
         CWinApp& application = mainframe_test::appWithTabs();
+        forgetEarlierFramesTabs(application);
         application.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), session);
         application.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), marks);
         application.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedActive"), 1);
@@ -504,6 +518,7 @@ private slots:
             marks += QStringLiteral("0;");
         }
         CWinApp& application = mainframe_test::appWithTabs();
+        forgetEarlierFramesTabs(application);
         application.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), session);
         application.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), marks);
         application.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedActive"), 2);

@@ -207,7 +207,7 @@ private slots:
         QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
         QSize size;
         QRect available;
-        QPdfView::ZoomMode mode = QPdfView::ZoomMode::Custom;
+        QString zoomShown;
         bool seen = false;
         QTimer look;
         look.setInterval(50);
@@ -220,14 +220,15 @@ private slots:
             seen = true;
             size = preview->size();
             available = preview->screen()->availableGeometry();
-            mode = widget->zoomMode();
+            if (auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("zoom")))
+                zoomShown = zoom->currentText();
             preview->reject();
         });
         look.start();
         command(run.frame, 57609);
         // The pages are prepared after the command returns.
         QTRY_VERIFY_WITH_TIMEOUT(seen, 60000);
-        QCOMPARE(int(mode), int(QPdfView::ZoomMode::FitInView));
+        QCOMPARE(zoomShown, QStringLiteral("Fit page"));
         // Most of the screen's height, and a portrait page's width at that height.
         QVERIFY2(size.height() >= available.height() * 3 / 4, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QVERIFY(size.width() >= size.height() / 2);
