@@ -1,11 +1,15 @@
 // The Download Manager window and the Options: the window, made once with the frame, shows the
-// speed limit the Options set when it opens, and its OK stores only what was changed in it.
+// speed limit the Options set, open or when it opens, and its OK stores only what was changed in
+// it; the limit the Options set holds for the transfer going on.
 
+#include "GeneratedContent.h"
+#include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
 #include "downloads/DlgDM.h"
+#include "downloads/DownloadManager.h"
 #include "frame/OptionsCopy.h"
 #include "frame/OptionsDialogRun.h"
 #include "options/OptionsDialog.h"
@@ -16,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace mainframe_test;
@@ -25,6 +31,7 @@ namespace {
 constexpr UINT ID_DOWNLOAD_MANAGER = 57040;
 constexpr int kWindowCheckId = 57061;
 constexpr int kWindowSpeedId = 57062;
+constexpr int kWindowPauseStopId = 57059;
 
 // Tools > Options, the Download Manager page: "Speed limit" as given, its number typed, OK;
 // false when a page had something to say.
@@ -88,6 +95,8 @@ private slots:
         g_Settings = FrameSettings();
         // The built-in Download Manager takes the downloads, so its page's limit can be set.
         g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsAskForFolder = 0;
+        g_Settings.DownloadsFolder = m_folder.path();
         m_frame = new CMainFrame;
         QVERIFY(m_frame->LoadFrame(IDR_MAINFRAME));
         app().m_pMainWnd = m_frame;
@@ -97,6 +106,9 @@ private slots:
     }
     void cleanup()
     {
+        theDownloadManager.Stop();
+        theDownloadManager.WaitForWorker();
+        theDownloadManager.RemoveAll();
         app().m_pMainWnd = nullptr;
         destroyFrame(m_frame);
     }
@@ -105,8 +117,10 @@ private slots:
     void openWindowShowsTheLimitTheOptionsSet();
     void okStoresOnlyWhatWasChangedInTheWindow_data();
     void okStoresOnlyWhatWasChangedInTheWindow();
+    void limitTheOptionsLiftHoldsForTheTransferGoingOn();
 
 private:
+    QTemporaryDir m_folder;
     QPointer<CMainFrame> m_frame;
 };
 
@@ -197,6 +211,37 @@ void TestDownloadWindowSpeedLimit::okStoresOnlyWhatWasChangedInTheWindow()
     pressOk(window);
     QCOMPARE(g_Settings.UseSpeedLimit, use);
     QCOMPARE(g_Settings.SpeedLimit, speed);
+}
+
+// A download runs at 1 KB/s in the open window; the Options lift the limit and it completes at
+// once instead of in minutes.
+void TestDownloadWindowSpeedLimit::limitTheOptionsLiftHoldsForTheTransferGoingOn()
+{
+    constexpr qint64 kSize = 300000;
+    orvtest::HttpServer server;
+    server.addGenerated(QStringLiteral("/big.bin"), kSize);
+    // A transfer still held back ends before the server does.
+    const auto stopFirst = qScopeGuard([] {
+        theDownloadManager.Stop();
+        theDownloadManager.WaitForWorker();
+    });
+    CDlgDM& window = *m_frame->m_pDlgDM;
+    QVERIFY(setLimitInOptions(*m_frame, true, QStringLiteral("1")));
+    // As a link's Save Target As queues it.
+    m_frame->QueueDownload(server.url(QStringLiteral("/big.bin")).toString(), QString());
+    QCOMPARE(theDownloadManager.GetCount(), 1);
+    m_frame->SendMessage(WM_COMMAND, ID_DOWNLOAD_MANAGER);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* download = qobject_cast<QAbstractButton*>(window.GetDlgItem(kWindowPauseStopId));
+    QVERIFY(download->isEnabled());
+    download->click();
+    const QString path = m_folder.filePath(QStringLiteral("big.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 30000);
+    QVERIFY(theDownloadManager.GetState(0) != int(DOWNLOAD_COMPLETED));
+
+    QVERIFY(setLimitInOptions(*m_frame, false, QStringLiteral("1")));
+    QTRY_COMPARE_WITH_TIMEOUT(theDownloadManager.GetState(0), int(DOWNLOAD_COMPLETED), 60000);
+    QCOMPARE(orvtest::GeneratedContent::checkFile(path, kSize), QString());
 }
 
 ORV_TEST_MAIN(TestDownloadWindowSpeedLimit)
