@@ -102,6 +102,12 @@ HttpResponse& HttpResponse::stallingAfter(qint64 bytes)
     return *this;
 }
 
+HttpResponse& HttpResponse::answeringOnRelease()
+{
+    holdAnswer = true;
+    return *this;
+}
+
 HttpResponse& HttpResponse::slowly(qint64 bytesPerInterval, int intervalMs)
 {
     slowChunk = bytesPerInterval;
