@@ -271,8 +271,9 @@ private slots:
     }
 
     // F7 while a new tab's first page is still on its way (its server has not answered yet): the
-    // page shows in the tab once it comes, and the caption, the tab's label and the address
-    // boxes tell of that page all along; F7 again before it comes shows it in Browser View.
+    // switch asks for the page again, the page shows in the tab once it comes, and the caption,
+    // the tab's label and the address boxes tell of it; F7 again before it comes shows it in
+    // Browser View.
     void f7WhileANewTabsFirstPageLoads_data()
     {
         QTest::addColumn<bool>("startsTab"); // the tab takes the page the start prepares
@@ -297,14 +298,6 @@ private slots:
         const QString path = QStringLiteral("/late%1.html").arg(++row);
         m_server.route(path, orvtest::HttpResponse::ok(page("Late")).answeringOnRelease());
         const QString late = m_server.url(path).toString();
-        QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
-        const auto asked = [&](qsizetype count) {
-            while (m_server.requestsFor(path).size() < count) {
-                if (!requests.wait(20000))
-                    return false;
-            }
-            return true;
-        };
         mainframe_test::ShownFrame shown;
         if (startsTab) {
             // As the start makes it: set up by the engine before the tab takes it.
@@ -314,17 +307,17 @@ private slots:
         }
         COrvView* view = OpenUrlInTab(FALSE, late, FALSE, FALSE, TRUE);
         QVERIFY(view);
-        QVERIFY(asked(1));
+        QVERIFY(m_server.waitForRequestsFor(path, 1));
 
         QVERIFY(pressKey(shown.frame, Qt::Key_F7));
         QVERIFY(view->m_bVideoView);
         // The switch loads the page again.
-        QVERIFY(asked(2));
+        QVERIFY(m_server.waitForRequestsFor(path, 2));
         int requestCount = 2;
         if (backBeforeAnswer) {
             QVERIFY(pressKey(shown.frame, Qt::Key_F7));
             QVERIFY(!view->m_bVideoView);
-            QVERIFY(asked(3));
+            QVERIFY(m_server.waitForRequestsFor(path, 3));
             requestCount = 3;
         }
         auto* address = navigateControl<CComboBoxURL>(shown.frame, 32776);

@@ -136,6 +136,8 @@ public:
     void clearRequests();
     // Waits (running the caller's event loop) until the log holds at least `count` requests.
     bool waitForRequests(int count, int timeoutMs = 15000);
+    // The same for the requests of one path.
+    bool waitForRequestsFor(const QString& path, int count, int timeoutMs = 15000);
 
 signals:
     // Delivered on the thread that owns this object.
@@ -145,6 +147,8 @@ signals:
     void connectionClosed(const QString& path);
 
 private:
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+
     std::shared_ptr<HttpServerState> m_state;
     QThread m_thread;
     HttpServerWorker* m_worker = nullptr;

@@ -133,17 +133,9 @@ private slots:
         }
         WebBrowser browser;
         QVERIFY(browsertest::show(browser));
-        QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
-        const auto asked = [&](qsizetype count) {
-            while (m_server.requestsFor(path).size() < count) {
-                if (!requests.wait(20000))
-                    return false;
-            }
-            return true;
-        };
-        const qsizetype before = m_server.requestsFor(path).size();
+        const int before = int(m_server.requestsFor(path).size());
         browser.Navigate(held.toString());
-        QVERIFY(asked(before + 1));
+        QVERIFY(m_server.waitForRequestsFor(path, before + 1));
         if (stopped) {
             QSignalSpy ended(&browser, &WebBrowser::DownloadComplete);
             browser.Stop();
@@ -152,7 +144,7 @@ private slots:
 
         QSignalSpy done(&browser, &WebBrowser::DocumentComplete);
         browser.Refresh2(REFRESH_COMPLETELY);
-        QVERIFY(asked(before + 2));
+        QVERIFY(m_server.waitForRequestsFor(path, before + 2));
         m_server.releaseStalled();
         QVERIFY(browsertest::waitForTopLevel(done, held));
         QCOMPARE(browser.LocationURL(), held.toString());
