@@ -27,7 +27,9 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/ComboBoxControl.h"
+#include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
 #include "options/OptionsDialog.h"
 
 #include <QComboBox>
@@ -266,6 +268,80 @@ private slots:
         QVERIFY(pressKey(shown.frame, Qt::Key_F7));
         QVERIFY(view->m_bVideoView);
         QCOMPARE(search->editText(), QStringLiteral("typed words"));
+    }
+
+    // F7 while a new tab's first page is still on its way (its server has not answered yet): the
+    // switch asks for the page again, the page shows in the tab once it comes, and the caption,
+    // the tab's label and the address boxes tell of it; F7 again before it comes shows it in
+    // Browser View.
+    void f7WhileANewTabsFirstPageLoads_data()
+    {
+        QTest::addColumn<bool>("startsTab"); // the tab takes the page the start prepares
+        QTest::addColumn<bool>("welcomeDialog");
+        QTest::addColumn<bool>("backBeforeAnswer");
+        QTest::newRow("Video View") << false << false << false;
+        QTest::newRow("Video View, first tab of the start, with the welcome") << true << true << false;
+        QTest::newRow("F7 again before the answer") << false << false << true;
+        QTest::newRow("F7 again before the answer, first tab of the start") << true << false << true;
+    }
+    void f7WhileANewTabsFirstPageLoads()
+    {
+        QFETCH(bool, startsTab);
+        QFETCH(bool, welcomeDialog);
+        QFETCH(bool, backBeforeAnswer);
+        g_bStartupPhase = welcomeDialog;
+        g_bVideoWelcomeDue = welcomeDialog;
+        CDialogResponder dialogs;
+        dialogs.queueAnswer(IDOK); // Continue
+        // A path of the row's own: no request of an earlier row's tab counts.
+        static int row = 0;
+        const QString path = QStringLiteral("/late%1.html").arg(++row);
+        m_server.route(path, orvtest::HttpResponse::ok(page("Late")).answeringOnRelease());
+        const QString late = m_server.url(path).toString();
+        mainframe_test::ShownFrame shown;
+        if (startsTab) {
+            // As the start makes it: set up by the engine before the tab takes it.
+            QSignalSpy prepared(&orv::webcontrol::WebProfile::instance(), &orv::webcontrol::WebProfile::firstPagePrepared);
+            orv::webcontrol::WebProfile::instance().prepareFirstPage();
+            QVERIFY(prepared.wait(20000));
+        }
+        COrvView* view = OpenUrlInTab(FALSE, late, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        QVERIFY(m_server.waitForRequestsFor(path, 1));
+
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(view->m_bVideoView);
+        // The switch loads the page again.
+        QVERIFY(m_server.waitForRequestsFor(path, 2));
+        int requestCount = 2;
+        if (backBeforeAnswer) {
+            QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+            QVERIFY(!view->m_bVideoView);
+            QVERIFY(m_server.waitForRequestsFor(path, 3));
+            requestCount = 3;
+        }
+        auto* address = navigateControl<CComboBoxURL>(shown.frame, 32776);
+        auto* videoAddress = navigateControl<CComboBoxURLVideo>(shown.frame, 57579);
+        QVERIFY(address && videoAddress);
+        // On its way, the address box names it.
+        QCOMPARE(address->editText(), late);
+
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(late)));
+        QCOMPARE(browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.title;")).toString(),
+                 QStringLiteral("Late"));
+        QCOMPARE(shown.frame->windowTitle(),
+                 backBeforeAnswer ? QStringLiteral("Late - Orvella") : QStringLiteral("Welcome to Video View - Orvella"));
+        auto* workspace = shown.frame->findChild<orv::toolkit::TabWorkspace*>();
+        QVERIFY(workspace);
+        QCOMPARE(workspace->tabText(workspace->indexOf(view->GetParentFrame()->GetSafeHwnd())), QStringLiteral("Late"));
+        QCOMPARE(address->editText(), late);
+        QCOMPARE(shownSlots(shown.frame), backBeforeAnswer ? kBrowserLayout : kVideoLayout);
+        if (!backBeforeAnswer)
+            QCOMPARE(videoAddress->editText(), late);
+        QCOMPARE(m_server.requestsFor(path).size(), requestCount);
+        QCOMPARE(dialogs.templates().count(2014u), welcomeDialog ? 1 : 0);
     }
 
     void firstEntryWelcome_data()

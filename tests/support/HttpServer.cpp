@@ -102,6 +102,12 @@ HttpResponse& HttpResponse::stallingAfter(qint64 bytes)
     return *this;
 }
 
+HttpResponse& HttpResponse::answeringOnRelease()
+{
+    holdAnswer = true;
+    return *this;
+}
+
 HttpResponse& HttpResponse::slowly(qint64 bytesPerInterval, int intervalMs)
 {
     slowChunk = bytesPerInterval;
@@ -272,8 +278,18 @@ void HttpServer::clearRequests()
 
 bool HttpServer::waitForRequests(int count, int timeoutMs)
 {
+    return waitUntil([this, count] { return requestCount() >= count; }, timeoutMs);
+}
+
+bool HttpServer::waitForRequestsFor(const QString& path, int count, int timeoutMs)
+{
+    return waitUntil([this, &path, count] { return requestsFor(path).size() >= count; }, timeoutMs);
+}
+
+bool HttpServer::waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
-    while (requestCount() < count) {
+    while (!done()) {
         if (deadline.hasExpired())
             return false;
         QEventLoop loop;

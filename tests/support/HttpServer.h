@@ -49,6 +49,8 @@ struct HttpResponse
     qint64 cutAfter = -1;          // >= 0: declare the full length, send this many body bytes, close
     qint64 stallAfter = -1;        // >= 0: send this many body bytes, then hold the connection open
                                    // until HttpServer::releaseStalled() or the server stops
+    bool holdAnswer = false;       // true: send nothing at all, not even the status line, until
+                                   // HttpServer::releaseStalled() (a server slow to answer)
     qint64 slowChunk = 0;          // > 0: send the body `slowChunk` bytes every `slowIntervalMs`
     int slowIntervalMs = 0;
     QByteArray authUser;           // non-empty: basic credentials required (401 without them)
@@ -69,6 +71,7 @@ struct HttpResponse
     HttpResponse& withoutContentLength();
     HttpResponse& cutShortAfter(qint64 bytes);
     HttpResponse& stallingAfter(qint64 bytes);
+    HttpResponse& answeringOnRelease();
     HttpResponse& slowly(qint64 bytesPerInterval, int intervalMs);
     HttpResponse& requiringBasicAuth(const QByteArray& user, const QByteArray& password,
                                      const QByteArray& realm = "Orvella test");
@@ -121,7 +124,8 @@ public:
     void addStatus(const QString& path, int status, const QByteArray& body = {});
     void addGenerated(const QString& path, qint64 size);
 
-    // Lets every connection now held by stallingAfter() send the rest of its body.
+    // Lets every connection now held by stallingAfter() or answeringOnRelease() send the rest of
+    // its reply.
     void releaseStalled();
     // Closes the listening socket and every connection; the destructor does it too.
     void stop();
@@ -132,6 +136,8 @@ public:
     void clearRequests();
     // Waits (running the caller's event loop) until the log holds at least `count` requests.
     bool waitForRequests(int count, int timeoutMs = 15000);
+    // The same for the requests of one path.
+    bool waitForRequestsFor(const QString& path, int count, int timeoutMs = 15000);
 
 signals:
     // Delivered on the thread that owns this object.
@@ -141,6 +147,8 @@ signals:
     void connectionClosed(const QString& path);
 
 private:
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+
     std::shared_ptr<HttpServerState> m_state;
     QThread m_thread;
     HttpServerWorker* m_worker = nullptr;

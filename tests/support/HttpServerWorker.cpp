@@ -272,6 +272,16 @@ void HttpConnection::start(HttpResponse response)
     }
     if (honour)
         m_response.withHeader("Accept-Ranges", "bytes");
+    if (m_response.holdAnswer && !m_released) {
+        m_phase = Phase::Held;
+        return;
+    }
+    send();
+}
+
+void HttpConnection::send()
+{
+    m_phase = Phase::Sending;
     writeHead(m_response, m_bodyLength);
     if (m_request.method == "HEAD") {
         finish();
@@ -366,6 +376,10 @@ void HttpConnection::finish()
 void HttpConnection::release()
 {
     m_released = true;
+    if (m_phase == Phase::Held) {
+        send();
+        return;
+    }
     if (m_phase == Phase::Stalled) {
         m_phase = Phase::Sending;
         pump();

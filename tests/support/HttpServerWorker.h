@@ -42,13 +42,14 @@ signals:
     void closed(const QString& path);
 
 private:
-    enum class Phase { Head, Body, Sending, Stalled, Closing };
+    enum class Phase { Head, Body, Held, Sending, Stalled, Closing };
 
     void onReadyRead();
     bool parseHead(const QByteArray& head);
     void dispatch();
     HttpResponse answerFor(const HttpRequest& request) const;
     void start(HttpResponse response);
+    void send();
     void writeHead(const HttpResponse& response, qint64 contentLength);
     void pump();
     void reachedStop();

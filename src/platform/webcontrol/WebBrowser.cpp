@@ -389,6 +389,14 @@ void WebBrowser::Refresh2(int level)
         Navigate(shown.toString());
         return;
     }
+    // A first page that never came in (stopped on its way, or still on it) is no entry of the
+    // engine's, and the engine's reload may then load nothing, leaving the tab blank: the page
+    // is asked for anew. A form's post is not sent again unasked.
+    if (m_page->history()->count() == 0 && m_navigatingUrl.isValid() && !m_navigatingShown.written
+        && m_navigatingShown.kind != NavigationKind::FormSubmitted) {
+        Navigate(m_navigatingUrl.toString(), level == REFRESH_COMPLETELY ? DWORD(navNoReadFromCache) : DWORD(0));
+        return;
+    }
     m_page->triggerAction(level == REFRESH_COMPLETELY ? QWebEnginePage::ReloadAndBypassCache
                                                       : QWebEnginePage::Reload);
 }

@@ -277,7 +277,7 @@ void WebProfile::prepareFirstPage()
         return;
     m_preparedPage = new BrowserPage(m_profile, nullptr);
     // Running a script needs the page's engine side and process, so the engine makes them now.
-    m_preparedPage->runJavaScript(QStringLiteral("0"));
+    m_preparedPage->runJavaScript(QStringLiteral("0"), [this](const QVariant&) { emit firstPagePrepared(); });
 }
 
 BrowserPage* WebProfile::takePreparedPage()

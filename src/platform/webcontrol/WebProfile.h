@@ -112,6 +112,8 @@ public:
 
 signals:
     void audioMutedChanged(bool muted);
+    // The engine has set up the prepared page.
+    void firstPagePrepared();
 
 private:
     friend class WebBrowser;

@@ -107,6 +107,50 @@ private slots:
         QCOMPARE(browser.LocationName(), refuse ? QStringLiteral("Page B") : QStringLiteral("Page A"));
     }
 
+    // Refresh of a first page that never came in, stopped on its way or still on it, asks for
+    // that page again and shows it; so on the page prepared with the engine's start too.
+    void refreshOfAFirstPageThatNeverCame_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("stopped") << false << true;
+        QTest::newRow("stopped, prepared page") << true << true;
+        QTest::newRow("on its way") << false << false;
+        QTest::newRow("on its way, prepared page") << true << false;
+    }
+    void refreshOfAFirstPageThatNeverCame()
+    {
+        QFETCH(bool, prepared);
+        QFETCH(bool, stopped);
+        const QString path = QStringLiteral("/held.html");
+        m_server.route(path, orvtest::HttpResponse::ok("<html><head><title>Held</title></head><body>held</body></html>")
+                                 .answeringOnRelease());
+        const QUrl held = m_server.url(path);
+        if (prepared) {
+            QSignalSpy ready(&WebProfile::instance(), &WebProfile::firstPagePrepared);
+            WebProfile::instance().prepareFirstPage();
+            QVERIFY(ready.wait(20000));
+        }
+        WebBrowser browser;
+        QVERIFY(browsertest::show(browser));
+        const int before = int(m_server.requestsFor(path).size());
+        browser.Navigate(held.toString());
+        QVERIFY(m_server.waitForRequestsFor(path, before + 1));
+        if (stopped) {
+            QSignalSpy ended(&browser, &WebBrowser::DownloadComplete);
+            browser.Stop();
+            QVERIFY(ended.wait(20000));
+        }
+
+        QSignalSpy done(&browser, &WebBrowser::DocumentComplete);
+        browser.Refresh2(REFRESH_COMPLETELY);
+        QVERIFY(m_server.waitForRequestsFor(path, before + 2));
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done, held));
+        QCOMPARE(browser.LocationURL(), held.toString());
+        QCOMPARE(browser.LocationName(), QStringLiteral("Held"));
+    }
+
     void cancelInBeforeNavigateStopsTheLoad()
     {
         WebBrowser browser;
