@@ -14,6 +14,8 @@ CHandOverListener::CHandOverListener(CMainFrame* frame)
     , m_frame(frame)
 {
     m_server.setHandler([this](UINT message, WPARAM wParam, const QByteArray&) { return OnRequest(message, wParam); });
+    connect(&m_server, &orv::os::LocalMessageServer::listeningStarted, this,
+            [] { ReportForTests(QStringLiteral("frame listening 1")); });
 }
 
 CHandOverListener::~CHandOverListener() { Close(); }

@@ -19,7 +19,9 @@ public:
     explicit CHandOverListener(CMainFrame* frame);
     ~CHandOverListener() override;
 
-    // False when another live copy already listens (this one then runs on its own).
+    // False when another live copy already listens: this one then runs on its own, and takes
+    // the channel over once that copy has let it go (a copy that restarts the program, or
+    // another window of this profile, closing).
     bool Listen();
     void Close();
     bool IsListening() const { return m_server.isListening(); }

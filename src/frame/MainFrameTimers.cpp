@@ -129,10 +129,15 @@ void CMainFrame::RestartInReloadMode()
     SaveFrameSettings();
     std::fflush(nullptr);
 
+    // The new copy takes the window's channel over: a start that comes meanwhile waits for the
+    // new window rather than hand its argument to this one, which will not serve it before its
+    // close.
+    StopHandOverListener();
     qint64 pid = 0;
     const bool started = StartOwnCopy(&pid);
     if (!started || !CRestartHandshake(profile, pid).Wait()) {
         // No new copy took over: this one stays, with the settings and the tabs it had.
+        StartHandOverListener();
         WriteReloadMode(profile, 0);
         TakeBackSession();
         live.Apply();

@@ -17,6 +17,8 @@ namespace {
 
 const QString kSection = QStringLiteral("MainFrame");
 const QString kReloadMode = QStringLiteral("reload_mode_");
+// In the environment of the new copy a restart starts.
+constexpr char kRestartMark[] = "ORVELLA_RESTART_NEW_COPY";
 
 struct Entry
 {
@@ -68,7 +70,7 @@ ReloadModeSettings ReloadModeSettings::ForRestart()
     ReloadModeSettings restart;
     restart.ConfirmExit = 0;
     restart.ConfirmCloseAll = 0;
-    restart.OneInstance = 0;
+    restart.OneInstance = g_Settings.OneInstance;
     restart.Startup = 2;
     restart.RestoreWindowPos = 1;
     restart.DeleteURLsOnExit = 0;
@@ -124,7 +126,16 @@ bool StartOwnCopy(qint64* pid)
     const QString program = GetModulePath();
     if (program.isEmpty())
         return false;
-    return orv::os::startProgram(program, {}, {}, pid);
+    return orv::os::startProgram(program, {}, {}, pid, {QLatin1String(kRestartMark) + QStringLiteral("=1")});
+}
+
+bool TakeRestartMark()
+{
+    if (!qEnvironmentVariableIsSet(kRestartMark))
+        return false;
+    const bool marked = qEnvironmentVariableIntValue(kRestartMark) == 1;
+    qunsetenv(kRestartMark);
+    return marked;
 }
 
 CRestartHandshake::CRestartHandshake(const CAppProfile& profile, qint64 pid)

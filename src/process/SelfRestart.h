@@ -1,7 +1,7 @@
 #pragma once
 
-// The restart that keeps the open tabs: the old copy saves the eleven settings it changes for
-// the new copy under "reload_mode_..." values of section "MainFrame", starts the new copy and
+// The restart that keeps the open tabs: the old copy saves eleven settings under
+// "reload_mode_..." values of section "MainFrame", sets them for the new copy, starts it and
 // waits until the new copy clears "reload_mode_" at the end of its start-up.
 
 #include "platform/Win32Types.h"
@@ -28,6 +28,8 @@ struct ReloadModeSettings
     // The live values of the settings in memory.
     static ReloadModeSettings Live();
     // What the new copy starts with: no confirmations, no start-up questions, the last session.
+    // OneInstance stays as it is: a start that comes during the restart reads it, and goes to the
+    // new copy's window; the new copy itself knows itself by its mark (TakeRestartMark).
     static ReloadModeSettings ForRestart();
     // The saved values; a missing one reads as its field's default above.
     static ReloadModeSettings Read(const CAppProfile& profile);
@@ -42,9 +44,13 @@ struct ReloadModeSettings
 int ReadReloadMode(const CAppProfile& profile);
 void WriteReloadMode(const CAppProfile& profile, int value);
 
-// Starts the program's own executable without arguments; pid receives the new process's id
-// (0 when not known). False when it could not be started.
+// Starts the program's own executable without arguments, marked as the new copy of a restart;
+// pid receives the new process's id (0 when not known). False when it could not be started.
 bool StartOwnCopy(qint64* pid);
+
+// Whether this process is the new copy of a restart. Read once: the mark is taken out of the
+// environment, so nothing this copy starts inherits it.
+bool TakeRestartMark();
 
 // The old copy's wait for the new copy. It blocks the calling thread between polls.
 class CRestartHandshake

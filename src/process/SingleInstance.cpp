@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "SelfRestart.h"
+
 #include "settings/FrameSettings.h"
 
 #include "platform/framework/WinApp.h"
@@ -150,10 +152,14 @@ HandOverResult HandOverArgument(const QString& argument)
         if (block.createOrOpen(kSharedBlockSize) && WriteHandOverBlock(block.data(), block.size(), argument)) {
             // The connection is closed again before the block is: a late read by the running
             // copy finds this start gone and opens nothing.
+            orv::os::SendFailure failure = orv::os::SendFailure::NoAnswer;
             const bool answered = orv::os::sendLocalMessage(kMainWindowClass, UM_OPEN_FORWARDED, 0, QByteArray(),
-                                                            kConnectWaitMs, kAnswerWaitMs)
+                                                            kConnectWaitMs, kAnswerWaitMs, &failure)
                                       .has_value();
-            result = answered ? HandOverResult::Done : HandOverResult::NoAnswer;
+            if (answered)
+                result = HandOverResult::Done;
+            else
+                result = failure == orv::os::SendFailure::NoServer ? HandOverResult::NoWindow : HandOverResult::NoAnswer;
         }
     }
     turns.recordTurn(result != HandOverResult::NoAnswer);
@@ -168,12 +174,12 @@ namespace {
 enum class FirstCopy { Listening, Gone, Silent };
 
 // The semaphore's holder is the first copy; until its frame listens it is still starting (many
-// starts at the same moment, a file manager opening many files). Waits for its channel while
-// it lives, bounded; a holder that died first leaves the semaphore to this copy, kept open.
-FirstCopy waitForFirstCopy(orv::os::NamedSemaphore& semaphore)
+// starts at the same moment, a file manager opening many files), or a restart is handing its
+// window over to the new copy. Waits for the channel while a holder lives, until the deadline; a
+// holder that died first leaves the semaphore to this copy, kept open.
+FirstCopy waitForFirstCopy(orv::os::NamedSemaphore& semaphore, const QDeadlineTimer& deadline)
 {
     using namespace handover;
-    const QDeadlineTimer deadline(kFirstStartWaitMs);
     for (;;) {
         if (orv::os::isLocalMessageServerRunning(kMainWindowClass, kConnectWaitMs))
             return FirstCopy::Listening;
@@ -193,39 +199,53 @@ FirstCopy waitForFirstCopy(orv::os::NamedSemaphore& semaphore)
 BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
 {
     using namespace handover;
+    // The new copy of a restart starts whatever the setting: its old copy waits for it.
+    const bool restarted = TakeRestartMark();
     // Open for the whole life of this copy, also when it runs as a second instance.
     static orv::os::NamedSemaphore semaphore(app && !app->GetAppName().isEmpty() ? app->GetAppName()
                                                                                  : kSemaphoreName);
-    if (!semaphore.create() || !semaphore.alreadyExisted() || g_Settings.OneInstance == 0)
+    if (!semaphore.create() || !semaphore.alreadyExisted() || g_Settings.OneInstance == 0 || restarted)
         return TRUE;
     semaphore.close();
 
-    if (waitForFirstCopy(semaphore) != FirstCopy::Listening)
+    const bool withArgument = cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen;
+    const QString argument = withArgument ? ArgumentToHandOver(cmdInfo.m_strFileName, QDir::currentPath()) : QString();
+    // Never cut: an argument the block cannot hold starts a copy of its own.
+    if (argument.size() > kMaxArgumentLength)
         return TRUE;
 
+    // A window that stops listening meanwhile (it restarts the program) leaves the start to the
+    // copy that takes its channel over: the start waits for that one, within the same time.
+    const QDeadlineTimer deadline(kFirstStartWaitMs);
     bool handedOver = false;
-    if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
-        const QString argument = ArgumentToHandOver(cmdInfo.m_strFileName, QDir::currentPath());
-        // Never cut: an argument the block cannot hold starts a copy of its own.
-        if (argument.size() > kMaxArgumentLength)
-            return TRUE;
-        switch (HandOverArgument(argument)) {
-        case HandOverResult::Done:
-            handedOver = true;
-            break;
-        case HandOverResult::BlockUnavailable:
-            // Nothing handed over (the runtime folder's disk is full): ending now would lose the
-            // argument, so this copy opens it in a window of its own.
-        case HandOverResult::NoAnswer:
-        case HandOverResult::Busy:
-            return TRUE;
+    for (;;) {
+        // A copy that took the argument over and then went has opened it: this one still ends.
+        if (waitForFirstCopy(semaphore, deadline) != FirstCopy::Listening)
+            return handedOver ? FALSE : TRUE;
+        if (withArgument && !handedOver) {
+            switch (HandOverArgument(argument)) {
+            case HandOverResult::Done:
+                handedOver = true;
+                break;
+            case HandOverResult::NoWindow:
+                if (deadline.hasExpired())
+                    return TRUE;
+                continue;
+            case HandOverResult::BlockUnavailable:
+                // Nothing handed over (the runtime folder's disk is full): ending now would lose the
+                // argument, so this copy opens it in a window of its own.
+            case HandOverResult::NoAnswer:
+            case HandOverResult::Busy:
+                return TRUE;
+            }
         }
+        orv::os::SendFailure failure = orv::os::SendFailure::NoAnswer;
+        const bool raised = orv::os::sendLocalMessage(kMainWindowClass, kRestoreAndRaiseRequest, 0, QByteArray(),
+                                                      kConnectWaitMs, kAnswerWaitMs, &failure)
+                                .has_value();
+        if (!raised && failure == orv::os::SendFailure::NoServer && !deadline.hasExpired())
+            continue;
+        // Without a hand-over, a running copy that does not answer does not stop this one.
+        return handedOver || raised ? FALSE : TRUE;
     }
-
-    const bool raised =
-        orv::os::sendLocalMessage(kMainWindowClass, kRestoreAndRaiseRequest, 0, QByteArray(), kConnectWaitMs,
-                                  kAnswerWaitMs)
-            .has_value();
-    // Without a hand-over, a running copy that does not answer does not stop this one.
-    return handedOver || raised ? FALSE : TRUE;
 }

@@ -9,7 +9,8 @@
 // display and profile: a start meets only a copy on its own screen with its own settings. Starts that come at the same moment (a file manager
 // opening many files) take turns at the block through the mutex and wait for their turn as
 // long as the turns move on; starts that come before the first copy listens wait for it while it
-// lives. Every wait is bounded: a running copy that does not answer never
+// lives, and so do starts that come while a restart hands the window over to the new copy. Every
+// wait is bounded: a running copy that does not answer never
 // stops a start, the starting copy then goes on on its own.
 
 #include "platform/Win32Types.h"
@@ -44,7 +45,8 @@ inline constexpr UINT kRestoreAndRaiseRequest = 0x8001;
 inline constexpr int kConnectWaitMs = 5000;
 inline constexpr int kAnswerWaitMs = 10000;
 // How long a start waits for the channel of a first copy that is still starting (its
-// semaphore is held, its frame does not listen yet), and how often it looks.
+// semaphore is held, its frame does not listen yet), or of the new copy of a restart, and how
+// often it looks.
 inline constexpr int kFirstStartWaitMs = 60000;
 inline constexpr int kFirstStartPollMs = 50;
 // How long a start waiting for the mutex lets one turn of another start last. A live holder
@@ -56,6 +58,7 @@ enum class HandOverResult {
     BlockUnavailable, // nothing sent (no room for the block); the start goes on on its own
     NoAnswer,         // the running copy did not answer this start or the one before it
     Busy,             // the start before it kept the mutex past kTurnWaitMs
+    NoWindow,         // no window listened any more (it closed its channel, as for a restart)
 };
 
 // Waits for the mutex (bounded as above), puts the argument in the block, sends

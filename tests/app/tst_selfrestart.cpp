@@ -65,19 +65,7 @@ QProcessEnvironment TestSelfRestart::environment(bool newCopyFails)
 QList<qint64> TestSelfRestart::copiesOfThisTest()
 {
     const QByteArray marker = "ORVELLA_REGISTRY_DIR=" + orvtest::TestEnvironment::instance()->registryDir().toLocal8Bit();
-    const QString program = QFileInfo(executable()).canonicalFilePath();
-    QList<qint64> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != program)
-            continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(marker))
-            found << pid;
-    }
-    return found;
+    return orvtest::runningCopies(executable(), marker);
 }
 
 void TestSelfRestart::init()

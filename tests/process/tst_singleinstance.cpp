@@ -55,6 +55,9 @@ public:
         return m_listening;
     }
 
+    // As a window that restarts the program: at its first request it stops listening, unanswered.
+    void closeAtFirstRequest() { m_closeAtFirst = true; }
+
     // As a first copy still starting: it listens only after this long.
     void startListeningAfter(int delayMs)
     {
@@ -72,7 +75,11 @@ protected:
     void run() override
     {
         orv::os::LocalMessageServer server;
-        server.setHandler([this](UINT message, WPARAM, const QByteArray&) -> LRESULT {
+        server.setHandler([this, &server](UINT message, WPARAM, const QByteArray&) -> LRESULT {
+            if (m_closeAtFirst) {
+                server.close();
+                return 0;
+            }
             QString text;
             orv::os::SharedMemoryBlock block(handover::kSharedBlockName);
             if (block.open())
@@ -92,6 +99,7 @@ protected:
 
 private:
     const int m_workMs;
+    bool m_closeAtFirst = false;
     int m_delayMs = 0;
     QSemaphore m_ready;
     bool m_listening = false;
@@ -164,6 +172,8 @@ private slots:
     void oneInstanceOffGoesOn();
     void firstCopyStillStartingIsWaitedFor();
     void firstCopyGoneBeforeListeningLeavesTheStartFirst();
+    void windowThatStopsListeningLeavesTheStartToTheNext_data();
+    void windowThatStopsListeningLeavesTheStartToTheNext();
     void argumentIsHandedOver_data();
     void argumentIsHandedOver();
     void tooLongArgumentStartsOnItsOwn();
@@ -322,6 +332,37 @@ void TestSingleInstance::firstCopyGoneBeforeListeningLeavesTheStartFirst()
     orv::os::NamedSemaphore next(handover::kSemaphoreName);
     QVERIFY(next.create());
     QVERIFY(next.alreadyExisted());
+}
+
+void TestSingleInstance::windowThatStopsListeningLeavesTheStartToTheNext_data()
+{
+    QTest::addColumn<bool>("withArgument");
+    QTest::newRow("address") << true;
+    QTest::newRow("no argument") << false;
+}
+
+void TestSingleInstance::windowThatStopsListeningLeavesTheStartToTheNext()
+{
+    // The window stops listening with the start's request unanswered, as one that restarts the
+    // program does; the copy that waited for its channel takes the start over.
+    QFETCH(bool, withArgument);
+    RunningCopy closing;
+    closing.closeAtFirstRequest();
+    QVERIFY(closing.startListening());
+    RunningCopy next;
+    QVERIFY(!next.startListening());
+    const CCommandLineInfo command = withArgument ? openCommand(QStringLiteral("http://a/")) : CCommandLineInfo();
+    QCOMPARE(CheckSingleInstance(nullptr, command), FALSE);
+    const auto requests = next.requests();
+    QCOMPARE(requests.size(), withArgument ? 2 : 1);
+    if (withArgument) {
+        QCOMPARE(requests[0].message, handover::UM_OPEN_FORWARDED);
+        QCOMPARE(requests[0].text, QStringLiteral("http://a/"));
+    }
+    QCOMPARE(requests.last().message, handover::kRestoreAndRaiseRequest);
+    QVERIFY(closing.requests().isEmpty());
+    // The turn it lost to the closed window holds up no later start.
+    QVERIFY(orv::os::NamedMutex(handover::kMutexName).tryLock());
 }
 
 void TestSingleInstance::argumentIsHandedOver_data()

@@ -5,6 +5,10 @@
 // time-out. When the object goes, the whole group is killed and the program reaped, so nothing it
 // started (the web engine's helpers, a child forked and stuck before its exec) outlives the test.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
 #include <QProcess>
 
 #include <functional>
@@ -54,5 +58,24 @@ public:
 private:
     pid_t m_group = 0;
 };
+
+// The running processes of the program whose environment holds the entry ("NAME=value"): the
+// copies a test started and those they started in turn, which run outside the test's groups.
+inline QList<qint64> runningCopies(const QString& program, const QByteArray& environmentEntry)
+{
+    const QString executable = QFileInfo(program).canonicalFilePath();
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != executable)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(environmentEntry))
+            found << pid;
+    }
+    return found;
+}
 
 } // namespace orvtest

@@ -26,7 +26,8 @@ bool LaunchRecorder::record(const LaunchRequest& request)
     return m_result;
 }
 
-bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder, qint64* pid)
+bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder, qint64* pid,
+                  const QStringList& environment)
 {
     if (pid)
         *pid = 0;
@@ -40,9 +41,23 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
     request.program = resolved;
     request.arguments = arguments;
     request.workingFolder = workingFolder;
+    request.environment = environment;
     if (g_recorder)
         return g_recorder->record(request);
-    return QProcess::startDetached(resolved, arguments, workingFolder, pid);
+    if (environment.isEmpty())
+        return QProcess::startDetached(resolved, arguments, workingFolder, pid);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            variables.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    QProcess process;
+    process.setProgram(resolved);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    process.setProcessEnvironment(variables);
+    return process.startDetached(pid);
 }
 
 bool openDocument(const QUrl& url)

@@ -19,13 +19,16 @@ struct LaunchRequest
     QString program;
     QStringList arguments;
     QString workingFolder;
+    QStringList environment; // "NAME=value" entries set for the program over this process's
     QUrl url;
 };
 
 // Starts the program detached. False when it could not be started. With pid, the started
-// process's id is stored there (0 when it is not known).
+// process's id is stored there (0 when it is not known). The program gets this process's
+// environment with the "NAME=value" entries of `environment` set over it.
 bool startProgram(const QString& program, const QStringList& arguments,
-                  const QString& workingFolder = {}, qint64* pid = nullptr);
+                  const QString& workingFolder = {}, qint64* pid = nullptr,
+                  const QStringList& environment = {});
 
 // Opens an address or a file with the desktop's handler for it.
 bool openDocument(const QUrl& url);

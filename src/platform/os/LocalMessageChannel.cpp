@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include <poll.h>
 
 namespace orv::os {
@@ -66,19 +70,94 @@ LocalMessageServer::LocalMessageServer(QObject* parent)
 
 LocalMessageServer::~LocalMessageServer() { close(); }
 
+// A claim that waits for the lock of a class another live server holds. Its thread blocks in the
+// lock call, so nothing polls: the system wakes it when the holder lets go or ends. The server
+// gives a claim up by clearing `server`; a lock its thread gets after that is let go at once.
+struct LocalMessageServer::Claim
+{
+    std::mutex mutex;
+    LocalMessageServer* server = nullptr;
+    std::unique_ptr<FileLock> lock;
+    bool done = false; // the thread's lock call has returned
+    bool locked = false;
+};
+
 bool LocalMessageServer::listen(const QString& className)
 {
     close();
-    const QString path = localMessageSocketPath(className);
-    if (path.isEmpty())
+    m_path = localMessageSocketPath(className);
+    if (m_path.isEmpty())
         return false;
     // Only one live server per class; the lock of a process that ended is gone with it, and
     // its socket file is then replaced.
-    auto owner = std::make_unique<FileLock>(path + QStringLiteral(".lock"));
-    if (!owner->open() || !owner->tryLock(FileLock::Mode::Exclusive))
+    auto owner = std::make_unique<FileLock>(m_path + QStringLiteral(".lock"));
+    if (!owner->open())
         return false;
-    QLocalServer::removeServer(path);
-    if (!m_server.listen(path))
+    if (owner->tryLock(FileLock::Mode::Exclusive))
+        return listenOwning(std::move(owner));
+    auto claim = std::make_shared<Claim>();
+    claim->server = this;
+    claim->lock = std::move(owner);
+    try {
+        std::thread(&LocalMessageServer::waitForClaim, claim).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    m_claim = std::move(claim);
+    return false;
+}
+
+void LocalMessageServer::waitForClaim(const std::shared_ptr<Claim>& claim)
+{
+    const bool locked = claim->lock->lock(FileLock::Mode::Exclusive);
+    const std::lock_guard guard(claim->mutex);
+    claim->done = true;
+    claim->locked = locked;
+    if (!claim->server) {
+        claim->lock.reset();
+        return;
+    }
+    // The server cannot go while the mutex is held: it clears `server` under it first. A call
+    // still queued when it goes is dropped with it, and the lock with the claim.
+    QMetaObject::invokeMethod(claim->server, [server = claim->server, claim] { server->claimGranted(claim); },
+                              Qt::QueuedConnection);
+}
+
+void LocalMessageServer::claimGranted(const std::shared_ptr<Claim>& claim)
+{
+    if (claim != m_claim)
+        return;
+    m_claim.reset();
+    std::unique_ptr<FileLock> owner;
+    {
+        const std::lock_guard guard(claim->mutex);
+        claim->server = nullptr;
+        if (claim->locked)
+            owner = std::move(claim->lock);
+        claim->lock.reset();
+    }
+    if (owner && listenOwning(std::move(owner)))
+        emit listeningStarted();
+}
+
+void LocalMessageServer::abandonClaim()
+{
+    if (!m_claim)
+        return;
+    {
+        const std::lock_guard guard(m_claim->mutex);
+        m_claim->server = nullptr;
+        // A lock already got goes now; one still waited for goes when the thread gets it.
+        if (m_claim->done)
+            m_claim->lock.reset();
+    }
+    m_claim.reset();
+}
+
+bool LocalMessageServer::listenOwning(std::unique_ptr<FileLock> owner)
+{
+    QLocalServer::removeServer(m_path);
+    if (!m_server.listen(m_path))
         return false;
     m_owner = std::move(owner);
     m_sweep.start();
@@ -87,6 +166,7 @@ bool LocalMessageServer::listen(const QString& className)
 
 void LocalMessageServer::close()
 {
+    abandonClaim();
     if (m_server.isListening())
         m_server.close();
     m_owner.reset();
@@ -224,19 +304,29 @@ bool isLocalMessageServerRunning(const QString& className, int connectTimeoutMs)
 
 std::optional<quint8> sendLocalMessage(const QString& className, UINT message, WPARAM wParam,
                                        const QByteArray& payload, int connectTimeoutMs,
-                                       int answerTimeoutMs)
+                                       int answerTimeoutMs, SendFailure* failure)
 {
+    const auto fail = [failure](SendFailure why) {
+        if (failure)
+            *failure = why;
+        return std::optional<quint8>();
+    };
     const QString path = localMessageSocketPath(className);
-    if (path.isEmpty() || payload.size() > LocalMessageServer::kMaxPayload)
-        return std::nullopt;
+    if (path.isEmpty())
+        return fail(SendFailure::NoServer);
+    if (payload.size() > LocalMessageServer::kMaxPayload)
+        return fail(SendFailure::NoAnswer);
     const QByteArray request = encodeRequest(message, wParam, payload);
     const QDeadlineTimer connectDeadline(connectTimeoutMs);
     for (;;) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (!socket.waitForConnected(remainingMs(connectDeadline))) {
+            const QLocalSocket::LocalSocketError error = socket.error();
             socket.abort();
-            return std::nullopt;
+            const bool nobody =
+                error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
+            return fail(nobody ? SendFailure::NoServer : SendFailure::NoAnswer);
         }
         socket.write(request);
         const QDeadlineTimer answerDeadline(answerTimeoutMs);
@@ -258,10 +348,10 @@ std::optional<quint8> sendLocalMessage(const QString& className, UINT message, W
             return static_cast<quint8>(answer);
         }
         socket.abort();
-        // Dropped unread (the server had too many open, or was busy past its read time-out):
-        // connect again while the connection time allows.
+        // Dropped unread (the server had too many open, was busy past its read time-out, or
+        // stopped listening): connect again while the connection time allows.
         if (!dropped || connectDeadline.hasExpired())
-            return std::nullopt;
+            return fail(SendFailure::NoAnswer);
         QThread::msleep(kRetryPauseMs);
     }
 }

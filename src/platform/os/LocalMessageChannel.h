@@ -38,10 +38,14 @@ public:
     ~LocalMessageServer() override;
 
     // Listens under the class name. A socket left by a process that ended is replaced; one
-    // that another live process serves is not. False when not listening.
+    // that another live process serves is not: this server then waits, on a thread of its own,
+    // until that process lets the class go or ends, and listens then (listeningStarted). Of
+    // several servers waiting, one takes it and the others wait on. True when listening at once.
     bool listen(const QString& className);
+    // Stops listening, or waiting to.
     void close();
     bool isListening() const { return m_server.isListening(); }
+    bool isWaitingToListen() const { return m_claim != nullptr; }
     QString errorString() const { return m_server.errorString(); }
 
     // The handler runs on this object's thread; its result's low byte is the answer. A request
@@ -62,7 +66,12 @@ public:
     // this process until accepted.
     static constexpr int kListenBacklog = 512;
 
+signals:
+    // A claim that had to wait got the class: the server listens now.
+    void listeningStarted();
+
 private:
+    struct Claim;
     enum class State { Reading, Serving, Answered };
     struct Connection
     {
@@ -76,9 +85,17 @@ private:
     void dropLateConnections();
     void drop(QLocalSocket* socket);
     Connection* find(QLocalSocket* socket);
+    // Listens with the class's lock held.
+    bool listenOwning(std::unique_ptr<FileLock> owner);
+    // Runs on the claim's own thread.
+    static void waitForClaim(const std::shared_ptr<Claim>& claim);
+    void claimGranted(const std::shared_ptr<Claim>& claim);
+    void abandonClaim();
 
     QLocalServer m_server;
     std::unique_ptr<FileLock> m_owner; // held while listening: tells a live server from a leftover
+    QString m_path;
+    std::shared_ptr<Claim> m_claim; // while waiting for another server to let the class go
     Handler m_handler;
     std::list<Connection> m_connections; // oldest first
     QTimer m_sweep;
@@ -91,11 +108,18 @@ QString localMessageSocketPath(const QString& className);
 // True when a live server listens under the class name (the window exists).
 bool isLocalMessageServerRunning(const QString& className, int connectTimeoutMs = 1000);
 
+// Why a message got no answer.
+enum class SendFailure {
+    NoServer, // nobody listens (any more): a server that closed left nothing to wait for
+    NoAnswer, // the connection or the answer timed out
+};
+
 // Sends the message and waits for the answer. Empty when no server listens, the connection
-// or the answer times out. A connection the server closed without answering (it dropped the
-// request unread) is made again while the time allows.
+// or the answer times out; failure then tells which. A connection the server closed without
+// answering (it dropped the request unread, or stopped listening) is made again while the
+// time allows.
 std::optional<quint8> sendLocalMessage(const QString& className, UINT message, WPARAM wParam,
                                        const QByteArray& payload, int connectTimeoutMs,
-                                       int answerTimeoutMs);
+                                       int answerTimeoutMs, SendFailure* failure = nullptr);
 
 } // namespace orv::os

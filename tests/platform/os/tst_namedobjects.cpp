@@ -12,6 +12,9 @@
 #include <QLocalServer>
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -222,14 +225,104 @@ private slots:
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, quint8(5));
         QCOMPARE(window.nextLine(), QByteArray("1034 7 hello"));
-        // A second window of the same class is refused while the first lives.
+        // A second window of the same class waits while the first lives.
         LocalMessageServer second;
+        QSignalSpy started(&second, &LocalMessageServer::listeningStarted);
         QVERIFY(!second.listen(className));
-        // A socket left by a killed server is taken over.
+        QVERIFY(second.isWaitingToListen());
+        QVERIFY(!second.isListening());
+        // The socket left by the killed server is taken over.
         window.kill();
+        QVERIFY(started.wait(20000));
+        QVERIFY(second.isListening());
+        QVERIFY(!second.isWaitingToListen());
+        QVERIFY(isLocalMessageServerRunning(className));
+    }
+
+    // Several windows wait for the class: when its server ends, one of them takes it and the
+    // others wait on, each in turn.
+    void waitingServersTakeTheClassInTurn()
+    {
+        const QString className = ostest::uniqueName("Waiting");
+        ostest::Helper holder;
+        QCOMPARE(holder.startHelper({"server", className}), QByteArray("listening"));
+        std::vector<std::unique_ptr<ostest::Helper>> waiting;
+        for (int i = 0; i < 3; ++i) {
+            waiting.push_back(std::make_unique<ostest::Helper>());
+            QCOMPARE(waiting.back()->startHelper({"server", className}), QByteArray("waiting"));
+        }
+        holder.kill();
+        for (int turn = 0; turn < 3; ++turn) {
+            ostest::Helper* taker = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                for (const auto& helper : waiting) {
+                    if (helper->isRunning() && helper->process().canReadLine()) {
+                        taker = helper.get();
+                        return true;
+                    }
+                }
+                return false;
+            }, 20000));
+            QCOMPARE(taker->nextLine(), QByteArray("listening"));
+            // It serves the class, and no other waiting server has said a word.
+            QCOMPARE(sendLocalMessage(className, 1034, turn, "turn", 5000, 5000), std::optional<quint8>(4));
+            QCOMPARE(taker->nextLine(), QByteArray("1034 %1 turn").replace("%1", QByteArray::number(turn)));
+            for (const auto& helper : waiting) {
+                if (helper.get() != taker && helper->isRunning())
+                    QVERIFY(!helper->process().canReadLine() && helper->process().bytesAvailable() == 0);
+            }
+            taker->kill();
+        }
         QVERIFY(!isLocalMessageServerRunning(className));
-        QVERIFY(!sendLocalMessage(className, 1034, 0, {}, 1000, 1000).has_value());
-        QVERIFY(second.listen(className));
+    }
+
+    // A window that gives up waiting (it closes) never takes the class, and keeps no other
+    // window from it.
+    void closedWaitingServerLetsTheNextOneListen()
+    {
+        const QString className = ostest::uniqueName("GaveUp");
+        ostest::Helper holder;
+        QCOMPARE(holder.startHelper({"server", className}), QByteArray("listening"));
+        LocalMessageServer gaveUp;
+        QSignalSpy gaveUpStarted(&gaveUp, &LocalMessageServer::listeningStarted);
+        QVERIFY(!gaveUp.listen(className));
+        gaveUp.close();
+        QVERIFY(!gaveUp.isWaitingToListen());
+        holder.kill();
+        LocalMessageServer next;
+        QSignalSpy nextStarted(&next, &LocalMessageServer::listeningStarted);
+        QVERIFY(next.listen(className) || nextStarted.wait(20000));
+        QVERIFY(next.isListening());
+        QVERIFY(isLocalMessageServerRunning(className));
+        QCOMPARE(gaveUpStarted.count(), 0);
+        QVERIFY(!gaveUp.isListening());
+    }
+
+    // A server that stops listening before it answers (its window restarts the program): the
+    // sender learns that nobody listens any more, not that the window did not answer.
+    void senderTellsAClosedServerFromASilentOne()
+    {
+        const QString className = ostest::uniqueName("Closing");
+        LocalMessageServer closing;
+        closing.setHandler([&closing](UINT, WPARAM, const QByteArray&) -> LRESULT {
+            closing.close();
+            return 1;
+        });
+        QVERIFY(closing.listen(className));
+        std::optional<quint8> answer;
+        SendFailure failure = SendFailure::NoAnswer;
+        std::thread sender([&] { answer = sendLocalMessage(className, 1034, 0, "late", 5000, 20000, &failure); });
+        QVERIFY(QTest::qWaitFor([&] { return !closing.isListening(); }, 20000));
+        sender.join();
+        QVERIFY(!answer.has_value());
+        QCOMPARE(failure, SendFailure::NoServer);
+
+        // One that listens and does not answer is another matter.
+        const QString silentName = ostest::uniqueName("Quiet");
+        QLocalServer silent;
+        QVERIFY(silent.listen(localMessageSocketPath(silentName)));
+        QVERIFY(!sendLocalMessage(silentName, 1034, 0, "x", 2000, 300, &failure).has_value());
+        QCOMPARE(failure, SendFailure::NoAnswer);
     }
 
     void silentPeerTimesOut()

@@ -87,9 +87,12 @@ int main(int argc, char** argv)
             say(QByteArray::number(message) + ' ' + QByteArray::number(quint64(wParam)) + ' ' + payload);
             return static_cast<LRESULT>(payload.size());
         });
-        if (!server.listen(args.value(1)))
+        // A class another live server has: "waiting", then "listening" once it is this one's.
+        const bool listening = server.listen(args.value(1));
+        if (!listening && !server.isWaitingToListen())
             return 2;
-        say("listening");
+        QObject::connect(&server, &orv::os::LocalMessageServer::listeningStarted, [] { say("listening"); });
+        say(listening ? "listening" : "waiting");
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
         return app.exec();
