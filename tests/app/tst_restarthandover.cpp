@@ -96,14 +96,24 @@ void TestRestartHandOver::init()
 
 void TestRestartHandOver::cleanup()
 {
-    // The new copy of a restart runs outside the test's groups: it is ended here, never closed.
-    for (const QString& log : m_usedLogs) {
-        for (const qint64 pid : copiesWith(log))
-            ::kill(pid_t(pid), SIGKILL);
-    }
-    QVERIFY(QTest::qWaitFor([this] {
+    // The new copy of a restart runs outside the test's groups: it is ended here as at a logout,
+    // so it stores what it took over from the old copy (the next row starts from a fresh profile's
+    // start-up dialog); killed only when it does not end.
+    const auto allGone = [this] {
         return std::all_of(m_usedLogs.begin(), m_usedLogs.end(), [](const QString& log) { return copiesWith(log).isEmpty(); });
-    }, kStartMs));
+    };
+    const auto signalAll = [this](int signal) {
+        for (const QString& log : m_usedLogs) {
+            for (const qint64 pid : copiesWith(log))
+                ::kill(pid_t(pid), signal);
+        }
+    };
+    signalAll(SIGTERM);
+    if (!QTest::qWaitFor(allGone, kStartMs)) {
+        signalAll(SIGKILL);
+        QVERIFY(QTest::qWaitFor(allGone, kStartMs));
+        QFAIL("a copy did not end at SIGTERM");
+    }
     m_usedLogs.clear();
     orv::registry::store::closeStores();
     m_storeFolder.reset();
