@@ -1,9 +1,9 @@
+#include "DesktopWindows.h"
 #include "HttpServer.h"
 #include "ProgramProcess.h"
 #include "ScopedEnv.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
-#include "VirtualDisplay.h"
 
 #include "platform/os/LocalMessageChannel.h"
 #include "platform/registry/AppProfile.h"
@@ -17,7 +17,6 @@
 
 #include <list>
 #include <memory>
-#include <optional>
 
 #include <signal.h>
 
@@ -48,7 +47,8 @@ private:
     static bool waitForRequest(orvtest::HttpServer& server, const QString& path);
     // Answered once the copy on the display has dealt with every request that reached it before.
     static bool ping(const QString& display);
-    // The program's main windows shown on the display.
+    // The program's main windows shown on the display; its dialogs (a fresh profile's Startup
+    // dialog comes a moment after the window) are not counted.
     static QStringList windowsOn(const QString& display);
 
     std::list<Copy> m_copies;
@@ -58,19 +58,6 @@ private:
 namespace {
 
 constexpr int kStartMs = 120000;
-
-std::optional<QByteArray> currentValue(const char* name)
-{
-    return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
-}
-
-// A second display for one test; the display settings it gives this process go with it.
-struct SecondDisplay
-{
-    const orvtest::ScopedEnv display{"DISPLAY", currentValue("DISPLAY")};
-    const orvtest::ScopedEnv platform{"QT_QPA_PLATFORM", currentValue("QT_QPA_PLATFORM")};
-    orvtest::VirtualDisplay screen;
-};
 
 } // namespace
 
@@ -160,21 +147,23 @@ bool TestHandOverDisplays::ping(const QString& display)
 
 QStringList TestHandOverDisplays::windowsOn(const QString& display)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--classname"), QStringLiteral("^ondrell$")});
-    if (!tool.waitForFinished(30000))
-        return {};
-    return QString::fromLatin1(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    // The tools this process starts look at that display.
+    const orvtest::ScopedEnv on("DISPLAY", display.toLatin1());
+    QStringList frames;
+    const QStringList shown = orvtest::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--classname"), QStringLiteral("^ondrell$")})
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& window : shown) {
+        if (orvtest::isNormalWindow(window))
+            frames << window;
+    }
+    return frames;
 }
 
 void TestHandOverDisplays::eachDisplayKeepsItsOwnWindow()
 {
     const QString here = orvtest::VirtualDisplay::instance()->display();
-    const SecondDisplay second;
+    const orvtest::RealDisplay second;
     QVERIFY2(second.screen.isRunning(), qPrintable(second.screen.errorString()));
     const QString there = second.screen.display();
 

@@ -40,11 +40,33 @@ inline QString xdotool(const QStringList& arguments)
     return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
 }
 
-inline bool isDialogWindow(const QString& window)
+// The window's types as the window manager reads them (_NET_WM_WINDOW_TYPE), the one it prefers
+// first: Qt names a dialog "_NET_WM_WINDOW_TYPE_DIALOG, _NET_WM_WINDOW_TYPE_NORMAL".
+inline QByteArrayList windowTypes(const QString& window)
 {
     QProcess prop;
     prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
-    return prop.waitForFinished(30000) && prop.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG");
+    if (!prop.waitForFinished(30000))
+        return {};
+    const QByteArray answer = prop.readAllStandardOutput();
+    const qsizetype equals = answer.indexOf('=');
+    if (equals < 0)
+        return {};
+    QByteArrayList types;
+    for (const QByteArray& type : answer.mid(equals + 1).split(','))
+        types << type.trimmed();
+    return types;
+}
+
+inline bool isDialogWindow(const QString& window)
+{
+    return windowTypes(window).contains("_NET_WM_WINDOW_TYPE_DIALOG");
+}
+
+// A window of its own, such as a main window: no dialog, menu or tip.
+inline bool isNormalWindow(const QString& window)
+{
+    return windowTypes(window).value(0) == "_NET_WM_WINDOW_TYPE_NORMAL";
 }
 
 // The visible windows whose title matches the pattern: the dialogs, or the others.
