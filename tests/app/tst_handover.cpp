@@ -68,6 +68,8 @@ private:
                 const QStringList& wrapper = {}, const QProcessEnvironment& variables = {});
     // The lines the copy reported so far.
     static QStringList lines(const Copy& copy);
+    // How an ended copy ended and what it wrote to its error output, for a failure's message.
+    static QString ending(const Copy& copy);
     static bool waitForLine(const Copy& copy, const QString& line);
     static bool waitForRequests(orvtest::HttpServer& server, const QString& path, int count);
     // The stored session's addresses, once it holds every one given.
@@ -242,6 +244,17 @@ QStringList TestHandOver::lines(const Copy& copy)
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString TestHandOver::ending(const Copy& copy)
+{
+    QFile errors(copy.log + QStringLiteral(".err"));
+    const QByteArray written = errors.open(QIODevice::ReadOnly) ? errors.readAll() : QByteArray();
+    return QStringLiteral("\n%1 %2, error output:\n%3")
+        .arg(copy.process->exitStatus() == QProcess::NormalExit ? QStringLiteral("exit code")
+                                                                 : QStringLiteral("crash, exit code"))
+        .arg(copy.process->exitCode())
+        .arg(QString::fromUtf8(written.left(3000)));
 }
 
 bool TestHandOver::waitForLine(const Copy& copy, const QString& line)
@@ -449,9 +462,9 @@ void TestHandOver::crowdOfStartsEndsInTheOneWindow()
         }, kStartMs));
     }
     for (Copy* copy : crowd) {
-        QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|')));
+        QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|') + ending(*copy)));
         QCOMPARE(copy->process->state(), QProcess::NotRunning);
-        QCOMPARE(copy->process->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(copy->process->exitStatus() == QProcess::NormalExit, qPrintable(ending(*copy)));
     }
 
     // Each argument opened once, each in a new tab of the first window.
