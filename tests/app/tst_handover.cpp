@@ -78,6 +78,9 @@ private:
     Copy& startFirst(int descriptorLimit = 0);
     // Answered once every request that reached the copy before it has been dealt with.
     static bool ping();
+    // Until each start has ended or made a window of its own: every one that does gives the
+    // others the whole time again, however long the crowd takes on a busy machine.
+    static bool waitWhileTheCrowdMoves(const std::vector<Copy*>& crowd);
 
     std::list<Copy> m_copies;
     QTemporaryDir m_logs;
@@ -236,6 +239,23 @@ TestHandOver::Copy& TestHandOver::startFirst(int descriptorLimit)
 bool TestHandOver::ping()
 {
     return orv::os::sendLocalMessage(kWindowClass, 0, 0, {}, kStartMs, kStartMs).has_value();
+}
+
+bool TestHandOver::waitWhileTheCrowdMoves(const std::vector<Copy*>& crowd)
+{
+    const auto settled = [&crowd] {
+        return std::count_if(crowd.begin(), crowd.end(), [](const Copy* copy) {
+            return copy->process->state() == QProcess::NotRunning || !lines(*copy).isEmpty();
+        });
+    };
+    qsizetype done = settled();
+    while (done < qsizetype(crowd.size())) {
+        qsizetype now = done;
+        if (!QTest::qWaitFor([&] { return (now = settled()) > done; }, kStartMs))
+            return false;
+        done = now;
+    }
+    return true;
 }
 
 QStringList TestHandOver::lines(const Copy& copy)
@@ -455,11 +475,7 @@ void TestHandOver::crowdOfStartsEndsInTheOneWindow()
         for (const QString& address : addresses)
             crowd.push_back(&start({address}));
         // Each either ends or makes a window of its own.
-        QVERIFY(QTest::qWaitFor([&] {
-            return std::all_of(crowd.begin(), crowd.end(), [](const Copy* copy) {
-                return copy->process->state() == QProcess::NotRunning || !lines(*copy).isEmpty();
-            });
-        }, kStartMs));
+        QVERIFY(waitWhileTheCrowdMoves(crowd));
     }
     for (Copy* copy : crowd) {
         QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|') + ending(*copy)));
