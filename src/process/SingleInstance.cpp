@@ -154,7 +154,7 @@ HandOverResult HandOverArgument(const QString& argument)
             // copy finds this start gone and opens nothing.
             orv::os::SendFailure failure = orv::os::SendFailure::NoAnswer;
             const bool answered = orv::os::sendLocalMessage(kMainWindowClass, UM_OPEN_FORWARDED, 0, QByteArray(),
-                                                            kConnectWaitMs, kAnswerWaitMs, &failure)
+                                                            kConnectWaitMs, kAnswerWaitMs, &failure, kBusyAnswerWaitMs)
                                       .has_value();
             if (answered)
                 result = HandOverResult::Done;
@@ -241,7 +241,7 @@ BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
         }
         orv::os::SendFailure failure = orv::os::SendFailure::NoAnswer;
         const bool raised = orv::os::sendLocalMessage(kMainWindowClass, kRestoreAndRaiseRequest, 0, QByteArray(),
-                                                      kConnectWaitMs, kAnswerWaitMs, &failure)
+                                                      kConnectWaitMs, kAnswerWaitMs, &failure, kBusyAnswerWaitMs)
                                 .has_value();
         if (!raised && failure == orv::os::SendFailure::NoServer && !deadline.hasExpired())
             continue;

@@ -41,9 +41,12 @@ inline constexpr qsizetype kMaxArgumentLength = kSharedBlockSize / 2 - 1; // 255
 // minimised and bring it to the front. A request of the channel, never a message of the frame.
 inline constexpr UINT kRestoreAndRaiseRequest = 0x8001;
 
-// How long the starting copy waits for a connection and for an answer of the running copy.
+// How long the starting copy waits for a connection and for an answer of the running copy. A
+// copy that gets nothing done for kAnswerWaitMs (stopped, hung) is given up; one that works on,
+// or waits for the processor of a busy machine, is waited for up to kBusyAnswerWaitMs.
 inline constexpr int kConnectWaitMs = 5000;
 inline constexpr int kAnswerWaitMs = 10000;
+inline constexpr int kBusyAnswerWaitMs = 20000;
 // How long a start waits for the channel of a first copy that is still starting (its
 // semaphore is held, its frame does not listen yet), or of the new copy of a restart, and how
 // often it looks.
@@ -51,7 +54,7 @@ inline constexpr int kFirstStartWaitMs = 60000;
 inline constexpr int kFirstStartPollMs = 50;
 // How long a start waiting for the mutex lets one turn of another start last. A live holder
 // keeps it no longer than its own waits; past this the holder is taken to be stuck.
-inline constexpr int kTurnWaitMs = kConnectWaitMs + kAnswerWaitMs + 5000;
+inline constexpr int kTurnWaitMs = kConnectWaitMs + kBusyAnswerWaitMs + 5000;
 
 enum class HandOverResult {
     Done,             // the running copy answered

@@ -68,6 +68,8 @@ private:
                 const QStringList& wrapper = {}, const QProcessEnvironment& variables = {});
     // The lines the copy reported so far.
     static QStringList lines(const Copy& copy);
+    // How an ended copy ended and what it wrote to its error output, for a failure's message.
+    static QString ending(const Copy& copy);
     static bool waitForLine(const Copy& copy, const QString& line);
     static bool waitForRequests(orvtest::HttpServer& server, const QString& path, int count);
     // The stored session's addresses, once it holds every one given.
@@ -76,6 +78,9 @@ private:
     Copy& startFirst(int descriptorLimit = 0);
     // Answered once every request that reached the copy before it has been dealt with.
     static bool ping();
+    // Until each start has ended or made a window of its own: every one that does gives the
+    // others the whole time again, however long the crowd takes on a busy machine.
+    static bool waitWhileTheCrowdMoves(const std::vector<Copy*>& crowd);
 
     std::list<Copy> m_copies;
     QTemporaryDir m_logs;
@@ -236,12 +241,40 @@ bool TestHandOver::ping()
     return orv::os::sendLocalMessage(kWindowClass, 0, 0, {}, kStartMs, kStartMs).has_value();
 }
 
+bool TestHandOver::waitWhileTheCrowdMoves(const std::vector<Copy*>& crowd)
+{
+    const auto settled = [&crowd] {
+        return std::count_if(crowd.begin(), crowd.end(), [](const Copy* copy) {
+            return copy->process->state() == QProcess::NotRunning || !lines(*copy).isEmpty();
+        });
+    };
+    qsizetype done = settled();
+    while (done < qsizetype(crowd.size())) {
+        qsizetype now = done;
+        if (!QTest::qWaitFor([&] { return (now = settled()) > done; }, kStartMs))
+            return false;
+        done = now;
+    }
+    return true;
+}
+
 QStringList TestHandOver::lines(const Copy& copy)
 {
     QFile log(copy.log);
     if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString TestHandOver::ending(const Copy& copy)
+{
+    QFile errors(copy.log + QStringLiteral(".err"));
+    const QByteArray written = errors.open(QIODevice::ReadOnly) ? errors.readAll() : QByteArray();
+    return QStringLiteral("\n%1 %2, error output:\n%3")
+        .arg(copy.process->exitStatus() == QProcess::NormalExit ? QStringLiteral("exit code")
+                                                                 : QStringLiteral("crash, exit code"))
+        .arg(copy.process->exitCode())
+        .arg(QString::fromUtf8(written.left(3000)));
 }
 
 bool TestHandOver::waitForLine(const Copy& copy, const QString& line)
@@ -442,16 +475,12 @@ void TestHandOver::crowdOfStartsEndsInTheOneWindow()
         for (const QString& address : addresses)
             crowd.push_back(&start({address}));
         // Each either ends or makes a window of its own.
-        QVERIFY(QTest::qWaitFor([&] {
-            return std::all_of(crowd.begin(), crowd.end(), [](const Copy* copy) {
-                return copy->process->state() == QProcess::NotRunning || !lines(*copy).isEmpty();
-            });
-        }, kStartMs));
+        QVERIFY(waitWhileTheCrowdMoves(crowd));
     }
     for (Copy* copy : crowd) {
-        QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|')));
+        QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|') + ending(*copy)));
         QCOMPARE(copy->process->state(), QProcess::NotRunning);
-        QCOMPARE(copy->process->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(copy->process->exitStatus() == QProcess::NormalExit, qPrintable(ending(*copy)));
     }
 
     // Each argument opened once, each in a new tab of the first window.

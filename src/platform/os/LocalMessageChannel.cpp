@@ -1,6 +1,7 @@
 #include "LocalMessageChannel.h"
 
 #include "FileLock.h"
+#include "Processes.h"
 
 #include <QLocalSocket>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace orv::os {
 
@@ -50,6 +52,49 @@ int remainingMs(const QDeadlineTimer& deadline)
 {
     return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
 }
+
+// The process that listens on the other end of a connected socket.
+qint64 serverProcess(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return 0;
+    return credentials.pid;
+}
+
+// The wait for one answer: it ends once the server's process has got nothing done for the quiet
+// time, and at the latest at the limit however busy it is.
+class AnswerWait
+{
+public:
+    AnswerWait(qint64 server, int quietMs, int limitMs)
+        : m_server(server)
+        , m_quietMs(quietMs)
+        , m_quiet(quietMs)
+        , m_limit(std::max(quietMs, limitMs))
+    {
+    }
+
+    bool expired()
+    {
+        if (m_server.advancedSinceLastLook())
+            m_quiet.setRemainingTime(m_quietMs);
+        return m_quiet.hasExpired() || m_limit.hasExpired();
+    }
+    // How long to wait before looking at the server again.
+    int nextLookMs() const
+    {
+        return std::min({kLookIntervalMs, remainingMs(m_quiet), remainingMs(m_limit)});
+    }
+
+private:
+    static constexpr int kLookIntervalMs = 250;
+    MainThreadActivity m_server;
+    const int m_quietMs;
+    QDeadlineTimer m_quiet;
+    const QDeadlineTimer m_limit;
+};
 
 } // namespace
 
@@ -304,7 +349,7 @@ bool isLocalMessageServerRunning(const QString& className, int connectTimeoutMs)
 
 std::optional<quint8> sendLocalMessage(const QString& className, UINT message, WPARAM wParam,
                                        const QByteArray& payload, int connectTimeoutMs,
-                                       int answerTimeoutMs, SendFailure* failure)
+                                       int answerTimeoutMs, SendFailure* failure, int busyAnswerTimeoutMs)
 {
     const auto fail = [failure](SendFailure why) {
         if (failure)
@@ -329,16 +374,13 @@ std::optional<quint8> sendLocalMessage(const QString& className, UINT message, W
             return fail(nobody ? SendFailure::NoServer : SendFailure::NoAnswer);
         }
         socket.write(request);
-        const QDeadlineTimer answerDeadline(answerTimeoutMs);
+        AnswerWait wait(serverProcess(socket), answerTimeoutMs, busyAnswerTimeoutMs);
         bool dropped = false;
-        while (socket.bytesToWrite() > 0 && !dropped) {
-            if (!socket.waitForBytesWritten(remainingMs(answerDeadline)))
-                dropped = socket.state() == QLocalSocket::UnconnectedState;
-            if (answerDeadline.hasExpired())
-                break;
-        }
-        while (!dropped && socket.bytesAvailable() < 1 && !answerDeadline.hasExpired()) {
-            if (!socket.waitForReadyRead(remainingMs(answerDeadline)))
+        while (!dropped && (socket.bytesToWrite() > 0 || socket.bytesAvailable() < 1) && !wait.expired()) {
+            const bool writing = socket.bytesToWrite() > 0;
+            const bool progressed = writing ? socket.waitForBytesWritten(wait.nextLookMs())
+                                            : socket.waitForReadyRead(wait.nextLookMs());
+            if (!progressed)
                 dropped = socket.state() == QLocalSocket::UnconnectedState && socket.bytesAvailable() < 1;
         }
         if (socket.bytesAvailable() >= 1) {

@@ -117,9 +117,12 @@ enum class SendFailure {
 // Sends the message and waits for the answer. Empty when no server listens, the connection
 // or the answer times out; failure then tells which. A connection the server closed without
 // answering (it dropped the request unread, or stopped listening) is made again while the
-// time allows.
+// time allows. The answer is waited for until answerTimeoutMs pass in which the server's
+// process gets nothing done (it is stopped, or its main thread hangs asleep); while it works on
+// or waits for the processor of a busy machine, up to busyAnswerTimeoutMs.
 std::optional<quint8> sendLocalMessage(const QString& className, UINT message, WPARAM wParam,
                                        const QByteArray& payload, int connectTimeoutMs,
-                                       int answerTimeoutMs, SendFailure* failure = nullptr);
+                                       int answerTimeoutMs, SendFailure* failure = nullptr,
+                                       int busyAnswerTimeoutMs = 0);
 
 } // namespace orv::os

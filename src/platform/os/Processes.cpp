@@ -50,6 +50,35 @@ bool belongsToUser(qint64 pid)
     return false;
 }
 
+struct ThreadSample
+{
+    bool valid = false;
+    char state = 0;
+    quint64 ticks = 0; // processor time in user and system mode
+};
+
+ThreadSample sampleMainThread(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    // The name in parentheses may hold blanks and parentheses: the fields start after the last ")".
+    const qsizetype end = line.lastIndexOf(')');
+    if (end < 0)
+        return {};
+    const QList<QByteArray> fields = line.mid(end + 1).simplified().split(' ');
+    // From the state (field 3 of proc(5)) on: utime and stime are fields 14 and 15.
+    if (fields.size() < 13 || fields[0].isEmpty())
+        return {};
+    bool userOk = false, systemOk = false;
+    const quint64 user = fields[11].toULongLong(&userOk);
+    const quint64 system = fields[12].toULongLong(&systemOk);
+    if (!userOk || !systemOk)
+        return {};
+    return {true, fields[0].at(0), user + system};
+}
+
 int openProcessHandle(qint64 pid)
 {
 #ifdef SYS_pidfd_open
@@ -72,6 +101,25 @@ bool killThroughHandle(int handle)
 }
 
 } // namespace
+
+MainThreadActivity::MainThreadActivity(qint64 pid)
+    : m_pid(pid > 0 && pid != qint64(::getpid()) ? pid : 0)
+{
+    if (m_pid)
+        m_ticks = sampleMainThread(m_pid).ticks;
+}
+
+bool MainThreadActivity::advancedSinceLastLook()
+{
+    if (!m_pid)
+        return false;
+    const ThreadSample now = sampleMainThread(m_pid);
+    if (!now.valid)
+        return false;
+    const bool ran = now.ticks != m_ticks;
+    m_ticks = now.ticks;
+    return ran || now.state == 'R' || now.state == 'D';
+}
 
 QString executableFileName(const QString& executablePath)
 {

@@ -27,6 +27,20 @@ QString executableFileName(const QString& executablePath);
 // process. False when nothing was ended.
 bool terminateUserProcess(const ProcessInfo& process);
 
+// Whether a process's main thread gets on: since the last look it ran, or it is waiting for the
+// processor or the disk (a busy machine). A stopped process, or one whose main thread sleeps (a
+// hang), does not. Another process's only: for this process, or one that cannot be read, never.
+class MainThreadActivity
+{
+public:
+    explicit MainThreadActivity(qint64 pid);
+    bool advancedSinceLastLook();
+
+private:
+    qint64 m_pid;
+    quint64 m_ticks = 0;
+};
+
 enum class SelfPolicy { Skip, Include };
 
 // Ends every process of the current user whose executable's file name equals the name exactly

@@ -384,6 +384,43 @@ private slots:
         QCOMPARE(window.nextLine(), QByteArray("1034 0 now"));
     }
 
+    // The answer of a window that works on past the quiet time, as on a busy machine, is waited
+    // for; one that is stopped, or hangs asleep, is given up after the quiet time.
+    void onlyAWindowThatGetsOnIsWaitedFor_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("working") << "working" << true;
+        QTest::newRow("asleep") << "asleep" << false;
+        QTest::newRow("stopped") << "stopped" << false;
+    }
+    void onlyAWindowThatGetsOnIsWaitedFor()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, answered);
+        constexpr int kQuietMs = 400;
+        constexpr int kLimitMs = 120000;
+        const QString className = ostest::uniqueName("Slow");
+        ostest::Helper window;
+        const QString behaviour = kind == QLatin1String("stopped") ? QStringLiteral("working") : kind;
+        QCOMPARE(window.startHelper({"server-slow", className, QString::number(8 * kQuietMs), behaviour}),
+                 QByteArray("listening"));
+        if (kind == QLatin1String("stopped"))
+            QCOMPARE(::kill(pid_t(window.pid()), SIGSTOP), 0);
+        QElapsedTimer clock;
+        clock.start();
+        SendFailure failure = SendFailure::NoServer;
+        const auto answer = sendLocalMessage(className, 1034, 0, "slow", 5000, kQuietMs, &failure, kLimitMs);
+        QCOMPARE(answer.has_value(), answered);
+        if (!answered) {
+            QCOMPARE(failure, SendFailure::NoAnswer);
+            // Given up after the quiet time, not at the limit.
+            QVERIFY2(clock.elapsed() < kLimitMs / 2, qPrintable(QString::number(clock.elapsed())));
+        }
+        if (kind == QLatin1String("stopped"))
+            QCOMPARE(::kill(pid_t(window.pid()), SIGCONT), 0);
+    }
+
     void socketIsReachableOnlyByThisUser()
     {
         const QString className = ostest::uniqueName("Private");

@@ -9,10 +9,12 @@
 #include "platform/os/SharedMemoryBlock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -81,10 +83,20 @@ int main(int argc, char** argv)
         say("filled");
         return 0;
     }
-    if (mode == QLatin1String("server") || mode == QLatin1String("server-quiet")) {
+    if (mode == QLatin1String("server") || mode == QLatin1String("server-quiet") || mode == QLatin1String("server-slow")) {
+        // server-slow <class> <ms> working|asleep: each request takes that long before its
+        // answer, the main thread working all along or asleep.
+        const int slowMs = mode == QLatin1String("server-slow") ? args.value(2).toInt() : 0;
+        const bool working = args.value(3) == QLatin1String("working");
         orv::os::LocalMessageServer server;
-        server.setHandler([](UINT message, WPARAM wParam, const QByteArray& payload) -> LRESULT {
+        server.setHandler([slowMs, working](UINT message, WPARAM wParam, const QByteArray& payload) -> LRESULT {
             say(QByteArray::number(message) + ' ' + QByteArray::number(quint64(wParam)) + ' ' + payload);
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < slowMs) {
+                if (!working)
+                    QThread::msleep(ulong(slowMs));
+            }
             return static_cast<LRESULT>(payload.size());
         });
         // A class another live server has: "waiting", then "listening" once it is this one's.
