@@ -2,12 +2,12 @@
 #include "HttpServer.h"
 #include "ProgramProcess.h"
 #include "ScopedEnv.h"
+#include "StoredSessions.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 
 #include "platform/os/LocalMessageChannel.h"
-#include "platform/registry/AppProfile.h"
 #include "platform/registry/RegistryStore.h"
 
 #include <QtTest>
@@ -62,17 +62,9 @@ namespace {
 constexpr int kStartMs = 120000;
 const QString kMainFrame = QStringLiteral("MainFrame");
 
-CAppProfile profile()
-{
-    CAppProfile p;
-    p.SetProfileName(QStringLiteral("Orvella"));
-    p.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-    return p;
-}
-
 int stored(const QString& name)
 {
-    return int(profile().GetProfileInt(kMainFrame, name, 99));
+    return int(orvtest::programProfile().GetProfileInt(kMainFrame, name, 99));
 }
 
 } // namespace
