@@ -44,19 +44,20 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
     request.environment = environment;
     if (g_recorder)
         return g_recorder->record(request);
-    if (environment.isEmpty())
-        return QProcess::startDetached(resolved, arguments, workingFolder, pid);
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const QString& entry : environment) {
-        const qsizetype equals = entry.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            variables.insert(entry.left(equals), entry.mid(equals + 1));
-    }
     QProcess process;
     process.setProgram(resolved);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingFolder);
-    process.setProcessEnvironment(variables);
+    // Without entries of its own the program inherits this process's environment unchanged.
+    if (!environment.isEmpty()) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : environment) {
+            const qsizetype equals = entry.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                variables.insert(entry.left(equals), entry.mid(equals + 1));
+        }
+        process.setProcessEnvironment(variables);
+    }
     return process.startDetached(pid);
 }
 
