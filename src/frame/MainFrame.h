@@ -427,6 +427,8 @@ public:
     // This copy's tabs among the running copies'; made at first use.
     CCopySessions& CopySessions();
     void KeepSession();
+    // Tells the user, once, that this copy cannot mark itself as running.
+    void TellCopySessionsNotice();
     std::unique_ptr<CCopySessions> m_pCopySessions;
     bool m_bKeepTabsAtClose = false;
     bool m_bRestoringSession = false;
