@@ -218,7 +218,7 @@ public:
     // The self-restart: the tabs go to the session the new copy resumes; taken back when the
     // restart did not happen.
     void HandOverSession();
-    void TakeBackSession();
+    void TakeBackSession(bool newCopyEnded);
     // The close that comes is the end of the desktop session (a logout), not the user's: while
     // other copies run, this copy's tabs stay for the next resume.
     void KeepTabsAtClose() { m_bKeepTabsAtClose = true; }

@@ -239,9 +239,9 @@ void CMainFrame::HandOverSession()
     SaveWindowPlacement();
 }
 
-void CMainFrame::TakeBackSession()
+void CMainFrame::TakeBackSession(bool newCopyEnded)
 {
-    CopySessions().TakeBack(collectSession(*this).values());
+    CopySessions().TakeBack(collectSession(*this).values(), newCopyEnded);
     m_strKeptSession.clear();
     StartSessionKeeping();
 }

@@ -6,10 +6,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +32,9 @@ const QString kLastOrder = QStringLiteral("LastOrder");
 // In a copy's key: the number of the session its resume took.
 const QString kTook = QStringLiteral("TookSession");
 const QString kLockSuffix = QStringLiteral(".lock");
+// How long a restart's ended new copy may still hold its lock, and how often it is looked at.
+constexpr int kEndingCopyMs = 5000;
+constexpr unsigned long kEndingCopyPollMs = 20;
 // Beside the store, not in the display's runtime folder: a copy on another display with the
 // same settings runs all the same.
 const QString kLockFolder = QStringLiteral("copies");
@@ -452,12 +457,29 @@ void CCopySessions::HandOver(const SessionValues& open)
     m_handedOpen = SessionValues::Joined({open});
 }
 
-void CCopySessions::TakeBack(const SessionValues& open)
+QString CCopySessions::TakerOf(int number) const
+{
+    const QStringList ids = OtherIds();
+    const auto taker = std::find_if(ids.cbegin(), ids.cend(), [&](const QString& id) {
+        return int(m_profile.GetProfileInt(KeySection(id), kTook, -1)) == number;
+    });
+    return taker == ids.cend() ? QString() : *taker;
+}
+
+void CCopySessions::TakeBack(const SessionValues& open, bool newCopyEnded)
 {
     if (!m_bHandedOver)
         return;
     m_bHandedOver = false;
     const int handedNumber = m_numberBeforeHandOver + 1;
+    if (newCopyEnded) {
+        // The system lets go of an ended copy's files a moment after it stops running; until
+        // then its lock still reads as held.
+        const QString taker = TakerOf(handedNumber);
+        const QDeadlineTimer deadline(kEndingCopyMs);
+        while (!taker.isEmpty() && StateOf(taker) == orv::os::FileLock::State::Held && !deadline.hasExpired())
+            QThread::msleep(kEndingCopyPollMs);
+    }
     QStringList gone;
     together([&] {
         gone.clear();
@@ -468,15 +490,12 @@ void CCopySessions::TakeBack(const SessionValues& open)
         if (Read(m_section, QString(), QString()) == m_handed && Number() == handedNumber)
             return restoreSession() && Write(KeySection(m_id), open); // not taken
         // The copy that took the session: while it runs (or nobody can tell), it has the tabs.
-        const QStringList ids = OtherIds();
-        const auto taker = std::find_if(ids.cbegin(), ids.cend(), [&](const QString& id) {
-            return int(m_profile.GetProfileInt(KeySection(id), kTook, -1)) == handedNumber;
-        });
-        if (taker == ids.cend() || StateOf(*taker) != orv::os::FileLock::State::Free)
+        const QString taker = TakerOf(handedNumber);
+        if (taker.isEmpty() || StateOf(taker) != orv::os::FileLock::State::Free)
             return true;
         // It ended: this copy has its tabs open again; what else it took (the session before
         // the hand-over, the tabs of copies that had crashed) goes back where it was.
-        const QString section = KeySection(*taker);
+        const QString section = KeySection(taker);
         Tabs rest(Read(section, QString(), QString()));
         rest.Remove(m_handedOpen);
         // Nothing changed the session since the new copy took it: it is as before the hand-over.
@@ -488,8 +507,8 @@ void CCopySessions::TakeBack(const SessionValues& open)
         if (!Write(KeySection(m_id), open))
             return false;
         if (rest.addresses.isEmpty()) {
-            gone << *taker;
-            return RemoveKey(*taker);
+            gone << taker;
+            return RemoveKey(taker);
         }
         // Left for the next resume, as by a crash.
         HKEY key = m_profile.GetSectionKey(section);

@@ -68,8 +68,9 @@ public:
     // own.
     void HandOver(const SessionValues& open);
     // The restart did not happen: what was handed over comes back to this copy, also when the
-    // new copy took it and ended; what else that copy took is left again for the next resume.
-    void TakeBack(const SessionValues& open);
+    // new copy took it and ended (newCopyEnded: it is known to have ended); what else that copy
+    // took is left again for the next resume.
+    void TakeBack(const SessionValues& open, bool newCopyEnded);
     // While the copy runs: its lock file is made again when it went (its folder removed), so
     // that its tabs stay its own and come back after a crash.
     void KeepMark();
@@ -85,6 +86,8 @@ private:
     // (keys of older versions, without an order, first).
     QStringList OtherIds() const;
     orv::os::FileLock::State StateOf(const QString& id) const;
+    // The copy whose resume took the session of that number; empty when none did.
+    QString TakerOf(int number) const;
     bool AnotherRuns() const;
     // This copy's key gets its place after every key written before.
     bool WriteOrder() const;

@@ -19,7 +19,13 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <cerrno>
+#include <climits>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 // The running copies' tabs in the store, each copy one object as each process holds one: its
 // key and its lock file beside the store. A copy that goes without its close is a crash: the
@@ -184,9 +190,12 @@ void TestCopyStore::restartWhoseNewCopyEnded_data()
 {
     QTest::addColumn<bool>("took");
     QTest::addColumn<bool>("crashBefore");
-    QTest::newRow("before it took the tabs") << false << false;
-    QTest::newRow("after it took the tabs") << true << false;
-    QTest::newRow("after it took the tabs and a crashed copy's") << true << true;
+    QTest::addColumn<bool>("lockLetGoLate");
+    QTest::newRow("before it took the tabs") << false << false << false;
+    QTest::newRow("after it took the tabs") << true << false << false;
+    QTest::newRow("after it took the tabs and a crashed copy's") << true << true << false;
+    // The system lets go of a killed process's files a moment after it stops running.
+    QTest::newRow("its lock let go after the old copy first looked") << true << false << true;
 }
 
 // The self-restart hands the tabs over; the new copy ends before the hand-shake, having taken
@@ -196,6 +205,7 @@ void TestCopyStore::restartWhoseNewCopyEnded()
 {
     QFETCH(bool, took);
     QFETCH(bool, crashBefore);
+    QFETCH(bool, lockLetGoLate);
     const SessionValues open = tabsOf({QStringLiteral("a"), QStringLiteral("b")});
     QVERIFY(orvtest::programProfile().WriteProfileString(kMainFrame, QStringLiteral("LastVisited"), open.addresses));
     Copy old = startCopy();
@@ -210,15 +220,40 @@ void TestCopyStore::restartWhoseNewCopyEnded()
     }
 
     old->HandOver(open);
-    {
-        Copy fresh = startCopy();
-        if (took) {
-            const SessionValues taken = fresh->TakeLeftTabs(tabsOf({}));
-            QCOMPARE(taken.addresses, listOf(expected));
-            fresh->Keep(taken);
+    const QStringList before = orvtest::storedCopies();
+    Copy fresh = startCopy();
+    if (took) {
+        const SessionValues taken = fresh->TakeLeftTabs(tabsOf({}));
+        QCOMPARE(taken.addresses, listOf(expected));
+        fresh->Keep(taken);
+    }
+    std::thread ending;
+    QString freshLock;
+    if (lockLetGoLate) {
+        for (const QString& key : orvtest::storedCopies()) {
+            if (!before.contains(key))
+                freshLock = lockFolder() + u'/' + key + QStringLiteral(".lock");
         }
-    } // killed
-    old->TakeBack(open);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(freshLock).constData(), IN_OPEN) >= 0);
+        // The copy's lock goes once another process opened its file to look at it.
+        ending = std::thread([watch, &fresh] {
+            char event[sizeof(inotify_event) + NAME_MAX + 1];
+            while (::read(watch, event, sizeof event) < 0 && errno == EINTR) {
+            }
+            fresh.reset();
+            ::close(watch);
+        });
+    } else {
+        fresh.reset(); // killed
+    }
+    old->TakeBack(open, true);
+    if (ending.joinable()) {
+        // Opened here too, should the old copy never have looked.
+        QFile(freshLock).open(QIODevice::ReadOnly);
+        ending.join();
+    }
     old->Keep(open);
     old->Leave(open, false);
     old.reset();
