@@ -69,7 +69,6 @@ public:
     bool IsNewCopyRunning() const;
 
 private:
-
     const CAppProfile& m_profile;
     qint64 m_pid;
     int m_timeout = 30000;
