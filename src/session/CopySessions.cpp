@@ -35,6 +35,7 @@ const QString kLockSuffix = QStringLiteral(".lock");
 // How long a restart's ended new copy may still hold its lock, and how often it is looked at.
 constexpr int kEndingCopyMs = 5000;
 constexpr unsigned long kEndingCopyPollMs = 20;
+constexpr int kLockWaitMs = 200;
 // Beside the store, not in the display's runtime folder: a copy on another display with the
 // same settings runs all the same.
 const QString kLockFolder = QStringLiteral("copies");
@@ -153,7 +154,8 @@ bool CCopySessions::TakeLock()
             why = qt_error_string(errno);
             break;
         }
-        if (m_lock.tryLock(orv::os::FileLock::Mode::Exclusive) && m_lock.isPresent())
+        // Another copy holds the file only for as long as it takes to remove it.
+        if (m_lock.lock(orv::os::FileLock::Mode::Exclusive, kLockWaitMs) && m_lock.isPresent())
             return true;
         why = QStringLiteral("the lock file could not be locked");
     }
