@@ -284,7 +284,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
             if (QWidget* widget = button->widget())
                 buttonRect = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         }
-        m_pQuickTabs->close();
+        // A press inside the window is the window's own (a card, its close button).
+        CloseQuickTabs(message);
         if (buttonRect.contains(pMsg->pt))
             return TRUE;
     }
