@@ -410,6 +410,10 @@ public:
     BOOL m_bPrintInProgress = FALSE;
     CMouseGesture m_MouseGesture;
     QWidget* m_pQuickTabs = nullptr;
+    // The time of the latest key press pre-translated, and of the one before the quick-tabs
+    // window opened.
+    ulong m_nLastKeyTime = 0;
+    ulong m_nQuickTabsKeyTime = 0;
     BOOL m_bFullScreen = FALSE;
     bool m_bCloseRetry = false;
     int m_nCloseHolds = 0;
