@@ -177,10 +177,11 @@ public:
     LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
     // The command-bar control the toolkit last reported under the mouse (message 10326), 0 none.
     int m_nHighlightedControl = 0;
-    // Customize (35001): the command bars' customisation dialog; its update hides the last
-    // control of the bar that shows the entry.
+    // Customize (35001): the command bars' customisation dialog; its update hides a second
+    // Customize entry at the end of the bar that shows the entry.
     void OnCustomize();
     void OnUpdateCustomize(CCmdUI* pCmdUI);
+    QPointer<QWidget> m_pCustomizeDialog;
 
     // Appearance (MainFrameAppearance.cpp). Applies a skin file; FALSE when it could not be
     // loaded (the skin is then not recorded).
@@ -409,6 +410,10 @@ public:
     BOOL m_bPrintInProgress = FALSE;
     CMouseGesture m_MouseGesture;
     QWidget* m_pQuickTabs = nullptr;
+    // The time of the latest key press pre-translated, and of the one before the quick-tabs
+    // window opened.
+    ulong m_nLastKeyTime = 0;
+    ulong m_nQuickTabsKeyTime = 0;
     BOOL m_bFullScreen = FALSE;
     bool m_bCloseRetry = false;
     int m_nCloseHolds = 0;

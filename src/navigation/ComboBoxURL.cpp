@@ -42,10 +42,8 @@ const QColor kLabelOutline(198, 198, 198);
 const QColor kPhishingFill(255, 190, 190);
 const QColor kCertificateFill(255, 255, 190);
 
-// Per box class: the key-down hook's modifier value and the execute handler's completion flag.
-int g_addressModifier = 0;
+// Per box class: the execute handler's completion flag.
 bool g_addressCompleted = false;
-int g_videoAddressModifier = 0;
 bool g_videoAddressCompleted = false;
 
 QIcon themeIcon(const char* name)
@@ -544,7 +542,7 @@ bool CComboBoxURL::keyPressed(QKeyEvent* event)
 
     const UINT virtualKey = VirtualKeyFromQtKey(key, event->modifiers());
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    switch (TrackAddressKey(modifierValue(), alt, ctrl, virtualKey)) {
+    switch (AddressKeyOf(alt, ctrl, virtualKey)) {
     case AddressKeyCombination::AltD:
         m_bAutoComplete = false;
         lineEdit()->selectAll();
@@ -556,7 +554,10 @@ bool CComboBoxURL::keyPressed(QKeyEvent* event)
             host->OpenInNewTab(editText());
         return true;
     case AddressKeyCombination::CtrlEnter:
-        setEditText(CompleteDotCom(editText()));
+        // Only a bare word is completed; an address opens as Enter opens it.
+        if (!IsBareWord(editText().trimmed()))
+            break;
+        setEditText(CompleteDotCom(editText().trimmed()));
         lineEdit()->setSelection(0, 10);
         lineEdit()->setFocus();
         m_bAutoComplete = true;
@@ -697,11 +698,6 @@ void CComboBoxURL::ClickLabel()
     }
 }
 
-int& CComboBoxURL::modifierValue()
-{
-    return g_addressModifier;
-}
-
 bool& CComboBoxURL::completionFlag()
 {
     return g_addressCompleted;
@@ -712,11 +708,6 @@ CComboBoxURLVideo::CComboBoxURLVideo(int id, QObject* parent)
 {
     comboBox()->setItemDelegate(new SiteListDelegate(this, false));
     connect(lineEdit(), &QLineEdit::textChanged, this, [this] { HighlightHost(); });
-}
-
-int& CComboBoxURLVideo::modifierValue()
-{
-    return g_videoAddressModifier;
 }
 
 bool& CComboBoxURLVideo::completionFlag()

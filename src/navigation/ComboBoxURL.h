@@ -139,8 +139,7 @@ protected:
     bool m_bAutoComplete = false;
     QString m_strTyped;
 
-    // The modifier value and completion flag of the key-down hook; one set per box class.
-    virtual int& modifierValue();
+    // The completion flag of the key-down hook; one per box class.
     virtual bool& completionFlag();
 
     QWidget* m_starWidget = nullptr;
@@ -167,6 +166,5 @@ public:
 protected:
     void refreshDecorations() override;
     bool drawsStar() const override { return false; }
-    int& modifierValue() override;
     bool& completionFlag() override;
 };
