@@ -51,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace mainframe_test;
@@ -68,7 +69,7 @@ const QByteArray kMovingPage = "<html><head><title>Moving page</title><meta http
 
 // Three pages, each one colour over most of its paper: red, green, blue.
 const QByteArray kColourPages =
-    "<html><head><title>Colours</title><style>div{height:200mm;-webkit-print-color-adjust:exact;"
+    "<html><head><title>Colours</title><style>div{height:100mm;-webkit-print-color-adjust:exact;"
     "print-color-adjust:exact}</style></head><body><div style=\"background:#f00;break-after:page\"></div>"
     "<div style=\"background:#0f0;break-after:page\"></div><div style=\"background:#00f\"></div></body></html>";
 
