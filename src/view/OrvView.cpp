@@ -554,6 +554,7 @@ void COrvView::EndStoppedLoad()
 {
     // A stopped load ends without a document completion: the tab leaves the loading state here,
     // so that Refresh comes back now and when the tab is activated again.
+    m_bAwaitingDocument = false;
     SetLoadingState(false);
     CBrowserViewHost* host = BrowserViewHost();
     if (!host)
@@ -672,6 +673,8 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
     if (info.topLevel) {
         m_pThumbnail->Reset();
         ++m_nNavigationStarts;
+        m_bAwaitingDocument = true;
+        m_nDocumentAtNavigation = m_pBrowser->DocumentNumber();
         m_historyBeforeNavigation = m_history;
         m_strFailedUrl.clear();
     }
@@ -771,8 +774,31 @@ void COrvView::OnTitleChange(const QString& text)
 
 void COrvView::OnDownloadComplete()
 {
+    if (m_bAwaitingDocument && !m_pBrowser->NavigationPending()
+        && m_pBrowser->DocumentNumber() == m_nDocumentAtNavigation) {
+        const QPointer<COrvView> alive(this);
+        EndLoadWithoutDocument();
+        if (!alive || IsDestroyed())
+            return;
+    }
     if (CBrowserViewHost* host = BrowserViewHost())
         host->RefreshTabThumbnail(this);
+}
+
+void COrvView::EndLoadWithoutDocument()
+{
+    // No document completion comes for it, and the tab's page stays.
+    if (m_nPendingNavigations > 0)
+        --m_nPendingNavigations;
+    ShowLoadingIcon(this, false);
+    EndStoppedLoad();
+    const QString location = m_pBrowser->LocationURL();
+    if (location.isEmpty())
+        return;
+    if (COrvDoc* doc = GetOrvDoc())
+        doc->SetUrl(location);
+    if (m_bActive)
+        setAddressBarText(location);
 }
 
 void COrvView::OnProgressChange(LONG progress, LONG progressMax)
@@ -848,6 +874,8 @@ void COrvView::OnPageProcessEnded(orv::webcontrol::PageEnd how)
 
 void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 {
+    if (topLevel)
+        m_bAwaitingDocument = false;
     QString location = m_pBrowser->LocationURL();
     CBrowserViewHost* host = BrowserViewHost();
     if (!m_bNavigationOk) {
