@@ -94,7 +94,6 @@ public:
     void ShowNavigatedAddress(const QString& address);
     // The user changed the text from the address shown and is still in the box.
     bool IsUserEditing() const;
-    QString PageAddress() const { return m_pageAddress; }
 
     // Draws icon, star and label again from the active tab.
     static void RepaintComboEdit(CComboBoxURL* box);
@@ -161,8 +160,8 @@ private:
     void setUp();
     void watchTyping(QEvent* event);
     CAddressBoxHost* m_host = nullptr;
-    // The tab's address as the frame last gave it, and the text the box showed when the user
-    // began to change it.
+    // The tab's address as the frame last gave it, and the address the box last showed (what
+    // the user's changes are measured against).
     QString m_pageAddress;
     QString m_shownText;
     bool m_bUserEdited = false;

@@ -12,7 +12,6 @@
 #include "platform/toolkit/ImageManager.h"
 #include "view/OrvView.h"
 
-
 namespace {
 
 CMDIFrameWnd* mainFrame()
