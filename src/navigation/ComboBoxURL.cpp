@@ -263,6 +263,7 @@ void CComboBoxURL::setUp()
     for (QWidget* part : {m_labelWidget, m_starWidget})
         part->installEventFilter(this);
     connectEditIcon();
+    connect(edit, &QLineEdit::textEdited, this, [this] { m_bUserEdited = true; });
     connect(edit, &QLineEdit::textEdited, this, &CComboBoxURL::onEditChanged);
 
     m_sites.Load();
@@ -485,6 +486,49 @@ void CComboBoxURL::refillFromStore()
     setDropDownItemCount(qMin(m_sites.GetCount(), kMaxRows));
 }
 
+void CComboBoxURL::ShowPageAddress(const QString& address)
+{
+    QLineEdit* edit = lineEdit();
+    const bool waiting = edit->hasFocus() && edit->selectedText() == edit->text();
+    m_pageAddress = address;
+    m_shownText = address;
+    m_bUserEdited = false;
+    setEditText(address);
+    if (waiting)
+        edit->selectAll();
+}
+
+bool CComboBoxURL::IsUserEditing() const
+{
+    return m_bInBox && m_bUserEdited && editText() != m_shownText;
+}
+
+void CComboBoxURL::ShowNavigatedAddress(const QString& address)
+{
+    if (IsUserEditing()) {
+        m_pageAddress = address;
+        return;
+    }
+    ShowPageAddress(address);
+}
+
+void CComboBoxURL::watchTyping(QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        m_bInBox = true;
+        return;
+    }
+    if (event->type() != QEvent::FocusOut)
+        return;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return;
+    m_bInBox = false;
+    // Left as it was: the tab's address comes back. Changed, the text stays until the next page.
+    if (m_bUserEdited && editText() == m_shownText)
+        ShowPageAddress(m_pageAddress);
+}
+
 void CComboBoxURL::dropButtonPressed()
 {
     refillFromStore();
@@ -571,6 +615,13 @@ bool CComboBoxURL::keyPressed(QKeyEvent* event)
         executeBox();
         return true;
     }
+    // Esc gives up the typing: the tab's address comes back, selected.
+    if (key == Qt::Key_Escape && !isDroppedDown() && (m_bUserEdited || editText() != m_pageAddress)) {
+        m_bAutoComplete = false;
+        ShowPageAddress(m_pageAddress);
+        lineEdit()->selectAll();
+        return true;
+    }
     return false;
 }
 
@@ -593,6 +644,8 @@ void CComboBoxURL::selectionChanged(int)
 {
     m_bAutoComplete = false;
     m_strTyped.clear();
+    // The user's choice of an entry is theirs as typing is.
+    m_bUserEdited = true;
 }
 
 bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
@@ -612,6 +665,8 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == comboBox() || watched == lineEdit())
+        watchTyping(event);
     const bool decoration = watched == m_labelWidget || watched == m_starWidget;
     if (event->type() == QEvent::ToolTip && (watched == lineEdit() || watched == comboBox() || decoration)) {
         auto* help = static_cast<QHelpEvent*>(event);

@@ -86,6 +86,13 @@ void setAddressBarText(const QString& address)
         host->SetAddressBarText(address);
 }
 
+// The tab's own navigation: an address the user is typing stays.
+void showNavigatedAddress(const QString& address)
+{
+    if (CBrowserViewHost* host = BrowserViewHost())
+        host->ShowNavigatedAddress(address);
+}
+
 void setMainCaption(const QString& title)
 {
     if (CBrowserViewHost* host = BrowserViewHost())
@@ -613,7 +620,7 @@ void COrvView::AddToHistory()
     if (doc && !location.isEmpty() && location != doc->GetUrl()) {
         doc->SetUrl(location);
         if (m_bActive)
-            setAddressBarText(location);
+            showNavigatedAddress(location);
     }
 }
 
@@ -953,7 +960,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
             UpdateCertificate(location);
             // The address boxes show the active tab: a tab loading behind it leaves them alone.
             if (m_bActive)
-                setAddressBarText(location);
+                showNavigatedAddress(location);
             if (!m_strSecurityLabel.isEmpty() && host) {
                 host->RefreshLayout();
                 host->RefreshStatusPanes();
@@ -981,7 +988,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 
     // Video View: the boxes and Remove Noise follow the active tab only.
     if (m_bVideoView && host && IsActiveTabView()) {
-        host->SetVideoAddressText(location);
+        host->ShowNavigatedVideoAddress(location);
         // A blank tab in Video View shows the welcome page, which says what to do first.
         if (m_bVideoWelcome && location.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
             ShowVideoPage(QString());

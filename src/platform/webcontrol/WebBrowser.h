@@ -305,6 +305,7 @@ private:
     READYSTATE m_readyState = READYSTATE_UNINITIALIZED;
     bool m_navigating = false;   // a top-level navigation was let through and has not ended
     bool m_committed = false;    // NavigateComplete2 was sent for it
+    bool m_stoppedOnItsWay = false; // Stop ended it before its document came in
     bool m_pageCommitted = false; // a page was committed since the control was made
     quint64 m_documentNumber = 0;
     QUrl m_navigatingUrl;
