@@ -543,6 +543,8 @@ void COrvView::StopLoading()
     if (state == READYSTATE_LOADED || state == READYSTATE_COMPLETE)
         return;
     ResetSafety();
+    // The load the engine stops now is ours to end, not one that ended without a document.
+    m_bAwaitingDocument = false;
     m_pBrowser->Stop();
     m_pAnimation->Stop();
     // The tab may close in the pump.
@@ -781,7 +783,7 @@ void COrvView::OnTitleChange(const QString& text)
 
 void COrvView::OnDownloadComplete()
 {
-    if (m_bAwaitingDocument && !m_pBrowser->NavigationPending()
+    if (m_bAwaitingDocument && !m_pBrowser->NavigationPending() && !m_pBrowser->LoadAsked()
         && m_pBrowser->DocumentNumber() == m_nDocumentAtNavigation) {
         const QPointer<COrvView> alive(this);
         EndLoadWithoutDocument();

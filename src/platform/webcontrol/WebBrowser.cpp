@@ -305,6 +305,7 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
     }
     // A navigation of its own replaces a load still held.
     m_heldLoad.reset();
+    m_loadAsked = true;
     m_page->load(request);
 }
 
@@ -355,6 +356,7 @@ void WebBrowser::startHeldLoad()
     if (!m_heldLoad || !m_page)
         return;
     const std::unique_ptr<QWebEngineHttpRequest> request = std::move(m_heldLoad);
+    m_loadAsked = true;
     m_page->load(*request);
 }
 
@@ -851,6 +853,8 @@ void WebBrowser::grabFrame(bool hiding)
 
 bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
 {
+    if (isMainFrame)
+        m_loadAsked = false;
     NavigationInfo info;
     info.url = url;
     info.topLevel = isMainFrame;
