@@ -561,6 +561,12 @@ private slots:
             QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page B"));
             QCOMPARE(box->editText(), typed);
         } else if (then == QLatin1String("Esc")) {
+            // Addresses visited before match the typing: an open list of them goes first.
+            if (box->isDroppedDown()) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QVERIFY(!box->isDroppedDown());
+                QCOMPARE(box->editText(), kept);
+            }
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCOMPARE(box->editText(), next);
             QCOMPARE(box->lineEdit()->selectedText(), next);

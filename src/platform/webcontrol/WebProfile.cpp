@@ -4,6 +4,7 @@
 #include "CookieMirror.h"
 #include "EngineDownloadWindow.h"
 #include "PageComposition.h"
+#include "UrlHistory.h"
 #include "WebBrowser.h"
 
 #include "platform/os/PrivateFiles.h"
@@ -257,6 +258,8 @@ WebProfile::WebProfile()
     m_profile->setUrlRequestInterceptor(m_interceptor);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             &WebProfile::onDownloadRequested);
+    // The engine's own record of visited links is history too: links no longer show as visited.
+    connect(&UrlHistory::shared(), &UrlHistory::cleared, m_profile, &QWebEngineProfile::clearAllVisitedLinks);
 }
 
 WebProfile::~WebProfile()
