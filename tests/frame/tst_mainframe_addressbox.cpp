@@ -212,7 +212,7 @@ private slots:
             QVERIFY(box->Sites().Find(address) >= 0);
             // The icon arrives after the page.
             while (SiteIconFetcher::instance().IsFetching(iconFile))
-                QVERIFY(fetched.wait(20000));
+                QVERIFY(fetched.wait(orvtest::kSlowWorkMs));
             QCOMPARE(QFile::exists(iconFile), hasIcon);
 
             CMessageBoxResponder answers;
@@ -401,7 +401,7 @@ private slots:
         if (reachable)
             QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
         else
-            QVERIFY(failed.count() > 0 || failed.wait(20000));
+            QVERIFY(failed.count() > 0 || failed.wait(orvtest::kSlowWorkMs));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
         QCOMPARE(box->editText(), address);
     }

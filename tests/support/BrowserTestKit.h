@@ -7,6 +7,8 @@
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include "TestEnvironment.h"
+
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,7 +30,7 @@ inline bool waitForTopLevel(QSignalSpy& spy, const QUrl& url = {})
             if (spy.at(seen).at(1).toBool() && (url.isEmpty() || spy.at(seen).at(0).toUrl() == url))
                 return true;
         }
-        if (!spy.wait(20000))
+        if (!spy.wait(orvtest::kSlowWorkMs))
             return false;
     }
 }
@@ -61,7 +63,7 @@ T answer(Start start)
         state->relay.setObjectName(QStringLiteral("done"));
     });
     if (!state->done)
-        answered.wait(20000);
+        answered.wait(orvtest::kSlowWorkMs);
     return state->result;
 }
 
