@@ -225,7 +225,7 @@ struct DownloadingChild
 
 // The list in folder vouches for bytes of its first entry's file while they come in: what a crash
 // leaves the next start to go on from.
-bool WaitForVouchedBytes(const QString& folder, int timeoutMs = 30000)
+bool WaitForVouchedBytes(const QString& folder, int timeoutMs = orvtest::kSlowWorkMs)
 {
     return QTest::qWaitFor([&] {
         const QList<DownloadListEntry> entries = ReadDownloadList(DownloadListPath(folder));

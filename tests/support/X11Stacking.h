@@ -77,6 +77,13 @@ inline bool hasKeyboard(const QWidget* window)
     return activeWindow() == quint64(window->winId());
 }
 
+// True when the window manager lets the window be maximised (a dialog may not be).
+inline bool offersMaximising(const QWidget* window)
+{
+    return xprop({QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_ALLOWED_ACTIONS")})
+        .contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE_VERT"));
+}
+
 // True when the window manager shows the window maximised.
 inline bool maximisedOnScreen(const QWidget* window)
 {

@@ -39,7 +39,8 @@ Seen lookAt(QWidget* question, QWidget* main)
     main->showMaximized();
     main->raise();
     // The window manager takes the requests in turn: the maximising, then the raise.
-    (void)QTest::qWaitFor([&] { return orvtest::maximisedOnScreen(main); }, kWaitMs);
+    if (orvtest::offersMaximising(main))
+        (void)QTest::qWaitFor([&] { return orvtest::maximisedOnScreen(main); }, kWaitMs);
     seen.above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(question, main); }, kWaitMs);
     seen.keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(question); }, kWaitMs);
     return seen;
