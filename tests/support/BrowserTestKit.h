@@ -9,6 +9,7 @@
 
 #include "TestEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,7 +78,7 @@ inline QJsonValue call(orv::webcontrol::WebBrowser& browser, const QString& body
 // call returns (autofocus, zoom, a selection). Bounded; false when it never came.
 inline bool waitForScript(orv::webcontrol::WebBrowser& browser, const QString& body)
 {
-    for (int tries = 0; tries < 500; ++tries) {
+    for (const QDeadlineTimer deadline(orvtest::kSlowWorkMs); !deadline.hasExpired();) {
         if (call(browser, body) == QJsonValue(true))
             return true;
         QObject tick;
