@@ -221,7 +221,7 @@ private slots:
             QVERIFY(box->Sites().Find(address) >= 0);
             // The icon arrives after the page.
             while (SiteIconFetcher::instance().IsFetching(iconFile))
-                QVERIFY(fetched.wait(20000));
+                QVERIFY(fetched.wait(orvtest::kSlowWorkMs));
             QCOMPARE(QFile::exists(iconFile), hasIcon);
 
             CMessageBoxResponder answers;
@@ -410,7 +410,7 @@ private slots:
         if (reachable)
             QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
         else
-            QVERIFY(failed.count() > 0 || failed.wait(20000));
+            QVERIFY(failed.count() > 0 || failed.wait(orvtest::kSlowWorkMs));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), address);
         QCOMPARE(box->editText(), address);
     }

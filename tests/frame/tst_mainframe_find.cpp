@@ -160,15 +160,15 @@ private slots:
         QTest::keyClicks(box->lineEdit(), QStringLiteral("alp"));
         // Every keystroke searched.
         while (answers.count() < 3)
-            QVERIFY(answers.wait(20000));
+            QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(answers.last().first().toBool(), true);
         QCOMPARE(LastFindPosition(view).index, 1);
 
         frame()->SendMessage(WM_COMMAND, 49139);
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(LastFindPosition(view).index, 2);
         frame()->SendMessage(WM_COMMAND, 49140);
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(LastFindPosition(view).index, 1);
         QCOMPARE(box->notFound, FALSE);
         QVERIFY(!notFoundLabel()->isVisible());
@@ -176,7 +176,7 @@ private slots:
         // Nothing found: red box and the label.
         QTest::keyClicks(box->lineEdit(), QStringLiteral("zz"));
         while (answers.count() < 6)
-            QVERIFY(answers.wait(20000));
+            QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(box->notFound, TRUE);
         QVERIFY(notFoundLabel()->isVisible());
         QCOMPARE(notFoundLabel()->caption(), QStringLiteral("Phrase not found."));
@@ -234,10 +234,12 @@ private slots:
         QCOMPARE(frame()->GetTabCount(), tabs + 1);
         CComboBoxURL* address = GetAddressCombo();
         QVERIFY(address);
-        // The tab's page comes in and puts its address into the box before the user types (a
-        // blank page may leave the box empty).
-        (void)QTest::qWaitFor([&] { return !address->editText().isEmpty(); }, 3000);
-        QTest::qWait(200);
+        // The tab's page comes in, loaded or failed, and puts its address into the box before the
+        // user types (a blank page may leave the box empty).
+        auto* view = dynamic_cast<COrvView*>(frame()->GetActiveTabView());
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(view->m_nLoadStage == 3 || browsertest::waitForTopLevel(done));
         // The box's edit has the keyboard (an editable combo box takes it for its edit).
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus);
@@ -259,7 +261,7 @@ private slots:
         QSignalSpy answers(&waiter, &SearchWaiter::done);
         g_Settings.HighlightAll = 0;
         frame()->SendMessage(WM_COMMAND, 49139);
-        QVERIFY(answers.count() == 1 || answers.wait(20000));
+        QVERIFY(answers.count() == 1 || answers.wait(orvtest::kSlowWorkMs));
         QVERIFY(!notFoundLabel()->isVisible());
         QVERIFY(box->lineEdit()->palette().color(QPalette::Base) != QColor(255, 102, 102));
     }
@@ -280,7 +282,7 @@ private slots:
         QSignalSpy answers(&waiter, &SearchWaiter::done);
         QTest::keyClicks(box->lineEdit(), QStringLiteral("ALPHA"));
         while (answers.count() < 5)
-            QVERIFY(answers.wait(20000));
+            QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         const QString marks = QStringLiteral("return document.querySelectorAll('font[data-orvella-highlight]').length;");
         QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 3);
 
@@ -294,10 +296,10 @@ private slots:
 
         // On again, then Next: the marks go and the option is off for good.
         frame()->SendMessage(WM_COMMAND, 49141);
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 3);
         frame()->SendMessage(WM_COMMAND, 49139);
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(g_Settings.HighlightAll, 0);
         QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 0);
         // Match case is on and the box holds "ALPHA": nothing found.
@@ -319,7 +321,7 @@ private slots:
         QCOMPARE(answers.count(), 0);
         // Leaving the box runs one forward search.
         view->GetBrowserApp()->widget()->setFocus();
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(answers.count(), 1);
         QCOMPARE(LastFindPosition(view).index, 1);
         QCOMPARE(LastFindPosition(view).count, 1);

@@ -164,10 +164,10 @@ private slots:
         QSignalSpy status(&browser, &orv::webcontrol::WebBrowser::StatusTextChange);
         QTest::mouseMove(browsertest::inputWidget(browser), at);
         while (status.isEmpty() || status.last().at(0).toString() != linkAddress)
-            QVERIFY(status.wait(20000));
+            QVERIFY(status.wait(orvtest::kSlowWorkMs));
         QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, at);
         QMenu* menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, orvtest::kSlowWorkMs));
         QAction* openInTab = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->text().remove(u'&') == QStringLiteral("Open in New Tab"))
@@ -175,12 +175,12 @@ private slots:
         }
         QVERIFY(openInTab);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(openInTab).center());
-        QTRY_COMPARE_WITH_TIMEOUT(run.frame->MDIGetChildren().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.frame->MDIGetChildren().size(), 2, orvtest::kSlowWorkMs);
         auto* behind = dynamic_cast<COrvView*>(run.frame->MDIGetChildren().last()->GetActiveView());
         QVERIFY(behind && behind != view);
         QTRY_COMPARE_WITH_TIMEOUT(behind->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/b.html")).toString(),
                                   20000);
-        QTRY_COMPARE_WITH_TIMEOUT(behind->GetDocument()->GetTitle(), QStringLiteral("Page B"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(behind->GetDocument()->GetTitle(), QStringLiteral("Page B"), orvtest::kSlowWorkMs);
         QCOMPARE(run.frame->GetActiveTabView(), view);
         QCOMPARE(box->editText(), shownAddress);
     }
@@ -200,7 +200,7 @@ private slots:
         const QPoint at = browsertest::centreOf(browser, QStringLiteral("pic"));
         QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, at);
         QMenu* menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, orvtest::kSlowWorkMs));
         QAction* copy = nullptr;
         bool save = false;
         for (QAction* action : menu->actions()) {
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(copy && save);
         copy->trigger();
         menu->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->image().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->image().isNull(), orvtest::kSlowWorkMs);
         QCOMPARE(QGuiApplication::clipboard()->image().pixelColor(5, 5), QColor(Qt::blue));
     }
 
@@ -226,7 +226,7 @@ private slots:
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
         QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         view->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
-        QVERIFY(stalled.wait(20000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QVERIFY(run.stopShown());
         QVERIFY(!run.refreshShown());
 
@@ -306,7 +306,7 @@ private slots:
         QVERIFY(view);
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
         view->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
-        QVERIFY(stalled.wait(20000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QVERIFY(run.stopShown());
         run.frame->SendMessage(WM_COMMAND, ID_VIEW_STOP);
         QVERIFY(run.refreshShown());
@@ -346,7 +346,7 @@ private slots:
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
         COrvView* loading = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/slow.html")).toString(), FALSE, FALSE, TRUE);
         QVERIFY(loading);
-        QVERIFY(stalled.wait(20000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QCOMPARE(run.activeView(), loading);
         QVERIFY(run.stopShown());
 
@@ -372,7 +372,7 @@ private slots:
         m_server.releaseStalled();
         QVERIFY(browsertest::waitForTopLevel(done));
         loading->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
-        QVERIFY(stalled.wait(20000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QVERIFY(run.refreshShown());
         QVERIFY(!run.stopShown());
     }
@@ -648,7 +648,7 @@ private slots:
         QVERIFY2(last.contains(QLatin1String("?step=")), qPrintable(last));
         const QString finalCaption = MainCaptionText(QStringLiteral("Flood done"));
         while (run.frame->GetWindowText() != finalCaption)
-            QVERIFY2(captions.wait(20000), qPrintable(run.frame->GetWindowText()));
+            QVERIFY2(captions.wait(orvtest::kSlowWorkMs), qPrintable(run.frame->GetWindowText()));
 
         QCOMPARE(child->windowTitle(), QStringLiteral("Flood done"));
         QCOMPARE(GetAddressCombo()->editText(), last);

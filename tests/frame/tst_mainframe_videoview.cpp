@@ -95,7 +95,7 @@ bool showsWelcome(COrvView* view)
         return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.body ? document.body.innerText : '';"))
             .toString()
             .contains(QStringLiteral("Select the Video Sites button to get started."));
-    }, 20000);
+    }, orvtest::kSlowWorkMs);
 }
 
 template <typename T>
@@ -251,19 +251,19 @@ private slots:
         QVERIFY(view);
         QSignalSpy failed(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NavigateError);
         view->Navigate2(refused.toString());
-        QVERIFY(failed.wait(20000));
+        QVERIFY(failed.wait(orvtest::kSlowWorkMs));
         const QString before = shown.frame->windowTitle();
 
         QVERIFY(pressKey(shown.frame, Qt::Key_F7));
         QCOMPARE(shown.frame->windowTitle(), QStringLiteral("Welcome to Video View - Orvella"));
-        QVERIFY(failed.wait(20000));
+        QVERIFY(failed.wait(orvtest::kSlowWorkMs));
         auto* search = navigateControl<orv::toolkit::ComboBoxControl>(shown.frame, 57578);
         QVERIFY(search);
         search->setEditText(QStringLiteral("typed words"));
 
         QVERIFY(pressKey(shown.frame, Qt::Key_F7));
         QVERIFY(!view->m_bVideoView);
-        QVERIFY(failed.wait(20000));
+        QVERIFY(failed.wait(orvtest::kSlowWorkMs));
         QCOMPARE(shown.frame->windowTitle(), before);
         QCOMPARE(search->editText(), QStringLiteral("typed words"));
 
@@ -305,7 +305,7 @@ private slots:
             // As the start makes it: set up by the engine before the tab takes it.
             QSignalSpy prepared(&orv::webcontrol::WebProfile::instance(), &orv::webcontrol::WebProfile::firstPagePrepared);
             orv::webcontrol::WebProfile::instance().prepareFirstPage();
-            QVERIFY(prepared.wait(20000));
+            QVERIFY(prepared.wait(orvtest::kSlowWorkMs));
         }
         COrvView* view = OpenUrlInTab(FALSE, late, FALSE, FALSE, TRUE);
         QVERIFY(view);

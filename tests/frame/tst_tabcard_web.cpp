@@ -123,7 +123,7 @@ private slots:
         COrvView* red = openTab(m_server.url(QStringLiteral("/red.html")));
         QVERIFY(red);
         // The page has painted, as it has when a person looks at it.
-        QVERIFY(!pagecapture::GrabLaidOut(red, red->GetBrowserApp()->widget()->size(), 10000).isNull());
+        QVERIFY(!pagecapture::GrabLaidOut(red, red->GetBrowserApp()->widget()->size(), orvtest::kSlowWorkMs).isNull());
         QVERIFY(!red->GetBrowserApp()->Thumbnail().isNull());
         QVERIFY(openTab(m_server.url(QStringLiteral("/blue.html"))));
         QVERIFY(!red->isVisible());
@@ -369,13 +369,13 @@ private slots:
         {
             QSignalSpy done(active->GetBrowserApp(), &orv::webcontrol::WebBrowser::DownloadComplete);
             active->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/red.html")));
-            QVERIFY(done.wait(20000));
+            QVERIFY(done.wait(orvtest::kSlowWorkMs));
         }
 
         run.frame->SendMessage(WM_COMMAND, 45283, 0);
         QPointer<CDlgQuickTabs> window = dynamic_cast<CDlgQuickTabs*>(run.frame->m_pQuickTabs);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, orvtest::kSlowWorkMs));
         CExtraView* grid = window->view();
         QCOMPARE(grid->m_arrButtons.size(), 2);
         QCOMPARE(grid->ViewOfTab(1), active);
@@ -395,7 +395,7 @@ private slots:
                          [&] { after = counter.paints; });
         QSignalSpy done(active->GetBrowserApp(), &orv::webcontrol::WebBrowser::DownloadComplete);
         active->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/blue.html")));
-        QVERIFY(done.wait(20000));
+        QVERIFY(done.wait(orvtest::kSlowWorkMs));
         QVERIFY(window);
         QObject* completed = grid->m_arrButtons.at(1);
         QObject* other = grid->m_arrButtons.at(0);
