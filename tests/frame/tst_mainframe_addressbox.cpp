@@ -553,6 +553,11 @@ private slots:
         QVERIFY(browsertest::waitForTopLevel(done, QUrl(next)));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), next);
         QCOMPARE(box->editText(), kept);
+        // On a busy display the window manager may have moved the activation meanwhile: the user
+        // comes back to the window, and the box has the focus it had.
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
 
         if (then == QLatin1String("Enter")) {
             done.clear();
