@@ -35,9 +35,10 @@ QString newId()
 }
 
 // Runs work as one change of the user's store; false when nothing was committed.
-bool together(const std::function<bool()>& work)
+bool together(const std::function<bool()>& work,
+              orv::registry::store::Wait wait = orv::registry::store::Wait::Patiently)
 {
-    return orv::registry::store::changeTogether(HKEY_CURRENT_USER, work);
+    return orv::registry::store::changeTogether(HKEY_CURRENT_USER, work, wait);
 }
 
 } // namespace
@@ -184,13 +185,28 @@ void CCopySessions::ReleaseLock()
     m_lock.close();
 }
 
-void CCopySessions::Keep(const SessionValues& open)
+bool CCopySessions::ClaimUntaken() const
+{
+    if (!m_bUntaken || Number() != m_untakenNumber || !(Read(m_section, QString(), QString()) == m_untaken))
+        return true;
+    return WriteSession(SessionValues());
+}
+
+bool CCopySessions::Keep(const SessionValues& open)
 {
     if (m_left || m_bHandedOver)
-        return;
+        return true;
+    if (m_bUntaken) {
+        // Tried at each keeping without waiting: the window's thread does not wait for the store.
+        if (!together([&] { return ClaimUntaken() && Write(KeySection(m_id), open); },
+                      orv::registry::store::Wait::Briefly))
+            return false;
+        m_bUntaken = false;
+        return true;
+    }
     if (m_begun) {
         Write(KeySection(m_id), open);
-        return;
+        return true;
     }
     m_begun = true;
     const bool kept = together([&] {
@@ -200,6 +216,7 @@ void CCopySessions::Keep(const SessionValues& open)
     });
     if (!kept)
         Write(KeySection(m_id), open);
+    return true;
 }
 
 SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
@@ -226,8 +243,12 @@ SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
             return false;
         return std::all_of(takenIds.cbegin(), takenIds.cend(), [this](const QString& id) { return RemoveKey(id); });
     });
-    if (!done)
+    if (!done) {
+        m_bUntaken = true;
+        m_untaken = Read(m_section, QString(), QString());
+        m_untakenNumber = Number();
         return Read(m_section, QStringLiteral(";"), QStringLiteral("0;"));
+    }
     for (const QString& id : std::as_const(takenIds))
         QFile::remove(LockPath(id));
     return taken;
@@ -241,6 +262,8 @@ void CCopySessions::Leave(const SessionValues& open, bool keepForResume)
     bool keyKept = false;
     const bool done = together([&] {
         keyKept = false;
+        if (!ClaimUntaken())
+            return false;
         if (m_bHandedOver)
             return RemoveKey(m_id);
         if (!AnotherRuns())
@@ -255,11 +278,13 @@ void CCopySessions::Leave(const SessionValues& open, bool keepForResume)
         return RemoveKey(m_id);
     });
     if (!done) {
-        // Not changed as one: the tabs stay in the key, where a resume finds them.
-        if (!m_bHandedOver)
+        // Not changed as one: the tabs stay in the key, where a resume finds them (but those of
+        // a session not taken, which stays where it is).
+        if (!m_bHandedOver && !m_bUntaken)
             Write(KeySection(m_id), open);
         return;
     }
+    m_bUntaken = false;
     if (!keyKept)
         ReleaseLock();
 }
@@ -272,6 +297,8 @@ void CCopySessions::HandOver(const SessionValues& open)
     int number = 0;
     SessionValues handed;
     const bool done = together([&] {
+        if (!ClaimUntaken())
+            return false;
         before = Read(m_section, QString(), QString());
         number = Number();
         QStringList ids = OtherIds();
@@ -282,6 +309,7 @@ void CCopySessions::HandOver(const SessionValues& open)
     });
     if (!done)
         return; // the copy keeps its tabs; the new copy resumes the session as it is
+    m_bUntaken = false;
     m_bHandedOver = true;
     m_beforeHandOver = before;
     m_numberBeforeHandOver = number;

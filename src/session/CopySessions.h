@@ -45,12 +45,17 @@ public:
     CCopySessions& operator=(const CCopySessions&) = delete;
 
     // This copy's open tabs, into its key. The first time, a copy that took nothing while no other
-    // copy runs notes that it replaces the session. Nothing after Leave or HandOver.
-    void Keep(const SessionValues& open);
+    // copy runs notes that it replaces the session. Nothing after Leave or HandOver. False while
+    // the session a resume could not take is not taken yet (nothing is written then): keep
+    // them again later.
+    bool Keep(const SessionValues& open);
     // A resume: the session the last close left (unless a copy that replaced it ended without
     // closing) and the tabs of every copy that ended without closing become this copy's, after
-    // the open ones, and are gone from where they were. Gives them, to open. Without a store
-    // that can be written, gives the session the last close left.
+    // the open ones, and are gone from where they were. Gives them, to open. When the store
+    // cannot be changed now, gives the session the last close left; it is taken from the
+    // session (if still unchanged) with the next change this copy gets into the store, and
+    // until then this copy's key does not get its tabs, so a crash meanwhile never has them in
+    // both.
     SessionValues TakeLeftTabs(const SessionValues& open);
     // The close. The last copy to close leaves its tabs as the session; one that closes while
     // another runs leaves them to the running ones (and gives up the session it replaced), or,
@@ -81,6 +86,9 @@ private:
     bool Replaces(const QString& id, int number) const;
     bool RemoveKey(const QString& id) const;
     void ReleaseLock();
+    // Within a change: the session a resume opened without taking it is emptied, when it is
+    // still what the resume read.
+    bool ClaimUntaken() const;
 
     CAppProfile m_profile;
     QString m_section;
@@ -94,4 +102,8 @@ private:
     SessionValues m_beforeHandOver;
     int m_numberBeforeHandOver = 0;
     SessionValues m_handed;
+    // The session a resume opened but could not take, and its number then.
+    bool m_bUntaken = false;
+    SessionValues m_untaken;
+    int m_untakenNumber = 0;
 };
