@@ -87,8 +87,11 @@ void CStoreTrouble::Tell(bool closing)
     QStringList parts;
     for (const Notice& notice : orv::registry::store::takeNotices())
         parts << noticeText(notice, closing);
-    if (!parts.isEmpty())
-        AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
+    if (!parts.isEmpty()) {
+        fprintf(stderr, "DBG telling %d\n", int(parts.size()));
+        const int r = AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
+        fprintf(stderr, "DBG told %d\n", r);
+    }
     m_bTelling = false;
 }
 

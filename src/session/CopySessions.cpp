@@ -187,9 +187,26 @@ void CCopySessions::ReleaseLock()
 
 bool CCopySessions::ClaimUntaken() const
 {
-    if (!m_bUntaken || Number() != m_untakenNumber || !(Read(m_section, QString(), QString()) == m_untaken))
+    if (!m_bUntaken)
         return true;
-    return WriteSession(SessionValues());
+    // What changed since is not what this copy opened.
+    if (Number() == m_untakenNumber && Read(m_section, QString(), QString()) == m_untaken
+        && !WriteSession(SessionValues()))
+        return false;
+    for (auto copy = m_untakenCopies.cbegin(); copy != m_untakenCopies.cend(); ++copy) {
+        if (Read(KeySection(copy.key()), QString(), QString()) == copy.value() && !RemoveKey(copy.key()))
+            return false;
+    }
+    return true;
+}
+
+void CCopySessions::ClaimedUntaken()
+{
+    if (!m_bUntaken)
+        return;
+    m_bUntaken = false;
+    for (auto copy = m_untakenCopies.cbegin(); copy != m_untakenCopies.cend(); ++copy)
+        QFile::remove(LockPath(copy.key()));
 }
 
 bool CCopySessions::Keep(const SessionValues& open)
@@ -201,7 +218,7 @@ bool CCopySessions::Keep(const SessionValues& open)
         if (!together([&] { return ClaimUntaken() && Write(KeySection(m_id), open); },
                       orv::registry::store::Wait::Briefly))
             return false;
-        m_bUntaken = false;
+        ClaimedUntaken();
         return true;
     }
     if (m_begun) {
@@ -224,7 +241,9 @@ SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
     m_begun = true;
     SessionValues taken;
     QStringList takenIds;
-    const bool done = together([&] {
+    // The session, unless a copy that replaced it ended without closing, and the tabs of the
+    // copies that ended without closing.
+    const auto readLeft = [&] {
         const int number = Number();
         QList<SessionValues> left;
         bool replaced = false;
@@ -239,15 +258,23 @@ SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
         if (!replaced)
             left.prepend(Read(m_section, QStringLiteral(";"), QStringLiteral("0;")));
         taken = SessionValues::Joined(left);
+    };
+    const bool done = together([&] {
+        readLeft();
         if (!Write(KeySection(m_id), SessionValues::Joined({open, taken})) || !WriteSession(SessionValues()))
             return false;
         return std::all_of(takenIds.cbegin(), takenIds.cend(), [this](const QString& id) { return RemoveKey(id); });
     });
     if (!done) {
+        // Opened as they read; taken where they are while they are still so.
+        readLeft();
         m_bUntaken = true;
         m_untaken = Read(m_section, QString(), QString());
         m_untakenNumber = Number();
-        return Read(m_section, QStringLiteral(";"), QStringLiteral("0;"));
+        m_untakenCopies.clear();
+        for (const QString& id : std::as_const(takenIds))
+            m_untakenCopies.insert(id, Read(KeySection(id), QString(), QString()));
+        return taken;
     }
     for (const QString& id : std::as_const(takenIds))
         QFile::remove(LockPath(id));
@@ -284,7 +311,7 @@ void CCopySessions::Leave(const SessionValues& open, bool keepForResume)
             Write(KeySection(m_id), open);
         return;
     }
-    m_bUntaken = false;
+    ClaimedUntaken();
     if (!keyKept)
         ReleaseLock();
 }
@@ -309,7 +336,7 @@ void CCopySessions::HandOver(const SessionValues& open)
     });
     if (!done)
         return; // the copy keeps its tabs; the new copy resumes the session as it is
-    m_bUntaken = false;
+    ClaimedUntaken();
     m_bHandedOver = true;
     m_beforeHandOver = before;
     m_numberBeforeHandOver = number;

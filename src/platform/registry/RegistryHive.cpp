@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -67,6 +68,7 @@ void RegistryHive::close()
     m_writing.clear();
     m_pendingInTransaction = false;
     m_unsavedNoticed = false;
+    m_refusalTold = false;
     m_failure = SQLITE_OK;
 }
 
@@ -76,6 +78,11 @@ void RegistryHive::closeFile()
     if (m_db)
         sqlite3_close(m_db);
     m_db = nullptr;
+    if (!m_readCopy.isEmpty()) {
+        removeCopy(m_readCopy);
+        QDir().rmdir(QFileInfo(m_readCopy).absolutePath());
+        m_readCopy.clear();
+    }
     m_together = false;
     m_fileReadOnly = false;
     m_hasSchema = false;
@@ -118,10 +125,30 @@ LONG RegistryHive::reportWrite(LONG result)
         if (!m_writeFailureLogged) {
             m_writeFailureLogged = true;
             qCWarning(lcRegistry) << "a change to the registry store failed:" << m_filePath
-                                  << (m_db ? sqlite3_errmsg(m_db) : "the store could not be opened");
+                                  << (!m_db                     ? "the store could not be opened"
+                                      : m_failure != SQLITE_OK ? sqlite3_errstr(m_failure)
+                                      : m_fileReadOnly         ? "it is read-only"
+                                                               : sqlite3_errmsg(m_db));
         }
     }
     return result;
+}
+
+bool RegistryHive::makeReadCopy()
+{
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orvella-registry-XXXXXX"));
+    if (!folder.isValid())
+        return false;
+    folder.setAutoRemove(false);
+    const QString copy = folder.filePath(QFileInfo(m_filePath).fileName());
+    if (const QString error = copyForReading(m_filePath, copy); !error.isEmpty()) {
+        removeCopy(copy);
+        QDir().rmdir(folder.path());
+        qCWarning(lcRegistry) << "the registry store could not be copied to be read:" << m_filePath << error;
+        return false;
+    }
+    m_readCopy = copy;
+    return true;
 }
 
 bool RegistryHive::stillTheOpenFile() const
@@ -202,12 +229,22 @@ RegistryHive::Opened RegistryHive::openFile()
         // cannot be made or grown. Read-only, and as it lies on disk when even that cannot be,
         // rather than not at all.
         refused = rc;
-        const QByteArray uri = QByteArray("file:") + QUrl::toPercentEncoding(QFile::decodeName(path), "/");
-        for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        const auto uriOf = [](const QString& file) {
+            return QByteArray("file:") + QUrl::toPercentEncoding(file, "/") + "?mode=ro";
+        };
+        QList<QByteArray> tries{uriOf(m_filePath)};
+        // The file alone reads as it is only while its log holds nothing: a checkpoint cut short
+        // by a full disk leaves it half written until the log is applied again. Else a private
+        // copy of both, on another disk, is read.
+        if (QFileInfo(m_filePath + QLatin1String(SideFiles[0])).size() == 0)
+            tries << uriOf(m_filePath) + "&immutable=1";
+        else if (makeReadCopy())
+            tries << uriOf(m_readCopy);
+        for (const QByteArray& uri : std::as_const(tries)) {
             m_statements.clear();
             sqlite3_close(m_db);
             m_db = nullptr;
-            if (openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri + query)) {
+            if (openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri)) {
                 rc = checkStore(m_db, &problem);
                 if (!isCannotWrite(rc) && !isDiskTrouble(rc))
                     break;
@@ -594,7 +631,9 @@ LONG RegistryHive::change(Allowed allowed, Body body, Keep keep)
             }
         }
         sqlite3_busy_timeout(m_db, BusyTimeoutMs);
-        if (result == ERROR_SUCCESS || !isPassing(m_failure))
+        if (result == ERROR_SUCCESS)
+            return result;
+        if (!isPassing(m_failure))
             return reportWrite(result);
     }
     // Refused for now: kept, and written later.
@@ -604,8 +643,8 @@ LONG RegistryHive::change(Allowed allowed, Body body, Keep keep)
         return reportWrite(kept);
     if (first)
         qCWarning(lcRegistry) << "the registry store refused a change; it is kept and written when the store takes it:"
-                              << m_filePath << (m_db ? sqlite3_errmsg(m_db) : "") << reasonOf(m_failure);
-    noticeKept();
+                              << m_filePath << sqlite3_errstr(m_failure) << reasonOf(m_failure);
+    noticeRefused();
     return ERROR_SUCCESS;
 }
 
@@ -627,13 +666,17 @@ LONG RegistryHive::beginTogether(int busyMs)
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     if (rc != SQLITE_OK) {
         // A store another process holds is tried again by the caller.
-        return isHeld(rc) ? failedWith(rc) : reportWrite(failedWith(rc));
+        if (isHeld(rc))
+            return failedWith(rc);
+        noticeRefused();
+        return reportWrite(failedWith(rc));
     }
     // The changes kept before are this transaction's first.
     if (!m_pending.isEmpty()) {
         if (!replayPending()) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
             settlePending(false);
+            noticeRefused();
             return reportWrite(ERROR_REGISTRY_IO_FAILED);
         }
         m_pendingInTransaction = true;
@@ -648,13 +691,17 @@ LONG RegistryHive::endTogether(bool commit)
         return ERROR_INVALID_PARAMETER;
     m_together = false;
     if (commit) {
-        // Fails too when a failed statement rolled the transaction back already.
-        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        // A failed statement may have rolled the transaction back already: its failure says why.
+        const bool rolledBack = sqlite3_get_autocommit(m_db) != 0;
+        const int rc = rolledBack ? SQLITE_ABORT : sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
             settlePending(true);
             return ERROR_SUCCESS;
         }
-        reportWrite(failedWith(rc));
+        if (!rolledBack)
+            failedWith(rc);
+        reportWrite(ERROR_REGISTRY_IO_FAILED);
+        noticeRefused();
     }
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     settlePending(false);
@@ -695,12 +742,14 @@ bool RegistryHive::wasHeld() const
     return isHeld(m_failure);
 }
 
-void RegistryHive::noticeKept()
+void RegistryHive::noticeRefused()
 {
-    // Another process's transaction is waited out quietly; a store that fails is told of, once
-    // until what it refused is written.
-    if (m_unsavedNoticed || isHeld(m_failure))
+    // Another process's transaction is waited out quietly. A store that fails is told of once
+    // while the program runs: a disk about full takes some changes and refuses others, and each
+    // refusal told would be a storm of boxes.
+    if (m_refusalTold || isHeld(m_failure) || !isPassing(m_failure))
         return;
+    m_refusalTold = true;
     m_unsavedNoticed = true;
     notice(Notice::Kind::NotSaved, reasonOf(m_failure));
 }

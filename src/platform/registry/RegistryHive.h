@@ -128,6 +128,8 @@ private:
     void closeFile();
     Opened openFile();
     bool openConnection(int flags, const QByteArray& name);
+    // A private copy of the file and its log in the temporary folder, to read from.
+    bool makeReadCopy();
     bool stillTheOpenFile() const;
     bool setAside(QString* asidePath, int* recovered, QString* error);
     bool createSchema(int* sqliteCode = nullptr);
@@ -164,7 +166,7 @@ private:
     void keepValue(PendingChange::Kind kind, KeyId key, const QString& name, const QString& folded, DWORD type,
                    const QByteArray& data);
     KeyId keepKey(KeyId parent, const QString& name);
-    void noticeKept();
+    void noticeRefused();
     // Writes the kept changes into the open transaction; the keys made get their ids in
     // m_writing until it is committed.
     bool replayPending();
@@ -189,6 +191,7 @@ private:
     ReadOnlyCheck m_readOnly;
     QString m_filePath;
     sqlite3* m_db = nullptr;
+    QString m_readCopy; // the copy m_db reads, when it reads one
     orv::registry::sql::StatementCache m_statements; // of m_db
     dev_t m_device = 0;
     ino_t m_inode = 0;
@@ -205,7 +208,8 @@ private:
     KeyId m_nextKeptKey = -1;
     bool m_pendingInTransaction = false; // written into the open transaction
     int m_failure = 0;                   // SQLite's code of the last failed write
-    bool m_unsavedNoticed = false;       // the user hears of kept changes once until all are written
+    bool m_unsavedNoticed = false;       // told of the changes kept now (until all are written)
+    bool m_refusalTold = false;          // told of a refusal in this run
 
     bool m_holdAll = false;     // an existing store that could not be opened or read at all
     QSet<KeyId> m_heldKeys;     // part of the key's contents could not be read

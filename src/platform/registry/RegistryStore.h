@@ -37,7 +37,8 @@ struct Notice
         Damaged,     // damaged, and could not be set aside: used as it is
         NotWritable, // the user's hive cannot be written: changes are not kept
         NotSaved,    // a hive failed a write: changes are kept in memory and written when it can
-                     // be; given once until all are written, and at the end for what is left
+                     // be; given once while the program runs, and at the end for what is
+                     // left unless given since the store last took every change
     };
     Kind kind = Kind::SetAside;
     QString file;     // the hive's file

@@ -1082,16 +1082,21 @@ void TestRegistryStore::refusedChangesAreKeptUntilWritten()
 void TestRegistryStore::storeOnAFullDiskIsReadAsItIs_data()
 {
     QTest::addColumn<orvtest::FullDisk::Kind>("kind");
-    QTest::newRow("the disk is full") << orvtest::FullDisk::Kind::Tmpfs;
-    QTest::newRow("no file may grow") << orvtest::FullDisk::Kind::SizeLimit;
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("the disk is full") << orvtest::FullDisk::Kind::Tmpfs << false;
+    QTest::newRow("no file may grow") << orvtest::FullDisk::Kind::SizeLimit << false;
+    // A process that ended without closing the store left its last change in the log, and
+    // the log's index is gone: the file alone is not the store.
+    QTest::newRow("the disk is full, the last change only in the log") << orvtest::FullDisk::Kind::Tmpfs << true;
 }
 
 // A start on a disk without room: the store's side files cannot be made, so it cannot be opened
 // for writing. Everything still reads as stored, the user is told once why nothing can be saved,
-// and the file is left as it was.
+// and the files are left as they were.
 void TestRegistryStore::storeOnAFullDiskIsReadAsItIs()
 {
     QFETCH(orvtest::FullDisk::Kind, kind);
+    QFETCH(bool, logged);
     orvtest::FullDisk disk(kind, m_dir->path() + QStringLiteral("/disk"));
     if (!disk.isReady())
         QSKIP(qPrintable(disk.errorString()));
@@ -1099,12 +1104,20 @@ void TestRegistryStore::storeOnAFullDiskIsReadAsItIs()
     QVERIFY(writeFixture());
     const QString file = orv::registry::store::userStoreFolder() + QStringLiteral("/HKCU.db");
     orv::registry::store::closeStores();
+    QString session = SessionText;
+    if (logged) {
+        session = QStringLiteral("http://session.example/logged;");
+        QVERIFY(runPeer({QStringLiteral("set"), Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited"), session}));
+        QVERIFY(QFile::remove(file + QStringLiteral("-shm")));
+        QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+    }
     const QByteArray stored = hivetest::readFile(file);
+    const QByteArray log = hivetest::readFile(file + QStringLiteral("-wal"));
     QVERIFY(!stored.isEmpty());
     QVERIFY(disk.fill());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written")));
-    QCOMPARE(readText(Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited")), SessionText);
+    QCOMPARE(readText(Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited")), session);
     QCOMPARE(readText(Fixture + QStringLiteral("\\Filler"), fillerName(0)), fillerText(0));
     QCOMPARE(readText(Fixture + QStringLiteral("\\Filler"), fillerName(Fillers - 1)), fillerText(Fillers - 1));
     QCOMPARE(valueNames(Fixture + QStringLiteral("\\Filler")).size(), Fillers);
@@ -1123,7 +1136,8 @@ void TestRegistryStore::storeOnAFullDiskIsReadAsItIs()
     disk.free();
     orv::registry::store::writePending();
     QCOMPARE(hivetest::readFile(file), stored);
-    QCOMPARE(readText(Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited")), SessionText);
+    QCOMPARE(hivetest::readFile(file + QStringLiteral("-wal")), log);
+    QCOMPARE(readText(Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited")), session);
 }
 
 void TestRegistryStore::changeTogetherOnAFailingDiskIsWholeOrNone_data()
