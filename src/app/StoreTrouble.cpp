@@ -37,8 +37,8 @@ QString noticeText(const Notice& notice, bool closing)
                               "be kept.")
             .arg(notice.file, notice.reason);
     case Notice::Kind::NotSaved:
-        return (closing ? QStringLiteral("The settings store %1 could not be written (%2). The last changes to "
-                                         "settings and the open tabs are lost.")
+        return (closing ? QStringLiteral("The settings store %1 could not be written (%2): the last changes to "
+                                         "settings and tabs are lost.")
                         : QStringLiteral("The settings store %1 could not be written (%2). Orvella keeps the "
                                          "changes and saves them as soon as it can; those not saved when it "
                                          "closes are lost."))
@@ -87,11 +87,8 @@ void CStoreTrouble::Tell(bool closing)
     QStringList parts;
     for (const Notice& notice : orv::registry::store::takeNotices())
         parts << noticeText(notice, closing);
-    if (!parts.isEmpty()) {
-        fprintf(stderr, "DBG telling %d\n", int(parts.size()));
-        const int r = AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
-        fprintf(stderr, "DBG told %d\n", r);
-    }
+    if (!parts.isEmpty())
+        AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
     m_bTelling = false;
 }
 
@@ -107,6 +104,7 @@ void CStoreTrouble::waiting(const QString& file, std::chrono::milliseconds waite
             QStringLiteral("Orvella is waiting for its settings store %1, which another program is using.").arg(file),
             window);
         text->setWordWrap(true);
+        text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 60);
         layout->addWidget(text);
         window->show();
         m_pWaitWindow = window;

@@ -54,6 +54,7 @@ private slots:
     void storeHeldAtAResumingStart_data();
     void storeHeldAtAResumingStart();
     void storeHeldWhileRunning();
+    void storeHeldPastTheCloseIsToldWhatIsLost();
 
 private:
     QString folder() const { return m_registryFolder.isEmpty() ? m_dir->path() + QStringLiteral("/registry") : m_registryFolder; }
@@ -533,6 +534,42 @@ void TestDamagedStore::storeHeldWhileRunning()
     QTRY_COMPARE_WITH_TIMEOUT(onDisk(hiveFile()).copies, QStringList{a + u';' + b + u';' + c + u';'}, kStoreWaitMs);
     QCOMPARE(run.boxes.count(), 0);
     run.close();
+}
+
+// Another program holds the store from before the close to after the end of the process: the
+// close and the end wait for it a while, saying why, and the user is told at the end that the
+// last changes are lost; what the store held before stays as it was.
+void TestDamagedStore::storeHeldPastTheCloseIsToldWhatIsLost()
+{
+    const QString a = address(QStringLiteral("/a"));
+    const QString b = address(QStringLiteral("/b"));
+    QVERIFY(storeSession({a}));
+    orv::registry::store::closeStores();
+    Run run;
+    QVERIFY(run.started);
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(hiveFile()).copies, QStringList{a + u';'}, kStoreWaitMs);
+    orvtest::StoreHold hold(hiveFile());
+    QVERIFY(hold.isHeld());
+    openTab(b);
+    QTRY_VERIFY_WITH_TIMEOUT(orvtest::allStoredTabs().contains(b), kStoreWaitMs);
+    QString why;
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (const QString shown = storeWaitShown(); !shown.isEmpty())
+            why = shown;
+    });
+    watch.start();
+    run.close();
+    watch.stop();
+    QVERIFY2(why.contains(hiveFile()), qPrintable(why));
+    QCOMPARE(run.boxes.count(), 1);
+    const QString told = run.boxes.last().text;
+    QVERIFY2(told.contains(hiveFile()) && told.contains(QStringLiteral("another program"))
+                 && told.contains(QStringLiteral("are lost")),
+             qPrintable(told));
+    hold.release();
+    QCOMPARE(onDisk(hiveFile()).copies, QStringList{a + u';'});
 }
 
 ORV_TEST_MAIN(TestDamagedStore)
