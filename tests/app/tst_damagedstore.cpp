@@ -1,6 +1,7 @@
 #include "app/OrvApp.h"
 #include "frame/MainFrame.h"
 #include "frame/StartupDlgs.h"
+#include "session/CopySessions.h"
 #include "settings/FrameSettings.h"
 #include "updates/UpdateFlags.h"
 #include "system/FolderHelpers.h"
@@ -371,8 +372,13 @@ bool TestDamagedStore::storeSession(const QStringList& addresses)
 void TestDamagedStore::startOnAFullDiskResumesAsStored_data()
 {
     QTest::addColumn<orvtest::FullDisk::Kind>("kind");
-    QTest::newRow("the disk is full") << orvtest::FullDisk::Kind::Tmpfs;
-    QTest::newRow("no file may grow") << orvtest::FullDisk::Kind::SizeLimit;
+    // Where the tabs wait: the session the last close left, or the key of a copy that ended
+    // without closing (its changes still in the store's log).
+    QTest::addColumn<bool>("leftByACrash");
+    QTest::newRow("the disk is full") << orvtest::FullDisk::Kind::Tmpfs << false;
+    QTest::newRow("no file may grow") << orvtest::FullDisk::Kind::SizeLimit << false;
+    QTest::newRow("the disk is full, tabs of a crashed copy") << orvtest::FullDisk::Kind::Tmpfs << true;
+    QTest::newRow("no file may grow, tabs of a crashed copy") << orvtest::FullDisk::Kind::SizeLimit << true;
 }
 
 // The program starts on a disk without room: its store reads as stored (the session resumes, the
@@ -381,13 +387,36 @@ void TestDamagedStore::startOnAFullDiskResumesAsStored_data()
 void TestDamagedStore::startOnAFullDiskResumesAsStored()
 {
     QFETCH(orvtest::FullDisk::Kind, kind);
+    QFETCH(bool, leftByACrash);
     orvtest::FullDisk disk(kind, m_dir->path() + QStringLiteral("/disk"));
     if (!disk.isReady())
         QSKIP(qPrintable(disk.errorString()));
     useFolder(disk.folder() + QStringLiteral("/registry"));
     const QStringList session{address(QStringLiteral("/a")), address(QStringLiteral("/b"))};
     QVERIFY(storeSession(session));
+    QByteArray crashedFile;
+    QByteArray crashedLog;
+    QByteArray crashedIndex;
+    if (leftByACrash) {
+        // A copy resumed the session and was killed: its change is still in the store's log.
+        orv::registry::store::closeStores();
+        CCopySessions crashed(profile(), kSection);
+        QCOMPARE(crashed.TakeLeftTabs(SessionValues{QStringLiteral(""), QStringLiteral(""), 0}).addresses,
+                 session.join(u';') + u';');
+        QCOMPARE(orvtest::storedCopies().size(), 1);
+        crashedFile = hivetest::readFile(hiveFile());
+        crashedLog = hivetest::readFile(hiveFile() + QStringLiteral("-wal"));
+        crashedIndex = hivetest::readFile(hiveFile() + QStringLiteral("-shm"));
+        QVERIFY(!crashedLog.isEmpty());
+    }
+    QCOMPARE(orvtest::allStoredTabs(), session.join(u';') + u';');
     orv::registry::store::closeStores();
+    if (leftByACrash) {
+        // As the killed process left them; a close folds the log into the file.
+        QVERIFY(hivetest::writeFile(hiveFile(), crashedFile));
+        QVERIFY(hivetest::writeFile(hiveFile() + QStringLiteral("-wal"), crashedLog));
+        QVERIFY(hivetest::writeFile(hiveFile() + QStringLiteral("-shm"), crashedIndex));
+    }
     const QByteArray stored = hivetest::readFile(hiveFile());
     QVERIFY(disk.fill());
     g_Settings.bFirstRun.clear();
@@ -396,9 +425,10 @@ void TestDamagedStore::startOnAFullDiskResumesAsStored()
         QVERIFY(run.started);
         QCOMPARE(tabUrls(run.frame()), session);
         QCOMPARE(g_Settings.bFirstRun, GetFirstRunVersion());
-        QCOMPARE(run.boxes.count(), 1);
+        // A store whose index is whole opens for writing: its first refused change is told.
+        QTRY_COMPARE_WITH_TIMEOUT(run.boxes.count(), 1, kStoreWaitMs);
         const QString told = run.boxes.last().text;
-        QVERIFY2(told.contains(hiveFile()) && told.contains(QStringLiteral("cannot be written")), qPrintable(told));
+        QVERIFY2(told.contains(hiveFile()) && told.contains(QStringLiteral("be written")), qPrintable(told));
         if (kind == orvtest::FullDisk::Kind::Tmpfs)
             QVERIFY2(told.contains(QStringLiteral("the disk is full")), qPrintable(told));
         openTab(address(QStringLiteral("/c")));
@@ -406,7 +436,11 @@ void TestDamagedStore::startOnAFullDiskResumesAsStored()
         QCOMPARE(run.boxes.count(), 1);
     }
     disk.free();
-    QCOMPARE(hivetest::readFile(hiveFile()), stored);
+    if (!leftByACrash)
+        QCOMPARE(hivetest::readFile(hiveFile()), stored);
+    // Each tab once for the next resume, none added.
+    orv::registry::store::closeStores();
+    QCOMPARE(orvtest::allStoredTabs(), session.join(u';') + u';');
 }
 
 // The disk fills while the program runs and tabs are opened: the user is told once, the tabs are

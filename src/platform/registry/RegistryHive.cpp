@@ -234,24 +234,41 @@ RegistryHive::Opened RegistryHive::openFile()
         };
         QList<QByteArray> tries{uriOf(m_filePath)};
         // The file alone reads as it is only while its log holds nothing: a checkpoint cut short
-        // by a full disk leaves it half written until the log is applied again. Else a private
-        // copy of both, on another disk, is read.
-        if (QFileInfo(m_filePath + QLatin1String(SideFiles[0])).size() == 0)
+        // by a full disk leaves it half written until the log is applied again. Else the log is
+        // read through an index in memory (its shared index file is there but cannot grow: a
+        // copy that ended without closing left it), and failing that a private copy of both,
+        // on another disk.
+        const bool logEmpty = QFileInfo(m_filePath + QLatin1String(SideFiles[0])).size() == 0;
+        if (logEmpty)
             tries << uriOf(m_filePath) + "&immutable=1";
-        else if (makeReadCopy())
-            tries << uriOf(m_readCopy);
-        for (const QByteArray& uri : std::as_const(tries)) {
+        else if (fileExists(m_filePath + QLatin1String(SideFiles[1])))
+            tries << uriOf(m_filePath) + "&readonly_shm=1";
+        bool copyTried = logEmpty;
+        for (int i = 0; i < tries.size(); ++i) {
+            const QByteArray uri = tries.at(i);
             m_statements.clear();
             sqlite3_close(m_db);
             m_db = nullptr;
             if (openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri)) {
+                problem.clear();
                 rc = checkStore(m_db, &problem);
                 if (!isCannotWrite(rc) && !isDiskTrouble(rc))
                     break;
             }
+            if (i + 1 == tries.size() && !copyTried) {
+                copyTried = true;
+                if (makeReadCopy())
+                    tries << uriOf(m_readCopy);
+            }
         }
-        if (!m_db) {
-            qCWarning(lcRegistry) << "the registry store cannot be opened:" << m_filePath;
+        if (!m_db || isCannotWrite(rc) || isDiskTrouble(rc)) {
+            qCWarning(lcRegistry) << "the registry store cannot be read:" << m_filePath << reasonOf(rc);
+            // Defaults stand in for every value: said, since nothing the user set applies.
+            noticeNotWritable(QStringLiteral("%1; it cannot be read either, so the settings are the defaults")
+                                  .arg(reasonOf(refused)));
+            m_statements.clear();
+            sqlite3_close(m_db);
+            m_db = nullptr;
             m_holdAll = true;
             return Opened::No;
         }
