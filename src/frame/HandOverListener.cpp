@@ -7,7 +7,6 @@
 #include "platform/framework/View.h"
 
 #include <QApplication>
-#include <QFile>
 
 CHandOverListener::CHandOverListener(CMainFrame* frame)
     : QObject(frame)
@@ -15,7 +14,7 @@ CHandOverListener::CHandOverListener(CMainFrame* frame)
 {
     m_server.setHandler([this](UINT message, WPARAM wParam, const QByteArray&) { return OnRequest(message, wParam); });
     connect(&m_server, &orv::os::LocalMessageServer::listeningStarted, this,
-            [] { ReportForTests(QStringLiteral("frame listening 1")); });
+            [] { handover::ReportForTests(QStringLiteral("frame listening 1")); });
 }
 
 CHandOverListener::~CHandOverListener() { Close(); }
@@ -23,7 +22,7 @@ CHandOverListener::~CHandOverListener() { Close(); }
 bool CHandOverListener::Listen()
 {
     const bool listening = m_server.listen(handover::kMainWindowClass);
-    ReportForTests(QStringLiteral("frame listening %1").arg(listening ? 1 : 0));
+    handover::ReportForTests(QStringLiteral("frame listening %1").arg(listening ? 1 : 0));
     return listening;
 }
 
@@ -34,29 +33,19 @@ LRESULT CHandOverListener::OnRequest(UINT message, WPARAM wParam)
     if (message == handover::UM_OPEN_FORWARDED) {
         const int tabsBefore = m_frame->GetTabCount();
         const LRESULT result = m_frame->SendMessage(handover::UM_OPEN_FORWARDED, wParam, 0);
-        ReportForTests(QStringLiteral("opened %1 tabs %2 -> %3").arg(result).arg(tabsBefore).arg(m_frame->GetTabCount()));
+        handover::ReportForTests(QStringLiteral("opened %1 tabs %2 -> %3").arg(result).arg(tabsBefore).arg(m_frame->GetTabCount()));
         if (CView* view = m_frame->GetActiveTabView()) {
             if (auto* document = dynamic_cast<COrvDoc*>(view->GetDocument()))
-                ReportForTests(QStringLiteral("address ") + document->GetUrl());
+                handover::ReportForTests(QStringLiteral("address ") + document->GetUrl());
         }
         return result;
     }
     if (message == handover::kRestoreAndRaiseRequest) {
         RestoreAndRaiseWindow(m_frame);
-        ReportForTests(QStringLiteral("raised"));
+        handover::ReportForTests(QStringLiteral("raised"));
         return 1;
     }
     return 0;
-}
-
-void CHandOverListener::ReportForTests(const QString& line)
-{
-    const QString path = qEnvironmentVariable("ORVELLA_TEST_HANDOVER_LOG");
-    if (path.isEmpty())
-        return;
-    QFile log(path);
-    if (log.open(QIODevice::Append | QIODevice::Text))
-        log.write(line.toUtf8() + '\n');
 }
 
 void RestoreAndRaiseWindow(QWidget* window)

@@ -31,8 +31,6 @@ public:
 
 private:
     LRESULT OnRequest(UINT message, WPARAM wParam);
-    // Tests name a file in ORVELLA_TEST_HANDOVER_LOG to see what the running copy was asked.
-    static void ReportForTests(const QString& line);
 
     CMainFrame* m_frame;
     orv::os::LocalMessageServer m_server;

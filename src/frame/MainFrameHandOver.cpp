@@ -14,6 +14,8 @@ constexpr DWORD kShortcutUrlLength = 2048;
 
 LRESULT CMainFrame::OnOpenForwarded(WPARAM, LPARAM)
 {
+    // Seen before the block is read, so that what is read is the offer's argument.
+    handover::HandOverOffer offer;
     QString text;
     {
         // Only a block a sender holds: a late request whose sender gave up finds none and
@@ -25,6 +27,10 @@ LRESULT CMainFrame::OnOpenForwarded(WPARAM, LPARAM)
     }
     // Checked after the read: a sender still waiting holds the mutex, so what was read is its own.
     if (m_pHandOverListener && !m_pHandOverListener->SenderWaiting())
+        return 0;
+    // Taken before it is opened, however long that takes: a sender whose wait runs out meanwhile
+    // leaves it to this window instead of opening it again in its own.
+    if (!offer.Take())
         return 0;
     if (text.right(4).compare(QLatin1String(".url"), Qt::CaseInsensitive) == 0) {
         QString address;

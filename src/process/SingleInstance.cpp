@@ -12,6 +12,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -59,9 +61,12 @@ namespace {
 // What the starts taking part in hand-overs share besides the block: how many turns have
 // ended, and how many of those the running copy did not answer. A waiting start sees from the
 // first that the queue moves, and from the second that the running copy did not answer the
-// start before it in time, so it need not wait the same time over again.
+// start before it in time, so it need not wait the same time over again. Then the offer of the
+// start whose turn it is (see HandOverOffer): a serial number that tells one turn's offer from
+// the next one's, and the offer itself, its serial and its state.
 const QString kTurnsBlockName = QStringLiteral("ORVELLASHARE.turns");
-constexpr qsizetype kTurnsBlockSize = 2 * sizeof(quint64);
+enum TurnsField { kEnded, kUnanswered, kOfferSerial, kOffer, kTurnsFields };
+constexpr qsizetype kTurnsBlockSize = kTurnsFields * sizeof(quint64);
 // How often a waiting start looks at the turns.
 constexpr int kTurnPollMs = 50;
 
@@ -70,6 +75,13 @@ static_assert(std::atomic_ref<quint64>::is_always_lock_free, "counts shared betw
 std::atomic_ref<quint64> countAt(void* data, int index)
 {
     return std::atomic_ref<quint64>(static_cast<quint64*>(data)[index]);
+}
+
+// An offer is its serial and its state in one word; 0 is no offer.
+enum OfferState : quint64 { kOffered = 1, kTaken = 2, kWithdrawn = 3 };
+constexpr quint64 offerWord(quint64 serial, OfferState state)
+{
+    return serial << 2 | state;
 }
 
 struct TurnCounts
@@ -86,8 +98,18 @@ public:
     TurnCounts counts();
     // Called by the holder of the mutex before it lets go.
     void recordTurn(bool answered);
+    // Offers the argument now in the block for the holder's turn; 0 when the counts are not open
+    // (the running copy then goes by the connection alone).
+    quint64 offer();
+    // Takes the offer back once the wait for the answer has run out: false when the running copy
+    // took it first, and so opens the argument.
+    bool withdraw(quint64 offer);
+    // The turn is over: no offer stands.
+    void endOffer();
 
 private:
+    bool usable() const { return m_block.isOpen() && m_block.size() >= kTurnsBlockSize; }
+
     orv::os::SharedMemoryBlock m_block{kTurnsBlockName};
 };
 
@@ -98,26 +120,83 @@ bool HandOverTurns::open()
 
 TurnCounts HandOverTurns::counts()
 {
-    void* data = m_block.data();
-    if (!data || m_block.size() < kTurnsBlockSize)
+    if (!usable())
         return {};
-    return {countAt(data, 0).load(), countAt(data, 1).load()};
+    return {countAt(m_block.data(), kEnded).load(), countAt(m_block.data(), kUnanswered).load()};
 }
 
 void HandOverTurns::recordTurn(bool answered)
 {
-    if (!m_block.isOpen() || m_block.size() < kTurnsBlockSize)
+    if (!usable())
         return;
     // The unanswered count first: a waiter that sees the turn end sees how it ended.
     if (!answered)
-        countAt(m_block.data(), 1).fetch_add(1);
-    countAt(m_block.data(), 0).fetch_add(1);
+        countAt(m_block.data(), kUnanswered).fetch_add(1);
+    countAt(m_block.data(), kEnded).fetch_add(1);
+}
+
+quint64 HandOverTurns::offer()
+{
+    if (!usable())
+        return 0;
+    const quint64 serial = countAt(m_block.data(), kOfferSerial).fetch_add(1) + 1;
+    const quint64 offer = offerWord(serial, kOffered);
+    countAt(m_block.data(), kOffer).store(offer);
+    return offer;
+}
+
+bool HandOverTurns::withdraw(quint64 offer)
+{
+    if (!offer || !usable())
+        return true;
+    quint64 expected = offer;
+    if (countAt(m_block.data(), kOffer).compare_exchange_strong(expected, offer - kOffered + kWithdrawn))
+        return true;
+    return expected != offer - kOffered + kTaken;
+}
+
+void HandOverTurns::endOffer()
+{
+    if (usable())
+        countAt(m_block.data(), kOffer).store(0);
 }
 
 } // namespace
 
-HandOverResult HandOverArgument(const QString& argument)
+HandOverOffer::HandOverOffer()
+    : m_turns(std::make_unique<orv::os::SharedMemoryBlock>(kTurnsBlockName))
 {
+    // Only a start in its turn has the counts open; without them there is no offer.
+    if (m_turns->open() && m_turns->size() >= kTurnsBlockSize)
+        m_seen = countAt(m_turns->data(), kOffer).load();
+}
+
+HandOverOffer::~HandOverOffer() = default;
+
+bool HandOverOffer::Take()
+{
+    if (m_seen == 0)
+        return true;
+    if ((m_seen & 3) != kOffered)
+        return false;
+    quint64 expected = m_seen;
+    return countAt(m_turns->data(), kOffer).compare_exchange_strong(expected, m_seen - kOffered + kTaken);
+}
+
+void ReportForTests(const QString& line)
+{
+    const QString path = qEnvironmentVariable("ORVELLA_TEST_HANDOVER_LOG");
+    if (path.isEmpty())
+        return;
+    QFile log(path);
+    if (log.open(QIODevice::Append | QIODevice::Text))
+        log.write(line.toUtf8() + '\n');
+}
+
+HandOverResult HandOverArgument(const QString& argument, qint64* waitedMs)
+{
+    if (waitedMs)
+        *waitedMs = -1;
     // Open before the wait, so the counts outlive every turn this start waits through.
     HandOverTurns turns;
     turns.open();
@@ -130,6 +209,8 @@ HandOverResult HandOverArgument(const QString& argument)
         return HandOverResult::Busy;
     TurnCounts seen = before;
     QDeadlineTimer turnDeadline(kTurnWaitMs);
+    QElapsedTimer waited;
+    waited.start();
     while (!mutex.lock(kTurnPollMs)) {
         const TurnCounts now = turns.counts();
         if (now.unanswered != before.unanswered)
@@ -137,7 +218,10 @@ HandOverResult HandOverArgument(const QString& argument)
         if (now.ended != seen.ended) {
             seen = now;
             turnDeadline.setRemainingTime(kTurnWaitMs);
+            waited.restart();
         } else if (turnDeadline.hasExpired()) {
+            if (waitedMs)
+                *waitedMs = waited.elapsed();
             return HandOverResult::Busy;
         }
     }
@@ -150,16 +234,23 @@ HandOverResult HandOverArgument(const QString& argument)
     {
         orv::os::SharedMemoryBlock block(kSharedBlockName);
         if (block.createOrOpen(kSharedBlockSize) && WriteHandOverBlock(block.data(), block.size(), argument)) {
+            const quint64 offer = turns.offer();
             // The connection is closed again before the block is: a late read by the running
             // copy finds this start gone and opens nothing.
             orv::os::SendFailure failure = orv::os::SendFailure::NoAnswer;
+            waited.restart();
             const bool answered = orv::os::sendLocalMessage(kMainWindowClass, UM_OPEN_FORWARDED, 0, QByteArray(),
                                                             kConnectWaitMs, kAnswerWaitMs, &failure, kBusyAnswerWaitMs)
                                       .has_value();
-            if (answered)
+            if (waitedMs)
+                *waitedMs = waited.elapsed();
+            // A running copy that took the argument before the wait ran out opens it, answered
+            // or not: this start must not open it as well.
+            if (answered || !turns.withdraw(offer))
                 result = HandOverResult::Done;
             else
                 result = failure == orv::os::SendFailure::NoServer ? HandOverResult::NoWindow : HandOverResult::NoAnswer;
+            turns.endOffer();
         }
     }
     turns.recordTurn(result != HandOverResult::NoAnswer);
@@ -220,10 +311,19 @@ BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo)
     bool handedOver = false;
     for (;;) {
         // A copy that took the argument over and then went has opened it: this one still ends.
-        if (waitForFirstCopy(semaphore, deadline) != FirstCopy::Listening)
+        const FirstCopy first = waitForFirstCopy(semaphore, deadline);
+        if (first == FirstCopy::Silent && !handedOver)
+            ReportForTests(QStringLiteral("on its own after %1 ms")
+                               .arg(kFirstStartWaitMs - qMax<qint64>(0, deadline.remainingTime())));
+        if (first != FirstCopy::Listening)
             return handedOver ? FALSE : TRUE;
         if (withArgument && !handedOver) {
-            switch (HandOverArgument(argument)) {
+            qint64 waited = -1;
+            const HandOverResult result = HandOverArgument(argument, &waited);
+            if (result == HandOverResult::NoAnswer || result == HandOverResult::Busy)
+                ReportForTests(waited < 0 ? QStringLiteral("on its own: the start before got no answer")
+                                          : QStringLiteral("on its own after %1 ms").arg(waited));
+            switch (result) {
             case HandOverResult::Done:
                 handedOver = true;
                 break;

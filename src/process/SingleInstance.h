@@ -17,8 +17,14 @@
 
 #include <QString>
 
+#include <memory>
+
 class CWinApp;
 class CCommandLineInfo;
+
+namespace orv::os {
+class SharedMemoryBlock;
+}
 
 // TRUE when this copy goes on starting; FALSE when a running copy has taken over.
 BOOL CheckSingleInstance(CWinApp* app, const CCommandLineInfo& cmdInfo);
@@ -66,8 +72,35 @@ enum class HandOverResult {
 
 // Waits for the mutex (bounded as above), puts the argument in the block, sends
 // UM_OPEN_FORWARDED and waits for the answer. The mutex is released as soon as the block is
-// closed again.
-HandOverResult HandOverArgument(const QString& argument);
+// closed again. For NoAnswer and Busy, waitedMs tells how long this start waited for what did
+// not come (its answer, or a turn that moved on), -1 when the start before got no answer.
+HandOverResult HandOverArgument(const QString& argument, qint64* waitedMs = nullptr);
+
+// Tests name a file in ORVELLA_TEST_HANDOVER_LOG to see what the copies did: the running copy
+// what it was asked, a start why it went on on its own.
+void ReportForTests(const QString& line);
+
+// A start offers its argument for as long as it waits for the answer; the running copy takes the
+// offer before it opens the argument, and a start whose wait ran out takes it back. Whichever
+// comes first decides, so the argument opens once: in the running window, or in the start's own
+// when the running copy did not take it in time. The running copy makes this before it reads the
+// block.
+class HandOverOffer
+{
+public:
+    HandOverOffer();
+    ~HandOverOffer();
+    HandOverOffer(const HandOverOffer&) = delete;
+    HandOverOffer& operator=(const HandOverOffer&) = delete;
+
+    // True when the running copy is to open the argument: it took the offer, or the start made
+    // none. False when the start took it back (it opens the argument itself).
+    bool Take();
+
+private:
+    std::unique_ptr<orv::os::SharedMemoryBlock> m_turns;
+    quint64 m_seen = 0;
+};
 
 // The argument as it is handed over: a relative file path made absolute against the current
 // folder (the running copy has another one); an address with "://" unchanged.

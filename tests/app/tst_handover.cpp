@@ -6,6 +6,8 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
+#include "process/SingleInstance.h"
+
 #include "platform/os/LocalMessageChannel.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegistryStore.h"
@@ -23,8 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Two real copies of the program: the second start hands over to the first, or starts on its
 // own when it should.
@@ -45,6 +50,7 @@ private slots:
     void stoppedCopyDoesNotHangTheNextStart_data();
     void stoppedCopyDoesNotHangTheNextStart();
     void crowdOfStartsEndsInTheOneWindow();
+    void startThatGaveUpOnAWindowOpeningItsAddressEndsThere();
     void idleConnectionsDoNotExhaustTheWindow();
     void coldCrowdGivesOneWindowWithEveryAddress();
     void fullRuntimeDiskGivesAWorkingSecondCopy();
@@ -81,6 +87,11 @@ private:
     // Until each start has ended or made a window of its own: every one that does gives the
     // others the whole time again, however long the crowd takes on a busy machine.
     static bool waitWhileTheCrowdMoves(const std::vector<Copy*>& crowd);
+    // The crowd's addresses (a start's at its index) each opened once: in a new tab of the
+    // window, or in a window a start made of its own once the window left its hand-over
+    // unanswered for the start's whole wait. None lost, none twice, whatever the machine's speed.
+    static void verifyEveryAddressOpenedOnce(const Copy& window, const std::vector<Copy*>& crowd,
+                                             const QStringList& addresses);
 
     std::list<Copy> m_copies;
     QTemporaryDir m_logs;
@@ -90,8 +101,34 @@ namespace {
 constexpr int kStartMs = 120000;
 const QString kWindowClass = QStringLiteral("OrvellaMainWindow");
 
-// Keeps a process stopped most of the time, as a window busy with a large session is: it answers
-// every request within moments, yet a crowd of starts takes many seconds to get through.
+// The processor time the main thread of a process has had, and whether it runs or waits for the
+// processor now.
+struct MainThreadSample
+{
+    std::chrono::nanoseconds ran{0};
+    bool runnable = false;
+};
+
+MainThreadSample sampleMainThread(qint64 pid)
+{
+    MainThreadSample sample;
+    const QString task = QStringLiteral("/proc/%1/task/%1/").arg(pid);
+    QFile times(task + QStringLiteral("schedstat"));
+    if (times.open(QIODevice::ReadOnly))
+        sample.ran = std::chrono::nanoseconds(times.readAll().split(' ').value(0).toLongLong());
+    QFile stat(task + QStringLiteral("stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        sample.runnable = end > 0 && text.mid(end + 2, 1) == "R";
+    }
+    return sample;
+}
+
+// Keeps a process stopped most of the time, as a window busy with a large session is: it is
+// stopped for a while, then let run until its main thread has had a moment of processor time or
+// has nothing to do. However busy the machine, it gets on with every request, yet a crowd of
+// starts takes many seconds to get through.
 class BusyWindow
 {
 public:
@@ -102,8 +139,16 @@ public:
             while (pid > 0 && !stop.stop_requested()) {
                 ::kill(pid_t(pid), SIGSTOP);
                 std::this_thread::sleep_for(400ms);
+                const auto before = sampleMainThread(pid).ran;
+                const auto continued = std::chrono::steady_clock::now();
                 ::kill(pid_t(pid), SIGCONT);
-                std::this_thread::sleep_for(40ms);
+                for (;;) {
+                    std::this_thread::sleep_for(5ms);
+                    const MainThreadSample now = sampleMainThread(pid);
+                    if (stop.stop_requested() || now.ran - before >= 40ms
+                        || (std::chrono::steady_clock::now() - continued >= 40ms && !now.runnable))
+                        break;
+                }
             }
         })
     {
@@ -256,6 +301,64 @@ bool TestHandOver::waitWhileTheCrowdMoves(const std::vector<Copy*>& crowd)
         done = now;
     }
     return true;
+}
+
+void TestHandOver::verifyEveryAddressOpenedOnce(const Copy& window, const std::vector<Copy*>& crowd,
+                                                const QStringList& addresses)
+{
+    QCOMPARE(qsizetype(crowd.size()), addresses.size());
+    // Every request that reached the window before this one has been dealt with.
+    QVERIFY(ping());
+    QStringList opened;
+    int ownWindows = 0;
+    bool leftUnanswered = false;
+    bool afterAnother = false;
+    const QRegularExpression gaveUp(QStringLiteral("^on its own after (\\d+) ms$"));
+    for (size_t i = 0; i < crowd.size(); ++i) {
+        const Copy& copy = *crowd[i];
+        if (copy.process->state() == QProcess::NotRunning) {
+            // Handed over: it made no frame and ended as a start does.
+            QVERIFY2(lines(copy).isEmpty(), qPrintable(lines(copy).join(u'|') + ending(copy)));
+            QVERIFY2(copy.process->exitStatus() == QProcess::NormalExit && copy.process->exitCode() == 0,
+                     qPrintable(ending(copy)));
+            continue;
+        }
+        // Its own window, only once its whole wait for the answer (or for a turn) went by, or
+        // once the start before it got no answer.
+        QVERIFY(waitForLine(copy, QStringLiteral("frame listening 0")));
+        const QStringList told = lines(copy);
+        QCOMPARE(told.size(), 2);
+        const QRegularExpressionMatch match = gaveUp.match(told.first());
+        if (match.hasMatch()) {
+            QVERIFY2(match.captured(1).toLongLong() >= handover::kAnswerWaitMs, qPrintable(told.first()));
+            leftUnanswered = true;
+        } else {
+            QCOMPARE(told.first(), QStringLiteral("on its own: the start before got no answer"));
+            afterAnother = true;
+        }
+        opened << addresses[qsizetype(i)];
+        ++ownWindows;
+    }
+    QVERIFY2(leftUnanswered || !afterAnother, "a start went on on its own after an answer nobody waited for");
+    const QRegularExpression newTab(QStringLiteral("^opened 1 tabs (\\d+) -> (\\d+)$"));
+    int openings = 0;
+    for (const QString& line : lines(window)) {
+        if (line.startsWith(QLatin1String("opened "))) {
+            const QRegularExpressionMatch match = newTab.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            QCOMPARE(match.captured(2).toInt(), match.captured(1).toInt() + 1);
+            ++openings;
+        } else if (line.startsWith(QLatin1String("address "))) {
+            opened << line.mid(8);
+        }
+    }
+    QCOMPARE(openings, addresses.size() - ownWindows);
+    opened.sort();
+    QStringList expected = addresses;
+    expected.sort();
+    QCOMPARE(opened, expected);
+    if (ownWindows > 0)
+        qInfo("%d of %lld starts made a window of their own", ownWindows, qlonglong(crowd.size()));
 }
 
 QStringList TestHandOver::lines(const Copy& copy)
@@ -411,7 +514,7 @@ void TestHandOver::killedCopyDoesNotStopTheNextStart()
     Copy& first = startFirst();
     // Killed: its semaphore, its channel's socket and lock stay behind as files.
     first.process->kill();
-    QVERIFY(first.process->waitForFinished(30000));
+    QVERIFY(first.process->waitForFinished(orvtest::kSlowWorkMs));
 
     Copy& next = start({server.url(QStringLiteral("/own")).toString()});
     QVERIFY(waitForLine(next, QStringLiteral("frame listening 1")));
@@ -477,32 +580,49 @@ void TestHandOver::crowdOfStartsEndsInTheOneWindow()
         // Each either ends or makes a window of its own.
         QVERIFY(waitWhileTheCrowdMoves(crowd));
     }
-    for (Copy* copy : crowd) {
-        QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|') + ending(*copy)));
-        QCOMPARE(copy->process->state(), QProcess::NotRunning);
-        QVERIFY2(copy->process->exitStatus() == QProcess::NormalExit, qPrintable(ending(*copy)));
-    }
+    verifyEveryAddressOpenedOnce(first, crowd, addresses);
+    if (QTest::currentTestFailed())
+        return;
+    // Each handed over address opened in a new tab of the first window, and comes from the server.
+    for (const QString& address : addresses)
+        QVERIFY(waitForRequests(server, QUrl(address).path(), 1));
+    QCOMPARE(first.process->state(), QProcess::Running);
+}
 
-    // Each argument opened once, each in a new tab of the first window.
-    const QStringList reported = lines(first);
-    const QRegularExpression opened(QStringLiteral("^opened 1 tabs (\\d+) -> (\\d+)$"));
-    QStringList handedOver;
-    int openings = 0;
-    for (const QString& line : reported) {
-        if (line.startsWith(QLatin1String("opened "))) {
-            const QRegularExpressionMatch match = opened.match(line);
-            QVERIFY2(match.hasMatch(), qPrintable(line));
-            QCOMPARE(match.captured(2).toInt(), match.captured(1).toInt() + 1);
-            ++openings;
-        } else if (line.startsWith(QLatin1String("address "))) {
-            handedOver << line.mid(8);
-        }
-    }
-    QCOMPARE(openings, kStarts);
-    handedOver.sort();
-    addresses.sort();
-    QCOMPARE(handedOver, addresses);
-    QCOMPARE(reported.count(QStringLiteral("raised")), kStarts);
+// A shortcut the window reads slowly (a slow disk; here a pipe the test fills when it likes):
+// the start's wait for the answer runs out while the window opens its address, and still it
+// opens once, there; the start ends without a window of its own.
+void TestHandOver::startThatGaveUpOnAWindowOpeningItsAddressEndsThere()
+{
+    orvtest::HttpServer server;
+    server.addPage(QStringLiteral("/slow"), "<html><body>slow</body></html>");
+    const QString address = server.url(QStringLiteral("/slow")).toString();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString shortcut = folder.filePath(QStringLiteral("Slow.url"));
+    QCOMPARE(::mkfifo(QFile::encodeName(shortcut).constData(), 0600), 0);
+
+    writeSettings(1, 1);
+    Copy& first = startFirst();
+    Copy& second = start({QStringLiteral("Slow.url")}, folder.path());
+    // The window hangs in the read, so the start's wait runs out.
+    QVERIFY(QTest::qWaitFor([&] { return second.process->state() == QProcess::NotRunning || !lines(second).isEmpty(); },
+                            kStartMs));
+    QVERIFY2(lines(second).isEmpty(), qPrintable(lines(second).join(u'|') + ending(second)));
+    QVERIFY2(second.process->exitStatus() == QProcess::NormalExit && second.process->exitCode() == 0,
+             qPrintable(ending(second)));
+
+    // The read ends; the window opens the address.
+    const int pipe = ::open(QFile::encodeName(shortcut).constData(), O_WRONLY | O_NONBLOCK);
+    QVERIFY2(pipe >= 0, "the window no longer reads the shortcut");
+    const QByteArray text = "[InternetShortcut]\r\nURL=" + address.toUtf8() + "\r\n";
+    const bool written = ::write(pipe, text.constData(), size_t(text.size())) == text.size();
+    ::close(pipe);
+    QVERIFY(written);
+    QVERIFY(waitForLine(first, QStringLiteral("address ") + address));
+    QVERIFY(waitForRequests(server, QStringLiteral("/slow"), 1));
+    QVERIFY(ping());
+    QCOMPARE(lines(first).count(QStringLiteral("address ") + address), 1);
     QCOMPARE(first.process->state(), QProcess::Running);
 }
 
@@ -556,7 +676,8 @@ void TestHandOver::idleConnectionsDoNotExhaustTheWindow()
 void TestHandOver::coldCrowdGivesOneWindowWithEveryAddress()
 {
     // Many copies started at the same moment with none running (a file manager opening many
-    // files): the first one's window opens every address, each in a tab of its own.
+    // files): the first one's window opens every address, each in a tab of its own; only a start
+    // it leaves unanswered past the start's wait opens its address in a window of its own.
     constexpr int kStarts = 40;
     orvtest::HttpServer server;
     writeSettings(1, 1);
@@ -570,40 +691,40 @@ void TestHandOver::coldCrowdGivesOneWindowWithEveryAddress()
     for (const QString& address : addresses)
         copies.push_back(&start({address}));
 
-    // One makes the window; every other one hands its address over and ends.
-    Copy* first = nullptr;
-    QVERIFY(QTest::qWaitFor([&] {
-        int ended = 0;
-        for (Copy* copy : copies) {
-            if (lines(*copy).contains(QStringLiteral("frame listening 1")))
-                first = copy;
-            else if (copy->process->state() == QProcess::NotRunning)
-                ++ended;
+    // One makes the window and opens its own address; every other one hands its address over and
+    // ends (or, left unanswered, opens it in a window of its own).
+    QVERIFY(waitWhileTheCrowdMoves(copies));
+    qsizetype firstIndex = -1;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (lines(*copies[i]).contains(QStringLiteral("frame listening 1"))) {
+            QCOMPARE(firstIndex, qsizetype(-1));
+            firstIndex = qsizetype(i);
         }
-        return first && ended == kStarts - 1;
-    }, 4 * kStartMs));
-    for (Copy* copy : copies) {
-        if (copy == first)
-            continue;
-        QVERIFY2(lines(*copy).isEmpty(), qPrintable(lines(*copy).join(u'|')));
-        QCOMPARE(copy->process->exitStatus(), QProcess::NormalExit);
     }
-    const QStringList reported = lines(*first);
-    QStringList handedOver;
-    for (const QString& line : reported) {
-        if (line.startsWith(QLatin1String("address ")))
-            handedOver << line.mid(8);
-    }
-    QCOMPARE(handedOver.size(), kStarts - 1);
+    QVERIFY(firstIndex >= 0);
+    Copy* first = copies[size_t(firstIndex)];
+    QVERIFY(waitForRequests(server, QUrl(addresses[firstIndex]).path(), 1));
+    std::vector<Copy*> others = copies;
+    others.erase(others.begin() + firstIndex);
+    QStringList handed = addresses;
+    handed.removeAt(firstIndex);
+    verifyEveryAddressOpenedOnce(*first, others, handed);
+    if (QTest::currentTestFailed())
+        return;
     for (const QString& address : addresses)
         QVERIFY(waitForRequests(server, QUrl(address).path(), 1));
 
-    // The window's session holds every address.
+    // The window's session holds every address it opened.
+    QStringList inWindow{addresses[firstIndex]};
+    for (const QString& line : lines(*first)) {
+        if (line.startsWith(QLatin1String("address ")))
+            inWindow << line.mid(8);
+    }
     QStringList missing;
     QVERIFY(QTest::qWaitFor([&] {
         const QString session = orvtest::allStoredTabs();
         missing.clear();
-        for (const QString& address : addresses) {
+        for (const QString& address : std::as_const(inWindow)) {
             if (!session.contains(address + QLatin1Char(';')))
                 missing << address;
         }
@@ -620,7 +741,7 @@ void TestHandOver::fullRuntimeDiskGivesAWorkingSecondCopy()
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
                                              QStringLiteral("mount -t tmpfs -o size=64k none \"$0\""), runtime.path()});
-    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    if (!probe.waitForFinished(orvtest::kSlowWorkMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         QSKIP("no mount namespace here to make a full disk in");
 
     orvtest::HttpServer server;
@@ -638,7 +759,7 @@ void TestHandOver::fullRuntimeDiskGivesAWorkingSecondCopy()
     fill.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), pid, QStringLiteral("-m"), QStringLiteral("sh"),
                                            QStringLiteral("-c"), QStringLiteral("dd if=/dev/zero of=\"$0/fill\" bs=4k 2>/dev/null; df -k \"$0\""),
                                            runtime.path()});
-    QVERIFY(fill.waitForFinished(30000));
+    QVERIFY(fill.waitForFinished(orvtest::kSlowWorkMs));
     QVERIFY2(fill.readAllStandardOutput().contains(" 100% "), "the disk did not fill");
 
     // A second start cannot hand its address over: it opens it in a window of its own.
@@ -677,7 +798,7 @@ void TestHandOver::killedWindowRestoresItsTabs()
     }, kStartMs), qPrintable(session));
 
     first.process->kill(); // no close, nothing saved at the end
-    QVERIFY(first.process->waitForFinished(30000));
+    QVERIFY(first.process->waitForFinished(orvtest::kSlowWorkMs));
 
     Copy& next = start({});
     QVERIFY(waitForLine(next, QStringLiteral("frame listening 1")));

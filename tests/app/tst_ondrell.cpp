@@ -169,7 +169,7 @@ void TestOndrell::fullCacheDiskOnARealDisplay()
     QVERIFY(orvtest::PlaceSupportFiles());
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
-    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    if (!probe.waitForFinished(orvtest::kSlowWorkMs) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         QSKIP("no mount namespace here to make a full disk in");
     const RealDisplay real;
     if (!real.screen.missingPrograms().isEmpty())

@@ -266,7 +266,7 @@ void TestOrvApp::startPages()
         orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
         QSignalSpy committed(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
         for (int i = 0; i < 4 && browser->LocationURL() != QLatin1String("about:blank"); ++i)
-            committed.wait(20000);
+            committed.wait(orvtest::kSlowWorkMs);
         QCOMPARE(browser->LocationURL(), QStringLiteral("about:blank"));
     }
     QCOMPARE(tabUrls(run.app), tabs);

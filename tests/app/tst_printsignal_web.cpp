@@ -88,7 +88,7 @@ private slots:
             QSignalSpy complete(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
             QVERIFY(complete.wait(60000));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(app.IsStarted(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.IsStarted(), orvtest::kSlowWorkMs);
 
         frame->SendMessage(WM_COMMAND, 57609, 0);
         // The pages are prepared: the busy cursor shows.

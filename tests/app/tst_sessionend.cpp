@@ -126,7 +126,7 @@ void TestSessionEnd::signalSavesTheSession()
     const auto ended = [&process] {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(30000);
+            process.waitForFinished(orvtest::kSlowWorkMs);
         }
     };
     // The tab is open once its page was asked for.

@@ -211,12 +211,12 @@ struct DownloadingChild
     ~DownloadingChild()
     {
         process.kill();
-        process.waitForFinished(10000);
+        process.waitForFinished(orvtest::kSlowWorkMs);
     }
     // The crash: ended at once, nothing of the program's own end runs.
     bool crash()
     {
-        return ::kill(pid_t(process.processId()), SIGKILL) == 0 && process.waitForFinished(10000)
+        return ::kill(pid_t(process.processId()), SIGKILL) == 0 && process.waitForFinished(orvtest::kSlowWorkMs)
             && process.exitStatus() == QProcess::CrashExit;
     }
 
@@ -225,7 +225,7 @@ struct DownloadingChild
 
 // The list in folder vouches for bytes of its first entry's file while they come in: what a crash
 // leaves the next start to go on from.
-bool WaitForVouchedBytes(const QString& folder, int timeoutMs = 30000)
+bool WaitForVouchedBytes(const QString& folder, int timeoutMs = orvtest::kSlowWorkMs)
 {
     return QTest::qWaitFor([&] {
         const QList<DownloadListEntry> entries = ReadDownloadList(DownloadListPath(folder));
@@ -240,7 +240,7 @@ bool WaitForACrashPoint(const QString& folder, const QString& file)
     const bool coming = QTest::qWaitFor([&] {
         const QList<DownloadListEntry> entries = ReadDownloadList(DownloadListPath(folder));
         return !entries.isEmpty() && entries.first().mark.writing && QFileInfo(file).size() > 0;
-    }, 30000);
+    }, orvtest::kSlowWorkMs);
     WaitForVouchedBytes(folder, 5000);
     return coming;
 }
@@ -747,7 +747,7 @@ private slots:
         QVERIFY(f.add(server.url(QStringLiteral("/held.bin"))));
         QVERIFY(f.add(server.url(QStringLiteral("/last.bin"))));
         f.engine.StartQueue(0);
-        QVERIFY(stalled.wait(30000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QCOMPARE(f.engine.GetCurrentIndex(), 1);
 
         f.engine.RemoveAt(0);
@@ -783,8 +783,8 @@ private slots:
         QVERIFY(f.add(server.url(QStringLiteral("/held.bin"))));
         QVERIFY(f.add(server.url(QStringLiteral("/other.bin"))));
         f.engine.StartQueue(0);
-        QVERIFY(stalled.wait(30000));
-        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetState(0) == DOWNLOAD_IN_PROGRESS; }, 30000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
+        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetState(0) == DOWNLOAD_IN_PROGRESS; }, orvtest::kSlowWorkMs));
 
         f.engine.RemoveAt(0);
         QVERIFY(!f.engine.IsRunning());
@@ -820,14 +820,14 @@ private slots:
         f.engine.afterProgress = [&gate] { gate.passed(); };
         QVERIFY(f.add(server.url(QStringLiteral("/held.bin"))));
         f.engine.StartQueue(0);
-        QVERIFY(stalled.count() > 0 || stalled.wait(30000));
+        QVERIFY(stalled.count() > 0 || stalled.wait(orvtest::kSlowWorkMs));
         if (stopAfterBlock > 0)
-            QVERIFY(holding.count() > 0 || holding.wait(30000));
-        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetState(0) == DOWNLOAD_IN_PROGRESS; }, 30000));
+            QVERIFY(holding.count() > 0 || holding.wait(orvtest::kSlowWorkMs));
+        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetState(0) == DOWNLOAD_IN_PROGRESS; }, orvtest::kSlowWorkMs));
         f.engine.Stop();
         gate.open();
         QVERIFY(!f.engine.IsRunning());
-        QVERIFY(QTest::qWaitFor([&] { return f.frame.queueEnded == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return f.frame.queueEnded == 1; }, orvtest::kSlowWorkMs));
         f.engine.WaitForWorker();
         QCoreApplication::processEvents();
         // The item stays "In progress" until the window marks it; both ends are told.
@@ -898,8 +898,8 @@ private slots:
         g_Settings.DownloadsFolder = f.dir.path();
         QVERIFY(f.add(server.url(QStringLiteral("/big.bin"))));
         f.engine.StartQueue(0);
-        QVERIFY(stalled.wait(30000));
-        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetProgress().bytesDone == 12288; }, 30000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
+        QVERIFY(QTest::qWaitFor([&] { return f.engine.GetProgress().bytesDone == 12288; }, orvtest::kSlowWorkMs));
         // The close: the run is stopped and the list saved.
         f.engine.SetState(0, DOWNLOAD_IN_PROGRESS);
         f.engine.Stop();
@@ -945,13 +945,13 @@ private slots:
         const QString listPath = DownloadListPath(dir.path());
         DownloadingChild child(dir.path(), {server.url(QStringLiteral("/crash.bin")).toString(),
                                             server.url(QStringLiteral("/queued.bin")).toString()});
-        QVERIFY(child.process.waitForStarted(10000));
-        QVERIFY(stalled.wait(30000));
+        QVERIFY(child.process.waitForStarted(orvtest::kSlowWorkMs));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         const QString partial = dir.filePath(QStringLiteral("crash.bin"));
         QVERIFY(WaitForVouchedBytes(dir.path()));
         QVERIFY(QTest::qWaitFor([&] {
             return ReadDownloadList(listPath).size() == 2 && QFileInfo(partial).size() > 0;
-        }, 30000));
+        }, orvtest::kSlowWorkMs));
         QVERIFY(child.crash());
         // What reached the disk before the end; the rest of what came was still buffered.
         const qint64 kept = QFileInfo(partial).size();
@@ -994,7 +994,7 @@ private slots:
         QTemporaryDir dir;
         {
             DownloadingChild child(dir.path(), {server.url(QStringLiteral("/crash3.bin")).toString()});
-            QVERIFY(child.process.waitForStarted(10000));
+            QVERIFY(child.process.waitForStarted(orvtest::kSlowWorkMs));
             QVERIFY(WaitForACrashPoint(dir.path(), dir.filePath(QStringLiteral("crash3.bin"))));
             QVERIFY(child.crash());
         }
@@ -1054,7 +1054,7 @@ private slots:
         qint64 kept = 0;
         {
             DownloadingChild child(dir.path(), {server.url(QStringLiteral("/v.bin")).toString()});
-            QVERIFY(child.process.waitForStarted(10000));
+            QVERIFY(child.process.waitForStarted(orvtest::kSlowWorkMs));
             QVERIFY(WaitForACrashPoint(dir.path(), path));
             QVERIFY(child.crash());
             server.releaseStalled();
@@ -1094,8 +1094,8 @@ private slots:
         };
         {
             DownloadingChild child(dir.path(), {server.url(QStringLiteral("/mid.bin")).toString()});
-            QVERIFY(child.process.waitForStarted(10000));
-            QVERIFY(QTest::qWaitFor([&] { return vouched() >= 65536; }, 30000));
+            QVERIFY(child.process.waitForStarted(orvtest::kSlowWorkMs));
+            QVERIFY(QTest::qWaitFor([&] { return vouched() >= 65536; }, orvtest::kSlowWorkMs));
             QVERIFY(child.crash());
         }
         const qint64 at = vouched() / 2;

@@ -121,7 +121,7 @@ void showAFailedRun(CDlgDM& window, HttpServer& server, const QString& folder)
     button(window, 57059)->click();
     QVERIFY(QTest::qWaitFor([&] {
         return !theDownloadManager.IsRunning() && window.List().GetItemText(0, 2).startsWith(QLatin1String("Failed: "));
-    }, 30000));
+    }, orvtest::kSlowWorkMs));
     theDownloadManager.WaitForWorker();
 }
 
@@ -174,7 +174,7 @@ private slots:
         button(window, 57059)->click();
         QVERIFY(QTest::qWaitFor([&] {
             return !theDownloadManager.IsRunning() && list.GetItemText(1, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
-        }, 30000));
+        }, orvtest::kSlowWorkMs));
         theDownloadManager.WaitForWorker();
         QCoreApplication::processEvents();
         QCOMPARE(list.GetItemText(0, 2), DownloadStateName(DOWNLOAD_COMPLETED));
@@ -278,9 +278,9 @@ private slots:
                                                DOWNLOAD_READY, false, false));
         window.UpdatePauseButton();
         button(window, 57059)->click();
-        QVERIFY(stalled.wait(30000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         // Everything the server sent has come in.
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone == 10240; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone == 10240; }, orvtest::kSlowWorkMs));
         QCOMPARE(button(window, 57059)->text(), QStringLiteral("Pause/Stop"));
         button(window, 57059)->click();
         theDownloadManager.WaitForWorker();
@@ -296,7 +296,7 @@ private slots:
         button(window, 57059)->click();
         QVERIFY(QTest::qWaitFor([&] {
             return !theDownloadManager.IsRunning() && window.List().GetItemText(0, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
-        }, 30000));
+        }, orvtest::kSlowWorkMs));
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().first().header("Range"), QByteArray("bytes=10240-"));
@@ -322,7 +322,7 @@ private slots:
         button(window, 57059)->click();
         QVERIFY(QTest::qWaitFor([&] {
             return !theDownloadManager.IsRunning() && list.GetItemText(1, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
-        }, 30000));
+        }, orvtest::kSlowWorkMs));
         theDownloadManager.WaitForWorker();
         QCoreApplication::processEvents();
         QCOMPARE(server.requests().first().path, QStringLiteral("/b.bin"));
@@ -411,7 +411,7 @@ private slots:
         button(window, 57059)->click();
         QVERIFY(QTest::qWaitFor([&] {
             return !theDownloadManager.IsRunning() && list.GetItemText(0, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
-        }, 30000));
+        }, orvtest::kSlowWorkMs));
         theDownloadManager.WaitForWorker();
         QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/second.bin")).toString(), QString(),
                                                dir.path(), DOWNLOAD_READY, false, true));
@@ -439,7 +439,7 @@ private slots:
         button(window, 57059)->click();
         QVERIFY(QTest::qWaitFor([&] {
             return !theDownloadManager.IsRunning() && list.GetItemText(1, 2) == DownloadStateName(DOWNLOAD_COMPLETED);
-        }, 30000));
+        }, orvtest::kSlowWorkMs));
         theDownloadManager.WaitForWorker();
         QCoreApplication::processEvents();
         QCOMPARE(boxes.count(), 2);
@@ -466,9 +466,9 @@ private slots:
         queueAndDownload(window, server, {"/gone.bin", "/slow.bin"}, dir.path());
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(0, 2)->bProgressBar; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(0, 2)->bProgressBar; }, orvtest::kSlowWorkMs));
         QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
-        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, orvtest::kSlowWorkMs));
         QVERIFY(!list.GetCellData(0, 2)->bProgressBar);
         QVERIFY(!list.GetCellData(0, 0)->bBoldText);
         QVERIFY(list.GetCellData(1, 0)->bBoldText);
@@ -477,7 +477,7 @@ private slots:
                                 30000));
         QVERIFY2(window.GetDlgItemText(1071).contains(QLatin1String(", Estimated time left: ")),
                  qPrintable(window.GetDlgItemText(1071)));
-        QVERIFY(QTest::qWaitFor([&] { return !theDownloadManager.IsRunning(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !theDownloadManager.IsRunning(); }, orvtest::kSlowWorkMs));
         theDownloadManager.WaitForWorker();
         QCoreApplication::processEvents();
 
@@ -517,7 +517,7 @@ private slots:
         button(window, 57059)->click();
         QVERIFY(QTest::qWaitFor([&] {
             return !theDownloadManager.IsRunning() && list.GetItemText(2, 2).startsWith(QLatin1String("Failed: "));
-        }, 30000));
+        }, orvtest::kSlowWorkMs));
         theDownloadManager.WaitForWorker();
         QCoreApplication::processEvents();
         const QString cut = dir.filePath(QStringLiteral("cut.bin"));
@@ -566,8 +566,8 @@ private slots:
         queueAndDownload(window, server, {"/run.bin", "/next.bin"}, dir.path());
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(stalled.wait(30000));
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone == 10240; }, 30000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone == 10240; }, orvtest::kSlowWorkMs));
         const QString part = dir.filePath(QStringLiteral("run.bin"));
         QVERIFY(QFile::exists(part));
         list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -662,7 +662,7 @@ private slots:
         queueAndDownload(window, server, {"/gone.bin", "/slow.bin"}, dir.path());
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return list.GetCellData(1, 2)->bProgressBar; }, orvtest::kSlowWorkMs));
         const QString failed = list.GetItemText(0, 2);
         QVERIFY2(failed.startsWith(QLatin1String("Failed: ")), qPrintable(failed));
 
@@ -670,7 +670,7 @@ private slots:
         QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
         QCOMPARE(window.GetDlgItemText(1070), failed);
         const ULONGLONG before = theDownloadManager.GetProgress().bytesDone;
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone >= before + 16384; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetProgress().bytesDone >= before + 16384; }, orvtest::kSlowWorkMs));
         QCoreApplication::processEvents();
         QVERIFY(theDownloadManager.IsRunning());
         QCOMPARE(window.GetDlgItemText(1069), QStringLiteral("gone.bin"));
@@ -764,7 +764,7 @@ private slots:
         qobject_cast<QLineEdit*>(window.GetDlgItem(57060))->setText(dir.path());
         CMessageBoxResponder boxes;
         button(window, 57058)->click();
-        QVERIFY(QTest::qWaitFor([&] { return boxes.count() > 0; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return boxes.count() > 0; }, orvtest::kSlowWorkMs));
         QVERIFY2(boxes.last().text.contains(QDir::toNativeSeparators(dir.path())), qPrintable(boxes.last().text));
         QVERIFY(boxes.last().text.contains(QLatin1String("could not be opened")));
     }
@@ -887,13 +887,13 @@ private slots:
         QString statusWhileStalled;
         responder.setAnswerFunction([&](CDialog& running) {
             if (stalled.isEmpty())
-                stalled.wait(10000);
+                stalled.wait(orvtest::kSlowWorkMs);
             auto* animation = qobject_cast<QLabel*>(running.GetDlgItem(1000));
             const qint64 shown = animation->pixmap().cacheKey();
-            animated = QTest::qWaitFor([&] { return animation->pixmap().cacheKey() != shown; }, 3000);
+            animated = QTest::qWaitFor([&] { return animation->pixmap().cacheKey() != shown; }, orvtest::kSlowWorkMs);
             statusWhileStalled = running.GetDlgItemText(1068);
             server.releaseStalled();
-            (void)QTest::qWaitFor([&] { return dialog.IsFinished(); }, 30000);
+            (void)QTest::qWaitFor([&] { return dialog.IsFinished(); }, orvtest::kSlowWorkMs);
             return IDOK;
         });
         QCOMPARE(dialog.DoModal(), INT_PTR(IDOK));
@@ -1129,7 +1129,7 @@ private slots:
         bool cancelEnabled = true;
         responder.setAnswerFunction([&](CDialog& running) {
             if (stalled.isEmpty())
-                stalled.wait(10000);
+                stalled.wait(orvtest::kSlowWorkMs);
             qobject_cast<QPushButton*>(running.GetDlgItem(IDCANCEL))->click();
             status = running.GetDlgItemText(1068);
             cancelEnabled = running.GetDlgItem(IDCANCEL)->isEnabled();

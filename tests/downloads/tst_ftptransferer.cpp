@@ -169,7 +169,7 @@ private slots:
             result = ftp.Transfer();
             finished = true;
         });
-        QVERIFY(QTest::qWaitFor([&] { return ftp.progressCalls > 2; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return ftp.progressCalls > 2; }, orvtest::kSlowWorkMs));
         ftp.Abort();
         worker.join();
         QVERIFY(finished);
@@ -224,7 +224,7 @@ private slots:
         ftp.m_dSpeedLimit = 1.0; // 1000 bytes per second: the whole file would take five minutes
         bool result = false;
         std::thread worker([&] { result = ftp.Transfer(); });
-        QVERIFY(QTest::qWaitFor([&] { return ftp.progressCalls > 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return ftp.progressCalls > 0; }, orvtest::kSlowWorkMs));
         ftp.Abort();
         worker.join();
         QVERIFY(ftp.lastDone < ULONGLONG(300000));

@@ -331,7 +331,7 @@ private slots:
         http.m_strLocalFile = path(QStringLiteral("stalled.bin"));
         bool result = true;
         std::thread worker([&] { result = http.Download(); });
-        QVERIFY(stalled.wait(15000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         http.Abort();
         worker.join();
         QVERIFY(!result);

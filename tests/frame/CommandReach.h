@@ -5,6 +5,7 @@
 // answered by the test, and the modal dialog a command opens.
 
 #include "MainFrameFixture.h"
+#include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
 #include "platform/framework/CmdUI.h"
@@ -143,7 +144,7 @@ class DialogAnswer
 public:
     // `ready` holds the answer back until the dialog has finished coming up: an answer given
     // while it is still being shown (a preview drawing its pages) would leave its run waiting.
-    explicit DialogAnswer(std::function<void(D*)> act, int timeoutMs = 20000,
+    explicit DialogAnswer(std::function<void(D*)> act, int timeoutMs = orvtest::kSlowWorkMs,
                           std::function<bool(D*)> ready = {})
         : m_act(std::move(act))
     {

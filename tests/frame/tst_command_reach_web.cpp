@@ -340,7 +340,7 @@ private slots:
         QVERIFY(answer.seen());
         // Named after the title, the ':' made a blank.
         QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("News  today.mht"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(target).size() > 0, orvtest::kSlowWorkMs);
         QFile saved(target);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("News: today text"));
@@ -387,9 +387,9 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(clickMenuEntry(run.frame, 57607));
-        QTRY_VERIFY_WITH_TIMEOUT(print.seen(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(print.seen(), orvtest::kSlowWorkMs);
         QVERIFY2(offered.endsWith(QLatin1String("/Page A.pdf")), qPrintable(offered));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(offered).size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(offered).size() > 0, orvtest::kSlowWorkMs);
         QFile pdf(offered);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");

@@ -209,7 +209,7 @@ private slots:
             auto* check = qApp->findChild<QProcess*>();
             QVERIFY(check);
             QSignalSpy ended(check, &QProcess::finished);
-            QVERIFY(ended.wait());
+            QVERIFY(ended.wait(orvtest::kSlowWorkMs));
         }
         CDialogResponder dialogs;
         dialogs.setAnswerFunction([](CDialog&) { return int(IDCANCEL); });

@@ -236,7 +236,7 @@ void TestDownloadWindowSpeedLimit::limitTheOptionsLiftHoldsForTheTransferGoingOn
     QVERIFY(download->isEnabled());
     download->click();
     const QString path = m_folder.filePath(QStringLiteral("big.bin"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, orvtest::kSlowWorkMs);
     QVERIFY(theDownloadManager.GetState(0) != int(DOWNLOAD_COMPLETED));
 
     QVERIFY(setLimitInOptions(*m_frame, false, QStringLiteral("1")));

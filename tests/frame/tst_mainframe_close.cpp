@@ -313,7 +313,7 @@ private slots:
         QVERIFY(theDownloadManager.AddDownload(server.url(QStringLiteral("/held.bin")).toString(),
                                                QStringLiteral("held.bin"), folder.path(), 0, false, false));
         theDownloadManager.StartQueue(-1);
-        QVERIFY(stalled.wait(30000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QVERIFY(theDownloadManager.IsRunning());
 
         CMessageBoxResponder boxes;

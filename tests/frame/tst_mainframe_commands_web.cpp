@@ -273,7 +273,7 @@ private slots:
         QTest::keyClicks(edit, refused);
         // The list of matching sites, when it shows, has the keys.
         QTest::keyClick(box->isDroppedDown() ? box->comboBox()->view() : static_cast<QWidget*>(edit), Qt::Key_Return);
-        QVERIFY(failed.wait());
+        QVERIFY(failed.wait(orvtest::kSlowWorkMs));
         QVERIFY(!box->isDroppedDown());
 
         run.frame->activateWindow();
@@ -541,7 +541,7 @@ private slots:
         // The shown page is still coming in (slowly): nothing else has been asked for.
         QVERIFY(m_server.waitForRequests(1));
         QCOMPARE(pagesAsked(), QStringList{QStringLiteral("/slow.html")});
-        QVERIFY(shownDone.wait(20000));
+        QVERIFY(shownDone.wait(orvtest::kSlowWorkMs));
         QCOMPARE(shown->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/slow.html")).toString());
 
         QList<COrvView*> others;
@@ -554,7 +554,7 @@ private slots:
         for (COrvView* view : std::as_const(others)) {
             if (view->GetBrowserApp()->ReadyState() != READYSTATE_COMPLETE) {
                 QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-                QVERIFY(done.wait(20000));
+                QVERIFY(done.wait(orvtest::kSlowWorkMs));
             }
         }
         QStringList asked = pagesAsked();
@@ -972,7 +972,7 @@ private:
         QSignalSpy reports(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::ProgressChange);
         view->GetBrowserApp()->Navigate(m_server.url(QStringLiteral("/held.html")));
         for (int i = 0; i < 20; ++i) {
-            if (reports.isEmpty() && !reports.wait(10000))
+            if (reports.isEmpty() && !reports.wait(orvtest::kSlowWorkMs))
                 return 0;
             const QList<QVariant> report = reports.takeFirst();
             const LONG progress = report.at(0).value<LONG>();

@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
@@ -92,7 +93,7 @@ bool downloadFromTheManager(CDlgDM* window)
     qobject_cast<QPushButton*>(window->GetDlgItem(57059))->click();
     return QTest::qWaitFor([&] {
         return !theDownloadManager.IsRunning() && theDownloadManager.GetState(0) == DOWNLOAD_COMPLETED;
-    }, 30000);
+    }, orvtest::kSlowWorkMs);
 }
 
 // With the Download Manager on, a shown frame whose page's link "dl" the user clicks: the
@@ -119,7 +120,7 @@ struct SavedLink
         window = run.frame->GetDownloadManagerWindow();
         QVERIFY(window);
         browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, orvtest::kSlowWorkMs));
     }
 };
 
@@ -188,7 +189,7 @@ private slots:
         CDlgDM* window = run.frame->GetDownloadManagerWindow();
         QVERIFY(window);
         browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, orvtest::kSlowWorkMs));
         QCOMPARE(asked, (QStringList{QStringLiteral("File Download"), QStringLiteral("data.bin"),
                                      QStringLiteral("195.3 KB")}));
         QVERIFY(window->isVisible());
@@ -255,7 +256,7 @@ private slots:
         CDlgDM* window = run.frame->GetDownloadManagerWindow();
         QVERIFY(window);
         browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, orvtest::kSlowWorkMs));
         QCOMPARE(pageLogins.size(), 1);
         QVERIFY2(pageLogins.at(0).contains(QStringLiteral("\"Staff room\"")), qPrintable(pageLogins.at(0)));
         QCOMPARE(asked, (QStringList{QStringLiteral("File Download"), QStringLiteral("report.bin"),
@@ -356,12 +357,12 @@ private slots:
             }
             auto* transfer = dynamic_cast<CHttpDownloadDlg*>(&dialog);
             if (transfer)
-                (void)QTest::qWaitFor([&] { return transfer->IsFinished(); }, 30000);
+                (void)QTest::qWaitFor([&] { return transfer->IsFinished(); }, orvtest::kSlowWorkMs);
             return IDOK;
         });
         browsertest::call(*view->GetBrowserApp(),
                           QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/notes.txt")).toString()));
-        QVERIFY(QTest::qWaitFor([&] { return !launcher.requests().isEmpty(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !launcher.requests().isEmpty(); }, orvtest::kSlowWorkMs));
         QTest::qWait(300);
         QCOMPARE(prompts, 1);
         QCOMPARE(promptOwner, window);
@@ -401,7 +402,7 @@ private slots:
         });
         browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
         QDialog* progress = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, orvtest::kSlowWorkMs));
         QVERIFY(suggested.endsWith(QLatin1String("data.bin")));
         // The question starts in the user's downloads folder, not wherever the program was started.
         QCOMPARE(QFileInfo(suggested).absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
@@ -430,15 +431,15 @@ private slots:
         browsertest::call(*view->GetBrowserApp(),
                           QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/f/a%2Fb.bin")).toString()));
         QDialog* progress = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, orvtest::kSlowWorkMs));
         progress->close();
         QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("a_b.bin"));
         QCOMPARE(GeneratedContent::checkFile(target.filePath(QStringLiteral("a_b.bin")), 4000), QString());
     }
 
-    // Without the manager, the control's download window stays above the frame,
-    // tells how much of how much came, keeps a long name within the screen, and says so when
-    // no program opens the folder.
+    // Without the manager, the control's download window stays above the frame, tells how much
+    // of how much came at what rate, keeps a long name within the screen, and says so when no
+    // program opens the folder.
     void withoutTheManagerTheWindowStaysInReach()
     {
         g_Settings.DownloadsUseDM = 0;
@@ -463,7 +464,7 @@ private slots:
                     window = dialog;
             }
             return window != nullptr;
-        }, 30000));
+        }, orvtest::kSlowWorkMs));
         // Closed whatever happens, so that the next test does not find it.
         const auto closeWindow = qScopeGuard([guarded = QPointer<QDialog>(window)] {
             if (guarded)
@@ -480,8 +481,17 @@ private slots:
                 lines << label->text();
             return lines.join(u'\n');
         };
-        const QString ofTotal = QStringLiteral(" of %1 bytes received").arg(kFileSize);
-        QVERIFY(QTest::qWaitFor([&] { return labelsText().contains(ofTotal); }, 30000));
+        // The sizes, the rate and the time left read as in the Download Manager window.
+        const QRegularExpression figures(QStringLiteral("^[0-9.]+ (Bytes|KB) of 195\\.3 KB$"));
+        const QRegularExpression rate(QStringLiteral("^Transfer rate: [0-9.]+ (Bytes|KB)/Sec, Estimated time left: [0-9]+ (sec|min)( [0-9]+ sec)?$"));
+        const auto shows = [&](const QRegularExpression& line) {
+            for (const QString& text : labelsText().split(u'\n'))
+                if (line.match(text).hasMatch())
+                    return true;
+            return false;
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return shows(figures) && shows(rate); }, orvtest::kSlowWorkMs), qPrintable(labelsText()));
+        QVERIFY(!labelsText().contains(QLatin1String("bytes")));
         QVERIFY(QTest::qWaitFor([&] { return window->windowTitle() == QLatin1String("Download complete"); }, 60000));
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY2(window->sizeHint().width() <= screen.width() && window->width() <= screen.width(),
@@ -559,11 +569,11 @@ private slots:
         });
         browsertest::call(*view->GetBrowserApp(),
                           QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/hostile")).toString()));
-        QVERIFY(QTest::qWaitFor([&] { return asked; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return asked; }, orvtest::kSlowWorkMs));
         QCOMPARE(suggested, QDir(downloads).filePath(offered));
         if (accept) {
             QDialog* progress = nullptr;
-            QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return (progress = topDialogTitled(QStringLiteral("Download complete"))); }, orvtest::kSlowWorkMs));
             progress->close();
             QFile saved(QDir(downloads).filePath(offered));
             QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -620,7 +630,7 @@ private slots:
         });
         browsertest::call(*view->GetBrowserApp(),
                           QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/cut")).toString()));
-        QVERIFY(QTest::qWaitFor([&] { return asked > 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return asked > 0; }, orvtest::kSlowWorkMs));
         QDialog* window = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(top);
@@ -639,8 +649,7 @@ private slots:
             QVERIFY2(lines.join(u'\n').contains(QLatin1String("closed the connection before the whole file came")),
                      qPrintable(lines.join(u'\n')));
             window->close();
-            QTest::qWait(500);
-            QVERIFY(!QFileInfo::exists(path));
+            QTRY_VERIFY(!QFileInfo::exists(path));
         } else {
             QCOMPARE(window->windowTitle(), QStringLiteral("Download complete"));
             QCOMPARE(GeneratedContent::checkFile(path, kFileSize), QString());
@@ -684,7 +693,7 @@ private slots:
             return QString();
         });
         browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('dl').click();"));
-        QVERIFY(QTest::qWaitFor([&] { return asked; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return asked; }, orvtest::kSlowWorkMs));
         QTRY_VERIFY(refreshShown(run));
         QVERIFY(!stopShown(run));
         QCOMPARE(view->m_nLoadStage, 3);
@@ -737,10 +746,10 @@ private slots:
         if (command == 2137) {
             QCOMPARE(run.frame->MDIGetChildren().size(), tabs + 1);
             QCOMPARE(theDownloadManager.GetCount(), 0);
-            QVERIFY(QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/shown.html")).isEmpty(); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/shown.html")).isEmpty(); }, orvtest::kSlowWorkMs));
         } else if (!manager) {
             QDialog* done = nullptr;
-            QVERIFY(QTest::qWaitFor([&] { return (done = topDialogTitled(QStringLiteral("Download complete"))); }, 30000));
+            QVERIFY(QTest::qWaitFor([&] { return (done = topDialogTitled(QStringLiteral("Download complete"))); }, orvtest::kSlowWorkMs));
             QVERIFY2(offered.endsWith(QLatin1String("shown.html")), qPrintable(offered));
             QCOMPARE(run.frame->MDIGetChildren().size(), tabs);
             QCOMPARE(theDownloadManager.GetCount(), 0);
@@ -817,7 +826,7 @@ private:
         context.screenPos = view->mapToGlobal(context.clientPos);
         QVERIFY(view->ShowContextMenu(*view->GetBrowserApp(), context));
         QMenu* menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, orvtest::kSlowWorkMs));
         QAction* entry = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->data().toInt() == command)

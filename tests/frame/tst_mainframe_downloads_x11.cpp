@@ -42,7 +42,7 @@ using orvtest::HttpResponse;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
 
 // A click as a person makes it: the X server gives it to the window shown at that point.
 bool clickOnScreen(const QWidget* widget)
@@ -90,13 +90,13 @@ struct QuestionWatch
         QWidget* button = buttonOf(question);
         const QPoint target = button->mapToGlobal(button->rect().center());
         covering->move(target - QPoint(covering->width() / 2, covering->height() / 2));
-        covered = QTest::qWaitFor([&] { return covering->frameGeometry().contains(target); }, 5000);
+        covered = QTest::qWaitFor([&] { return covering->frameGeometry().contains(target); }, kWaitMs);
         QTest::qWait(200);
-        above = QTest::qWaitFor([&] { return question && orvtest::isStackedAbove(question, covering); }, 5000);
+        above = QTest::qWaitFor([&] { return question && orvtest::isStackedAbove(question, covering); }, kWaitMs);
         clicked = clickOnScreen(button);
         // A click that went elsewhere leaves the question waiting: it is closed, so that the
         // test ends and tells.
-        answered = QTest::qWaitFor([&] { return !question || !question->isVisible(); }, 5000);
+        answered = QTest::qWaitFor([&] { return !question || !question->isVisible(); }, kWaitMs);
         if (!answered && question) {
             if (auto* dialog = dynamic_cast<CDialog*>(question.data()))
                 dialog->EndDialog(IDCANCEL);
@@ -230,7 +230,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // Saving queues the file: the click went to the question.
-        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, kWaitMs));
         QCOMPARE(theDownloadManager.GetItem(0)->m_strName, QStringLiteral("data.bin"));
         QVERIFY(QTest::qWaitFor([&] { return !shownQuestion(); }, kWaitMs));
         manager->Show(false);
@@ -383,11 +383,15 @@ private slots:
             QVERIFY(orvtest::shownOnScreen(window, kWaitMs));
             windows << window;
         }
-        QTest::qWait(300);
-        // Where the X server has them: Qt may not yet know a window's frame under load.
-        const QRect first = orvtest::serverGeometry(windows.at(0));
-        const QRect second = orvtest::serverGeometry(windows.at(1));
-        // Set off down and to the right, so that the title and the left edge of the first show.
+        // Where the X server has them: Qt may not yet know a window's frame under load. Set off
+        // down and to the right, so that the title and the left edge of the first show.
+        QRect first;
+        QRect second;
+        (void)QTest::qWaitFor([&] {
+            first = orvtest::serverGeometry(windows.at(0));
+            second = orvtest::serverGeometry(windows.at(1));
+            return second.left() - first.left() >= 20 && second.top() - first.top() >= 20;
+        }, kWaitMs);
         QVERIFY2(second.left() - first.left() >= 20 && second.top() - first.top() >= 20,
                  qPrintable(QStringLiteral("%1,%2 and %3,%4").arg(first.x()).arg(first.y()).arg(second.x()).arg(second.y())));
         QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(second));

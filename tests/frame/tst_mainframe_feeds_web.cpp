@@ -68,7 +68,7 @@ bool waitForRendered(QSignalSpy& pages, WebBrowser& browser)
             if (pages.at(seen).at(1).toBool() && browser.ShowsWrittenPage())
                 return true;
         }
-        if (!pages.wait(20000))
+        if (!pages.wait(orvtest::kSlowWorkMs))
             return false;
     }
 }
@@ -258,7 +258,7 @@ private slots:
         const auto okRequested = [this] { return !m_server.requestsFor(QStringLiteral("/ok.png")).isEmpty(); };
         QSignalSpy requests(&m_server, &HttpServer::requestReceived);
         while (!okRequested())
-            QVERIFY(requests.wait(20000));
+            QVERIFY(requests.wait(orvtest::kSlowWorkMs));
         QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.images.length === 1 && document.images[0].complete;")));
 
         QStringList seen;

@@ -28,10 +28,14 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -43,6 +47,15 @@ QByteArray page(const QByteArray& body)
 
 // Waits for the find box's next answer from the page.
 using mainframe_test::openTab;
+
+// A later request the server must see, made by the page now: a page the keys before it would
+// have asked for has reached the server by then.
+bool pageFetches(orvtest::HttpServer& server, COrvView* view, const QString& path)
+{
+    const int before = int(server.requestsFor(path).size());
+    browsertest::call(*view->GetBrowserApp(), QStringLiteral("fetch('%1'); return true;").arg(path));
+    return server.waitForRequestsFor(path, before + 1);
+}
 
 class SearchWaiter : public QObject
 {
@@ -147,15 +160,15 @@ private slots:
         QTest::keyClicks(box->lineEdit(), QStringLiteral("alp"));
         // Every keystroke searched.
         while (answers.count() < 3)
-            QVERIFY(answers.wait(20000));
+            QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(answers.last().first().toBool(), true);
         QCOMPARE(LastFindPosition(view).index, 1);
 
         frame()->SendMessage(WM_COMMAND, 49139);
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(LastFindPosition(view).index, 2);
         frame()->SendMessage(WM_COMMAND, 49140);
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(LastFindPosition(view).index, 1);
         QCOMPARE(box->notFound, FALSE);
         QVERIFY(!notFoundLabel()->isVisible());
@@ -163,7 +176,7 @@ private slots:
         // Nothing found: red box and the label.
         QTest::keyClicks(box->lineEdit(), QStringLiteral("zz"));
         while (answers.count() < 6)
-            QVERIFY(answers.wait(20000));
+            QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(box->notFound, TRUE);
         QVERIFY(notFoundLabel()->isVisible());
         QCOMPARE(notFoundLabel()->caption(), QStringLiteral("Phrase not found."));
@@ -221,10 +234,12 @@ private slots:
         QCOMPARE(frame()->GetTabCount(), tabs + 1);
         CComboBoxURL* address = GetAddressCombo();
         QVERIFY(address);
-        // The tab's page comes in and puts its address into the box before the user types (a
-        // blank page may leave the box empty).
-        (void)QTest::qWaitFor([&] { return !address->editText().isEmpty(); }, 3000);
-        QTest::qWait(200);
+        // The tab's page comes in, loaded or failed, and puts its address into the box before the
+        // user types (a blank page may leave the box empty).
+        auto* view = dynamic_cast<COrvView*>(frame()->GetActiveTabView());
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(view->m_nLoadStage == 3 || browsertest::waitForTopLevel(done));
         // The box's edit has the keyboard (an editable combo box takes it for its edit).
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus);
@@ -246,7 +261,7 @@ private slots:
         QSignalSpy answers(&waiter, &SearchWaiter::done);
         g_Settings.HighlightAll = 0;
         frame()->SendMessage(WM_COMMAND, 49139);
-        QVERIFY(answers.count() == 1 || answers.wait(20000));
+        QVERIFY(answers.count() == 1 || answers.wait(orvtest::kSlowWorkMs));
         QVERIFY(!notFoundLabel()->isVisible());
         QVERIFY(box->lineEdit()->palette().color(QPalette::Base) != QColor(255, 102, 102));
     }
@@ -267,7 +282,7 @@ private slots:
         QSignalSpy answers(&waiter, &SearchWaiter::done);
         QTest::keyClicks(box->lineEdit(), QStringLiteral("ALPHA"));
         while (answers.count() < 5)
-            QVERIFY(answers.wait(20000));
+            QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         const QString marks = QStringLiteral("return document.querySelectorAll('font[data-orvella-highlight]').length;");
         QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 3);
 
@@ -281,10 +296,10 @@ private slots:
 
         // On again, then Next: the marks go and the option is off for good.
         frame()->SendMessage(WM_COMMAND, 49141);
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 3);
         frame()->SendMessage(WM_COMMAND, 49139);
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(g_Settings.HighlightAll, 0);
         QCOMPARE(browsertest::call(*view->GetBrowserApp(), marks).toInt(), 0);
         // Match case is on and the box holds "ALPHA": nothing found.
@@ -306,7 +321,7 @@ private slots:
         QCOMPARE(answers.count(), 0);
         // Leaving the box runs one forward search.
         view->GetBrowserApp()->widget()->setFocus();
-        QVERIFY(answers.wait(20000));
+        QVERIFY(answers.wait(orvtest::kSlowWorkMs));
         QCOMPARE(answers.count(), 1);
         QCOMPARE(LastFindPosition(view).index, 1);
         QCOMPARE(LastFindPosition(view).count, 1);
@@ -347,6 +362,87 @@ private slots:
         QTest::keyClick(box->lineEdit(), Qt::Key_Alt);
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         QCOMPARE(int(frame()->MDIGetChildren().size()), 2);
+    }
+
+    // With words typed, a key or the wheel on the closed search box only chooses the engine:
+    // Enter then searches once, with that engine and the words as they are then. A row clicked
+    // in the open list searches at once.
+    void searchBoxKeysChooseTheEngine_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("engine");
+        QTest::newRow("Up") << QStringLiteral("Up") << 0;
+        QTest::newRow("Down") << QStringLiteral("Down") << 2;
+        QTest::newRow("PageUp") << QStringLiteral("PgUp") << 0;
+        QTest::newRow("PageDown") << QStringLiteral("PgDown") << 2;
+        QTest::newRow("Ctrl+PageDown") << QStringLiteral("Ctrl+PgDown") << 2;
+        QTest::newRow("wheel") << QStringLiteral("wheel") << 2;
+        QTest::newRow("row clicked in the list") << QStringLiteral("click") << 2;
+    }
+    void searchBoxKeysChooseTheEngine()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, engine);
+        g_SearchEngines.clear();
+        for (int i = 0; i < 3; ++i) {
+            ENGINE entry;
+            entry.title = QStringLiteral("Engine %1").arg(i);
+            entry.keyword = QStringLiteral("e%1").arg(i);
+            entry.url = m_server.url(QStringLiteral("/search")).toString() + QStringLiteral("?e=%1&q=%s").arg(i);
+            entry.isChecked = i == 1;
+            g_SearchEngines.append(entry);
+        }
+        m_run.reset();
+        m_run = std::make_unique<mainframe_test::ShownFrame>();
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        auto* box = qobject_cast<CComboBoxSearch*>(frame()->GetCommandBars()->findControl(CComboBoxSearch::kCommandId));
+        QVERIFY(box);
+        QCOMPARE(box->currentEngine, 1);
+        const qsizetype searchesBefore = m_server.requestsFor(QStringLiteral("/search")).size();
+
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClicks(focus, QStringLiteral("kettle"));
+        QCOMPARE(box->editText(), QStringLiteral("kettle"));
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QString words = QStringLiteral("kettle");
+        if (how == QLatin1String("wheel")) {
+            QComboBox* combo = box->comboBox();
+            const QPointF at = combo->rect().center();
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        } else if (how == QLatin1String("click")) {
+            QTest::keyClick(focus, Qt::Key_F4);
+            QAbstractItemView* list = box->comboBox()->view();
+            QTRY_VERIFY(list->isVisible());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(engine, 0)).center());
+        } else {
+            const QKeyCombination key = QKeySequence::fromString(how)[0];
+            QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+        }
+        QCOMPARE(box->currentEngine, engine);
+        QCOMPARE(box->editText(), QStringLiteral("kettle"));
+        if (how != QLatin1String("click")) {
+            // The tab stays where it is: its address shows in the address box.
+            QCOMPARE(GetAddressCombo()->editText(), m_server.url(QStringLiteral("/words.html")).toString());
+            QVERIFY(pageFetches(m_server, view, QStringLiteral("/ping")));
+            QCOMPARE(m_server.requestsFor(QStringLiteral("/search")).size(), searchesBefore);
+            // More words, then Enter: the search is made of what the box holds then.
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" pot"));
+            words = QStringLiteral("kettle%20pot");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        const QByteArray target = "/search?e=" + QByteArray::number(engine) + "&q=" + words.toLatin1();
+        QVERIFY(browsertest::waitForTopLevel(done, m_server.url(QString::fromLatin1(target))));
+        const QList<orvtest::HttpRequest> searches = m_server.requestsFor(QStringLiteral("/search")).mid(searchesBefore);
+        QCOMPARE(searches.size(), 1);
+        QCOMPARE(searches.first().target, target);
     }
 
     void favoriteLinkMenu_data();

@@ -127,6 +127,7 @@ private slots:
         m_server.addPage(QStringLiteral("/flood.html"), page("Flood"));
         m_server.addPage(QStringLiteral("/link.html"),
                          page("Link", "<a id=link href=\"/b.html\" style=\"font-size:40px\">Page B</a>"));
+        m_server.addStatus(QStringLiteral("/nocontent"), 204);
         // Headers and the start of the page, then nothing until released.
         m_server.route(QStringLiteral("/slow.html"),
                        orvtest::HttpResponse::ok(page("Slow", QByteArray(4000, 'x'))).stallingAfter(200));
@@ -163,10 +164,10 @@ private slots:
         QSignalSpy status(&browser, &orv::webcontrol::WebBrowser::StatusTextChange);
         QTest::mouseMove(browsertest::inputWidget(browser), at);
         while (status.isEmpty() || status.last().at(0).toString() != linkAddress)
-            QVERIFY(status.wait(20000));
+            QVERIFY(status.wait(orvtest::kSlowWorkMs));
         QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, at);
         QMenu* menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, orvtest::kSlowWorkMs));
         QAction* openInTab = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->text().remove(u'&') == QStringLiteral("Open in New Tab"))
@@ -174,12 +175,12 @@ private slots:
         }
         QVERIFY(openInTab);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(openInTab).center());
-        QTRY_COMPARE_WITH_TIMEOUT(run.frame->MDIGetChildren().size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(run.frame->MDIGetChildren().size(), 2, orvtest::kSlowWorkMs);
         auto* behind = dynamic_cast<COrvView*>(run.frame->MDIGetChildren().last()->GetActiveView());
         QVERIFY(behind && behind != view);
         QTRY_COMPARE_WITH_TIMEOUT(behind->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/b.html")).toString(),
                                   20000);
-        QTRY_COMPARE_WITH_TIMEOUT(behind->GetDocument()->GetTitle(), QStringLiteral("Page B"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(behind->GetDocument()->GetTitle(), QStringLiteral("Page B"), orvtest::kSlowWorkMs);
         QCOMPARE(run.frame->GetActiveTabView(), view);
         QCOMPARE(box->editText(), shownAddress);
     }
@@ -199,7 +200,7 @@ private slots:
         const QPoint at = browsertest::centreOf(browser, QStringLiteral("pic"));
         QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, at);
         QMenu* menu = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, orvtest::kSlowWorkMs));
         QAction* copy = nullptr;
         bool save = false;
         for (QAction* action : menu->actions()) {
@@ -209,7 +210,7 @@ private slots:
         QVERIFY(copy && save);
         copy->trigger();
         menu->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->image().isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->image().isNull(), orvtest::kSlowWorkMs);
         QCOMPARE(QGuiApplication::clipboard()->image().pixelColor(5, 5), QColor(Qt::blue));
     }
 
@@ -225,7 +226,7 @@ private slots:
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
         QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         view->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
-        QVERIFY(stalled.wait(20000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QVERIFY(run.stopShown());
         QVERIFY(!run.refreshShown());
 
@@ -264,6 +265,39 @@ private slots:
         QCOMPARE(view->m_history.m_nHistoryPos, 0);
     }
 
+    // An address typed into the box that answers 204 No Content loads nothing: the load ends,
+    // Refresh is back, and the box shows the page the tab still shows.
+    void addressWithoutContentEndsTheLoad()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        const QString shown = m_server.url(QStringLiteral("/a.html")).toString();
+        COrvView* view = openTab(QUrl(shown));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        const int asked = int(m_server.requestsFor(QStringLiteral("/nocontent")).size());
+        QSignalSpy ended(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DownloadComplete);
+        QLineEdit* edit = box->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, m_server.url(QStringLiteral("/nocontent")).toString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(m_server.waitForRequestsFor(QStringLiteral("/nocontent"), asked + 1));
+        QVERIFY(!ended.isEmpty() || ended.wait(20000));
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+        QCOMPARE(box->editText(), shown);
+        QCOMPARE(view->GetBrowserApp()->LocationURL(), shown);
+        QCOMPARE(view->m_nLoadStage, 3);
+
+        // The next page loads and completes as any other.
+        QVERIFY(navigateAndWait(view, m_server.url(QStringLiteral("/b.html"))));
+        QCOMPARE(box->editText(), m_server.url(QStringLiteral("/b.html")).toString());
+        QVERIFY(run.refreshShown());
+        QCOMPARE(view->m_history.m_arrHistory, (QStringList{shown, m_server.url(QStringLiteral("/b.html")).toString()}));
+    }
+
     void stopCommandEndsTheLoad()
     {
         FrameRun run;
@@ -272,7 +306,7 @@ private slots:
         QVERIFY(view);
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
         view->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
-        QVERIFY(stalled.wait(20000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QVERIFY(run.stopShown());
         run.frame->SendMessage(WM_COMMAND, ID_VIEW_STOP);
         QVERIFY(run.refreshShown());
@@ -312,7 +346,7 @@ private slots:
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
         COrvView* loading = OpenUrlInTab(FALSE, m_server.url(QStringLiteral("/slow.html")).toString(), FALSE, FALSE, TRUE);
         QVERIFY(loading);
-        QVERIFY(stalled.wait(20000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QCOMPARE(run.activeView(), loading);
         QVERIFY(run.stopShown());
 
@@ -338,7 +372,7 @@ private slots:
         m_server.releaseStalled();
         QVERIFY(browsertest::waitForTopLevel(done));
         loading->Navigate2(m_server.url(QStringLiteral("/slow.html")).toString());
-        QVERIFY(stalled.wait(20000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QVERIFY(run.refreshShown());
         QVERIFY(!run.stopShown());
     }
@@ -614,7 +648,7 @@ private slots:
         QVERIFY2(last.contains(QLatin1String("?step=")), qPrintable(last));
         const QString finalCaption = MainCaptionText(QStringLiteral("Flood done"));
         while (run.frame->GetWindowText() != finalCaption)
-            QVERIFY2(captions.wait(20000), qPrintable(run.frame->GetWindowText()));
+            QVERIFY2(captions.wait(orvtest::kSlowWorkMs), qPrintable(run.frame->GetWindowText()));
 
         QCOMPARE(child->windowTitle(), QStringLiteral("Flood done"));
         QCOMPARE(GetAddressCombo()->editText(), last);

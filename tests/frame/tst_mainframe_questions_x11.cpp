@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
 constexpr int ID_CONTENT_FILTER = 164;
 
 bool clickAt(const QPoint& at)
@@ -143,15 +143,18 @@ private slots:
             if (++runs > 1)
                 return IDCANCEL;
             shown = orvtest::shownOnScreen(&dialog, kWaitMs);
-            above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(&dialog, run.frame); }, 5000);
-            // Out of the way of the menu, as a user may move it.
+            above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(&dialog, run.frame); }, kWaitMs);
+            // Out of the way of the menu, as a user may move it: the X server no longer has it,
+            // with its title bar, over the menu's title.
+            const QPoint title = path.bar->mapToGlobal(path.bar->actionGeometry(path.title).center());
             dialog.move(run.frame->geometry().center());
-            QTest::qWait(300);
-            if (!clickAt(path.bar->mapToGlobal(path.bar->actionGeometry(path.title).center())))
+            (void)QTest::qWaitFor([&] { return !orvtest::serverGeometry(&dialog).adjusted(-16, -48, 16, 16).contains(title); },
+                            kWaitMs);
+            if (!clickAt(title))
                 return IDCANCEL;
-            menuOpened = QTest::qWaitFor([&] { return path.title->menu()->isVisible(); }, 1500);
             // The window manager activated the clicked window; the keyboard goes on to the dialog.
-            keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(&dialog); }, 3000);
+            keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(&dialog); }, kWaitMs);
+            menuOpened = QTest::qWaitFor([&] { return path.title->menu()->isVisible(); }, 1500);
             if (menuOpened && path.menu->isVisible()) {
                 clickAt(path.menu->mapToGlobal(path.menu->actionGeometry(path.entry).center()));
                 QTest::qWait(1000);
@@ -209,11 +212,11 @@ private slots:
             // The manager right under the button: only a question above it gets the click.
             const QPoint target = cancel->mapToGlobal(cancel->rect().center());
             manager->move(target - QPoint(manager->width() / 2, manager->height() / 2));
-            covered = QTest::qWaitFor([&] { return manager->frameGeometry().contains(target); }, 5000);
+            covered = QTest::qWaitFor([&] { return manager->frameGeometry().contains(target); }, kWaitMs);
             QTest::qWait(200);
-            above = QTest::qWaitFor([&] { return question && orvtest::isStackedAbove(question, manager); }, 5000);
+            above = QTest::qWaitFor([&] { return question && orvtest::isStackedAbove(question, manager); }, kWaitMs);
             clickOnScreen(cancel);
-            answered = QTest::qWaitFor([&] { return !question || !question->isVisible(); }, 5000);
+            answered = QTest::qWaitFor([&] { return !question || !question->isVisible(); }, kWaitMs);
             // A click that went elsewhere leaves the question open: it is closed so the test ends.
             if (!answered && question)
                 static_cast<QDialog*>(question.data())->reject();

@@ -72,7 +72,7 @@ public:
     NotDefaultBrowser() : FakeDesktopSettings(QStringLiteral("echo no; exit 0"), QStringLiteral("exit 1")) {}
 };
 
-constexpr int kShownMs = 20000;
+constexpr int kShownMs = orvtest::kSlowWorkMs;
 
 // The start-up prompts come on a timer after the start, and a first start opens the first-run
 // page in a tab of its own then. The view in front once they have come, or null.
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(frame);
 
         const QRect screen = frame->screen()->availableGeometry();
-        const bool filled = QTest::qWaitFor([&] { return frame->frameGeometry() == screen; }, 20000);
+        const bool filled = QTest::qWaitFor([&] { return frame->frameGeometry() == screen; }, kShownMs);
         QVERIFY2(filled, qPrintable(describe(frame)));
         QVERIFY2(frame->isMaximized(), qPrintable(describe(frame)));
 
@@ -167,8 +167,8 @@ private slots:
                 return IDCANCEL;
             // Past the frame's delayed show, which raises the window the user sees first.
             QTest::qWait(2000);
-            above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(&dialog, frame); }, 3000);
-            keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(&dialog); }, 3000);
+            above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(&dialog, frame); }, kShownMs);
+            keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(&dialog); }, kShownMs);
             return IDCANCEL;
         });
         run.start();
@@ -182,9 +182,9 @@ private slots:
         CMainFrame* frame = run.frame();
         QVERIFY(frame);
         CStartupDlg* startup = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (startup = mainframe_test::openStartupDialog(*frame)) != nullptr; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return (startup = mainframe_test::openStartupDialog(*frame)) != nullptr; }, kShownMs));
         QVERIFY(orvtest::shownOnScreen(startup, kShownMs));
-        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(startup, frame); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(startup, frame); }, kShownMs));
         run.end();
     }
 
@@ -202,7 +202,7 @@ private slots:
         CMainFrame* frame = run.frame();
         QVERIFY(frame && run.view());
         const QRect screen = frame->screen()->availableGeometry();
-        QVERIFY2(QTest::qWaitFor([&] { return frame->isMaximized() && frame->frameGeometry() == screen; }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return frame->isMaximized() && frame->frameGeometry() == screen; }, kShownMs),
                  qPrintable(describe(frame)));
 
         // What the restarted copy's timer does a second after its start.
@@ -240,7 +240,7 @@ private slots:
             return frame->isMaximized() && shown.left() == screen.left() && shown.width() == screen.width()
                 && shown.bottom() == screen.bottom();
         };
-        QVERIFY2(QTest::qWaitFor(filled, 20000),
+        QVERIFY2(QTest::qWaitFor(filled, kShownMs),
                  qPrintable(describe(frame) + QStringLiteral(" on the server ")
                             + QDebug::toString(orvtest::serverGeometry(frame))));
 
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(frame);
         const QRect screen = frame->screen()->availableGeometry();
         const bool placed = QTest::qWaitFor(
-            [&] { return frame->frameGeometry() != frame->geometry() && screen.contains(frame->frameGeometry()); }, 20000);
+            [&] { return frame->frameGeometry() != frame->geometry() && screen.contains(frame->frameGeometry()); }, kShownMs);
         QVERIFY2(placed, qPrintable(describe(frame)));
         QVERIFY2(!frame->isMaximized(), qPrintable(describe(frame)));
 
@@ -303,7 +303,7 @@ private slots:
 
         // Placed once the window manager has put its frame around it.
         const bool placed = QTest::qWaitFor(
-            [&] { return frame->frameGeometry() != frame->geometry() && frame->geometry() == stored; }, 20000);
+            [&] { return frame->frameGeometry() != frame->geometry() && frame->geometry() == stored; }, kShownMs);
         QVERIFY2(placed, qPrintable(describe(frame)));
         QVERIFY2(!frame->isMaximized(), qPrintable(describe(frame)));
 

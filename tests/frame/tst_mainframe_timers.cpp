@@ -534,7 +534,7 @@ private slots:
         QSignalSpy loaded(first->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         while (first->GetBrowserApp()->LocationURL().isEmpty()
                || first->GetBrowserApp()->LocationURL() == QLatin1String("about:blank"))
-            QVERIFY(loaded.wait(20000));
+            QVERIFY(loaded.wait(orvtest::kSlowWorkMs));
         // The control's own location, not the document's stored address, is what is opened.
         const QString page = first->GetBrowserApp()->LocationURL();
         first->GetOrvDoc()->SetUrl(QStringLiteral("http://stale.example/"));

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
 
 // What reached the pane's drop.
 struct DropWatch : QObject
@@ -76,7 +76,7 @@ private slots:
         run.frame->SendMessage(WM_COMMAND, 32798);
         auto* notepad = run.frame->findChild<CNotepadCtrl*>();
         QVERIFY(notepad);
-        QVERIFY(QTest::qWaitForWindowExposed(run.frame));
+        QVERIFY(QTest::qWaitForWindowExposed(run.frame, kWaitMs));
         QTRY_VERIFY(notepad->isVisible() && notepad->width() > 40 && notepad->height() > 40);
         notepad->setPlainText(QStringLiteral("earlier notes\n"));
         DropWatch watch;

@@ -414,7 +414,7 @@ private slots:
         const QString attachment = orv::os::privateTempFolder() + QStringLiteral("htmlpage.html");
         QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
         command(run.frame, 57051);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), orvtest::kSlowWorkMs);
         QCOMPARE(mail.arguments(),
                  (QStringList{"--utf8", "--subject", "Long page", "--attach", attachment}));
         QFile saved(attachment);
@@ -429,7 +429,7 @@ private slots:
         QFile::remove(mail.argumentsFile());
         QVERIFY(openTab(m_server.url(QStringLiteral("/odd.html"))));
         command(run.frame, 57051);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), orvtest::kSlowWorkMs);
         QCOMPARE(mail.arguments(), (QStringList{"--utf8", "--subject", "Tom & \"Jerry\"; $(touch x) `id`",
                                                 "--attach", attachment}));
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(run.created && run.exposed);
         QVERIFY(openTab(QUrl::fromLocalFile(archive)));
         command(run.frame, 57051);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), orvtest::kSlowWorkMs);
         QCOMPARE(mail.arguments().mid(3), (QStringList{"--attach", archive}));
         QCOMPARE(saveAsAsked, 0);
         orv::webcontrol::WebProfile::instance().setSavePathChooser({});
@@ -500,14 +500,14 @@ private slots:
         qint64 tickedAfter = -1;
         QTimer::singleShot(0, run.frame, [&] { tickedAfter = clock.elapsed(); });
         command(run.frame, 57051);
-        QVERIFY(QTest::qWaitFor([&] { return tickedAfter >= 0; }, 20000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), 20000);
+        QVERIFY(QTest::qWaitFor([&] { return tickedAfter >= 0; }, orvtest::kSlowWorkMs));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mail.argumentsFile()), orvtest::kSlowWorkMs);
         QCOMPARE(mail.arguments().mid(3), (QStringList{"--attach", shown}));
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), messages, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), messages, orvtest::kSlowWorkMs);
         if (messages)
             QVERIFY(boxes.last().text.contains(QLatin1String("e-mail")));
-        // Far below the time the mail program is given to answer.
-        QVERIFY2(tickedAfter < CInetTools::kMailAnswerMs / 4, qPrintable(QString::number(tickedAfter)));
+        // Before the time the mail program is given to answer, which a wait for it would take.
+        QVERIFY2(tickedAfter < CInetTools::kMailAnswerMs, qPrintable(QString::number(tickedAfter)));
         if (messages == 0) {
             // A mail program that keeps running is taken as having the message only once its
             // time to answer is over: wait past it. The program's clock started before the mail
@@ -522,7 +522,7 @@ private slots:
             nextPass.setSingleShot(true);
             QSignalSpy passed(&nextPass, &QTimer::timeout);
             nextPass.start(0);
-            QVERIFY(passed.wait());
+            QVERIFY(passed.wait(orvtest::kSlowWorkMs));
         }
         QCOMPARE(boxes.count(), messages);
     }

@@ -15,6 +15,8 @@
 #include "tabs/TabOpening.h"
 #include "view/OrvView.h"
 #include "view/PagePrinting.h"
+#include "view/PrintedPages.h"
+#include "view/PrinterPageSender.h"
 #include "view/PrintPreviewWindow.h"
 
 #include "platform/framework/MessageBox.h"
@@ -46,8 +48,10 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace mainframe_test;
@@ -62,6 +66,54 @@ constexpr UINT kPrintPreview = 57609;
 // preview.
 const QByteArray kMovingPage = "<html><head><title>Moving page</title><meta http-equiv=\"refresh\" "
                                "content=\"8;url=short.html\"></head><body><p>The page that moves on.</p></body></html>";
+
+// Its pages are made only once the test lets the server answer: told by the engine that it is
+// about to be printed, the page asks the server and waits for the answer.
+const QByteArray kHeldPage = "<html><head><title>Held page</title><script>"
+                             "window.addEventListener('beforeprint', function() {"
+                             "  var request = new XMLHttpRequest();"
+                             "  request.open('GET', '/hold', false);"
+                             "  request.send();"
+                             "});</script></head><body><p>One screen of text, printed when let.</p></body></html>";
+
+// How long the pages may take before the "Preparing pages…" window shows.
+constexpr int kPreparingDelayMs = 500;
+
+// Three pages, each one colour over most of its paper: red, green, blue.
+const QByteArray kColourPages =
+    "<html><head><title>Colours</title><style>div{height:100mm;-webkit-print-color-adjust:exact;"
+    "print-color-adjust:exact}</style></head><body><div style=\"background:#f00;break-after:page\"></div>"
+    "<div style=\"background:#0f0;break-after:page\"></div><div style=\"background:#00f\"></div></body></html>";
+
+// The colour most of a page shows: "r", "g" or "b".
+QChar pageColour(const QImage& page)
+{
+    const QImage image = page.convertToFormat(QImage::Format_RGB32);
+    qint64 sums[3] = {0, 0, 0};
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            sums[0] += qRed(row[x]);
+            sums[1] += qGreen(row[x]);
+            sums[2] += qBlue(row[x]);
+        }
+    }
+    // White paper adds to all three alike.
+    const int most = int(std::max_element(sums, sums + 3) - sums);
+    return QLatin1Char("rgb"[most]);
+}
+
+// The colours of a PDF's pages in order.
+QString pageColours(const QString& pdf)
+{
+    QPdfDocument document;
+    if (document.load(pdf) != QPdfDocument::Error::None)
+        return QStringLiteral("unreadable");
+    QString colours;
+    for (int page = 0; page < document.pageCount(); ++page)
+        colours += pageColour(document.render(page, (document.pagePointSize(page) / 4).toSize()));
+    return colours;
+}
 
 QByteArray longPage(int paragraphs = 400)
 {
@@ -331,6 +383,9 @@ private slots:
         m_server.addPage(QStringLiteral("/short.html"),
                          "<html><head><title>Short page</title></head><body><p>One screen of text.</p></body></html>");
         m_server.addPage(QStringLiteral("/moving.html"), kMovingPage);
+        m_server.addPage(QStringLiteral("/held.html"), kHeldPage);
+        m_server.route(QStringLiteral("/hold"), orvtest::HttpResponse::ok("go", "text/plain").answeringOnRelease());
+        m_server.addPage(QStringLiteral("/colours.html"), kColourPages);
         appWithTabs();
     }
 
@@ -343,40 +398,72 @@ private slots:
     }
 
     // The preview shows every page of the engine's PDF. While they are prepared a busy cursor
-    // shows, and a window with Cancel once that takes a while: a page ready at once shows none.
+    // shows, and a window with Cancel once that takes longer than the window's delay: never
+    // before the delay, once at most, and it goes with the pages. Pages ready before the delay
+    // end show none then or later; a page whose pages are held past it (its script asks the server
+    // on its way to print and waits for the answer) shows the window until they come.
     void previewShowsThePagesWhenPrepared_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("leastPages");
-        QTest::addColumn<bool>("waitWindow");
-        QTest::newRow("one screen: no wait window") << QStringLiteral("/short.html") << 1 << false;
-        QTest::newRow("hundreds of pages: the wait window") << QStringLiteral("/longest.html") << 200 << true;
+        QTest::addColumn<bool>("held");
+        QTest::newRow("one screen") << QStringLiteral("/short.html") << 1 << false;
+        QTest::newRow("one screen, its pages held past the delay") << QStringLiteral("/held.html") << 1 << true;
+        QTest::newRow("hundreds of pages") << QStringLiteral("/longest.html") << 200 << false;
     }
     void previewShowsThePagesWhenPrepared()
     {
         QFETCH(QString, page);
         QFETCH(int, leastPages);
-        QFETCH(bool, waitWindow);
+        QFETCH(bool, held);
         ShownFrame run;
         COrvView* view = openTab(m_server.url(page));
         QVERIFY(view);
+        const auto release = qScopeGuard([this] { m_server.releaseStalled(); });
+        const int holdsBefore = int(m_server.requestsFor(QStringLiteral("/hold")).size());
         PreparingWindowWatch watch;
+        // Two moments of the test's own clock, started before the window's delay: the first comes
+        // before that delay can end, the second after it, however late either is served.
+        QTimer withinDelay;
+        QTimer pastDelay;
+        for (QTimer* timer : {&withinDelay, &pastDelay}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+        }
+        bool shownWithinDelay = true;
+        bool pagesWithinDelay = false;
+        connect(&withinDelay, &QTimer::timeout, this, [&] {
+            shownWithinDelay = watch.shown > 0;
+            pagesWithinDelay = previewPages() != nullptr;
+        });
+        QSignalSpy delayPassed(&pastDelay, &QTimer::timeout);
+        withinDelay.start(kPreparingDelayMs * 4 / 5);
+        pastDelay.start(kPreparingDelayMs * 2);
         command(run.frame, kPrintPreview);
         QVERIFY(busyCursorShown());
-        if (waitWindow) {
-            QVERIFY(waitFor([] { return preparing() != nullptr; }, 20000));
+        QVERIFY(!preparing());
+        if (held) {
+            QVERIFY(m_server.waitForRequestsFor(QStringLiteral("/hold"), holdsBefore + 1));
+            QVERIFY(waitFor([] { return preparing() != nullptr; }, orvtest::kSlowWorkMs));
             QCOMPARE(preparing()->findChild<QPushButton*>()->text(), QStringLiteral("Cancel"));
             QVERIFY(busyCursorShown());
+            QVERIFY(!previewPages());
+            m_server.releaseStalled();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(previewPages(), orvtest::kSlowWorkMs);
         QVERIFY2(previewPages()->pageCount() >= leastPages, qPrintable(QString::number(previewPages()->pageCount())));
         QVERIFY(!preparing());
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(watch.shown, waitWindow ? 1 : 0);
-        if (!waitWindow) {
-            // Nor later: the window's delay ended with the preparation.
-            QTest::qWait(700);
+        QVERIFY(delayPassed.count() || delayPassed.wait(orvtest::kSlowWorkMs));
+        QVERIFY(!shownWithinDelay);
+        QVERIFY(!preparing());
+        if (held)
+            QCOMPARE(watch.shown, 1);
+        else if (pagesWithinDelay)
             QCOMPARE(watch.shown, 0);
+        else
+            QVERIFY(watch.shown <= 1);
+        if (leastPages == 1) {
             shown<PrintPreviewWindow>().first()->reject();
             return;
         }
@@ -388,7 +475,7 @@ private slots:
         // The preview ended: the next one opens.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         command(run.frame, kPrintPreview);
-        QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(previewPages(), orvtest::kSlowWorkMs);
     }
 
     // A second Print or Print Preview while the first prepares its pages is not taken.
@@ -420,20 +507,27 @@ private slots:
     void cancelEndsThePreparation()
     {
         ShownFrame run;
-        QVERIFY(openTab(m_server.url(QStringLiteral("/longest.html"))));
+        QVERIFY(openTab(m_server.url(QStringLiteral("/held.html"))));
+        const auto release = qScopeGuard([this] { m_server.releaseStalled(); });
+        PreviewWatch previews;
+        const int holdsBefore = int(m_server.requestsFor(QStringLiteral("/hold")).size());
         command(run.frame, kPrintPreview);
-        QVERIFY(waitFor([] { return preparing() != nullptr; }, 20000));
+        QVERIFY(m_server.waitForRequestsFor(QStringLiteral("/hold"), holdsBefore + 1));
+        QVERIFY(waitFor([] { return preparing() != nullptr; }, orvtest::kSlowWorkMs));
         QPointer<QProgressDialog> window = preparing();
         window->findChild<QPushButton*>()->click();
         QVERIFY(!preparing());
         QVERIFY(!QApplication::overrideCursor());
-        // The engine's pages of the cancelled preparation open no preview when they come.
-        QTest::qWait(5000);
-        QVERIFY(shown<PrintPreviewWindow>().isEmpty());
+        // The engine's pages of the cancelled preparation open no preview when they come. The
+        // engine answers in turn: once the next preview shows, those pages came before it.
+        m_server.releaseStalled();
         command(run.frame, kPrintPreview);
         QVERIFY(busyCursorShown());
-        QTRY_VERIFY_WITH_TIMEOUT(previewPages(), 60000);
+        QVERIFY(m_server.waitForRequestsFor(QStringLiteral("/hold"), holdsBefore + 2));
+        m_server.releaseStalled();
+        QTRY_VERIFY_WITH_TIMEOUT(previewPages(), orvtest::kSlowWorkMs);
         QCOMPARE(shown<PrintPreviewWindow>().size(), 1);
+        QCOMPARE(previews.shown, 1);
     }
 
     // A tab closed while its pages are prepared ends that work; the program goes on.
@@ -473,7 +567,7 @@ private slots:
         QVERIFY(busyCursorShown());
         QSignalSpy gone(frame.data(), &QObject::destroyed);
         QTimer::singleShot(0, frame, [frame] { frame->SendMessage(WM_COMMAND, ID_APP_EXIT_ORV, 0); });
-        QVERIFY(gone.wait(30000));
+        QVERIFY(gone.wait(orvtest::kSlowWorkMs));
         QVERIFY(!preparing());
         QVERIFY(shown<PrintPreviewWindow>().isEmpty());
         QVERIFY(!QApplication::overrideCursor());
@@ -505,7 +599,7 @@ private slots:
         // The last page, from the tool bar.
         preview->findChild<QAction*>(QStringLiteral("lastPageAction"))->trigger();
         while (!drawn.contains(pages - 1))
-            QVERIFY(rendered.wait(30000));
+            QVERIFY(rendered.wait(orvtest::kSlowWorkMs));
         QCOMPARE(preview->findChild<QLineEdit*>(QStringLiteral("pageNumber"))->text(), QString::number(pages));
         QVERIFY(!drawn.contains(pages / 2));
         QVERIFY(darkPixels(view->viewport()) > 100);
@@ -521,7 +615,7 @@ private slots:
         const int twice = qFloor(paper.width() / 72.0 * view->logicalDpiX() * 2 * view->devicePixelRatioF());
         lastSize = QSize();
         while (lastSize.width() < twice)
-            QVERIFY2(rendered.wait(30000), qPrintable(QStringLiteral("%1 < %2").arg(lastSize.width()).arg(twice)));
+            QVERIFY2(rendered.wait(orvtest::kSlowWorkMs), qPrintable(QStringLiteral("%1 < %2").arg(lastSize.width()).arg(twice)));
         QVERIFY(darkPixels(view->viewport()) > 100);
         QVERIFY(!drawn.contains(pages / 2));
     }
@@ -696,7 +790,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!setup || !setup->isVisible());
         if (exit) {
-            QVERIFY(gone.count() == 1 || gone.wait(30000));
+            QVERIFY(gone.count() == 1 || gone.wait(orvtest::kSlowWorkMs));
         } else {
             QVERIFY(!view);
             QVERIFY(frame);
@@ -730,7 +824,7 @@ private slots:
         const QString pdf = dialogs.first()->printer()->outputFileName();
         QVERIFY2(pdf.endsWith(QLatin1String("/Long page.pdf")), qPrintable(pdf));
         QMetaObject::invokeMethod(dialogs.first(), "accept", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(busyCursorShown(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(busyCursorShown(), orvtest::kSlowWorkMs);
         QTRY_VERIFY_WITH_TIMEOUT(!busyCursorShown(), 60000);
         QPdfDocument document;
         QCOMPARE(document.load(pdf), QPdfDocument::Error::None);
@@ -806,7 +900,7 @@ private slots:
         QVERIFY(view);
         PreviewWatch previews;
         QVERIFY(pickFromFileMenu(run.frame, kPrintPreview));
-        QVERIFY(waitFor([] { return preparing() != nullptr; }, 20000));
+        QVERIFY(waitFor([] { return preparing() != nullptr; }, orvtest::kSlowWorkMs));
 
         CComboBoxURL* box = GetAddressCombo();
         QVERIFY(box);
@@ -903,6 +997,57 @@ private slots:
         const qreal fullWidth = points.width() / 72.0 * QGuiApplication::primaryScreen()->logicalDotsPerInch();
         QVERIFY2(qAbs(fullWidth * percent / 100 - stepped) <= 2,
                  qPrintable(QStringLiteral("%1 shows %2 pixels").arg(zoom->currentText()).arg(stepped)));
+    }
+
+    // A printer gets the page's pages as images in the order chosen: the last page first with
+    // Reverse. The print system makes the copies of the job it gets and collates them, so the
+    // job holds each page once, in that order.
+    void printerGetsThePagesInTheOrderChosen_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("in order") << false << 1 << QStringLiteral("rgb");
+        QTest::newRow("reverse") << true << 1 << QStringLiteral("bgr");
+        QTest::newRow("reverse, two copies collated") << true << 2 << QStringLiteral("bgr");
+    }
+    void printerGetsThePagesInTheOrderChosen()
+    {
+        QFETCH(bool, reverse);
+        QFETCH(int, copies);
+        QFETCH(QString, order);
+        ShownFrame run;
+        COrvView* view = openTab(m_server.url(QStringLiteral("/colours.html")));
+        QVERIFY(view);
+        const QPageLayout layout = PagePrinter().pageLayout();
+        QByteArray pdf;
+        bool made = false;
+        view->GetBrowserApp()->PrintToPdfData(layout, {}, [&](const QByteArray& data) {
+            pdf = data;
+            made = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return made; }, 60000));
+        PrintedPages pages;
+        QVERIFY(pages.Load(pdf, layout));
+        QCOMPARE(pages.PageCount(), 3);
+
+        // What the printer's job gets: the print system is handed this same PDF of page images.
+        QTemporaryDir folder;
+        const QString job = folder.filePath(QStringLiteral("job.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(job);
+        printer.setPageLayout(layout);
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(copies > 1);
+        printer.setPageOrder(reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+        PrinterPageSender sender(pages, printer);
+        QSignalSpy finished(&sender, &PrinterPageSender::finished);
+        QVERIFY(sender.Start());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(sender.Sent(), 3);
+        QCOMPARE(pageColours(job), order);
     }
 
     // Copies and Reverse do not apply to a PDF file, which holds the page once in order: the

@@ -120,7 +120,7 @@ private slots:
         mainframe_test::appWithTabs().m_pMainWnd = nullptr;
         QVERIFY(view);
         frame->SendMessage(WM_COMMAND, kPrintPreview, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(preparing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(preparing(), orvtest::kSlowWorkMs);
         QProgressDialog* window = preparing();
         QVERIFY(orvtest::shownOnScreen(window, 20000));
         // Out of the way of the title bar, as a user may move it.
@@ -129,9 +129,9 @@ private slots:
         QSignalSpy ended(window, &QObject::destroyed);
         QVERIFY(clickCloseButton(frame));
         if (!ask) {
-            QVERIFY2(gone.wait(30000), "the window stayed");
+            QVERIFY2(gone.wait(orvtest::kSlowWorkMs), "the window stayed");
         } else {
-            QVERIFY2(ended.wait(30000), "the preparation went on");
+            QVERIFY2(ended.wait(orvtest::kSlowWorkMs), "the preparation went on");
             QVERIFY(frame && view);
         }
         QVERIFY(!preparing());
@@ -149,7 +149,7 @@ private slots:
         if (frame) {
             g_Settings.ConfirmExit = 0;
             QTimer::singleShot(0, frame, [frame] { frame->SendMessage(WM_COMMAND, ID_APP_EXIT_ORV, 0); });
-            QVERIFY(gone.wait(30000));
+            QVERIFY(gone.wait(orvtest::kSlowWorkMs));
         }
     }
 };

@@ -14,6 +14,7 @@
 
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
@@ -32,14 +33,13 @@ bool viewShowsRed(QWidget* view)
     QTimer tick;
     QSignalSpy ticks(&tick, &QTimer::timeout);
     tick.start(50);
-    for (int i = 0; i < 300; ++i) {
+    for (const QDeadlineTimer deadline(orvtest::kSlowWorkMs); !deadline.hasExpired();) {
         const QPoint middle = view->mapTo(view->window(), view->rect().center());
         const QImage shot = view->screen()->grabWindow(view->window()->winId(), middle.x(), middle.y(), 1, 1).toImage();
         const QRgb pixel = shot.isNull() ? 0 : shot.pixel(0, 0);
         if (qRed(pixel) >= 0xb0 && qGreen(pixel) < 0x20 && qBlue(pixel) < 0x20)
             return true;
-        if (!ticks.wait(1000))
-            return false;
+        ticks.wait(orvtest::kSlowWorkMs);
     }
     return false;
 }
@@ -113,7 +113,7 @@ private slots:
         int completeAtEnd = -1;
         connect(&browser, &orv::webcontrol::WebBrowser::PageProcessEnded, this,
                 [&] { completeAtEnd = int(complete.size()); });
-        QVERIFY(QTest::qWaitFor([&] { return browser.PageProcessId() > 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return browser.PageProcessId() > 0; }, orvtest::kSlowWorkMs));
         const qint64 pid = browser.PageProcessId();
         const qint64 otherPid = otherView->GetBrowserApp()->PageProcessId();
         QVERIFY(otherPid > 0 && otherPid != pid);
@@ -138,7 +138,7 @@ private slots:
         // F5 loads the page again, and it shows.
         complete.clear();
         const int asked = m_server.requestsFor(path).size();
-        QVERIFY(QTest::qWaitFor([&] { return run.frame->isActiveWindow(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return run.frame->isActiveWindow(); }, orvtest::kSlowWorkMs));
         QTest::keyClick(run.frame->windowHandle(), Qt::Key_F5);
         QVERIFY(browsertest::waitForTopLevel(complete, page));
         QCOMPARE(m_server.requestsFor(path).size(), asked + 1);

@@ -62,14 +62,14 @@ private slots:
         orv::webcontrol::WebBrowser& search = *bar->Browser();
         if (search.ReadyState() != READYSTATE_COMPLETE) {
             QSignalSpy loaded(&search, &orv::webcontrol::WebBrowser::DocumentComplete);
-            QVERIFY(loaded.wait(20000));
+            QVERIFY(loaded.wait(orvtest::kSlowWorkMs));
         }
         QVERIFY(QTest::qWaitForWindowExposed(search.widget()));
         const int tabs = run.frame->MDIGetChildren().size();
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
 
         QTest::mouseClick(browsertest::inputWidget(search), Qt::LeftButton, {}, browsertest::centreOf(search, QStringLiteral("go")));
-        QVERIFY(QTest::qWaitFor([&] { return run.frame->MDIGetChildren().size() == tabs + 1; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return run.frame->MDIGetChildren().size() == tabs + 1; }, orvtest::kSlowWorkMs));
         auto* child = dynamic_cast<CChildFrame*>(run.frame->MDIGetChildren().constLast());
         QVERIFY(child);
         auto* view = dynamic_cast<COrvView*>(child->GetActiveView());
@@ -78,7 +78,7 @@ private slots:
 
         // Once the page is there the tab follows its own navigation.
         QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(stalled.count() > 0 || stalled.wait(20000));
+        QVERIFY(stalled.count() > 0 || stalled.wait(orvtest::kSlowWorkMs));
         m_server.releaseStalled();
         QVERIFY(browsertest::waitForTopLevel(done, m_server.url(QStringLiteral("/result.html"))));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), m_server.url(QStringLiteral("/result.html")).toString());

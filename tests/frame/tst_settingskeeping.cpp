@@ -33,7 +33,7 @@ using namespace mainframe_test;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
 const QString kMainFrame = QStringLiteral("MainFrame");
 
 QByteArray fileContent(const QString& path)

@@ -272,7 +272,8 @@ private slots:
         const QByteArray body = rss("<title>T</title>", "<item>\n<title>A</title>\n</item>");
         FeedLimits& limits = FeedDownloadLimits();
         const FeedLimits saved = limits;
-        limits.totalTimeoutMs = 1500;
+        // Short only where the time-out is the point: a feed that comes may take its time.
+        limits.totalTimeoutMs = kind == QLatin1String("slow") ? 1500 : orvtest::kSlowWorkMs;
         limits.maxBytes = 4096;
         HttpResponse response = HttpResponse::ok(body, "application/rss+xml");
         if (kind == QLatin1String("404"))

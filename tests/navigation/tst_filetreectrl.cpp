@@ -624,7 +624,7 @@ private slots:
         QCOMPARE(tree.WatchedFolder(), f.root + "/Sub/");
         QSignalSpy refreshed(&tree, &CFileTreeCtrl::refreshed);
         writeShortcut(f.root + "/Sub/new.url", "http://new.example/");
-        QVERIFY(refreshed.wait(10000));
+        QVERIFY(refreshed.wait(orvtest::kSlowWorkMs));
         // The rebuilt tree shows the new file and keeps the selection and the watch.
         QCOMPARE(tree.GetSelectedPath(), f.root + "/Sub");
         QVERIFY(tree.FindItem(f.root + "/Sub/new.url"));
@@ -650,7 +650,7 @@ private slots:
         QSignalSpy refreshed(&tree, &CFileTreeCtrl::refreshed);
         writeFile(f.root + "/Sub/ignored.txt");
         QDir().mkpath(f.root + "/Sub/NewFolder");
-        QVERIFY(refreshed.wait(10000));
+        QVERIFY(refreshed.wait(orvtest::kSlowWorkMs));
         QVERIFY(tree.FindItem(f.root + "/Sub/NewFolder"));
     }
 

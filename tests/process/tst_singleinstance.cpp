@@ -328,7 +328,7 @@ void TestSingleInstance::firstCopyGoneBeforeListeningLeavesTheStartFirst()
     }));
     dies->start();
     QCOMPARE(CheckSingleInstance(nullptr, openCommand(QStringLiteral("http://a/"))), TRUE);
-    QVERIFY(dies->wait(10000));
+    QVERIFY(dies->wait(orvtest::kSlowWorkMs));
     orv::os::NamedSemaphore next(handover::kSemaphoreName);
     QVERIFY(next.create());
     QVERIFY(next.alreadyExisted());

@@ -272,16 +272,16 @@ private slots:
         const QString slow = QStringLiteral("http://slow.example/");
         const QString quick = QStringLiteral("http://quick.example/");
         QCOMPARE(StartUrlCheckOnline(slow, &context, [&](int v) { verdicts.append({slow, v}); }), 0);
-        QVERIFY(stalled.wait(15000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QVERIFY(!g_bPhishingLookupBusy);
         QCOMPARE(StartUrlCheckOnline(quick, &context, [&](int v) { verdicts.append({quick, v}); }), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), 1, orvtest::kSlowWorkMs);
         QCOMPARE(verdicts.first(), qMakePair(quick, 1));
         QVERIFY(cached(quick));
         QVERIFY(!cached(slow));
 
         m_https->releaseStalled();
-        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts.size(), 2, orvtest::kSlowWorkMs);
         QCOMPARE(verdicts.last(), qMakePair(slow, 2));
         int stored = 0;
         QVERIFY(cached(slow, &stored));
@@ -299,7 +299,7 @@ private slots:
         const QString url = QStringLiteral("http://gone.example/");
         QCOMPARE(StartUrlCheckOnline(url, context.get(), [&](int) { called = true; }), 0);
         context.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(cached(url), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(cached(url), orvtest::kSlowWorkMs);
         QVERIFY(!called);
     }
 };

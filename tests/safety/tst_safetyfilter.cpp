@@ -236,7 +236,7 @@ private slots:
         QVERIFY(bar);
         QCOMPARE(bar->maximum(), 19);
         QCOMPARE(bar->value(), 0);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(orvtest::kSlowWorkMs));
         QCOMPARE(finished.first().first().toInt(), int(IDOK));
         QCOMPARE(progress.m_nTicks, 20);
         QCOMPARE(bar->value(), 19);

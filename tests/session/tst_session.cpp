@@ -157,7 +157,7 @@ bool waitForFirstTabAt(const CMainFrame* frame, const QString& url)
         return false;
     QSignalSpy completed(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
     while (view->GetOrvDoc()->GetUrl() != url) {
-        if (!completed.wait(20000))
+        if (!completed.wait(orvtest::kSlowWorkMs))
             return false;
     }
     return true;
@@ -704,7 +704,7 @@ void TestSession::placementInsideTheScreen()
                       << "area" << area << "minimum" << frame->minimumSize() << frame->minimumSizeHint();
         return text;
     };
-    QVERIFY2(QTest::qWaitFor([&] { return area.contains(frame->frameGeometry()); }, 5000), qPrintable(describe()));
+    QVERIFY2(QTest::qWaitFor([&] { return area.contains(frame->frameGeometry()); }, orvtest::kSlowWorkMs), qPrintable(describe()));
     const QRect shown = frame->geometry();
     const QSize least = frame->minimumSize().expandedTo(frame->minimumSizeHint());
     const QRect room = area.marginsRemoved(QMargins(shown.left() - frame->frameGeometry().left(),

@@ -7,6 +7,9 @@
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include "TestEnvironment.h"
+
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,7 +31,7 @@ inline bool waitForTopLevel(QSignalSpy& spy, const QUrl& url = {})
             if (spy.at(seen).at(1).toBool() && (url.isEmpty() || spy.at(seen).at(0).toUrl() == url))
                 return true;
         }
-        if (!spy.wait(20000))
+        if (!spy.wait(orvtest::kSlowWorkMs))
             return false;
     }
 }
@@ -61,7 +64,7 @@ T answer(Start start)
         state->relay.setObjectName(QStringLiteral("done"));
     });
     if (!state->done)
-        answered.wait(20000);
+        answered.wait(orvtest::kSlowWorkMs);
     return state->result;
 }
 
@@ -75,7 +78,7 @@ inline QJsonValue call(orv::webcontrol::WebBrowser& browser, const QString& body
 // call returns (autofocus, zoom, a selection). Bounded; false when it never came.
 inline bool waitForScript(orv::webcontrol::WebBrowser& browser, const QString& body)
 {
-    for (int tries = 0; tries < 500; ++tries) {
+    for (const QDeadlineTimer deadline(orvtest::kSlowWorkMs); !deadline.hasExpired();) {
         if (call(browser, body) == QJsonValue(true))
             return true;
         QObject tick;

@@ -5,6 +5,7 @@
 // type, keys pressed into a window once it has the keyboard.
 
 #include "ScopedEnv.h"
+#include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 
 #include <QProcess>
@@ -35,7 +36,7 @@ inline QString xdotool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
+    if (!tool.waitForFinished(orvtest::kSlowWorkMs) || tool.exitStatus() != QProcess::NormalExit)
         return {};
     return QString::fromLatin1(tool.readAllStandardOutput()).trimmed();
 }
@@ -46,7 +47,7 @@ inline QByteArrayList windowTypes(const QString& window)
 {
     QProcess prop;
     prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
-    if (!prop.waitForFinished(30000))
+    if (!prop.waitForFinished(orvtest::kSlowWorkMs))
         return {};
     const QByteArray answer = prop.readAllStandardOutput();
     const qsizetype equals = answer.indexOf('=');

@@ -1,6 +1,7 @@
 #include "FtpServer.h"
 
 #include "GeneratedContent.h"
+#include "TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,7 +11,7 @@
 namespace orvtest {
 
 namespace {
-constexpr int kStartTimeoutMs = 20000;
+constexpr int kStartTimeoutMs = kSlowWorkMs;
 const char kPython[] = "/usr/bin/python3";
 }
 

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include "TestEnvironment.h"
+
 #include <functional>
 #include <memory>
 
@@ -135,9 +137,9 @@ public:
     int requestCount() const;
     void clearRequests();
     // Waits (running the caller's event loop) until the log holds at least `count` requests.
-    bool waitForRequests(int count, int timeoutMs = 15000);
+    bool waitForRequests(int count, int timeoutMs = kSlowWorkMs);
     // The same for the requests of one path.
-    bool waitForRequestsFor(const QString& path, int count, int timeoutMs = 15000);
+    bool waitForRequestsFor(const QString& path, int count, int timeoutMs = kSlowWorkMs);
 
 signals:
     // Delivered on the thread that owns this object.

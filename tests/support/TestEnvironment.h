@@ -2,8 +2,14 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace orvtest {
+
+// How long a test waits for work a busy machine may do slowly: a page the engine loads or prints,
+// a program that starts, a thread of the lowest priority. Only a failure waits that long; a wait
+// ends as soon as what it waits for is there.
+inline constexpr int kSlowWorkMs = 60000;
 
 // Gives the test process its own HOME, XDG folders and registry hives, and the settings a
 // headless run needs. Made before the application object so that nothing reads the real user's
@@ -41,6 +47,28 @@ int addFolderTest(const char* sourceFile, FolderTestRun run);
 int runFolderTest(int argc, char** argv);
 
 } // namespace orvtest
+
+// QtTest's QTRY_* give up after 5 s, which two busy cores can outlast even for a widget's posted
+// update; here they wait as long as any other wait for slow work (a failing one waits three times
+// that: QtTest then looks on to tell how much longer it would have taken).
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#undef QTRY_COMPARE_EQ
+#undef QTRY_COMPARE_NE
+#undef QTRY_COMPARE_LT
+#undef QTRY_COMPARE_LE
+#undef QTRY_COMPARE_GT
+#undef QTRY_COMPARE_GE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, orvtest::kSlowWorkMs)
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, orvtest::kSlowWorkMs)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, orvtest::kSlowWorkMs)
+#define QTRY_COMPARE_EQ(left, right) QTRY_COMPARE_EQ_WITH_TIMEOUT(left, right, orvtest::kSlowWorkMs)
+#define QTRY_COMPARE_NE(left, right) QTRY_COMPARE_NE_WITH_TIMEOUT(left, right, orvtest::kSlowWorkMs)
+#define QTRY_COMPARE_LT(left, right) QTRY_COMPARE_LT_WITH_TIMEOUT(left, right, orvtest::kSlowWorkMs)
+#define QTRY_COMPARE_LE(left, right) QTRY_COMPARE_LE_WITH_TIMEOUT(left, right, orvtest::kSlowWorkMs)
+#define QTRY_COMPARE_GT(left, right) QTRY_COMPARE_GT_WITH_TIMEOUT(left, right, orvtest::kSlowWorkMs)
+#define QTRY_COMPARE_GE(left, right) QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, orvtest::kSlowWorkMs)
 
 // ORV_TEST_MAIN_BODY(TestObject, before, after): what a test's main runs; <before> runs before the
 // application object is made, <after> right after.

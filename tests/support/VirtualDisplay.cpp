@@ -24,7 +24,7 @@ namespace {
 
 VirtualDisplay* g_instance = nullptr;
 
-constexpr int kStartTimeoutMs = 20000;
+constexpr int kStartTimeoutMs = kSlowWorkMs;
 
 // Starts a program with its output in a log file; the program gets SIGTERM when this process
 // dies. `keepFd` stays open in the child. Returns the child's id, or -1.

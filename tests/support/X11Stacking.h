@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "TestEnvironment.h"
+
 #include <optional>
 
 namespace orvtest {
@@ -18,7 +20,7 @@ inline QString xprop(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("xprop"), arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(kSlowWorkMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QString();
     return QString::fromLatin1(process.readAllStandardOutput());
 }
@@ -38,7 +40,7 @@ inline QRect serverGeometry(const QWidget* window)
 {
     QProcess process;
     process.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+    if (!process.waitForFinished(kSlowWorkMs) || process.exitCode() != 0)
         return QRect();
     const QString text = QString::fromLatin1(process.readAllStandardOutput());
     const auto field = [&text](const char* name) {
@@ -73,6 +75,21 @@ inline bool isStackedAbove(const QWidget* upper, const QWidget* lower)
 inline bool hasKeyboard(const QWidget* window)
 {
     return activeWindow() == quint64(window->winId());
+}
+
+// True when the window manager lets the window be maximised (a dialog may not be).
+inline bool offersMaximising(const QWidget* window)
+{
+    return xprop({QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_ALLOWED_ACTIONS")})
+        .contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE_VERT"));
+}
+
+// True when the window manager shows the window maximised.
+inline bool maximisedOnScreen(const QWidget* window)
+{
+    const QString state = xprop({QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")});
+    return state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_VERT"))
+           && state.contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
 
 // Waits until the window manager has put the window on screen.

@@ -43,7 +43,7 @@ private slots:
         c.start(otherCase, {"300"});
         QVERIFY(a.waitForStarted() && b.waitForStarted() && c.waitForStarted());
         TerminateProcessesByName(base);
-        QVERIFY(a.waitForFinished(10000));
+        QVERIFY(a.waitForFinished(orvtest::kSlowWorkMs));
         QVERIFY(b.state() == QProcess::Running);
         QVERIFY(c.state() == QProcess::Running);
         for (QProcess* p : {&b, &c}) {
@@ -63,7 +63,7 @@ private slots:
         wrongCase.start(lower, {"300"});
         QVERIFY(exact.waitForStarted() && wrongCase.waitForStarted());
         TerminateAddonHelperProcesses();
-        QVERIFY(exact.waitForFinished(10000));
+        QVERIFY(exact.waitForFinished(orvtest::kSlowWorkMs));
         QVERIFY(wrongCase.state() == QProcess::Running);
         wrongCase.kill();
         wrongCase.waitForFinished();

@@ -119,7 +119,7 @@ private slots:
             emit results.alertFetched(alert.date, alert.imageUrl, alert.url);
         });
         thread.Start();
-        QVERIFY(alerts.wait(15000));
+        QVERIFY(alerts.wait(orvtest::kSlowWorkMs));
         QCOMPARE(updates.count(), 1);
         QCOMPARE(alerts.first().at(0).toString(), QStringLiteral("2012-01-01"));
         QCOMPARE(alerts.first().at(2).toString(), QStringLiteral("http://example.com/offer"));
@@ -182,7 +182,7 @@ private slots:
             CUpdateAlertThread thread(&receiver, s, [&] { reported = true; }, [&](const AlertInfo&) { reported = true; });
             thread.Start();
             if (stalled)
-                QVERIFY(stalledSpy.wait(15000));
+                QVERIFY(stalledSpy.wait(orvtest::kSlowWorkMs));
             thread.Stop();
             QVERIFY(!thread.IsRunning());
         }

@@ -123,7 +123,7 @@ private:
 
     bool waitForState(int state)
     {
-        return QTest::qWaitFor([&] { return m_wizard->m_nUpdateState == state; }, 15000);
+        return QTest::qWaitFor([&] { return m_wizard->m_nUpdateState == state; }, orvtest::kSlowWorkMs);
     }
 
     // Runs the command and waits for the check to end on a result page.
@@ -192,7 +192,7 @@ private slots:
         }
         m_wizard->OnCheckForUpdates();
         QVERIFY(waitForState(state));
-        QVERIFY(QTest::qWaitFor([&] { return !m_wizard->m_pCheckingPage || !m_wizard->m_pCheckingPage->isVisible(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_wizard->m_pCheckingPage || !m_wizard->m_pCheckingPage->isVisible(); }, orvtest::kSlowWorkMs));
         const QMap<QString, QWidget*> pages = {{"available", m_wizard->m_pUpdateAvailablePage},
                                                {"passive", m_wizard->m_pPassivePage},
                                                {"problem", m_wizard->m_pUpdateProblemPage},
@@ -232,7 +232,7 @@ private slots:
         m_wizard->OnCheckForUpdates();
         const QPointer<QWidget> checking = m_wizard->m_pCheckingPage.data();
         g_bUpdateCancelled = 1;
-        QVERIFY(QTest::qWaitFor([&] { return checking.isNull(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return checking.isNull(); }, orvtest::kSlowWorkMs));
         QCOMPARE(m_wizard->m_nUpdateState, 0);
         m_wizard->OnCheckForUpdates();
         QVERIFY(m_wizard->m_pCheckingPage && m_wizard->m_pCheckingPage->isVisible());
@@ -246,7 +246,7 @@ private slots:
         m_wizard->OnCheckForUpdates();
         press(m_wizard->m_pCheckingPage, 55011);
         QVERIFY(!m_wizard->m_pCheckingPage->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return m_wizard->m_pUpdateAvailablePage->isVisible(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return m_wizard->m_pUpdateAvailablePage->isVisible(); }, orvtest::kSlowWorkMs));
         QCOMPARE(m_wizard->m_nUpdateState, 2);
         QVERIFY(!GetDlgItem(m_wizard->m_pCheckingPage, 55008)->isEnabled());
         QVERIFY(!GetDlgItem(m_wizard->m_pCheckingPage, 55009)->isEnabled());
@@ -267,7 +267,7 @@ private slots:
     {
         serve({{"/setup.exe", "S"}, {"/other.exe", "O"}}, QStringLiteral("-1"));
         m_wizard->OnCheckForUpdates();
-        QVERIFY(QTest::qWaitFor([&] { return m_wizard->m_pPassivePage->isVisible(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return m_wizard->m_pPassivePage->isVisible(); }, orvtest::kSlowWorkMs));
         QCOMPARE(m_wizard->m_nUpdateState, 5);
         press(m_wizard->m_pPassivePage, 55017);
         QCOMPARE(m_host->opened, QStringList{m_server->url(QStringLiteral("/setup.exe")).toString()});

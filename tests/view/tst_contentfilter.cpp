@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(filter.Start(QStringLiteral("http://old.test/"), &sink), S_OK);
         QCOMPARE(filter.Start(QStringLiteral("http://new.test/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
         QVERIFY(UrlFilterMatcherSwaps::instance().isBuilding());
-        QVERIFY(swapped.wait(30000));
+        QVERIFY(swapped.wait(orvtest::kSlowWorkMs));
         QCOMPARE(filter.Start(QStringLiteral("http://new.test/"), &sink), S_OK);
         QCOMPARE(filter.Start(QStringLiteral("http://old.test/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
         QVERIFY(!UrlFilterMatcherSwaps::instance().isBuilding());
@@ -241,7 +241,7 @@ private slots:
         filter.Start(QStringLiteral("http://x.test/"), &sink);
         g_UrlFilterList = longList(QStringLiteral("second.test"));
         filter.Start(QStringLiteral("http://x.test/"), &sink);
-        QVERIFY(QTest::qWaitFor([&] { return !swaps.isBuilding(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !swaps.isBuilding(); }, orvtest::kSlowWorkMs));
         QCOMPARE(filter.Start(QStringLiteral("http://second.test/"), &sink), S_OK);
         QCOMPARE(filter.Start(QStringLiteral("http://first.test/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
 
@@ -249,7 +249,7 @@ private slots:
         filter.Start(QStringLiteral("http://x.test/"), &sink);
         g_UrlFilterList = {QStringLiteral("short.test")};
         QCOMPARE(filter.Start(QStringLiteral("http://short.test/"), &sink), S_OK);
-        QVERIFY(QTest::qWaitFor([&] { return !swaps.isBuilding(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !swaps.isBuilding(); }, orvtest::kSlowWorkMs));
         QCOMPARE(filter.Start(QStringLiteral("http://short.test/"), &sink), S_OK);
         QCOMPARE(filter.Start(QStringLiteral("http://third.test/"), &sink), INET_E_USE_DEFAULT_PROTOCOLHANDLER);
     }

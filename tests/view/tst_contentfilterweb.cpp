@@ -133,7 +133,7 @@ private slots:
         WebBrowser browser;
         QSignalSpy errors(&browser, &WebBrowser::NavigateError);
         browser.Navigate(m_server.url(QStringLiteral("/styled.html")));
-        const bool failed = errors.wait(20000);
+        const bool failed = errors.wait(orvtest::kSlowWorkMs);
         QVERIFY(CInetTools::SetWorkOffline(FALSE));
         QVERIFY(failed);
         QVERIFY(m_server.requestsFor(QStringLiteral("/styled.html")).isEmpty());

@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(bar.CreateBrowser(), 0);
         QVERIFY(bar.Browser());
         QSignalSpy complete(bar.Browser(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(complete.wait(20000));
+        QVERIFY(complete.wait(orvtest::kSlowWorkMs));
         QCOMPARE(bar.Browser()->LocationName(), QStringLiteral("Find it"));
         QCOMPARE(bar.CreateBrowser(), 0);
     }

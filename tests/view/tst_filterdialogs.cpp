@@ -291,7 +291,7 @@ private slots:
             // The editor hands its text over on the next pass of the event loop.
             QSignalSpy changed(list, &QListWidget::itemChanged);
             QTest::keyClick(line, Qt::Key_Return);
-            QVERIFY(changed.wait(5000));
+            QVERIFY(changed.wait(orvtest::kSlowWorkMs));
             QCOMPARE(self.Items(), (QStringList{"ads", "track", "typed"}));
             // A new item left empty goes away.
             bar->newButton()->click();
@@ -305,7 +305,7 @@ private slots:
             QVERIFY(empty);
             QSignalSpy removed(list->model(), &QAbstractItemModel::rowsRemoved);
             QTest::keyClick(empty, Qt::Key_Return);
-            QVERIFY(removed.wait(5000));
+            QVERIFY(removed.wait(orvtest::kSlowWorkMs));
             QCOMPARE(self.Items(), (QStringList{"ads", "track", "typed"}));
             list->setCurrentRow(1);
             bar->deleteButton()->click();

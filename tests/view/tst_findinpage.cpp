@@ -308,7 +308,7 @@ private slots:
         QSignalSpy started(&m_frame->recorder, &RecordingFrame::typeToFind);
         QTest::keyClick(viewtest::inputWidget(view), Qt::Key_K, {}, -1);
         if (opens) {
-            QVERIFY(started.wait(20000));
+            QVERIFY(started.wait(orvtest::kSlowWorkMs));
             QCOMPARE(started.first().first().toString(), QStringLiteral("k"));
         } else {
             // The check runs in the page before this round trip answers.
@@ -358,7 +358,7 @@ private slots:
         QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, Qt::KeyboardModifiers(keys),
                           viewtest::centreOf(view, QStringLiteral("pad")));
         if (runs) {
-            QVERIFY(ran.wait(20000));
+            QVERIFY(ran.wait(orvtest::kSlowWorkMs));
             // The page's own count is kept in its document, which this script can read.
             QCOMPARE(viewtest::call(view, QStringLiteral("return document.body.dataset.downs;")).toString(), QStringLiteral("0"));
         } else {

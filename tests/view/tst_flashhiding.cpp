@@ -25,7 +25,7 @@ class TestFlashHiding : public QObject
         ScriptResult result;
         QSignalSpy spy(&result, &ScriptResult::done);
         page.runJavaScript(script, [&result](const QVariant& value) { emit result.done(value); });
-        if (!spy.wait(20000))
+        if (!spy.wait(orvtest::kSlowWorkMs))
             return QVariant();
         return spy.at(0).at(0);
     }
@@ -44,7 +44,7 @@ private slots:
             "<embed id='svg' type='application/x-unknown' src='movie.svg' width='90' height='90'>"
             "<iframe id='frame' srcdoc=\"<embed id='inner' type='application/x-unknown' src='a.swf' width='50' height='50'>\"></iframe>"
             "</body></html>"));
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loaded.wait(orvtest::kSlowWorkMs));
         QVERIFY(loaded.at(0).at(0).toBool());
 
         run(page, HideFlashScript());

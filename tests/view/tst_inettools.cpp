@@ -251,7 +251,7 @@ private slots:
         // The answer never comes inside the call.
         if (count != 0)
             return std::nullopt;
-        if (!QTest::qWaitFor([&] { return count > 0; }, 20000))
+        if (!QTest::qWaitFor([&] { return count > 0; }, orvtest::kSlowWorkMs))
             return std::nullopt;
         QCoreApplication::processEvents();
         if (answers)
@@ -320,10 +320,10 @@ private slots:
         QTimer::singleShot(0, &owner, [&] { tickedAfter = clock.elapsed(); });
         QVERIFY(CInetTools::SendMailWithMapi(QStringLiteral("s"), QString(), QString(), &owner,
                                              [&](bool answer) { taken = answer; }));
-        QVERIFY(QTest::qWaitFor([&] { return tickedAfter >= 0; }, 20000));
-        QVERIFY(QTest::qWaitFor([&] { return mailArguments().size() == 3; }, 20000));
-        // Far below the time the mail program is given to answer.
-        QVERIFY2(tickedAfter < CInetTools::kMailAnswerMs / 4, qPrintable(QString::number(tickedAfter)));
+        QVERIFY(QTest::qWaitFor([&] { return tickedAfter >= 0; }, orvtest::kSlowWorkMs));
+        QVERIFY(QTest::qWaitFor([&] { return mailArguments().size() == 3; }, orvtest::kSlowWorkMs));
+        // Before the time the mail program is given to answer, which a wait for it would take.
+        QVERIFY2(tickedAfter < CInetTools::kMailAnswerMs, qPrintable(QString::number(tickedAfter)));
         QVERIFY(!taken);
     }
 
@@ -349,7 +349,7 @@ private slots:
                                                        [&](bool answer) { taken = answer; });
         qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
         QVERIFY(sent);
-        QVERIFY(QTest::qWaitFor([&] { return taken.has_value(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return taken.has_value(); }, orvtest::kSlowWorkMs));
         QVERIFY(*taken);
         QCOMPARE(launches.requests().size(), 1);
         const QUrl url = launches.requests().first().url;

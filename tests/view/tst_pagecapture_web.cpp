@@ -324,7 +324,7 @@ private slots:
         QVERIFY(pagecapture::GrabLaidOut(view, browser.widget()->size(), 200).isNull());
         // Answers come in order: once this one is in, the late one has come too.
         QCOMPARE(browsertest::call(browser, QStringLiteral("return 6 * 7;")), QJsonValue(42));
-        QVERIFY(!pagecapture::GrabLaidOut(view, browser.widget()->size(), 10000).isNull());
+        QVERIFY(!pagecapture::GrabLaidOut(view, browser.widget()->size(), orvtest::kSlowWorkMs).isNull());
     }
 
     void hiddenTabKeepsItsThumbnail()
@@ -332,7 +332,7 @@ private slots:
         COrvView* red = nullptr;
         QVERIFY(viewtest::openAndWait(red, FALSE, m_server.url(QStringLiteral("/red.html"))));
         // The page has painted before its picture is taken, as it has when a person hovers its tab.
-        QVERIFY(!pagecapture::GrabLaidOut(red, red->GetBrowserApp()->widget()->size(), 10000).isNull());
+        QVERIFY(!pagecapture::GrabLaidOut(red, red->GetBrowserApp()->widget()->size(), orvtest::kSlowWorkMs).isNull());
         CPageThumbnail* thumbnail = red->GetThumbnail();
         QVERIFY(thumbnail);
         QVERIFY(thumbnail->Capture());
@@ -382,7 +382,7 @@ private slots:
         orv::webcontrol::WebBrowser* browser = page->GetBrowserApp();
         const QSize size = browser->widget()->size();
         QVERIFY(size.width() > CPageThumbnail::kKeptFrameWidth);
-        QVERIFY(!pagecapture::GrabLaidOut(page, size, 10000).isNull());
+        QVERIFY(!pagecapture::GrabLaidOut(page, size, orvtest::kSlowWorkMs).isNull());
         CPageThumbnail* thumbnail = page->GetThumbnail();
         // Shown, the picture is drawn from the whole frame, grabbed anew.
         QVERIFY(thumbnail->Capture(width, height));

@@ -153,7 +153,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!DownloadToFile(url("/stalled.ico"), iconFile(), quick));
-        QVERIFY(clock.elapsed() < 10000);
+        // Well before the limit it would have had without its own.
+        QVERIFY2(clock.elapsed() < FetchLimits().totalTimeoutMs * 2 / 3, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(leftovers(), QStringList());
     }
 

@@ -29,7 +29,7 @@ private:
             done = true;
             loop.quit();
         });
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(orvtest::kSlowWorkMs, &loop, &QEventLoop::quit);
         if (!done)
             loop.exec();
         return done;

@@ -136,7 +136,7 @@ private slots:
         viewtest::call(view, QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;"));
         QVERIFY(m_server.waitForRequests(4));
         while (completions.isEmpty())
-            QVERIFY(completions.wait(20000));
+            QVERIFY(completions.wait(orvtest::kSlowWorkMs));
         QVERIFY(!starts.isEmpty());
         QVERIFY(!starts.first().at(0).value<orv::webcontrol::NavigationInfo>().topLevel);
         QVERIFY(!completions.first().at(1).toBool());
@@ -169,7 +169,7 @@ private slots:
         QVERIFY(viewtest::openAndWait(first, FALSE, m_server.url(QStringLiteral("/a.html"))));
         const QIcon defaultIcon = first->m_hDefaultIcon;
         while (fetched.isEmpty())
-            QVERIFY(fetched.wait(20000));
+            QVERIFY(fetched.wait(orvtest::kSlowWorkMs));
         QVERIFY(fetched.first().at(1).toBool());
         const QString file = fetched.first().at(0).toString();
         QCOMPARE(file, cached);

@@ -77,7 +77,7 @@ private slots:
             QVERIFY(view->GetOrvDoc()->GetUrl().startsWith(next));
             return;
         }
-        QVERIFY(starts.wait(20000) || !starts.isEmpty());
+        QVERIFY(starts.wait(orvtest::kSlowWorkMs) || !starts.isEmpty());
         QCOMPARE(tabCount(), 2);
         auto* opened = dynamic_cast<COrvView*>(m_tabs->frame->MDIGetChildren().last()->GetActiveView());
         QVERIFY(opened && opened != view);
@@ -134,7 +134,7 @@ private slots:
             QCOMPARE(view->GetOrvDoc()->GetUrl(), target.toString());
             return;
         }
-        QVERIFY(starts.wait(20000) || !starts.isEmpty());
+        QVERIFY(starts.wait(orvtest::kSlowWorkMs) || !starts.isEmpty());
         // Refused before anything of a load began: the tab is on its page and not loading.
         QCOMPARE(view->m_nLoadStage, 3);
         QCOMPARE(view->m_strNavigatingUrl, first);

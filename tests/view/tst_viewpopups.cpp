@@ -29,7 +29,7 @@ private:
         if (!view)
             return nullptr;
         QSignalSpy asked(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NewWindow3);
-        return asked.wait(20000) ? view : nullptr;
+        return asked.wait(orvtest::kSlowWorkMs) ? view : nullptr;
     }
 
 private slots:
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
         QSignalSpy asked(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NewWindow3);
         QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, QStringLiteral("open")));
-        QVERIFY(asked.wait(20000));
+        QVERIFY(asked.wait(orvtest::kSlowWorkMs));
         QCOMPARE(tabCount(), 2);
         auto* popped = dynamic_cast<COrvView*>(m_tabs->frame->MDIGetChildren().last()->GetActiveView());
         QVERIFY(popped);
@@ -112,7 +112,7 @@ private slots:
             QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
             QSignalSpy asked(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NewWindow3);
             QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, QStringLiteral("open")));
-            QVERIFY(asked.wait(20000));
+            QVERIFY(asked.wait(orvtest::kSlowWorkMs));
         } else {
             QVERIFY(openAutoPage());
         }
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(view->m_dwLeftClickTick, DWORD(0xFFFFF000u));
         now += 5000;
         QTest::mouseRelease(viewtest::inputWidget(view), Qt::LeftButton, {}, button);
-        QVERIFY(asked.wait(20000));
+        QVERIFY(asked.wait(orvtest::kSlowWorkMs));
         QCOMPARE(tabCount(), 1);
         QCOMPARE(view->m_dwLeftClickTick, DWORD(0));
     }

@@ -210,7 +210,7 @@ private slots:
         QSignalSpy shown(&animation, &LoadingIconAnimation::frameShown);
         animation.Start();
         while (shown.count() < 9)
-            QVERIFY(shown.wait(2000));
+            QVERIFY(shown.wait(orvtest::kSlowWorkMs));
         QList<int> frames;
         for (const auto& args : shown) {
             frames.append(args.at(1).toInt());

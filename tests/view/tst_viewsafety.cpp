@@ -125,15 +125,15 @@ private slots:
         COrvView* view = nullptr;
         const QString bad = m_pages.url("/bad.html").toString();
         QVERIFY(viewtest::openAndWait(view, FALSE, m_pages.url("/good.html")));
-        QTRY_COMPARE_WITH_TIMEOUT(view->m_nPhishingState, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->m_nPhishingState, 1, orvtest::kSlowWorkMs);
         QSignalSpy pages(&viewtest::browserOf(view), &orv::webcontrol::WebBrowser::DocumentComplete);
         OpenUrlInTab(TRUE, bad, FALSE, FALSE, TRUE);
         if (continueToSite) {
-            QTRY_COMPARE_WITH_TIMEOUT(responder.templates(), QList<UINT>{CPT_PhishingFound::IDD}, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(responder.templates(), QList<UINT>{CPT_PhishingFound::IDD}, orvtest::kSlowWorkMs);
             QCOMPARE(view->m_nPhishingState, 2);
             QCOMPARE(docUrl(view), bad);
             // The completion (before or after the answer) neither asks again nor warns again.
-            QVERIFY(pages.count() > 0 || pages.wait(15000));
+            QVERIFY(pages.count() > 0 || pages.wait(orvtest::kSlowWorkMs));
             QCOMPARE(view->m_nPhishingState, 2);
             QCOMPARE(responder.templates(), QList<UINT>{CPT_PhishingFound::IDD});
             QCOMPARE(m_lookup->requestCount(), 2);
@@ -216,7 +216,7 @@ private slots:
         CDialogResponder responder;
         COrvView* view = nullptr;
         QVERIFY(viewtest::openAndWait(view, FALSE, m_pages.url("/good.html")));
-        QTRY_COMPARE_WITH_TIMEOUT(view->m_nPhishingState, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->m_nPhishingState, 1, orvtest::kSlowWorkMs);
         QCOMPARE(m_lookup->requestCount(), 1);
         QVERIFY(viewtest::openAndWait(view, TRUE, m_pages.url("/good.html")));
         QCOMPARE(view->m_nPhishingState, 1);

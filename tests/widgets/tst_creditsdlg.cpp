@@ -10,8 +10,10 @@
 #include <QPushButton>
 
 #include <atomic>
-#include <thread>
-#include <vector>
+
+#include <cerrno>
+#include <sched.h>
+#include <sys/resource.h>
 
 using namespace widgettest;
 
@@ -52,7 +54,7 @@ private slots:
     void creditsTogglingTwiceRestores();
     void rollStopsWhenTheDialogCloses_data();
     void rollStopsWhenTheDialogCloses();
-    void rollMovesWhileOtherWorkKeepsEveryCoreBusy();
+    void rollRunsAtTheLowestPriorityThatIsStillScheduled();
     void logoClickCloses();
 };
 
@@ -184,7 +186,7 @@ void TestCreditsDlg::firstFrameShowsTheTitle()
     Roll roll;
     QSignalSpy frames(&roll.thread, &CCreditsThread::frameReady);
     roll.thread.start();
-    QVERIFY(frames.wait(5000));
+    QVERIFY(frames.wait(orvtest::kSlowWorkMs));
     const QImage first = frames.first().first().value<QImage>();
     QCOMPARE(frames.first().at(1).toInt(), 0);
     QCOMPARE(first.size(), QSize(280, 360));
@@ -205,7 +207,7 @@ void TestCreditsDlg::firstFrameShowsTheTitle()
     // The roll holds for a second before it moves; stopping ends the hold at once.
     QTRY_COMPARE(roll.thread.ScrollPosition(), 181);
     roll.thread.m_hEventKill.Set();
-    QVERIFY(roll.thread.wait(2000));
+    QVERIFY(roll.thread.wait(orvtest::kSlowWorkMs));
     QVERIFY(roll.thread.m_hEventDead.IsSet());
     QVERIFY(g_hThreadEndedEvent.IsSet());
 }
@@ -245,7 +247,7 @@ void TestCreditsDlg::creditsTogglingTwiceRestores()
     QVERIFY(!legal->isVisible());
     QCOMPARE(button->text(), QStringLiteral("< &About Orvella"));
     QCOMPARE(button->geometry(), before.adjusted(0, 0, 50, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.FramesShown() > 0, 5000);
+    QTRY_VERIFY(dialog.FramesShown() > 0);
     QCOMPARE(dialog.LatestFrame().size(), dialog.RollRect().size());
 
     QTest::mouseClick(button, Qt::LeftButton);
@@ -281,7 +283,7 @@ void TestCreditsDlg::rollStopsWhenTheDialogCloses()
         about.OnCredits();
         thread = about.CreditsThread();
         running = thread && thread->isRunning();
-        framed = QTest::qWaitFor([&] { return about.FramesShown() > 0; }, 5000);
+        framed = QTest::qWaitFor([&] { return about.FramesShown() > 0; }, orvtest::kSlowWorkMs);
         return how;
     });
     CCreditsDlg dialog;
@@ -292,31 +294,38 @@ void TestCreditsDlg::rollStopsWhenTheDialogCloses()
     QVERIFY(!dialog.CreditsThread());
 }
 
-// Threads of normal priority on every core, as other programs on a busy machine: the roll still
-// gets its frames (a thread of the scheduler's idle class got none).
-void TestCreditsDlg::rollMovesWhileOtherWorkKeepsEveryCoreBusy()
+// The roll makes its frames at the lowest priority the scheduler still gives time to: nice 19 in
+// the normal class. In the scheduler's idle class it got no time at all while other programs kept
+// every core busy, and stood still. Read from the kernel by the roll's own thread as it makes a
+// frame, so it holds whatever the machine's load.
+void TestCreditsDlg::rollRunsAtTheLowestPriorityThatIsStillScheduled()
 {
-    std::atomic<bool> stop = false;
-    std::vector<std::thread> busy;
-    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
-        busy.emplace_back([&stop] {
-            while (!stop.load(std::memory_order_relaxed)) {
-            }
-        });
     CDialogResponder responder;
+    std::atomic<int> policy = -1;
+    std::atomic<int> nice = 0;
     bool framed = false;
     responder.setAnswerFunction([&](CDialog& dialog) {
         auto& about = static_cast<CCreditsDlg&>(dialog);
         about.OnCredits();
-        framed = QTest::qWaitFor([&] { return about.FramesShown() > 0; }, 5000);
+        CCreditsThread* roll = about.CreditsThread();
+        if (!roll)
+            return int(IDCANCEL);
+        QObject::connect(roll, &CCreditsThread::frameReady, roll, [&] {
+            if (policy.load() >= 0)
+                return;
+            errno = 0;
+            const int value = ::getpriority(PRIO_PROCESS, 0); // this thread's: the roll's
+            nice = errno == 0 ? value : -100;
+            policy = ::sched_getscheduler(0);
+        }, Qt::DirectConnection);
+        framed = QTest::qWaitFor([&] { return policy.load() >= 0 && about.FramesShown() > 0; }, orvtest::kSlowWorkMs);
         return int(IDOK);
     });
     CCreditsDlg dialog;
-    dialog.DoModal();
-    stop = true;
-    for (std::thread& thread : busy)
-        thread.join();
+    QCOMPARE(int(dialog.DoModal()), int(IDOK));
     QVERIFY(framed);
+    QCOMPARE(policy.load(), int(SCHED_OTHER));
+    QCOMPARE(nice.load(), 19);
 }
 
 void TestCreditsDlg::logoClickCloses()

@@ -255,6 +255,14 @@ void setWaitObserver(WaitObserver* observer)
     state.observer = observer;
 }
 
+bool isWritable(HKEY hive)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryHive* found = state.hive(hive);
+    return found && found->isWritable();
+}
+
 QString userStoreFolder()
 {
     return QFileInfo(orv::registry::location::currentUserFile()).absolutePath();

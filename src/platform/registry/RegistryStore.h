@@ -89,6 +89,10 @@ public:
 // Null: waits without telling anyone.
 void setWaitObserver(WaitObserver* observer);
 
+// Whether the hive's store takes changes at all: false when it could not be opened for writing.
+// A store that refuses them for now (a full disk, another process's hold) counts as writable.
+bool isWritable(HKEY hive);
+
 // The folder of the user's hive: files that belong with the store go beside it.
 QString userStoreFolder();
 

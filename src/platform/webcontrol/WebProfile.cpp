@@ -4,6 +4,7 @@
 #include "CookieMirror.h"
 #include "EngineDownloadWindow.h"
 #include "PageComposition.h"
+#include "UrlHistory.h"
 #include "WebBrowser.h"
 
 #include "platform/os/PrivateFiles.h"
@@ -257,6 +258,8 @@ WebProfile::WebProfile()
     m_profile->setUrlRequestInterceptor(m_interceptor);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             &WebProfile::onDownloadRequested);
+    // The engine's own record of visited links is history too: links no longer show as visited.
+    connect(&UrlHistory::shared(), &UrlHistory::cleared, m_profile, &QWebEngineProfile::clearAllVisitedLinks);
 }
 
 WebProfile::~WebProfile()
@@ -335,6 +338,11 @@ void WebProfile::setUserStyleSheet(const QString& css)
 void WebProfile::setSavePathChooser(SavePathChooser chooser)
 {
     m_savePathChooser = std::move(chooser);
+}
+
+void WebProfile::setDownloadFigureTexts(DownloadFigureTexts texts)
+{
+    m_figureTexts = std::move(texts);
 }
 
 QList<QByteArray> WebProfile::cookieLines() const
@@ -439,7 +447,7 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     download->setDownloadFileName(target.fileName());
     download->accept();
     // Kept above the browser's window, never behind it at the next click.
-    auto* window = new EngineDownloadWindow(download, saveAsOwner(download));
+    auto* window = new EngineDownloadWindow(download, saveAsOwner(download), m_figureTexts);
     const quint32 id = download->id();
     m_keptDownloads.insert(id, window);
     connect(window, &QObject::destroyed, this, [this, id] { m_keptDownloads.remove(id); });

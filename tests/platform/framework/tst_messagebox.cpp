@@ -179,7 +179,7 @@ private slots:
         });
         worker->start();
         QTRY_COMPARE(result.load(), IDRETRY);
-        QVERIFY(worker->wait(30000));
+        QVERIFY(worker->wait(orvtest::kSlowWorkMs));
         delete worker;
         QCOMPARE(answeredOn, QThread::currentThread());
         QCOMPARE(responder.last().text, QStringLiteral("from worker"));

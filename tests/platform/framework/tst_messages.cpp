@@ -100,7 +100,7 @@ private slots:
             workers.back()->start();
         }
         for (QThread* worker : workers) {
-            QVERIFY(worker->wait(30000));
+            QVERIFY(worker->wait(orvtest::kSlowWorkMs));
             delete worker;
         }
         QCoreApplication::sendPostedEvents();
@@ -121,7 +121,7 @@ private slots:
         QThread* worker = QThread::create([&] { answer = SendMessage(&receiver, UM_ANSWER, 5, 1); });
         worker->start();
         QTRY_COMPARE(answer.load(), LRESULT(11));
-        QVERIFY(worker->wait(30000));
+        QVERIFY(worker->wait(orvtest::kSlowWorkMs));
         delete worker;
         QCOMPARE(receiver.received.size(), size_t(1));
         QCOMPARE(receiver.received[0].thread, QThread::currentThread());
@@ -158,7 +158,7 @@ private slots:
         // Let the send be queued, then remove the receiver without handling it.
         QTest::qWait(50);
         delete receiver;
-        QVERIFY(worker->wait(30000));
+        QVERIFY(worker->wait(orvtest::kSlowWorkMs));
         delete worker;
         QVERIFY(returned);
     }

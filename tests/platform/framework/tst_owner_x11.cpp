@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
 
 // What the user sees while the question is open, after the main window was maximised and
 // raised the way a late start-up step does it.
@@ -38,9 +38,11 @@ Seen lookAt(QWidget* question, QWidget* main)
     seen.shown = orvtest::shownOnScreen(question, kWaitMs);
     main->showMaximized();
     main->raise();
-    QTest::qWait(300);
-    seen.above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(question, main); }, 2000);
-    seen.keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(question); }, 2000);
+    // The window manager takes the requests in turn: the maximising, then the raise.
+    if (orvtest::offersMaximising(main))
+        (void)QTest::qWaitFor([&] { return orvtest::maximisedOnScreen(main); }, kWaitMs);
+    seen.above = QTest::qWaitFor([&] { return orvtest::isStackedAbove(question, main); }, kWaitMs);
+    seen.keyboard = QTest::qWaitFor([&] { return orvtest::hasKeyboard(question); }, kWaitMs);
     return seen;
 }
 
@@ -157,7 +159,7 @@ private slots:
             // Within the shift a window frame's title bar makes.
             return program.frame->isMaximized() && offset.manhattanLength() <= 24;
         };
-        QVERIFY2(QTest::qWaitFor(centred, 5000),
+        QVERIFY2(QTest::qWaitFor(centred, kWaitMs),
                  qPrintable(QStringLiteral("dialog at %1,%2 frame centre %3,%4")
                                 .arg(dialog.frameGeometry().center().x())
                                 .arg(dialog.frameGeometry().center().y())

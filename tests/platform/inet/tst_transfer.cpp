@@ -295,7 +295,7 @@ private slots:
         RecordingSink sink;
         bool result = true;
         std::thread worker([&] { result = transfer.perform(Get(server.url(QStringLiteral("/stall"))), sink); });
-        QVERIFY(stalled.wait(15000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         transfer.abort();
         worker.join();
         QVERIFY(!result);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -29,10 +31,10 @@ public:
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(orvtest::kSlowWorkMs))
             return {};
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(20000))
+            if (!m_process.waitForReadyRead(orvtest::kSlowWorkMs))
                 return {};
         }
         return m_process.readLine().trimmed();
@@ -42,19 +44,19 @@ public:
     QByteArray nextLine()
     {
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(20000))
+            if (!m_process.waitForReadyRead(orvtest::kSlowWorkMs))
                 return {};
         }
         return m_process.readLine().trimmed();
     }
 
     void tell() { m_process.write("go\n"); }
-    bool waitForEnd() { return m_process.waitForFinished(20000); }
+    bool waitForEnd() { return m_process.waitForFinished(orvtest::kSlowWorkMs); }
     void kill()
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(10000);
+            m_process.waitForFinished(orvtest::kSlowWorkMs);
         }
     }
     bool isRunning() const { return m_process.state() == QProcess::Running; }

@@ -19,7 +19,7 @@ private slots:
         const QString out = dir.filePath("args.txt");
         const QStringList tricky{"two words", "$(touch " + dir.filePath("pwned") + ")", "a;b", "\"quoted\"", "*"};
         QVERIFY(startProgram(ostest::helperPath(), QStringList{"write-args", out} + tricky, dir.path()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0, orvtest::kSlowWorkMs);
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()).split('\n'), tricky);

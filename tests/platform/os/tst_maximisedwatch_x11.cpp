@@ -35,12 +35,12 @@ private slots:
         window.setMinimumSize(397, 328);
         const QRect screen = window.screen()->availableGeometry();
         const auto filled = [&] { return window.isMaximized() && window.width() == screen.width(); };
-        QVERIFY(QTest::qWaitFor(filled, 20000));
+        QVERIFY(QTest::qWaitFor(filled, orvtest::kSlowWorkMs));
         if (lateResize)
             window.resize(397, 328);
         // Past the time the window is watched, it fills the screen, maximised.
         QTest::qWait(2000);
-        QVERIFY(QTest::qWaitFor(filled, 20000));
+        QVERIFY(QTest::qWaitFor(filled, orvtest::kSlowWorkMs));
     }
 };
 

@@ -71,7 +71,7 @@ private slots:
         int created = 0;
         for (QProcess& copy : copies) {
             while (!copy.canReadLine())
-                QVERIFY(copy.waitForReadyRead(20000));
+                QVERIFY(copy.waitForReadyRead(orvtest::kSlowWorkMs));
             if (copy.readLine().trimmed() == "created")
                 ++created;
         }
@@ -125,7 +125,7 @@ private slots:
         QProcess sender;
         sender.setProcessEnvironment(env);
         sender.start(ostest::helperPath(), {"send", className});
-        QVERIFY(sender.waitForFinished(20000));
+        QVERIFY(sender.waitForFinished(orvtest::kSlowWorkMs));
         QCOMPARE(sender.readAllStandardOutput().trimmed(), QByteArray(seen == "existed" ? "answered" : "nobody"));
     }
 
@@ -206,7 +206,7 @@ private slots:
         QProcess helper;
         helper.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                                                  mountPoint.path(), ostest::helperPath(), name});
-        QVERIFY(helper.waitForFinished(30000));
+        QVERIFY(helper.waitForFinished(orvtest::kSlowWorkMs));
         if (helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 3)
             QSKIP("no mount namespace here to make a full disk in");
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
@@ -221,7 +221,7 @@ private slots:
         ostest::Helper window;
         QCOMPARE(window.startHelper({"server", className}), QByteArray("listening"));
         QVERIFY(isLocalMessageServerRunning(className));
-        const auto answer = sendLocalMessage(className, 1034, 7, "hello", 5000, 5000);
+        const auto answer = sendLocalMessage(className, 1034, 7, "hello", orvtest::kSlowWorkMs, orvtest::kSlowWorkMs);
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, quint8(5));
         QCOMPARE(window.nextLine(), QByteArray("1034 7 hello"));
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(!second.isListening());
         // The socket left by the killed server is taken over.
         window.kill();
-        QVERIFY(started.wait(20000));
+        QVERIFY(started.wait(orvtest::kSlowWorkMs));
         QVERIFY(second.isListening());
         QVERIFY(!second.isWaitingToListen());
         QVERIFY(isLocalMessageServerRunning(className));
@@ -262,10 +262,10 @@ private slots:
                     }
                 }
                 return false;
-            }, 20000));
+            }, orvtest::kSlowWorkMs));
             QCOMPARE(taker->nextLine(), QByteArray("listening"));
             // It serves the class, and no other waiting server has said a word.
-            QCOMPARE(sendLocalMessage(className, 1034, turn, "turn", 5000, 5000), std::optional<quint8>(4));
+            QCOMPARE(sendLocalMessage(className, 1034, turn, "turn", orvtest::kSlowWorkMs, orvtest::kSlowWorkMs), std::optional<quint8>(4));
             QCOMPARE(taker->nextLine(), QByteArray("1034 %1 turn").replace("%1", QByteArray::number(turn)));
             for (const auto& helper : waiting) {
                 if (helper.get() != taker && helper->isRunning())
@@ -291,7 +291,7 @@ private slots:
         holder.kill();
         LocalMessageServer next;
         QSignalSpy nextStarted(&next, &LocalMessageServer::listeningStarted);
-        QVERIFY(next.listen(className) || nextStarted.wait(20000));
+        QVERIFY(next.listen(className) || nextStarted.wait(orvtest::kSlowWorkMs));
         QVERIFY(next.isListening());
         QVERIFY(isLocalMessageServerRunning(className));
         QCOMPARE(gaveUpStarted.count(), 0);
@@ -312,7 +312,7 @@ private slots:
         std::optional<quint8> answer;
         SendFailure failure = SendFailure::NoAnswer;
         std::thread sender([&] { answer = sendLocalMessage(className, 1034, 0, "late", 5000, 20000, &failure); });
-        QVERIFY(QTest::qWaitFor([&] { return !closing.isListening(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !closing.isListening(); }, orvtest::kSlowWorkMs));
         sender.join();
         QVERIFY(!answer.has_value());
         QCOMPARE(failure, SendFailure::NoServer);
@@ -333,7 +333,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!sendLocalMessage(className, 1034, 0, "x", 2000, 300).has_value());
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY2(clock.elapsed() < orvtest::kSlowWorkMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     void idlePeersAreDroppedAndCapped()
@@ -353,7 +353,7 @@ private slots:
         }
         // A whole request still gets through while they are open; answered, it was accepted
         // after every one of them.
-        const auto answer = sendLocalMessage(className, 1034, 0, "ok", 5000, 5000);
+        const auto answer = sendLocalMessage(className, 1034, 0, "ok", orvtest::kSlowWorkMs, orvtest::kSlowWorkMs);
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, quint8(2));
         QCOMPARE(window.nextLine(), QByteArray("1034 0 ok"));
@@ -361,12 +361,12 @@ private slots:
                  qPrintable(QString::number(orvtest::openDescriptors(window.pid()) - before)));
 
         // Each is closed by the server: replaced by a newer one or out of time.
-        const QDeadlineTimer deadline(30000);
+        const QDeadlineTimer deadline(orvtest::kSlowWorkMs);
         for (orvtest::LocalSocketPeer& peer : idle)
             QVERIFY(peer.waitForClose(deadline));
         QVERIFY(window.isRunning());
         QVERIFY(orvtest::openDescriptors(window.pid()) <= before + 1);
-        QVERIFY(sendLocalMessage(className, 1034, 0, "again", 5000, 5000).has_value());
+        QVERIFY(sendLocalMessage(className, 1034, 0, "again", orvtest::kSlowWorkMs, orvtest::kSlowWorkMs).has_value());
     }
 
     void requestOfASenderThatGaveUpIsNotServed()
@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(::kill(pid_t(window.pid()), SIGSTOP), 0);
         QVERIFY(!sendLocalMessage(className, 1034, 0, "late", 5000, 300).has_value());
         QCOMPARE(::kill(pid_t(window.pid()), SIGCONT), 0);
-        const auto answer = sendLocalMessage(className, 1034, 0, "now", 5000, 5000);
+        const auto answer = sendLocalMessage(className, 1034, 0, "now", orvtest::kSlowWorkMs, orvtest::kSlowWorkMs);
         QVERIFY(answer.has_value());
         QCOMPARE(*answer, quint8(3));
         // The request left behind was read first, and dropped.

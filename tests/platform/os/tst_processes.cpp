@@ -68,8 +68,8 @@ private slots:
         QVERIFY(listed(name, first.processId()));
 
         QCOMPARE(terminateProcessesByFileName(name, SelfPolicy::Skip), 2);
-        QVERIFY(first.waitForFinished(10000));
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(orvtest::kSlowWorkMs));
+        QVERIFY(second.waitForFinished(orvtest::kSlowWorkMs));
         QCOMPARE(first.exitStatus(), QProcess::CrashExit);
         QVERIFY(sameNameOtherCase.state() == QProcess::Running);
         QVERIFY(unrelated.state() == QProcess::Running);
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(!terminateUserProcess({QCoreApplication::applicationPid(), QCoreApplication::applicationFilePath()}));
         QVERIFY(child.state() == QProcess::Running);
         QVERIFY(terminateUserProcess({child.processId(), program}));
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(orvtest::kSlowWorkMs));
     }
 
     void selfEndsInItsTurnAndLaterCopiesSurvive()

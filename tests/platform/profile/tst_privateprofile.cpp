@@ -122,7 +122,7 @@ private:
     {
         const struct stat info = statOf(path);
         const qint64 changed = qint64(info.st_ctim.tv_sec) * 1000 + info.st_ctim.tv_nsec / 1000000;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(orvtest::kSlowWorkMs);
         while (QDateTime::currentMSecsSinceEpoch() < changed + 200 && !deadline.hasExpired())
             QThread::msleep(20);
     }

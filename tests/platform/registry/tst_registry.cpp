@@ -663,14 +663,14 @@ void TestRegistry::anotherProcessSeesWritesAtItsNextRead()
 
     QProcess peer;
     peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, QStringLiteral("fromparent")});
-    QVERIFY(peer.waitForFinished(30000));
+    QVERIFY(peer.waitForFinished(orvtest::kSlowWorkMs));
     QCOMPARE(peer.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(peer.readAllStandardOutput()), QStringLiteral("hello peer"));
 
     // The peer writes and ends without clean-up; our handle, open all along, reads its value.
     peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("set"), path, QStringLiteral("FromPeer"),
                                                QStringLiteral("hello parent")});
-    QVERIFY(peer.waitForFinished(30000));
+    QVERIFY(peer.waitForFinished(orvtest::kSlowWorkMs));
     QCOMPARE(peer.exitCode(), 0);
     QString text;
     QVERIFY(orv::registry::values::readString(m_key, QStringLiteral("FromPeer"), &text));
@@ -679,7 +679,7 @@ void TestRegistry::anotherProcessSeesWritesAtItsNextRead()
     // And a change of ours after that reaches the next peer.
     QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("FromPeer"), QStringLiteral("changed")), ERROR_SUCCESS);
     peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, QStringLiteral("FromPeer")});
-    QVERIFY(peer.waitForFinished(30000));
+    QVERIFY(peer.waitForFinished(orvtest::kSlowWorkMs));
     QCOMPARE(QString::fromUtf8(peer.readAllStandardOutput()), QStringLiteral("changed"));
 }
 
@@ -703,7 +703,7 @@ void TestRegistry::readsMadeBeforeAnotherProcessChangesDoNotLinger()
           QStringList{QStringLiteral("set"), path, QStringLiteral("Added"), QStringLiteral("new")},
           QStringList{QStringLiteral("set"), path + QStringLiteral("\\After"), QStringLiteral("x"), QStringLiteral("y")}}) {
         peer.start(QStringLiteral(REGISTRY_PEER), arguments);
-        QVERIFY(peer.waitForFinished(30000));
+        QVERIFY(peer.waitForFinished(orvtest::kSlowWorkMs));
         QCOMPARE(peer.exitCode(), 0);
     }
 
@@ -772,7 +772,7 @@ void TestRegistry::changesTogetherOrNotAtAll()
             return false;
         QProcess peer;
         peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, QStringLiteral("Kept")});
-        if (!peer.waitForFinished(30000))
+        if (!peer.waitForFinished(orvtest::kSlowWorkMs))
             return false;
         peerStatus = peer.exitCode();
         seenMeanwhile = QString::fromUtf8(peer.readAllStandardOutput());
@@ -788,7 +788,7 @@ void TestRegistry::changesTogetherOrNotAtAll()
     QCOMPARE(subKeyNames(m_key), commit ? QStringList{QStringLiteral("Added")} : QStringList());
     QProcess peer;
     peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, QStringLiteral("Kept")});
-    QVERIFY(peer.waitForFinished(30000));
+    QVERIFY(peer.waitForFinished(orvtest::kSlowWorkMs));
     QCOMPARE(QString::fromUtf8(peer.readAllStandardOutput()), text);
     // The next change is its own again.
     QCOMPARE(orv::registry::values::writeString(m_key, QStringLiteral("Kept"), QStringLiteral("after")), ERROR_SUCCESS);

@@ -306,7 +306,7 @@ bool TestRegistryStore::runPeer(const QStringList& arguments, QByteArray* output
 {
     QProcess peer;
     peer.start(QStringLiteral(REGISTRY_PEER), arguments);
-    if (!peer.waitForFinished(30000))
+    if (!peer.waitForFinished(orvtest::kSlowWorkMs))
         return false;
     if (output)
         *output = peer.readAllStandardOutput();

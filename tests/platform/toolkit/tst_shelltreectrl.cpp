@@ -21,7 +21,7 @@ QStringList namesIn(ShellTreeCtrl& tree, const QString& folder)
     if (model->canFetchMore(parent)) {
         QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
         model->fetchMore(parent);
-        while (!loaded.contains(QVariantList{folder}) && loaded.wait(5000)) {
+        while (!loaded.contains(QVariantList{folder}) && loaded.wait(orvtest::kSlowWorkMs)) {
         }
     }
     QStringList names;

@@ -86,7 +86,7 @@ inline bool waitForTitle(WebBrowser& browser, const QString& title)
 {
     QSignalSpy changed(&browser, &WebBrowser::TitleChange);
     while (browser.LocationName() != title) {
-        if (!changed.wait(20000))
+        if (!changed.wait(orvtest::kSlowWorkMs))
             return false;
     }
     return true;

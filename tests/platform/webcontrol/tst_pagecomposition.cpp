@@ -63,7 +63,7 @@ private slots:
         WebBrowser& browser = shown.browser;
         QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
         browser.SetHtml(QStringLiteral("<html><body style=\"margin:0;background:#00c000\"></body></html>"));
-        QVERIFY(complete.wait(30000));
+        QVERIFY(complete.wait(orvtest::kSlowWorkMs));
 
         // The window on screen, read back from the X server: the page's green fills its middle
         // once the engine's frame has been drawn. Until then the view shows white, the engine's
@@ -75,8 +75,8 @@ private slots:
         QSignalSpy ticks(&tick, &QTimer::timeout);
         tick.start(50);
         QRgb middle = 0;
-        for (int i = 0; i < 400 && !isPageGreen(middle); ++i) {
-            QVERIFY(ticks.wait(1000));
+        for (const QDeadlineTimer deadline(orvtest::kSlowWorkMs); !deadline.hasExpired() && !isPageGreen(middle);) {
+            QVERIFY(ticks.wait(orvtest::kSlowWorkMs));
             const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
             middle = shot.pixel(shot.width() / 2, shot.height() / 2);
         }

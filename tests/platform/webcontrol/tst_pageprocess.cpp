@@ -35,13 +35,12 @@ private:
         QTimer tick;
         QSignalSpy ticks(&tick, &QTimer::timeout);
         tick.start(50);
-        for (int i = 0; i < 300; ++i) {
+        for (const QDeadlineTimer deadline(orvtest::kSlowWorkMs); !deadline.hasExpired();) {
             const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
             const QRgb middle = shot.pixel(shot.width() / 2, shot.height() / 2);
             if (qRed(middle) >= 0xb0 && qGreen(middle) < 0x20 && qBlue(middle) < 0x20)
                 return true;
-            if (!ticks.wait(1000))
-                return false;
+            ticks.wait(orvtest::kSlowWorkMs);
         }
         return false;
     }
@@ -90,7 +89,7 @@ private slots:
         const QUrl page = m_server.url(path);
         QSignalSpy ended(&browser, &WebBrowser::PageProcessEnded);
         browser.Navigate(page);
-        QVERIFY(QTest::qWaitFor([&] { return browser.PageProcessId() > 0; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return browser.PageProcessId() > 0; }, orvtest::kSlowWorkMs));
         const qint64 pid = browser.PageProcessId();
         if (signalNumber != 0) {
             QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);

@@ -92,7 +92,7 @@ private slots:
         QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/text.html"))));
         QSignalSpy status(&browser, &WebBrowser::StatusTextChange);
         QTest::mouseMove(browsertest::inputWidget(browser), browsertest::centreOf(browser, QStringLiteral("link")));
-        QVERIFY(status.wait(20000));
+        QVERIFY(status.wait(orvtest::kSlowWorkMs));
         QCOMPARE(status.last().at(0).toString(), m_server.url(QStringLiteral("/hover-target.html")).toString());
     }
 
@@ -102,7 +102,7 @@ private slots:
         WebBrowser browser(&host);
         QSignalSpy errors(&host, &browsertest::RecordingHost::scriptErrorSeen);
         browser.Navigate(m_server.url(QStringLiteral("/error.html")));
-        QVERIFY(errors.wait(20000));
+        QVERIFY(errors.wait(orvtest::kSlowWorkMs));
         QVERIFY(host.scriptErrors.first().message.contains(QStringLiteral("undefinedFunction")));
         QCOMPARE(host.scriptErrors.first().line, 1);
     }
@@ -120,7 +120,7 @@ private slots:
                  QJsonValue(true));
         QSignalSpy changed(QApplication::clipboard(), &QClipboard::dataChanged);
         browser.ExecCommand(EditCommand::Copy);
-        QVERIFY(changed.wait(20000));
+        QVERIFY(changed.wait(orvtest::kSlowWorkMs));
         QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("alpha beta gamma")));
     }
 
@@ -167,8 +167,8 @@ private slots:
         const QString saved = dir.filePath(QStringLiteral("page.mht"));
         browser.SaveAs(saved, SaveFormat::SingleFile);
         // Saving runs in the engine; the file's presence is the cheap thing to watch.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(saved + QStringLiteral(".download")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, orvtest::kSlowWorkMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(saved + QStringLiteral(".download")), orvtest::kSlowWorkMs);
         QFile mht(saved);
         QVERIFY(mht.open(QIODevice::ReadOnly));
         const QByteArray archive = mht.readAll();

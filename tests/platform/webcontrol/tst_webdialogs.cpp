@@ -273,7 +273,7 @@ private slots:
         browser.SetClosing(false);
         browser.Refresh();
         QSignalSpy opened(&browser, &WebBrowser::PageDialogOpened);
-        QVERIFY(opened.wait(20000));
+        QVERIFY(opened.wait(orvtest::kSlowWorkMs));
         QCOMPARE(shown, 3);
         browser.SetClosing(true);
         QVERIFY(waitForTitle(browser, QStringLiteral("done false null")));
@@ -317,7 +317,7 @@ private slots:
         });
         QSignalSpy gone(browser.data(), &QObject::destroyed);
         browser->Navigate(m_server.url(page));
-        QVERIFY(gone.wait(20000));
+        QVERIFY(gone.wait(orvtest::kSlowWorkMs));
         // The dialog went with it; the page that waited for it was let go safely.
         QVERIFY(!browser);
         QVERIFY(!dialog);

@@ -83,7 +83,7 @@ private slots:
         if (refuse) {
             QSignalSpy asked(&browser, &WebBrowser::BeforeNavigate2);
             browser.Navigate(m_server.url(path));
-            QVERIFY(asked.wait(20000));
+            QVERIFY(asked.wait(orvtest::kSlowWorkMs));
             QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/b.html"))));
             QVERIFY2(!log.contains(QStringLiteral("NavigateComplete2 top /blocked.html")), qPrintable(log.lines.join('\n')));
             QCOMPARE(m_server.requestsFor(path).size(), requestsBefore);
@@ -129,7 +129,7 @@ private slots:
         if (prepared) {
             QSignalSpy ready(&WebProfile::instance(), &WebProfile::firstPagePrepared);
             WebProfile::instance().prepareFirstPage();
-            QVERIFY(ready.wait(20000));
+            QVERIFY(ready.wait(orvtest::kSlowWorkMs));
         }
         WebBrowser browser;
         QVERIFY(browsertest::show(browser));
@@ -139,7 +139,7 @@ private slots:
         if (stopped) {
             QSignalSpy ended(&browser, &WebBrowser::DownloadComplete);
             browser.Stop();
-            QVERIFY(ended.wait(20000));
+            QVERIFY(ended.wait(orvtest::kSlowWorkMs));
         }
 
         QSignalSpy done(&browser, &WebBrowser::DocumentComplete);
@@ -162,7 +162,7 @@ private slots:
         EventLog log(browser);
         QSignalSpy asked(&browser, &WebBrowser::BeforeNavigate2);
         browser.Navigate(m_server.url(QStringLiteral("/blocked.html")));
-        QVERIFY(asked.wait(20000));
+        QVERIFY(asked.wait(orvtest::kSlowWorkMs));
         // A later navigation completes; the refused one left no trace on the way.
         QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/b.html"))));
         QVERIFY(log.contains(QStringLiteral("BeforeNavigate2 top /blocked.html")));
@@ -278,7 +278,7 @@ private slots:
         EventLog log(browser);
         QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
         browsertest::call(browser, QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;"));
-        QVERIFY2(complete.wait(20000), qPrintable(log.lines.join('\n')));
+        QVERIFY2(complete.wait(orvtest::kSlowWorkMs), qPrintable(log.lines.join('\n')));
         QVERIFY2(log.indexOf(QStringLiteral("BeforeNavigate2 frame /inner2.html")) >= 0, qPrintable(log.lines.join('\n')));
         QCOMPARE(complete.first().at(0).toUrl(), m_server.url(QStringLiteral("/inner2.html")));
         QCOMPARE(complete.first().at(1).toBool(), false);
@@ -294,7 +294,7 @@ private slots:
         part.setFragment(QStringLiteral("part"));
         QSignalSpy navigated(&browser, &WebBrowser::NavigateComplete2);
         browser.Navigate(part);
-        QVERIFY2(navigated.wait(20000), qPrintable(log.lines.join('\n')));
+        QVERIFY2(navigated.wait(orvtest::kSlowWorkMs), qPrintable(log.lines.join('\n')));
         QCOMPARE(navigated.first().at(0).toUrl(), part);
         QCOMPARE(browser.LocationURL(), part.toString());
         QVERIFY(!browser.Busy());
@@ -313,7 +313,7 @@ private slots:
 
         QSignalSpy done(&browser, &WebBrowser::DocumentComplete);
         browser.GoBack();
-        QVERIFY(done.wait(20000));
+        QVERIFY(done.wait(orvtest::kSlowWorkMs));
         QCOMPARE(browser.LocationName(), QStringLiteral("Page A"));
         QVERIFY(browser.CanGoForward());
         QVERIFY(log.contains(QStringLiteral("CommandStateChange 1 1")));
@@ -350,7 +350,7 @@ private slots:
         WebBrowser browser;
         QSignalSpy closing(&browser, &WebBrowser::WindowClosing);
         browser.Navigate(m_server.url(QStringLiteral("/close.html")));
-        QVERIFY(closing.wait(20000));
+        QVERIFY(closing.wait(orvtest::kSlowWorkMs));
     }
 
     void zoomIsAppliedToThePage()
@@ -363,7 +363,7 @@ private slots:
         QSignalSpy ready(&browser, &WebBrowser::TitleChange);
         browser.ExecScript(QStringLiteral("document.title = String(window.devicePixelRatio); document.title"),
                            [&ratio](const QVariant& value) { ratio = value; });
-        QVERIFY(ready.wait(20000));
+        QVERIFY(ready.wait(orvtest::kSlowWorkMs));
         QCOMPARE(browser.LocationName(), QStringLiteral("1.5"));
         browser.SetOpticalZoom(1000);
         QCOMPARE(browser.OpticalZoom(), 500);

@@ -47,7 +47,7 @@ private:
         if (!loadAndWait(browser, url))
             return QStringLiteral("(no load)");
         while (!browser.LocationName().startsWith(QLatin1String("result:"))) {
-            if (!titles.wait(20000))
+            if (!titles.wait(orvtest::kSlowWorkMs))
                 return QStringLiteral("(no result)");
         }
         return browser.LocationName();
@@ -198,7 +198,7 @@ private slots:
         WebBrowser browser;
         QSignalSpy fileDownload(&browser, &WebBrowser::FileDownload);
         browser.Navigate(m_server.url(QStringLiteral("/file.bin")));
-        QVERIFY(hookCalled.wait(20000));
+        QVERIFY(hookCalled.wait(orvtest::kSlowWorkMs));
         WebProfile::instance().setDownloadHook({});
         QCOMPARE(fileDownload.count(), 1);
         QCOMPARE(hooked.size(), 1);
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/script.html"))));
         QSignalSpy titles(&browser, &WebBrowser::TitleChange);
         if (browser.LocationName() != QLatin1String("After"))
-            QVERIFY(titles.wait(20000));
+            QVERIFY(titles.wait(orvtest::kSlowWorkMs));
         QCOMPARE(browser.LocationName(), QStringLiteral("After"));
         QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/image.html"))));
         QCOMPARE(m_server.requestsFor(QStringLiteral("/ok.png")).size(), 1);

@@ -76,7 +76,7 @@ private slots:
         });
         QSignalSpy newWindow(&browser, &WebBrowser::NewWindow3);
         browser.Navigate(m_server.url(QStringLiteral("/auto.html")));
-        QVERIFY(newWindow.wait(20000));
+        QVERIFY(newWindow.wait(orvtest::kSlowWorkMs));
         QCOMPARE(asked.size(), 1);
         QVERIFY(!asked.first().userInitiated);
         QCOMPARE(asked.first().url, m_server.url(QStringLiteral("/popped.html")));
@@ -98,7 +98,7 @@ private slots:
         QSignalSpy created(&host, &RecordingHost::windowCreated);
         const QPoint button = browsertest::centreOf(browser, QStringLiteral("open"));
         QTest::mouseClick(browsertest::inputWidget(browser), Qt::LeftButton, {}, button);
-        QVERIFY(created.wait(20000));
+        QVERIFY(created.wait(orvtest::kSlowWorkMs));
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked.first().userInitiated);
         QCOMPARE(host.windowsAsked.first().openerUrl, m_server.url(QStringLiteral("/click.html")));
@@ -173,7 +173,7 @@ private slots:
         host.swallowInput = false;
         QSignalSpy title(&browser, &WebBrowser::TitleChange);
         QTest::mouseClick(browsertest::inputWidget(browser), Qt::LeftButton, {}, button);
-        QVERIFY(title.wait(20000));
+        QVERIFY(title.wait(orvtest::kSlowWorkMs));
         // The page saw only the second click; the host saw both.
         QCOMPARE(browser.LocationName(), QStringLiteral("clicks 1"));
         QCOMPARE(host.mousePresses, 2);
@@ -188,7 +188,7 @@ private slots:
         QSignalSpy shown(&host, &RecordingHost::menuShown);
         const QPoint link = browsertest::centreOf(browser, QStringLiteral("link"));
         QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, link);
-        QVERIFY(shown.wait(20000));
+        QVERIFY(shown.wait(orvtest::kSlowWorkMs));
         const ContextMenuInfo& menu = host.menus.first();
         QCOMPARE(menu.kind, ContextMenuInfo::Anchor);
         QCOMPARE(menu.linkUrl, m_server.url(QStringLiteral("/target.html")));
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(browsertest::show(browser));
         QVERIFY(browsertest::loadAndWait(browser, m_server.url(QStringLiteral("/red.html"))));
         // The engine draws asynchronously; the grab itself is cheap.
-        QTRY_VERIFY_WITH_TIMEOUT(browser.Thumbnail().pixelColor(400, 300) == QColor(Qt::red), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.Thumbnail().pixelColor(400, 300) == QColor(Qt::red), orvtest::kSlowWorkMs);
         const QImage shown = browser.Thumbnail();
         QCOMPARE(shown.size(), QSize(800, 600));
 
@@ -219,7 +219,7 @@ private slots:
         // The frame shown when the tab is hidden is kept, though nobody asked for it before.
         QCOMPARE(browsertest::call(browser, QStringLiteral("document.body.style.background = '#0000ff'; return 1;")),
                  QJsonValue(1));
-        QTRY_VERIFY_WITH_TIMEOUT(browser.widget()->grab().toImage().pixelColor(400, 300) == QColor(Qt::blue), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.widget()->grab().toImage().pixelColor(400, 300) == QColor(Qt::blue), orvtest::kSlowWorkMs);
         const QImage blue = browser.widget()->grab().toImage();
         browser.widget()->hide();
         QCOMPARE(browsertest::call(browser, QStringLiteral("document.body.style.background = '#00ff00'; return 1;")),
@@ -246,17 +246,17 @@ private slots:
         QSignalSpy committed(&browser, &WebBrowser::NavigateComplete2);
         QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
         browser.Navigate(m_server.url(QStringLiteral("/loading.html")).toString());
-        QVERIFY(committed.wait(20000));
-        QVERIFY(stalled.count() > 0 || stalled.wait(20000));
+        QVERIFY(committed.wait(orvtest::kSlowWorkMs));
+        QVERIFY(stalled.count() > 0 || stalled.wait(orvtest::kSlowWorkMs));
         // The page is committed and painted while its frame still loads.
-        QTRY_VERIFY_WITH_TIMEOUT(browser.widget()->grab().toImage().pixelColor(400, 300) == QColor(Qt::red), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.widget()->grab().toImage().pixelColor(400, 300) == QColor(Qt::red), orvtest::kSlowWorkMs);
         QTest::qWait(20);
         QVERIFY(browser.Busy());
         QCOMPARE(browser.keptFrameBytes(), qsizetype(0));
 
         m_server.releaseStalled();
         QVERIFY(browsertest::waitForTopLevel(complete));
-        QTRY_VERIFY_WITH_TIMEOUT(browser.keptFrameBytes() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.keptFrameBytes() > 0, orvtest::kSlowWorkMs);
         browser.widget()->hide();
         QCOMPARE(browser.Thumbnail().pixelColor(400, 300), QColor(Qt::red));
         m_server.removeRoute(QStringLiteral("/stalled.html"));
@@ -304,10 +304,10 @@ private slots:
         // No surface is made for it (on its first resize) by the pictures kept of the shown tab.
         stack->show();
         QVERIFY(shown.widget()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(shown.Thumbnail().pixelColor(2, 2) == QColor(0xfa, 0xfa, 0xfa), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.Thumbnail().pixelColor(2, 2) == QColor(0xfa, 0xfa, 0xfa), orvtest::kSlowWorkMs);
         window.resize(900, 650);
         QTRY_COMPARE(shown.widget()->size(), QSize(900, 650));
-        QTRY_VERIFY_WITH_TIMEOUT(shown.Thumbnail().size() == QSize(900, 650), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.Thumbnail().size() == QSize(900, 650), orvtest::kSlowWorkMs);
         QVERIFY(!never.widget()->isVisible());
         QCOMPARE(delivered.count, 0);
 
@@ -316,7 +316,7 @@ private slots:
         QVERIFY(never.widget()->isVisible());
         QVERIFY(delivered.count >= 1);
         QCOMPARE(surface->size(), QSize(900, 650));
-        QTRY_VERIFY_WITH_TIMEOUT(never.Thumbnail().pixelColor(2, 2) == QColor(0xfa, 0xfa, 0xfa), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(never.Thumbnail().pixelColor(2, 2) == QColor(0xfa, 0xfa, 0xfa), orvtest::kSlowWorkMs);
         QCOMPARE(never.Thumbnail().size(), QSize(900, 650));
         surface->removeEventFilter(&delivered);
 

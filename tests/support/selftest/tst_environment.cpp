@@ -37,14 +37,14 @@ private slots:
                           {QStringLiteral("-c"), programEnds ? QStringLiteral("sleep 300 & echo $!")
                                                              : QStringLiteral("sleep 300 & echo $!; wait")});
             QVERIFY(program.waitForStarted());
-            QVERIFY(program.waitForReadyRead(30000));
+            QVERIFY(program.waitForReadyRead(orvtest::kSlowWorkMs));
             child = program.readLine().trimmed().toLongLong();
             QVERIFY(child > 0);
             if (programEnds)
-                QVERIFY(program.waitForFinished(30000));
+                QVERIFY(program.waitForFinished(orvtest::kSlowWorkMs));
             QVERIFY(running(child));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!running(child), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(child), orvtest::kSlowWorkMs);
     }
 
 private:

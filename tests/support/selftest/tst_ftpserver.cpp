@@ -250,7 +250,7 @@ private slots:
         std::unique_ptr<QThread> worker(QThread::create([&] { onWorker = perform(server.url(QStringLiteral("/f.bin"))); }));
         QSignalSpy done(worker.get(), &QThread::finished);
         worker->start();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(orvtest::kSlowWorkMs));
         QVERIFY2(onWorker.result == CURLE_OK, describe(onWorker));
         QCOMPARE(onWorker.responseCode, 200L);
         QVERIFY(onWorker.body == GeneratedContent::bytes(0, 300000));

@@ -55,11 +55,11 @@ RawReply blockingExchange(quint16 port, const QByteArray& request)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     RawReply reply;
-    if (!socket.waitForConnected(10000))
+    if (!socket.waitForConnected(orvtest::kSlowWorkMs))
         return reply;
     socket.write(request);
     QByteArray data;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(20000))
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(orvtest::kSlowWorkMs))
         data += socket.readAll();
     data += socket.readAll();
     reply = parseReply(data);
@@ -97,7 +97,7 @@ QnamReply fetch(QNetworkRequest request, const QByteArray& verb = "GET", const Q
     QNetworkReply* reply = manager.sendCustomRequest(request, verb, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
-        finished.wait(20000);
+        finished.wait(orvtest::kSlowWorkMs);
     QnamReply result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();
@@ -212,11 +212,11 @@ private slots:
         std::unique_ptr<QThread> client(QThread::create([&] { reply = blockingExchange(server.port(), get("/stall")); }));
         QSignalSpy clientDone(client.get(), &QThread::finished);
         client->start();
-        QVERIFY(stalled.wait(10000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         QCOMPARE(stalled.first().first().toString(), QStringLiteral("/stall"));
         QVERIFY(!clientDone.wait(300)); // still held
         server.releaseStalled();
-        QVERIFY(clientDone.count() || clientDone.wait(10000));
+        QVERIFY(clientDone.count() || clientDone.wait(orvtest::kSlowWorkMs));
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, GeneratedContent::bytes(0, 5000));
     }
@@ -230,9 +230,9 @@ private slots:
         std::unique_ptr<QThread> client(QThread::create([&] { reply = blockingExchange(server.port(), get("/stall")); }));
         QSignalSpy clientDone(client.get(), &QThread::finished);
         client->start();
-        QVERIFY(stalled.wait(10000));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         server.stop();
-        QVERIFY(clientDone.count() || clientDone.wait(10000));
+        QVERIFY(clientDone.count() || clientDone.wait(orvtest::kSlowWorkMs));
         QVERIFY(reply.closedByServer);
         QCOMPARE(reply.header("Content-Length"), QByteArray("5000"));
         QVERIFY(reply.body.size() < 5000);
@@ -380,10 +380,10 @@ private slots:
         }
         // Every client holds an open connection at the same time.
         while (stalled.size() < kClients)
-            QVERIFY(stalled.wait(10000));
+            QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
         server.releaseStalled();
         while (dummy.size() < kClients)
-            QVERIFY(dummy.wait(10000));
+            QVERIFY(dummy.wait(orvtest::kSlowWorkMs));
         for (const auto& socket : sockets) {
             if (socket->state() != QAbstractSocket::UnconnectedState)
                 QVERIFY(socket->waitForDisconnected(10000) || socket->state() == QAbstractSocket::UnconnectedState);

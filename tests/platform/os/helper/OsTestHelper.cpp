@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("send")) {
         // Says whether a window listening under the class name answered.
-        const auto answer = orv::os::sendLocalMessage(args.value(1), 1034, 0, "hello", 2000, 5000);
+        const auto answer = orv::os::sendLocalMessage(args.value(1), 1034, 0, "hello", 2000, 60000);
         say(answer ? "answered" : "nobody");
         return 0;
     }
