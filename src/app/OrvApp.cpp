@@ -25,7 +25,6 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/profile/PrivateProfile.h"
-#include "platform/registry/RegistryStore.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebProfile.h"
 #include "frame/DefaultBrowser.h"
@@ -64,39 +63,6 @@ bool systemReportsConnection()
             return true;
     }
     return false;
-}
-
-// What happened to the registry store's files, in one box: the user learns where a damaged
-// store was put and that settings are not kept while the store cannot be written.
-void tellRegistryStoreNotices()
-{
-    using orv::registry::store::Notice;
-    QStringList parts;
-    for (const Notice& notice : orv::registry::store::takeNotices()) {
-        switch (notice.kind) {
-        case Notice::Kind::SetAside:
-            parts << (notice.recovered > 0
-                          ? QStringLiteral("The settings store %1 was damaged. It has been kept as %2, and the "
-                                           "settings that could still be read were carried into a new store; "
-                                           "the others are back to their defaults.")
-                          : QStringLiteral("The settings store %1 could not be read. It has been kept as %2, and "
-                                           "Orvella starts with default settings."))
-                             .arg(notice.file, notice.setAside);
-            break;
-        case Notice::Kind::Damaged:
-            parts << QStringLiteral("The settings store %1 is damaged and could not be set aside (%2). The "
-                                    "settings that can be read are used; those that cannot are left as they are.")
-                         .arg(notice.file, notice.reason);
-            break;
-        case Notice::Kind::NotWritable:
-            parts << QStringLiteral("The settings store %1 cannot be written (%2). Changes to settings will not "
-                                    "be kept.")
-                         .arg(notice.file, notice.reason);
-            break;
-        }
-    }
-    if (!parts.isEmpty())
-        AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
 }
 
 // History files that could not be read were set aside when the window was built: the user
@@ -145,8 +111,9 @@ BOOL COrvApp::InitInstance()
     // The user's folders are private before anything in them is read or written.
     SecureUserFolders();
 
-    // The registry store's own trouble, before anything else may end the start.
-    tellRegistryStoreNotices();
+    // The registry store's own trouble, before anything else may end the start; from here on
+    // what it refuses is tried again.
+    m_storeTrouble.Start();
 
     // Support files.
     if (!CheckSupportFiles()) {
@@ -359,6 +326,8 @@ int COrvApp::ExitInstance()
     if (!orv::webcontrol::WebBrowser::FinishKeptPrints(std::chrono::seconds(10)))
         qWarning("Orvella: a page still being printed is left to the end of the process.");
     const int exitCode = CWinApp::ExitInstance();
+    // What the store refused is tried a last time; what is still not saved is told.
+    m_storeTrouble.Finish();
     return m_bSupportFilesMissing ? EXIT_FAILURE : exitCode;
 }
 

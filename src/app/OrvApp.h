@@ -7,6 +7,7 @@
 
 #include "ActivityClock.h"
 #include "CloakingRule.h"
+#include "StoreTrouble.h"
 #include "process/SelfRestart.h"
 #include "updates/UpdateFlags.h"
 
@@ -58,6 +59,7 @@ private:
     void OpenShellCommandAddress(const QString& address);
 
     CCloakingRule m_cloaking;
+    CStoreTrouble m_storeTrouble;
     CCommandLineInfo m_cmdInfo;
     std::optional<QStringList> m_arguments;
     bool m_bFrameCreated = false;

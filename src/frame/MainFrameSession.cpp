@@ -185,9 +185,11 @@ void CMainFrame::KeepSession()
     if (!AfxGetApp())
         return;
     const OpenSession open = collectMarkingActive(*this);
-    CopySessions().Keep(open.values());
+    const bool kept = CopySessions().Keep(open.values());
     SaveWindowPlacement();
-    m_strKeptSession = open.key();
+    // Not kept yet (a session the resume could not take from a held store): tried again at
+    // the next tick.
+    m_strKeptSession = kept ? open.key() : QString();
 }
 
 void CMainFrame::StartSessionKeeping()

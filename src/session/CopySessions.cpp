@@ -51,9 +51,10 @@ QString newId()
 }
 
 // Runs work as one change of the user's store; false when nothing was committed.
-bool together(const std::function<bool()>& work)
+bool together(const std::function<bool()>& work,
+              orv::registry::store::Wait wait = orv::registry::store::Wait::Patiently)
 {
-    return orv::registry::store::changeTogether(HKEY_CURRENT_USER, work);
+    return orv::registry::store::changeTogether(HKEY_CURRENT_USER, work, wait);
 }
 
 // The tabs of values, each an address token and its mark.
@@ -160,9 +161,12 @@ bool CCopySessions::TakeLock()
         why = QStringLiteral("the lock file could not be locked");
     }
     m_lock.close();
-    // Tried again every second while the copy runs: told once.
+    // Tried again every second while the copy runs: told once. A store that cannot be written
+    // keeps no tabs at all, and says so itself.
     if (!m_bNoticeMade) {
         m_bNoticeMade = true;
+        if (!orv::registry::store::isWritable(HKEY_CURRENT_USER))
+            return false;
         qWarning("Orvella: the mark of the running copy cannot be kept in %s (%s)", qPrintable(m_lockFolder),
                  qPrintable(why));
         m_notice = QStringLiteral("Orvella cannot mark this window as running in the folder \"%1\" (%2). Its "
@@ -338,13 +342,49 @@ void CCopySessions::ReleaseLock()
     m_lock.close();
 }
 
-void CCopySessions::Keep(const SessionValues& open)
+bool CCopySessions::ClaimUntaken() const
+{
+    if (!m_bUntaken)
+        return true;
+    // What changed since is not what this copy opened.
+    if (Number() == m_untakenNumber && Read(m_section, QString(), QString()) == m_untaken) {
+        if (!WriteSession(SessionValues()))
+            return false;
+        // A restart that did not happen finds here that this copy took what it handed over.
+        if (m_bUntakenSession && !m_profile.WriteProfileInt(KeySection(m_id), kTook, m_untakenNumber))
+            return false;
+    }
+    for (auto copy = m_untakenCopies.cbegin(); copy != m_untakenCopies.cend(); ++copy) {
+        if (Read(KeySection(copy.key()), QString(), QString()) == copy.value() && !RemoveKey(copy.key()))
+            return false;
+    }
+    return true;
+}
+
+void CCopySessions::ClaimedUntaken()
+{
+    if (!m_bUntaken)
+        return;
+    m_bUntaken = false;
+    RemoveLockFiles(m_untakenCopies.keys());
+    SweepLockFiles();
+}
+
+bool CCopySessions::Keep(const SessionValues& open)
 {
     if (m_left || m_bHandedOver)
-        return;
+        return true;
+    if (m_bUntaken) {
+        // Tried at each keeping without waiting: the window's thread does not wait for the store.
+        if (!together([&] { return ClaimUntaken() && Write(KeySection(m_id), open) && WriteOrder(); },
+                      orv::registry::store::Wait::Briefly))
+            return false;
+        ClaimedUntaken();
+        return true;
+    }
     if (m_begun) {
         Write(KeySection(m_id), open);
-        return;
+        return true;
     }
     m_begun = true;
     QStringList letGo;
@@ -365,10 +405,11 @@ void CCopySessions::Keep(const SessionValues& open)
     });
     if (!kept) {
         Write(KeySection(m_id), open);
-        return;
+        return true;
     }
     RemoveLockFiles(letGo);
     SweepLockFiles();
+    return true;
 }
 
 SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
@@ -376,8 +417,12 @@ SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
     m_begun = true;
     SessionValues taken;
     QStringList takenIds;
-    const bool done = together([&] {
-        const int number = Number();
+    // The session, unless a copy that replaced it ended without closing, and the tabs of the
+    // copies that ended without closing.
+    int number = 0;
+    bool sessionTaken = false;
+    const auto readLeft = [&] {
+        number = Number();
         QList<SessionValues> left;
         takenIds = LeftIds();
         const bool replaced =
@@ -387,17 +432,31 @@ SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
         if (!replaced)
             left.prepend(Read(m_section, QStringLiteral(";"), QStringLiteral("0;")));
         taken = SessionValues::Joined(left);
+        sessionTaken = !replaced;
+    };
+    const bool done = together([&] {
+        readLeft();
         if (!Write(KeySection(m_id), SessionValues::Joined({open, taken})) || !WriteOrder())
             return false;
         // A restart that did not happen finds here that this copy took what it handed over.
-        if (!replaced && !m_profile.WriteProfileInt(KeySection(m_id), kTook, number))
+        if (sessionTaken && !m_profile.WriteProfileInt(KeySection(m_id), kTook, number))
             return false;
         if (!WriteSession(SessionValues()))
             return false;
         return std::all_of(takenIds.cbegin(), takenIds.cend(), [this](const QString& id) { return RemoveKey(id); });
     });
-    if (!done)
-        return Read(m_section, QStringLiteral(";"), QStringLiteral("0;"));
+    if (!done) {
+        // Opened as they read; taken where they are while they are still so.
+        readLeft();
+        m_bUntaken = true;
+        m_bUntakenSession = sessionTaken;
+        m_untaken = Read(m_section, QString(), QString());
+        m_untakenNumber = number;
+        m_untakenCopies.clear();
+        for (const QString& id : std::as_const(takenIds))
+            m_untakenCopies.insert(id, Read(KeySection(id), QString(), QString()));
+        return taken;
+    }
     RemoveLockFiles(takenIds);
     SweepLockFiles();
     return taken;
@@ -411,6 +470,8 @@ void CCopySessions::Leave(const SessionValues& open, bool keepForResume)
     bool keyKept = false;
     const bool done = together([&] {
         keyKept = false;
+        if (!ClaimUntaken())
+            return false;
         if (m_bHandedOver)
             return RemoveKey(m_id);
         if (!AnotherRuns())
@@ -425,11 +486,13 @@ void CCopySessions::Leave(const SessionValues& open, bool keepForResume)
         return RemoveKey(m_id);
     });
     if (!done) {
-        // Not changed as one: the tabs stay in the key, where a resume finds them.
-        if (!m_bHandedOver)
+        // Not changed as one: the tabs stay in the key, where a resume finds them (but those of
+        // a session not taken, which stays where it is).
+        if (!m_bHandedOver && !m_bUntaken)
             Write(KeySection(m_id), open);
         return;
     }
+    ClaimedUntaken();
     if (!keyKept)
         ReleaseLock();
 }
@@ -442,6 +505,8 @@ void CCopySessions::HandOver(const SessionValues& open)
     int number = 0;
     SessionValues handed;
     const bool done = together([&] {
+        if (!ClaimUntaken())
+            return false;
         before = Read(m_section, QString(), QString());
         number = Number();
         QStringList ids = OtherIds();
@@ -452,6 +517,7 @@ void CCopySessions::HandOver(const SessionValues& open)
     });
     if (!done)
         return; // the copy keeps its tabs; the new copy resumes the session as it is
+    ClaimedUntaken();
     m_bHandedOver = true;
     m_beforeHandOver = before;
     m_numberBeforeHandOver = number;

@@ -21,6 +21,7 @@
 #include "platform/os/FileLock.h"
 #include "platform/registry/AppProfile.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -51,12 +52,15 @@ public:
     // This copy's open tabs, into its key. The first time, a copy that took nothing lets go the
     // keys of copies that ended without closing (and the session one of them replaced), and,
     // while no other copy runs, notes that it replaces the session. Nothing after Leave or
-    // HandOver.
-    void Keep(const SessionValues& open);
+    // HandOver. False while the session a resume could not take is not taken yet (nothing is
+    // written then): keep them again later.
+    bool Keep(const SessionValues& open);
     // A resume: the session the last close left (unless a copy that replaced it ended without
     // closing) and the tabs of every copy that ended without closing become this copy's, after
-    // the open ones, and are gone from where they were. Gives them, to open. Without a store
-    // that can be written, gives the session the last close left.
+    // the open ones, and are gone from where they were. Gives them, to open. When the store
+    // cannot be changed now, gives them as they read; they are taken from where they are (those
+    // still unchanged) with the next change this copy gets into the store, and until then this
+    // copy's key does not get its tabs, so a crash meanwhile never has them in both places.
     SessionValues TakeLeftTabs(const SessionValues& open);
     // The close. The last copy to close leaves its tabs as the session; one that closes while
     // another runs leaves them to the running ones (and gives up the session it replaced), or,
@@ -105,6 +109,11 @@ private:
     bool Replaces(const QString& id, int number) const;
     bool RemoveKey(const QString& id) const;
     void ReleaseLock();
+    // Within a change: what a resume opened without taking it (the session, the keys of copies
+    // that ended without closing) is taken from where it is, when it is still as the resume read
+    // it. ClaimedUntaken() once that change is in.
+    bool ClaimUntaken() const;
+    void ClaimedUntaken();
 
     CAppProfile m_profile;
     QString m_section;
@@ -118,6 +127,13 @@ private:
     SessionValues m_beforeHandOver;
     int m_numberBeforeHandOver = 0;
     SessionValues m_handed;
+    // What a resume opened but could not take: the session and its number then, the other
+    // copies' tabs by id.
+    bool m_bUntaken = false;
+    bool m_bUntakenSession = false;
+    SessionValues m_untaken;
+    int m_untakenNumber = 0;
+    QMap<QString, SessionValues> m_untakenCopies;
     SessionValues m_handedOpen;
     QString m_notice;
     bool m_bNoticeMade = false;

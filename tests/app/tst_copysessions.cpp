@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "ProgramProcess.h"
+#include "StoreHold.h"
 #include "StoredSessions.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
@@ -38,6 +39,7 @@ private slots:
     void closeWhileAnotherRunsLeavesItTheSession();
     void lastCloseLeavesItsSession_data();
     void lastCloseLeavesItsSession();
+    void storeHeldPastAResumesWaitTakesEachTabOnce();
     void crashedRunsLeaveTheResumeOnlyTheLastRunsTabs();
     void brokenLockFolderKeepsTheRunningCopysTabs_data();
     void brokenLockFolderKeepsTheRunningCopysTabs();
@@ -342,6 +344,38 @@ void TestCopySessions::lastCloseLeavesItsSession()
         QVERIFY(waitForRequests(path, asked[path] + 1));
     for (const QString& path : std::as_const(m_paths))
         QCOMPARE(timesStored(path), expected.contains(path) ? 1 : 0);
+}
+
+// Another program holds the store past the wait of a resuming start: the copy opens the session's
+// tabs as stored, and once the store is free they are its own and no longer the session's. Killed
+// then, the next start brings each back once.
+void TestCopySessions::storeHeldPastAResumesWaitTakesEachTabOnce()
+{
+    const CAppProfile p = orvtest::programProfile();
+    const QString session = address(QStringLiteral("/a1")) + u';' + address(QStringLiteral("/a2")) + u';';
+    QVERIFY(p.WriteProfileString(kSection, QStringLiteral("LastVisited"), session));
+    QVERIFY(p.WriteProfileString(kSection, QStringLiteral("LastVisitedState"), QStringLiteral("0;0;")));
+    orvtest::StoreHold hold(orvtest::TestEnvironment::instance()->registryDir() + QStringLiteral("/HKCU.db"));
+    QVERIFY(hold.isHeld());
+    Copy first = start({});
+    QVERIFY(waitForRequests(QStringLiteral("/a1"), 1));
+    QVERIFY(waitForRequests(QStringLiteral("/a2"), 1));
+    QCOMPARE(orvtest::storedSession(), session);
+    QCOMPARE(orvtest::copiesTabs(), QString());
+
+    hold.release();
+    QVERIFY(QTest::qWaitFor([&] { return orvtest::copiesTabs() == session; }, kWaitMs));
+    QCOMPARE(orvtest::storedSession(), QString());
+    first->end();
+
+    Copy next = start({});
+    QVERIFY(waitForRequests(QStringLiteral("/a1"), 2));
+    QVERIFY(waitForRequests(QStringLiteral("/a2"), 2));
+    QVERIFY(waitForStored({QStringLiteral("/a1"), QStringLiteral("/a2")}));
+    QCOMPARE(timesStored(QStringLiteral("/a1")), 1);
+    QCOMPARE(timesStored(QStringLiteral("/a2")), 1);
+    QCOMPARE(m_server.requestsFor(QStringLiteral("/a1")).size(), 2);
+    QCOMPARE(m_server.requestsFor(QStringLiteral("/a2")).size(), 2);
 }
 
 QString TestCopySessions::lockFolder()

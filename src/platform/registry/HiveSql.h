@@ -194,6 +194,29 @@ inline bool isCannotWrite(int sqliteCode)
         || primary == SQLITE_AUTH;
 }
 
+// The disk under the store failed it: full, or an I/O error (on a full disk, also the side files
+// that cannot be made or grown).
+inline bool isDiskTrouble(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
+}
+
+// Another connection holds the store.
+inline bool isHeld(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// A write the store refuses for now, which a later try may get through.
+inline bool isPassing(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return isHeld(sqliteCode) || isDiskTrouble(sqliteCode) || primary == SQLITE_CANTOPEN || primary == SQLITE_NOMEM
+        || primary == SQLITE_PROTOCOL;
+}
+
 inline bool isReadResult(int sqliteCode)
 {
     return sqliteCode == SQLITE_ROW || sqliteCode == SQLITE_DONE;

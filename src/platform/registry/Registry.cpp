@@ -5,13 +5,27 @@
 #include "RegistryLocation.h"
 #include "RegistryStore.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
 namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+using HeldLock = std::unique_lock<std::recursive_mutex>;
+using std::chrono::milliseconds;
+using orv::registry::store::Wait;
+
+// A try of a timer or of a change that is tried again anyway.
+constexpr int TryMs = 100;
+// Waiting Patiently: each try, and all of them.
+constexpr int PatientStepMs = 250;
+constexpr milliseconds PatientWait{15000};
 
 // The process's hives and open handles. One lock covers both, so any thread may call in.
 class RegistryState
@@ -82,6 +96,43 @@ public:
         return nullptr;
     }
 
+    QList<RegistryHive*> hives() { return {&m_user, &m_machine}; }
+
+    orv::registry::store::WaitObserver* observer = nullptr;
+
+    // Runs attempt (given how long to wait for the store) once, or Patiently again for as long
+    // as another process holds the hive's store, up to PatientWait. On the user-interface
+    // thread the observer is told between tries, with the lock let go.
+    template <typename Attempt>
+    bool persist(RegistryHive& hive, Wait wait, int briefMs, HeldLock& lock, Attempt attempt)
+    {
+        if (wait == Wait::Briefly)
+            return attempt(briefMs);
+        const auto start = std::chrono::steady_clock::now();
+        orv::registry::store::WaitObserver* told = nullptr;
+        bool done = false;
+        for (;;) {
+            done = attempt(PatientStepMs);
+            const auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+            if (done || !hive.wasHeld() || waited >= PatientWait)
+                break;
+            QCoreApplication* app = QCoreApplication::instance();
+            if (observer && app && QThread::currentThread() == app->thread()) {
+                told = observer;
+                const QString file = hive.filePath();
+                lock.unlock();
+                told->waiting(file, waited);
+                lock.lock();
+            }
+        }
+        if (told) {
+            lock.unlock();
+            told->waited();
+            lock.lock();
+        }
+        return done;
+    }
+
 private:
     RegistryState()
         : m_user(&orv::registry::location::currentUserFile, RegistryHive::Owner::User,
@@ -97,8 +148,6 @@ private:
     QHash<quintptr, RegistryKeyHandle> m_handles;
     quintptr m_nextHandle = 0x1000;
 };
-
-using Lock = std::lock_guard<std::recursive_mutex>;
 
 inline constexpr REGSAM kNoRights = 0;
 
@@ -160,16 +209,58 @@ void closeStores()
     state.closeStores();
 }
 
-bool changeTogether(HKEY hive, const std::function<bool()>& work)
+bool changeTogether(HKEY hive, const std::function<bool()>& work, Wait wait)
 {
     RegistryState& state = RegistryState::instance();
-    // Held to the end: the calls work makes come back into it on this thread only.
-    Lock lock(state.mutex);
+    // Held to the end (but between the tries of a patient wait): the calls work makes come
+    // back into it on this thread only.
+    HeldLock lock(state.mutex);
     RegistryHive* changed = state.hive(hive);
-    if (!changed || changed->beginTogether() != ERROR_SUCCESS)
+    if (!changed
+        || !state.persist(*changed, wait, TryMs, lock,
+                          [changed](int busyMs) { return changed->beginTogether(busyMs) == ERROR_SUCCESS; }))
         return false;
     const bool commit = work();
     return changed->endTogether(commit) == ERROR_SUCCESS && commit;
+}
+
+void writePending()
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    for (RegistryHive* hive : state.hives())
+        hive->writePending(TryMs);
+}
+
+bool writePendingBeforeExit()
+{
+    RegistryState& state = RegistryState::instance();
+    HeldLock lock(state.mutex);
+    bool written = true;
+    for (RegistryHive* hive : state.hives()) {
+        if (!hive->hasPending())
+            continue;
+        if (!state.persist(*hive, Wait::Patiently, TryMs, lock, [hive](int busyMs) { return hive->writePending(busyMs); })) {
+            hive->noticeUnsaved();
+            written = false;
+        }
+    }
+    return written;
+}
+
+void setWaitObserver(WaitObserver* observer)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    state.observer = observer;
+}
+
+bool isWritable(HKEY hive)
+{
+    RegistryState& state = RegistryState::instance();
+    Lock lock(state.mutex);
+    RegistryHive* found = state.hive(hive);
+    return found && found->isWritable();
 }
 
 QString userStoreFolder()
@@ -224,8 +315,14 @@ LONG RegCloseKey(HKEY hKey)
 
 LONG RegFlushKey(HKEY hKey)
 {
-    // Every change is committed when its call returns; nothing is left to flush.
-    return onKey(hKey, kNoRights, [](const RegistryKeyHandle&) { return ERROR_SUCCESS; });
+    // Every change is committed when its call returns, but for those a store that failed
+    // keeps: they are tried now.
+    return onKey(hKey, kNoRights, [](const RegistryKeyHandle&) {
+        bool written = true;
+        for (RegistryHive* hive : RegistryState::instance().hives())
+            written = hive->writePending(TryMs) && written;
+        return written ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+    });
 }
 
 LONG RegQueryValueEx(HKEY hKey, const QString& valueName, DWORD* /*reserved*/, DWORD* type, BYTE* data,

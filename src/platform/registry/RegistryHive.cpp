@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QLoggingCategory>
 #include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcRegistry, "orvella.registry")
@@ -26,8 +28,11 @@ using orv::registry::salvage::copyReadable;
 
 namespace {
 
-// Writers wait this long for another process's transaction before giving up.
+// Reads, and changes made together, wait this long for another process's transaction.
 constexpr int BusyTimeoutMs = 15000;
+// A single change waits this long for a store another process holds, then it is kept: the
+// window's thread never waits long. While changes are kept, a change does not wait at all.
+constexpr int BriefWaitMs = 1000;
 
 // The check before a change whose holds are looked at inside its transaction.
 LONG noPrecheck()
@@ -58,10 +63,26 @@ RegistryHive::~RegistryHive()
 
 void RegistryHive::close()
 {
+    closeFile();
+    m_pending.clear();
+    m_writing.clear();
+    m_pendingInTransaction = false;
+    m_unsavedNoticed = false;
+    m_refusalTold = false;
+    m_failure = SQLITE_OK;
+}
+
+void RegistryHive::closeFile()
+{
     m_statements.clear();
     if (m_db)
         sqlite3_close(m_db);
     m_db = nullptr;
+    if (!m_readCopy.isEmpty()) {
+        removeCopy(m_readCopy);
+        QDir().rmdir(QFileInfo(m_readCopy).absolutePath());
+        m_readCopy.clear();
+    }
     m_together = false;
     m_fileReadOnly = false;
     m_hasSchema = false;
@@ -104,10 +125,30 @@ LONG RegistryHive::reportWrite(LONG result)
         if (!m_writeFailureLogged) {
             m_writeFailureLogged = true;
             qCWarning(lcRegistry) << "a change to the registry store failed:" << m_filePath
-                                  << (m_db ? sqlite3_errmsg(m_db) : "the store could not be opened");
+                                  << (!m_db                     ? "the store could not be opened"
+                                      : m_failure != SQLITE_OK ? sqlite3_errstr(m_failure)
+                                      : m_fileReadOnly         ? "it is read-only"
+                                                               : sqlite3_errmsg(m_db));
         }
     }
     return result;
+}
+
+bool RegistryHive::makeReadCopy()
+{
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orvella-registry-XXXXXX"));
+    if (!folder.isValid())
+        return false;
+    folder.setAutoRemove(false);
+    const QString copy = folder.filePath(QFileInfo(m_filePath).fileName());
+    if (const QString error = copyForReading(m_filePath, copy); !error.isEmpty()) {
+        removeCopy(copy);
+        QDir().rmdir(folder.path());
+        qCWarning(lcRegistry) << "the registry store could not be copied to be read:" << m_filePath << error;
+        return false;
+    }
+    m_readCopy = copy;
+    return true;
 }
 
 bool RegistryHive::stillTheOpenFile() const
@@ -125,8 +166,9 @@ bool RegistryHive::open()
                 m_hasSchema = schemaExists();
             return true;
         }
-        // Another process set the file aside or replaced it: go on with the one there now.
-        close();
+        // Another process set the file aside or replaced it: go on with the one there now. What
+        // is kept goes there.
+        closeFile();
     }
     m_filePath = m_locate();
     Opened opened = openFile();
@@ -180,22 +222,53 @@ RegistryHive::Opened RegistryHive::openFile()
     }
     QString problem;
     int rc = checkStore(m_db, &problem);
-    if (isCannotWrite(rc)) {
-        // A write-ahead-log store needs its side files even to be read. Read-only, and as it
-        // lies on disk when even that cannot be, rather than not at all.
-        const QByteArray uri = QByteArray("file:") + QUrl::toPercentEncoding(QFile::decodeName(path), "/");
-        for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+    // Why it could not be opened for writing, when it could not.
+    int refused = SQLITE_OK;
+    if (isCannotWrite(rc) || isDiskTrouble(rc)) {
+        // A write-ahead-log store needs its side files even to be read; on a full disk they
+        // cannot be made or grown. Read-only, and as it lies on disk when even that cannot be,
+        // rather than not at all.
+        refused = rc;
+        const auto uriOf = [](const QString& file) {
+            return QByteArray("file:") + QUrl::toPercentEncoding(file, "/") + "?mode=ro";
+        };
+        QList<QByteArray> tries{uriOf(m_filePath)};
+        // The file alone reads as it is only while its log holds nothing: a checkpoint cut short
+        // by a full disk leaves it half written until the log is applied again. Else the log is
+        // read through an index in memory (its shared index file is there but cannot grow: a
+        // copy that ended without closing left it), and failing that a private copy of both,
+        // on another disk.
+        const bool logEmpty = QFileInfo(m_filePath + QLatin1String(SideFiles[0])).size() == 0;
+        if (logEmpty)
+            tries << uriOf(m_filePath) + "&immutable=1";
+        else if (fileExists(m_filePath + QLatin1String(SideFiles[1])))
+            tries << uriOf(m_filePath) + "&readonly_shm=1";
+        bool copyTried = logEmpty;
+        for (int i = 0; i < tries.size(); ++i) {
+            const QByteArray uri = tries.at(i);
             m_statements.clear();
             sqlite3_close(m_db);
             m_db = nullptr;
-            if (openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri + query)) {
+            if (openConnection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri)) {
+                problem.clear();
                 rc = checkStore(m_db, &problem);
-                if (!isCannotWrite(rc))
+                if (!isCannotWrite(rc) && !isDiskTrouble(rc))
                     break;
             }
+            if (i + 1 == tries.size() && !copyTried) {
+                copyTried = true;
+                if (makeReadCopy())
+                    tries << uriOf(m_readCopy);
+            }
         }
-        if (!m_db) {
-            qCWarning(lcRegistry) << "the registry store cannot be opened:" << m_filePath;
+        if (!m_db || isCannotWrite(rc) || isDiskTrouble(rc)) {
+            qCWarning(lcRegistry) << "the registry store cannot be read:" << m_filePath << reasonOf(rc);
+            // Defaults stand in for every value: said, since nothing the user set applies.
+            noticeNotWritable(QStringLiteral("%1; it cannot be read either, so the settings are the defaults")
+                                  .arg(reasonOf(refused)));
+            m_statements.clear();
+            sqlite3_close(m_db);
+            m_db = nullptr;
             m_holdAll = true;
             return Opened::No;
         }
@@ -246,7 +319,9 @@ RegistryHive::Opened RegistryHive::openFile()
     }
 
     if (m_fileReadOnly) {
-        const QString why = whyNotWritable(m_filePath);
+        QString why = whyNotWritable(m_filePath);
+        if (why.isEmpty() && refused != SQLITE_OK)
+            why = reasonOf(refused);
         noticeNotWritable(why.isEmpty() ? QStringLiteral("the file opens read-only") : why);
     } else {
         // The journal mode of a file is kept in the file; setting it again is harmless. With the
@@ -260,12 +335,13 @@ RegistryHive::Opened RegistryHive::openFile()
             sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
             sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         }
+        // Made only where it is missing: a store another process holds is still read at once.
         int schemaResult = SQLITE_OK;
-        m_hasSchema = createSchema(&schemaResult);
-        if (isCannotWrite(schemaResult)) {
+        m_hasSchema = schemaExists() || createSchema(&schemaResult);
+        if (isCannotWrite(schemaResult) || (isDiskTrouble(schemaResult) && !m_hasSchema)) {
             m_fileReadOnly = true;
             const QString why = whyNotWritable(m_filePath);
-            noticeNotWritable(why.isEmpty() ? QString::fromUtf8(sqlite3_errstr(schemaResult)) : why);
+            noticeNotWritable(why.isEmpty() ? reasonOf(schemaResult) : why);
         }
     }
     if (!m_hasSchema)
@@ -286,7 +362,7 @@ bool RegistryHive::setAside(QString* asidePath, int* recovered, QString* error)
         return false;
     }
     if (!stillTheOpenFile()) {
-        close();
+        closeFile();
         asidePath->clear();
         return true;
     }
@@ -334,7 +410,7 @@ bool RegistryHive::setAside(QString* asidePath, int* recovered, QString* error)
     }
     // Kept as it lies: closing must not fold its log into it.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    close();
+    closeFile();
     for (const char* side : SideFiles)
         ::rename(native(m_filePath + QLatin1String(side)).constData(), native(aside + QLatin1String(side)).constData());
     if (::rename(native(fresh).constData(), damagedPath.constData()) != 0) {
@@ -366,6 +442,8 @@ bool RegistryHive::schemaExists()
 bool RegistryHive::createSchema(int* sqliteCode)
 {
     int rc = SQLITE_OK;
+    // A new store another process holds is made later, at a change.
+    sqlite3_busy_timeout(m_db, BriefWaitMs);
     {
         Transaction transaction(m_db);
         rc = transaction.beginResult();
@@ -374,6 +452,7 @@ bool RegistryHive::createSchema(int* sqliteCode)
         if (rc == SQLITE_OK)
             rc = transaction.commit();
     }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     if (sqliteCode)
         *sqliteCode = rc;
     return rc == SQLITE_OK;
@@ -487,45 +566,138 @@ LONG RegistryHive::refuse(KeyId key, const QString& name)
 LONG RegistryHive::findChild(KeyId parent, const QString& name, KeyId* child)
 {
     const QString folded = fold(name);
+    // Below a key not written yet there are only keys not written yet.
+    if (parent < 0) {
+        const PendingChange* kept = keptKey(parent, folded);
+        if (!kept)
+            return ERROR_FILE_NOT_FOUND;
+        *child = kept->key;
+        return ERROR_SUCCESS;
+    }
     Statement select(m_statements, m_db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2");
     select.bind(1, parent);
     select.bind(2, folded);
     const int rc = select.step();
     if (!isReadResult(rc)) {
+        m_failure = rc;
         m_heldChildren.insert({parent, folded});
         return resultOf(rc);
     }
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        if (const PendingChange* kept = keptKey(parent, folded)) {
+            *child = kept->key;
+            return ERROR_SUCCESS;
+        }
         return ERROR_FILE_NOT_FOUND;
+    }
     *child = select.number(0);
     holdKeyBelow(parent, folded, *child);
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryHive::failedWith(int sqliteCode)
+{
+    m_failure = sqliteCode;
+    return resultOf(sqliteCode);
+}
+
+QString RegistryHive::reasonOf(int sqliteCode) const
+{
+    if (isHeld(sqliteCode))
+        return QStringLiteral("another program is using it");
+    struct statvfs disk;
+    if ((sqliteCode & 0xff) == SQLITE_FULL
+        || (::statvfs(native(QFileInfo(m_filePath).absolutePath()).constData(), &disk) == 0 && disk.f_bavail == 0))
+        return QStringLiteral("the disk is full");
+    return QString::fromUtf8(sqlite3_errstr(sqliteCode));
+}
+
+template <typename Allowed, typename Body, typename Keep>
+LONG RegistryHive::change(Allowed allowed, Body body, Keep keep)
+{
+    if (const LONG result = writable(); result != ERROR_SUCCESS)
+        return reportWrite(result);
+    if (const LONG result = allowed(); result != ERROR_SUCCESS)
+        return result;
+    if (m_together) {
+        // A failed statement may have rolled the whole transaction back (a full disk does):
+        // nothing more goes in, or it would be committed on its own.
+        if (sqlite3_get_autocommit(m_db))
+            return reportWrite(ERROR_REGISTRY_IO_FAILED);
+        Transaction savepoint(m_db);
+        if (savepoint.beginResult() != SQLITE_OK)
+            return reportWrite(failedWith(savepoint.beginResult()));
+        if (const LONG result = body(); result != ERROR_SUCCESS)
+            return reportWrite(result);
+        const int rc = savepoint.commit();
+        return rc == SQLITE_OK ? ERROR_SUCCESS : reportWrite(failedWith(rc));
+    }
+    m_failure = SQLITE_OK;
+    LONG result = ERROR_SUCCESS;
+    // The changes kept before go first: the file never holds a change without those made
+    // before it. While some are kept the store is not waited for.
+    if (m_pending.isEmpty() || writePending(0)) {
+        sqlite3_busy_timeout(m_db, BriefWaitMs);
+        {
+            Transaction transaction(m_db);
+            if (transaction.beginResult() != SQLITE_OK) {
+                result = failedWith(transaction.beginResult());
+            } else if ((result = body()) == ERROR_SUCCESS) {
+                if (const int rc = transaction.commit(); rc != SQLITE_OK)
+                    result = failedWith(rc);
+            }
+        }
+        sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+        if (result == ERROR_SUCCESS)
+            return result;
+        if (!isPassing(m_failure))
+            return reportWrite(result);
+    }
+    // Refused for now: kept, and written later.
+    const bool first = m_pending.isEmpty();
+    const LONG kept = keep(result == ERROR_SUCCESS ? ERROR_REGISTRY_IO_FAILED : result);
+    if (kept != ERROR_SUCCESS || m_pending.isEmpty())
+        return reportWrite(kept);
+    if (first)
+        qCWarning(lcRegistry) << "the registry store refused a change; it is kept and written when the store takes it:"
+                              << m_filePath << sqlite3_errstr(m_failure) << reasonOf(m_failure);
+    noticeRefused();
     return ERROR_SUCCESS;
 }
 
 template <typename Allowed, typename Body>
 LONG RegistryHive::change(Allowed allowed, Body body)
 {
-    if (const LONG result = writable(); result != ERROR_SUCCESS)
-        return reportWrite(result);
-    if (const LONG result = allowed(); result != ERROR_SUCCESS)
-        return result;
-    Transaction transaction(m_db);
-    if (transaction.beginResult() != SQLITE_OK)
-        return reportWrite(resultOf(transaction.beginResult()));
-    if (const LONG result = body(); result != ERROR_SUCCESS)
-        return result;
-    return reportWrite(resultOf(transaction.commit()));
+    return change(allowed, body, [](LONG failure) { return failure; });
 }
 
-LONG RegistryHive::beginTogether()
+LONG RegistryHive::beginTogether(int busyMs)
 {
     if (m_together)
         return ERROR_INVALID_PARAMETER;
+    m_failure = SQLITE_OK;
     if (const LONG result = writable(); result != ERROR_SUCCESS)
         return reportWrite(result);
+    sqlite3_busy_timeout(m_db, busyMs);
     const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        return reportWrite(resultOf(rc));
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    if (rc != SQLITE_OK) {
+        // A store another process holds is tried again by the caller.
+        if (isHeld(rc))
+            return failedWith(rc);
+        noticeRefused();
+        return reportWrite(failedWith(rc));
+    }
+    // The changes kept before are this transaction's first.
+    if (!m_pending.isEmpty()) {
+        if (!replayPending()) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            settlePending(false);
+            noticeRefused();
+            return reportWrite(ERROR_REGISTRY_IO_FAILED);
+        }
+        m_pendingInTransaction = true;
+    }
     m_together = true;
     return ERROR_SUCCESS;
 }
@@ -536,20 +708,252 @@ LONG RegistryHive::endTogether(bool commit)
         return ERROR_INVALID_PARAMETER;
     m_together = false;
     if (commit) {
-        const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
+        // A failed statement may have rolled the transaction back already: its failure says why.
+        const bool rolledBack = sqlite3_get_autocommit(m_db) != 0;
+        const int rc = rolledBack ? SQLITE_ABORT : sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            settlePending(true);
             return ERROR_SUCCESS;
-        reportWrite(resultOf(rc));
+        }
+        if (!rolledBack)
+            failedWith(rc);
+        reportWrite(ERROR_REGISTRY_IO_FAILED);
+        noticeRefused();
     }
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    settlePending(false);
     return commit ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+}
+
+bool RegistryHive::writePending(int busyMs)
+{
+    if (m_pending.isEmpty())
+        return true;
+    if (m_together)
+        return false;
+    m_failure = SQLITE_OK;
+    if (writable() != ERROR_SUCCESS)
+        return false;
+    sqlite3_busy_timeout(m_db, busyMs);
+    int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    if (rc != SQLITE_OK) {
+        m_failure = rc;
+        return false;
+    }
+    bool written = replayPending();
+    if (written && (rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        m_failure = rc;
+        written = false;
+    }
+    if (!written)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    settlePending(written);
+    if (written)
+        qCInfo(lcRegistry) << "the changes the registry store refused before are written now:" << m_filePath;
+    return written;
+}
+
+bool RegistryHive::wasHeld() const
+{
+    return isHeld(m_failure);
+}
+
+void RegistryHive::noticeRefused()
+{
+    // Another process's transaction is waited out quietly. A store that fails is told of once
+    // while the program runs: a disk about full takes some changes and refuses others, and each
+    // refusal told would be a storm of boxes.
+    if (m_refusalTold || isHeld(m_failure) || !isPassing(m_failure))
+        return;
+    m_refusalTold = true;
+    m_unsavedNoticed = true;
+    notice(Notice::Kind::NotSaved, reasonOf(m_failure));
+}
+
+void RegistryHive::noticeUnsaved()
+{
+    if (m_pending.isEmpty() || m_unsavedNoticed)
+        return;
+    m_unsavedNoticed = true;
+    qCWarning(lcRegistry) << "changes the registry store refused are lost:" << m_filePath << reasonOf(m_failure);
+    notice(Notice::Kind::NotSaved, reasonOf(m_failure));
+}
+
+RegistryHive::KeyId RegistryHive::resolve(KeyId key) const
+{
+    if (key >= 0)
+        return key;
+    if (const auto writing = m_writing.constFind(key); writing != m_writing.constEnd())
+        return *writing;
+    return m_written.value(key, key);
+}
+
+const RegistryHive::PendingChange* RegistryHive::keptValue(KeyId key, const QString& folded) const
+{
+    if (!keeps())
+        return nullptr;
+    for (const PendingChange& kept : m_pending) {
+        if (kept.kind != PendingChange::Kind::Key && kept.key == key && kept.folded == folded)
+            return &kept;
+    }
+    return nullptr;
+}
+
+const RegistryHive::PendingChange* RegistryHive::keptKey(KeyId parent, const QString& folded) const
+{
+    if (!keeps())
+        return nullptr;
+    for (const PendingChange& kept : m_pending) {
+        if (kept.kind == PendingChange::Kind::Key && kept.parent == parent && kept.folded == folded)
+            return &kept;
+    }
+    return nullptr;
+}
+
+bool RegistryHive::keepsValuesOf(KeyId key) const
+{
+    return keeps() && std::any_of(m_pending.cbegin(), m_pending.cend(), [key](const PendingChange& kept) {
+               return kept.kind != PendingChange::Kind::Key && kept.key == key;
+           });
+}
+
+bool RegistryHive::keepsKeysUnder(KeyId key) const
+{
+    return keeps() && std::any_of(m_pending.cbegin(), m_pending.cend(), [key](const PendingChange& kept) {
+               return kept.kind == PendingChange::Kind::Key && kept.parent == key;
+           });
+}
+
+void RegistryHive::keepValue(PendingChange::Kind kind, KeyId key, const QString& name, const QString& folded,
+                             DWORD type, const QByteArray& data)
+{
+    // The last change of a value is the one written.
+    m_pending.removeIf([&](const PendingChange& kept) {
+        return kept.kind != PendingChange::Kind::Key && kept.key == key && kept.folded == folded;
+    });
+    PendingChange change;
+    change.kind = kind;
+    change.key = key;
+    change.name = name;
+    change.folded = folded;
+    change.type = type;
+    change.data = data;
+    m_pending.append(change);
+}
+
+RegistryHive::KeyId RegistryHive::keepKey(KeyId parent, const QString& name)
+{
+    PendingChange change;
+    change.kind = PendingChange::Kind::Key;
+    change.key = m_nextKeptKey--;
+    change.parent = parent;
+    change.name = name;
+    change.folded = fold(name);
+    m_pending.append(change);
+    return change.key;
+}
+
+bool RegistryHive::replayPending()
+{
+    m_writing.clear();
+    const auto rowExists = [this](KeyId key) {
+        if (key == RootKey)
+            return true;
+        Statement select(m_statements, m_db, "SELECT 1 FROM keys WHERE id=?1");
+        select.bind(1, key);
+        return select.step() == SQLITE_ROW;
+    };
+    for (const PendingChange& kept : std::as_const(m_pending)) {
+        if (kept.kind == PendingChange::Kind::Key) {
+            const KeyId parent = resolve(kept.parent);
+            KeyId child = 0; // gone: another process deleted the key it goes under
+            if (parent > 0 && rowExists(parent)) {
+                Statement select(m_statements, m_db, "SELECT id FROM keys WHERE parent=?1 AND fold=?2");
+                select.bind(1, parent);
+                select.bind(2, kept.folded);
+                const int rc = select.step();
+                if (rc == SQLITE_ROW) {
+                    child = select.number(0);
+                } else if (rc != SQLITE_DONE) {
+                    m_failure = rc;
+                    return false;
+                } else if (insertKey(parent, kept.name, &child) != ERROR_SUCCESS) {
+                    return false;
+                }
+            }
+            m_writing.insert(kept.key, child);
+            continue;
+        }
+        // A value of a key another process deleted meanwhile goes with it.
+        const KeyId key = resolve(kept.key);
+        if (key <= 0 || !rowExists(key))
+            continue;
+        const LONG result = kept.kind == PendingChange::Kind::Value
+                                ? writeValueRow(key, kept.name, kept.folded, kept.type, kept.data)
+                                : removeValueRow(key, kept.folded);
+        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+            return false;
+    }
+    return true;
+}
+
+void RegistryHive::settlePending(bool committed)
+{
+    if (committed) {
+        for (auto written = m_writing.cbegin(); written != m_writing.cend(); ++written)
+            m_written.insert(written.key(), written.value());
+        m_pending.clear();
+        m_unsavedNoticed = false;
+    }
+    m_writing.clear();
+    m_pendingInTransaction = false;
+}
+
+void RegistryHive::overlayValues(KeyId key, QList<RegistryValue>* values) const
+{
+    if (!keeps())
+        return;
+    for (const PendingChange& kept : m_pending) {
+        if (kept.kind == PendingChange::Kind::Key || kept.key != key)
+            continue;
+        const auto at = std::find_if(values->begin(), values->end(),
+                                     [&](const RegistryValue& value) { return fold(value.name) == kept.folded; });
+        if (kept.kind == PendingChange::Kind::NoValue) {
+            if (at != values->end())
+                values->erase(at);
+        } else if (at != values->end()) {
+            at->type = kept.type;
+            at->data = kept.data;
+        } else {
+            values->append({kept.name, kept.type, kept.data});
+        }
+    }
+}
+
+void RegistryHive::overlayKeys(KeyId key, QStringList* names) const
+{
+    if (!keepsKeysUnder(key))
+        return;
+    for (const PendingChange& kept : m_pending) {
+        if (kept.kind == PendingChange::Kind::Key && kept.parent == key)
+            names->append(kept.name);
+    }
+    // In the file's order: its folded name's bytes.
+    std::sort(names->begin(), names->end(),
+              [](const QString& a, const QString& b) { return fold(a).toUtf8() < fold(b).toUtf8(); });
 }
 
 bool RegistryHive::keyExists(KeyId key)
 {
+    key = resolve(key);
     if (key == RootKey)
         return true;
-    if (!open() || !m_hasSchema)
+    if (key < 0)
+        return keeps() && std::any_of(m_pending.cbegin(), m_pending.cend(), [key](const PendingChange& kept) {
+                   return kept.kind == PendingChange::Kind::Key && kept.key == key;
+               });
+    if (key == 0 || !open() || !m_hasSchema)
         return false;
     Statement select(m_statements, m_db, "SELECT 1 FROM keys WHERE id=?1");
     select.bind(1, key);
@@ -558,7 +962,7 @@ bool RegistryHive::keyExists(KeyId key)
 
 LONG RegistryHive::findKey(KeyId parent, const QStringList& path, KeyId* key)
 {
-    KeyId current = parent;
+    KeyId current = resolve(parent);
     if (!path.isEmpty() && (!open() || !m_hasSchema))
         return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_FILE_NOT_FOUND;
     for (const QString& name : path) {
@@ -570,6 +974,18 @@ LONG RegistryHive::findKey(KeyId parent, const QStringList& path, KeyId* key)
     return ERROR_SUCCESS;
 }
 
+LONG RegistryHive::insertKey(KeyId parent, const QString& name, KeyId* child)
+{
+    Statement insert(m_statements, m_db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+    insert.bind(1, parent);
+    insert.bind(2, name);
+    insert.bind(3, fold(name));
+    if (const int rc = insert.step(); rc != SQLITE_DONE)
+        return failedWith(rc);
+    *child = sqlite3_last_insert_rowid(m_db);
+    return ERROR_SUCCESS;
+}
+
 LONG RegistryHive::createKey(KeyId parent, const QStringList& path, KeyId* key, bool* created)
 {
     *created = false;
@@ -577,35 +993,55 @@ LONG RegistryHive::createKey(KeyId parent, const QStringList& path, KeyId* key, 
         if (DWORD(name.size()) > REG_MAX_KEY_NAME)
             return ERROR_INVALID_PARAMETER;
     }
+    parent = resolve(parent);
+    if (const LONG result = writable(); result != ERROR_SUCCESS)
+        return reportWrite(result);
+    // Keys that are there need no change: a store another process holds still opens them.
+    KeyId deepest = parent;
+    qsizetype there = 0;
+    if (!m_together && keyExists(parent)) {
+        for (KeyId child = 0; there < path.size() && findChild(deepest, path.at(there), &child) == ERROR_SUCCESS; ++there)
+            deepest = child;
+        if (there == path.size()) {
+            *key = deepest;
+            return ERROR_SUCCESS;
+        }
+    }
     KeyId current = parent;
     bool madeLast = false;
-    const LONG made = change(noPrecheck, [&]() -> LONG {
-        if (!keyExists(parent))
-            return ERROR_KEY_DELETED;
-        for (const QString& name : path) {
-            KeyId child = 0;
-            LONG result = findChild(current, name, &child);
-            madeLast = false;
-            if (result == ERROR_FILE_NOT_FOUND) {
-                if (m_holdAll)
-                    return refuse(current, QString());
-                Statement insert(m_statements, m_db, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
-                insert.bind(1, current);
-                insert.bind(2, name);
-                insert.bind(3, fold(name));
-                const int rc = insert.step();
-                if (rc != SQLITE_DONE)
-                    return reportWrite(resultOf(rc));
-                child = sqlite3_last_insert_rowid(m_db);
-                madeLast = true;
-                result = ERROR_SUCCESS;
+    const LONG made = change(
+        noPrecheck,
+        [&]() -> LONG {
+            current = resolve(parent);
+            if (!keyExists(current))
+                return ERROR_KEY_DELETED;
+            for (const QString& name : path) {
+                KeyId child = 0;
+                LONG result = findChild(current, name, &child);
+                madeLast = false;
+                if (result == ERROR_FILE_NOT_FOUND) {
+                    if (m_holdAll)
+                        return refuse(current, QString());
+                    if ((result = insertKey(current, name, &child)) != ERROR_SUCCESS)
+                        return result;
+                    madeLast = true;
+                }
+                if (result != ERROR_SUCCESS)
+                    return result;
+                current = child;
             }
-            if (result != ERROR_SUCCESS)
-                return reportWrite(result);
-            current = child;
-        }
-        return ERROR_SUCCESS;
-    });
+            return ERROR_SUCCESS;
+        },
+        [&](LONG failure) {
+            // The keys that are not there get ids of their own until they are written.
+            if (!keyExists(deepest))
+                return failure;
+            current = resolve(deepest);
+            for (qsizetype i = there; i < path.size(); ++i)
+                current = keepKey(current, path.at(i));
+            madeLast = true;
+            return LONG(ERROR_SUCCESS);
+        });
     if (made != ERROR_SUCCESS)
         return made;
     *key = current;
@@ -621,21 +1057,26 @@ LONG RegistryHive::deleteKey(KeyId parent, const QStringList& path)
     if (key == RootKey)
         return ERROR_ACCESS_DENIED;
     return change(noPrecheck, [&]() -> LONG {
+        const KeyId target = resolve(key);
+        if (target <= 0)
+            return ERROR_FILE_NOT_FOUND;
         Statement children(m_statements, m_db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
-        children.bind(1, key);
+        children.bind(1, target);
         const int rc = children.step();
         if (rc == SQLITE_ROW)
             return ERROR_ACCESS_DENIED;
         if (rc != SQLITE_DONE)
-            return reportWrite(resultOf(rc));
-        if (holdsTree(key))
-            return refuse(key, QString());
+            return failedWith(rc);
+        if (holdsTree(target))
+            return refuse(target, QString());
         Statement deleteValues(m_statements, m_db, "DELETE FROM vals WHERE key=?1");
-        deleteValues.bind(1, key);
+        deleteValues.bind(1, target);
+        if (const int deleted = deleteValues.step(); deleted != SQLITE_DONE)
+            return failedWith(deleted);
         Statement deleteSelf(m_statements, m_db, "DELETE FROM keys WHERE id=?1");
-        deleteSelf.bind(1, key);
-        if (deleteValues.step() != SQLITE_DONE || deleteSelf.step() != SQLITE_DONE)
-            return reportWrite(ERROR_REGISTRY_IO_FAILED);
+        deleteSelf.bind(1, target);
+        if (const int deleted = deleteSelf.step(); deleted != SQLITE_DONE)
+            return failedWith(deleted);
         if (sqlite3_changes(m_db) == 0)
             return ERROR_FILE_NOT_FOUND; // another process deleted it meanwhile
         return ERROR_SUCCESS;
@@ -644,26 +1085,30 @@ LONG RegistryHive::deleteKey(KeyId parent, const QStringList& path)
 
 LONG RegistryHive::deleteTree(KeyId key, bool keepKey)
 {
+    key = resolve(key);
     if (key == RootKey && !keepKey)
         return ERROR_ACCESS_DENIED;
     return change(noPrecheck, [&]() -> LONG {
-        if (!keyExists(key))
+        const KeyId target = resolve(key);
+        if (target <= 0 || !keyExists(target))
             return ERROR_KEY_DELETED;
-        if (holdsTree(key))
-            return refuse(key, QString());
+        if (holdsTree(target))
+            return refuse(target, QString());
         Statement deleteValues(m_statements, m_db,
                                "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
                                "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
                                "DELETE FROM vals WHERE key IN tree");
-        deleteValues.bind(1, key);
+        deleteValues.bind(1, target);
+        if (const int deleted = deleteValues.step(); deleted != SQLITE_DONE)
+            return failedWith(deleted);
         Statement deleteKeys(m_statements, m_db,
                              "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
                              "SELECT keys.id FROM keys JOIN tree ON keys.parent=tree.id) "
                              "DELETE FROM keys WHERE id IN tree AND (?2 = 0 OR id <> ?1)");
-        deleteKeys.bind(1, key);
+        deleteKeys.bind(1, target);
         deleteKeys.bind(2, qint64(keepKey ? 1 : 0));
-        if (deleteValues.step() != SQLITE_DONE || deleteKeys.step() != SQLITE_DONE)
-            return reportWrite(ERROR_REGISTRY_IO_FAILED);
+        if (const int deleted = deleteKeys.step(); deleted != SQLITE_DONE)
+            return failedWith(deleted);
         return ERROR_SUCCESS;
     });
 }
@@ -692,6 +1137,16 @@ LONG RegistryHive::readListing(KeyId key, const char* sql, const DWORD* index, T
 
 LONG RegistryHive::subKeyAt(KeyId key, DWORD index, QString* name)
 {
+    key = resolve(key);
+    if (key < 0 || keepsKeysUnder(key)) {
+        QStringList names;
+        if (const LONG listed = subKeyNames(key, &names); listed != ERROR_SUCCESS)
+            return listed;
+        if (index >= DWORD(names.size()))
+            return ERROR_NO_MORE_ITEMS;
+        *name = names.at(index);
+        return ERROR_SUCCESS;
+    }
     return readListing(key, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold LIMIT 1 OFFSET ?2", &index,
                        [name](const Statement& row) { *name = row.text(0); });
 }
@@ -699,15 +1154,31 @@ LONG RegistryHive::subKeyAt(KeyId key, DWORD index, QString* name)
 LONG RegistryHive::subKeyNames(KeyId key, QStringList* names)
 {
     names->clear();
-    return readListing(key, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold", nullptr,
-                       [names](const Statement& row) { names->append(row.text(0)); });
+    key = resolve(key);
+    if (key >= 0) {
+        const LONG listed = readListing(key, "SELECT name FROM keys WHERE parent=?1 ORDER BY fold", nullptr,
+                                        [names](const Statement& row) { names->append(row.text(0)); });
+        if (listed != ERROR_SUCCESS)
+            return listed;
+    }
+    overlayKeys(key, names);
+    return ERROR_SUCCESS;
 }
 
 LONG RegistryHive::value(KeyId key, const QString& name, RegistryValue* value)
 {
+    key = resolve(key);
+    const QString folded = fold(name);
+    if (const PendingChange* kept = keptValue(key, folded)) {
+        if (kept->kind == PendingChange::Kind::NoValue)
+            return ERROR_FILE_NOT_FOUND;
+        *value = {kept->name, kept->type, kept->data};
+        return ERROR_SUCCESS;
+    }
+    if (key < 0)
+        return ERROR_FILE_NOT_FOUND;
     if (!open() || !m_hasSchema)
         return m_holdAll ? ERROR_REGISTRY_IO_FAILED : ERROR_FILE_NOT_FOUND;
-    const QString folded = fold(name);
     Statement select(m_statements, m_db, "SELECT name, type, data FROM vals WHERE key=?1 AND fold=?2");
     select.bind(1, key);
     select.bind(2, folded);
@@ -726,6 +1197,16 @@ LONG RegistryHive::value(KeyId key, const QString& name, RegistryValue* value)
 
 LONG RegistryHive::valueAt(KeyId key, DWORD index, RegistryValue* value)
 {
+    key = resolve(key);
+    if (key < 0 || keepsValuesOf(key)) {
+        QList<RegistryValue> all;
+        if (const LONG listed = values(key, &all); listed != ERROR_SUCCESS)
+            return listed;
+        if (index >= DWORD(all.size()))
+            return ERROR_NO_MORE_ITEMS;
+        *value = all.at(index);
+        return ERROR_SUCCESS;
+    }
     return readListing(key, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id LIMIT 1 OFFSET ?2", &index,
                        [value](const Statement& row) { *value = valueOf(row); });
 }
@@ -733,8 +1214,51 @@ LONG RegistryHive::valueAt(KeyId key, DWORD index, RegistryValue* value)
 LONG RegistryHive::values(KeyId key, QList<RegistryValue>* values)
 {
     values->clear();
-    return readListing(key, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id", nullptr,
-                       [values](const Statement& row) { values->append(valueOf(row)); });
+    key = resolve(key);
+    if (key >= 0) {
+        const LONG listed = readListing(key, "SELECT name, type, data FROM vals WHERE key=?1 ORDER BY id", nullptr,
+                                        [values](const Statement& row) { values->append(valueOf(row)); });
+        if (listed != ERROR_SUCCESS)
+            return listed;
+    }
+    overlayValues(key, values);
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryHive::writeValueRow(KeyId key, const QString& name, const QString& folded, DWORD type,
+                                 const QByteArray& data)
+{
+    // An existing value keeps its name's case and its place in the enumeration.
+    Statement update(m_statements, m_db, "UPDATE vals SET type=?1, data=?2 WHERE key=?3 AND fold=?4");
+    update.bind(1, qint64(type));
+    update.bindBlob(2, data);
+    update.bind(3, key);
+    update.bind(4, folded);
+    if (const int rc = update.step(); rc != SQLITE_DONE)
+        return failedWith(rc);
+    if (sqlite3_changes(m_db) == 0) {
+        Statement insert(m_statements, m_db, "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+        insert.bind(1, key);
+        insert.bind(2, name);
+        insert.bind(3, folded);
+        insert.bind(4, qint64(type));
+        insert.bindBlob(5, data);
+        if (const int rc = insert.step(); rc != SQLITE_DONE)
+            return failedWith(rc);
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryHive::removeValueRow(KeyId key, const QString& folded)
+{
+    Statement remove(m_statements, m_db, "DELETE FROM vals WHERE key=?1 AND fold=?2");
+    remove.bind(1, key);
+    remove.bind(2, folded);
+    if (const int rc = remove.step(); rc != SQLITE_DONE)
+        return failedWith(rc);
+    if (sqlite3_changes(m_db) == 0)
+        return ERROR_FILE_NOT_FOUND;
+    return ERROR_SUCCESS;
 }
 
 LONG RegistryHive::setValue(KeyId key, const QString& name, DWORD type, const QByteArray& data)
@@ -742,45 +1266,39 @@ LONG RegistryHive::setValue(KeyId key, const QString& name, DWORD type, const QB
     if (DWORD(name.size()) > REG_MAX_VALUE_NAME)
         return ERROR_INVALID_PARAMETER;
     const QString folded = fold(name);
-    return change([&] { return holds(key, folded) ? refuse(key, name) : ERROR_SUCCESS; }, [&]() -> LONG {
-        if (!keyExists(key))
-            return ERROR_KEY_DELETED;
-        // An existing value keeps its name's case and its place in the enumeration.
-        Statement update(m_statements, m_db, "UPDATE vals SET type=?1, data=?2 WHERE key=?3 AND fold=?4");
-        update.bind(1, qint64(type));
-        update.bindBlob(2, data);
-        update.bind(3, key);
-        update.bind(4, folded);
-        if (const int rc = update.step(); rc != SQLITE_DONE)
-            return reportWrite(resultOf(rc));
-        if (sqlite3_changes(m_db) == 0) {
-            Statement insert(m_statements, m_db,
-                             "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
-            insert.bind(1, key);
-            insert.bind(2, name);
-            insert.bind(3, folded);
-            insert.bind(4, qint64(type));
-            insert.bindBlob(5, data);
-            if (const int rc = insert.step(); rc != SQLITE_DONE)
-                return reportWrite(resultOf(rc));
-        }
-        return ERROR_SUCCESS;
-    });
+    key = resolve(key);
+    return change([&] { return holds(key, folded) ? refuse(key, name) : ERROR_SUCCESS; },
+                  [&]() -> LONG {
+                      const KeyId target = resolve(key);
+                      if (!keyExists(target))
+                          return ERROR_KEY_DELETED;
+                      return writeValueRow(target, name, folded, type, data);
+                  },
+                  [&](LONG failure) {
+                      const KeyId target = resolve(key);
+                      if (!keyExists(target))
+                          return failure;
+                      keepValue(PendingChange::Kind::Value, target, name, folded, type, data);
+                      return LONG(ERROR_SUCCESS);
+                  });
 }
 
 LONG RegistryHive::deleteValue(KeyId key, const QString& name)
 {
     const QString folded = fold(name);
-    return change([&] { return holds(key, folded) ? refuse(key, name) : ERROR_SUCCESS; }, [&]() -> LONG {
-        Statement remove(m_statements, m_db, "DELETE FROM vals WHERE key=?1 AND fold=?2");
-        remove.bind(1, key);
-        remove.bind(2, folded);
-        if (const int rc = remove.step(); rc != SQLITE_DONE)
-            return reportWrite(resultOf(rc));
-        if (sqlite3_changes(m_db) == 0)
-            return ERROR_FILE_NOT_FOUND;
-        return ERROR_SUCCESS;
-    });
+    key = resolve(key);
+    return change([&] { return holds(key, folded) ? refuse(key, name) : ERROR_SUCCESS; },
+                  [&]() -> LONG { return removeValueRow(resolve(key), folded); },
+                  [&](LONG failure) {
+                      // Only a value that is there, as this process reads it, is kept as removed.
+                      const KeyId target = resolve(key);
+                      RegistryValue there;
+                      const LONG read = value(target, name, &there);
+                      if (read != ERROR_SUCCESS)
+                          return read == ERROR_FILE_NOT_FOUND ? read : failure;
+                      keepValue(PendingChange::Kind::NoValue, target, name, folded, REG_NONE, QByteArray());
+                      return LONG(ERROR_SUCCESS);
+                  });
 }
 
 LONG RegistryHive::info(KeyId key, RegistryKeyInfo* info)

@@ -1,8 +1,10 @@
 #include <QtTest>
 
 #include "FileModes.h"
+#include "FullDisk.h"
 #include "HiveFileKit.h"
 #include "ScopedEnv.h"
+#include "StoreHold.h"
 #include "TestEnvironment.h"
 #include "platform/registry/HivePages.h"
 #include "platform/registry/HiveSql.h"
@@ -242,6 +244,13 @@ private slots:
     void filesArePrivate();
     void configFoldersOfOursArePrivate_data();
     void configFoldersOfOursArePrivate();
+    void refusedChangesAreKeptUntilWritten_data();
+    void refusedChangesAreKeptUntilWritten();
+    void storeOnAFullDiskIsReadAsItIs_data();
+    void storeOnAFullDiskIsReadAsItIs();
+    void changeTogetherOnAFailingDiskIsWholeOrNone_data();
+    void changeTogetherOnAFailingDiskIsWholeOrNone();
+    void patientChangeWaitsForAHeldStore();
 
 private:
     QString folder() const { return m_dir->path() + QStringLiteral("/registry"); }
@@ -904,6 +913,308 @@ void TestRegistryStore::configFoldersOfOursArePrivate()
     QCOMPARE(orvtest::modeOf(config), existing ? 0755 : 0700);
     QCOMPARE(orvtest::modeOf(ours), 0700);
     QCOMPARE(orvtest::modeOf(ours + QStringLiteral("/registry")), 0700);
+}
+
+namespace {
+
+enum class Trouble { FullDisk, NoFileGrows, Held };
+
+QString peerText(const QString& path, const QString& name)
+{
+    QProcess peer;
+    peer.start(QStringLiteral(REGISTRY_PEER), {QStringLiteral("get"), path, name});
+    if (!peer.waitForFinished(30000) || peer.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("<no answer>");
+    return peer.exitCode() == 0 ? QString::fromUtf8(peer.readAllStandardOutput()) : QString();
+}
+
+QStringList valueNames(const QString& path)
+{
+    QStringList names;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        QString name;
+        DWORD length = 256;
+        if (RegEnumValue(key, index, &name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names << name;
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+QStringList subKeyNames(const QString& path)
+{
+    QStringList names;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        QString name;
+        DWORD length = 256;
+        if (RegEnumKeyEx(key, index, &name, &length) != ERROR_SUCCESS)
+            break;
+        names << name;
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+LONG deleteValue(const QString& path, const QString& name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return ERROR_FILE_NOT_FOUND;
+    const LONG rc = RegDeleteValue(key, name);
+    RegCloseKey(key);
+    return rc;
+}
+
+QList<Notice> noticesOf(Notice::Kind kind)
+{
+    QList<Notice> found;
+    for (const Notice& notice : orv::registry::store::takeNotices()) {
+        if (notice.kind == kind)
+            found << notice;
+    }
+    return found;
+}
+
+// Told of a patient wait; lets the store go at the first word.
+struct ReleasingObserver : orv::registry::store::WaitObserver
+{
+    orvtest::StoreHold* hold = nullptr;
+    QStringList files;
+    int ended = 0;
+    void waiting(const QString& file, std::chrono::milliseconds) override
+    {
+        files << file;
+        hold->release();
+    }
+    void waited() override { ++ended; }
+};
+
+} // namespace
+
+void TestRegistryStore::refusedChangesAreKeptUntilWritten_data()
+{
+    QTest::addColumn<Trouble>("trouble");
+    QTest::newRow("the disk is full") << Trouble::FullDisk;
+    QTest::newRow("no file may grow") << Trouble::NoFileGrows;
+    QTest::newRow("another program holds the store") << Trouble::Held;
+}
+
+// While the program runs its store stops taking changes. Each change still succeeds: this process
+// reads it back at once, another process reads the store as it was, and once the store takes
+// changes again they are there, in full; the user is told once that the store failed (not of a
+// hold, which is waited out).
+void TestRegistryStore::refusedChangesAreKeptUntilWritten()
+{
+    QFETCH(Trouble, trouble);
+    std::optional<orvtest::FullDisk> disk;
+    if (trouble != Trouble::Held) {
+        disk.emplace(trouble == Trouble::FullDisk ? orvtest::FullDisk::Kind::Tmpfs : orvtest::FullDisk::Kind::SizeLimit,
+                     m_dir->path() + QStringLiteral("/disk"));
+        if (!disk->isReady())
+            QSKIP(qPrintable(disk->errorString()));
+        useFolder(disk->folder() + QStringLiteral("/registry"));
+    }
+    const QString below = Fixture + QStringLiteral("\\New\\Deeper");
+    QCOMPARE(writeText(Fixture, QStringLiteral("Kept"), QStringLiteral("before")), ERROR_SUCCESS);
+    QCOMPARE(writeText(Fixture, QStringLiteral("Removed"), QStringLiteral("there")), ERROR_SUCCESS);
+    const QString file = orv::registry::store::userStoreFolder() + QStringLiteral("/HKCU.db");
+    QVERIFY(orv::registry::store::takeNotices().isEmpty());
+
+    std::optional<orvtest::StoreHold> hold;
+    if (disk)
+        QVERIFY(disk->fill());
+    else
+        QVERIFY(hold.emplace(file).isHeld());
+    if (trouble != Trouble::FullDisk)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a change")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a change.*the disk is full")));
+    QCOMPARE(writeText(Fixture, QStringLiteral("Kept"), QStringLiteral("after")), ERROR_SUCCESS);
+    QCOMPARE(writeText(below, QStringLiteral("Made"), QStringLiteral("new")), ERROR_SUCCESS);
+    QCOMPARE(deleteValue(Fixture, QStringLiteral("Removed")), ERROR_SUCCESS);
+    QCOMPARE(deleteValue(Fixture, QStringLiteral("Never")), ERROR_FILE_NOT_FOUND);
+
+    // Read back here as written, keys and values alike.
+    QCOMPARE(readText(Fixture, QStringLiteral("Kept")), QStringLiteral("after"));
+    QCOMPARE(readText(below, QStringLiteral("Made")), QStringLiteral("new"));
+    QVERIFY(readText(Fixture, QStringLiteral("Removed")).isNull());
+    QCOMPARE(valueNames(Fixture), QStringList{QStringLiteral("Kept")});
+    QCOMPARE(subKeyNames(Fixture), QStringList{QStringLiteral("New")});
+    QCOMPARE(subKeyNames(Fixture + QStringLiteral("\\New")), QStringList{QStringLiteral("Deeper")});
+    // Not in the store yet.
+    QCOMPARE(peerText(Fixture, QStringLiteral("Kept")), QStringLiteral("before"));
+    QCOMPARE(peerText(below, QStringLiteral("Made")), QString());
+
+    // Told once, however many changes it refuses.
+    const QList<Notice> told = noticesOf(Notice::Kind::NotSaved);
+    QCOMPARE(told.size(), trouble == Trouble::Held ? 0 : 1);
+    if (!told.isEmpty()) {
+        QCOMPARE(told[0].file, file);
+        QVERIFY(!told[0].reason.isEmpty());
+        if (trouble == Trouble::FullDisk)
+            QCOMPARE(told[0].reason, QStringLiteral("the disk is full"));
+    }
+    QCOMPARE(writeText(below, QStringLiteral("Made"), QStringLiteral("newer")), ERROR_SUCCESS);
+    QVERIFY(orv::registry::store::takeNotices().isEmpty());
+
+    // The store takes changes again: what was kept is written at the next try, as it reads here.
+    if (disk)
+        disk->free();
+    else
+        hold->release();
+    orv::registry::store::writePending();
+    QCOMPARE(peerText(Fixture, QStringLiteral("Kept")), QStringLiteral("after"));
+    QCOMPARE(peerText(below, QStringLiteral("Made")), QStringLiteral("newer"));
+    QCOMPARE(peerText(Fixture, QStringLiteral("Removed")), QString());
+    orv::registry::store::closeStores(); // as the next process finds it
+    QCOMPARE(valueNames(Fixture), QStringList{QStringLiteral("Kept")});
+    QCOMPARE(readText(below, QStringLiteral("Made")), QStringLiteral("newer"));
+    QVERIFY(orv::registry::store::takeNotices().isEmpty());
+}
+
+void TestRegistryStore::storeOnAFullDiskIsReadAsItIs_data()
+{
+    QTest::addColumn<orvtest::FullDisk::Kind>("kind");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("the disk is full") << orvtest::FullDisk::Kind::Tmpfs << false;
+    QTest::newRow("no file may grow") << orvtest::FullDisk::Kind::SizeLimit << false;
+    // A process that ended without closing the store left its last change in the log, and
+    // the log's index is gone: the file alone is not the store.
+    QTest::newRow("the disk is full, the last change only in the log") << orvtest::FullDisk::Kind::Tmpfs << true;
+}
+
+// A start on a disk without room: the store's side files cannot be made, so it cannot be opened
+// for writing. Everything still reads as stored, the user is told once why nothing can be saved,
+// and the files are left as they were.
+void TestRegistryStore::storeOnAFullDiskIsReadAsItIs()
+{
+    QFETCH(orvtest::FullDisk::Kind, kind);
+    QFETCH(bool, logged);
+    orvtest::FullDisk disk(kind, m_dir->path() + QStringLiteral("/disk"));
+    if (!disk.isReady())
+        QSKIP(qPrintable(disk.errorString()));
+    useFolder(disk.folder() + QStringLiteral("/registry"));
+    QVERIFY(writeFixture());
+    const QString file = orv::registry::store::userStoreFolder() + QStringLiteral("/HKCU.db");
+    orv::registry::store::closeStores();
+    QString session = SessionText;
+    if (logged) {
+        session = QStringLiteral("http://session.example/logged;");
+        QVERIFY(runPeer({QStringLiteral("set"), Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited"), session}));
+        QVERIFY(QFile::remove(file + QStringLiteral("-shm")));
+        QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+    }
+    const QByteArray stored = hivetest::readFile(file);
+    const QByteArray log = hivetest::readFile(file + QStringLiteral("-wal"));
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(disk.fill());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written")));
+    QCOMPARE(readText(Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited")), session);
+    QCOMPARE(readText(Fixture + QStringLiteral("\\Filler"), fillerName(0)), fillerText(0));
+    QCOMPARE(readText(Fixture + QStringLiteral("\\Filler"), fillerName(Fillers - 1)), fillerText(Fillers - 1));
+    QCOMPARE(valueNames(Fixture + QStringLiteral("\\Filler")).size(), Fillers);
+    const QList<Notice> notices = orv::registry::store::takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0].kind, Notice::Kind::NotWritable);
+    QCOMPARE(notices[0].file, file);
+    if (kind == orvtest::FullDisk::Kind::Tmpfs)
+        QCOMPARE(notices[0].reason, QStringLiteral("the disk is full"));
+    else
+        QVERIFY(!notices[0].reason.isEmpty());
+    // Nothing is written, nor kept to be written later.
+    QVERIFY(writeText(Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited"), QStringLiteral("x"))
+            != ERROR_SUCCESS);
+    QVERIFY(orv::registry::store::takeNotices().isEmpty());
+    disk.free();
+    orv::registry::store::writePending();
+    QCOMPARE(hivetest::readFile(file), stored);
+    QCOMPARE(hivetest::readFile(file + QStringLiteral("-wal")), log);
+    QCOMPARE(readText(Fixture + QStringLiteral("\\Session"), QStringLiteral("LastVisited")), session);
+}
+
+void TestRegistryStore::changeTogetherOnAFailingDiskIsWholeOrNone_data()
+{
+    QTest::addColumn<orvtest::FullDisk::Kind>("kind");
+    QTest::newRow("the disk is full") << orvtest::FullDisk::Kind::Tmpfs;
+    QTest::newRow("no file may grow") << orvtest::FullDisk::Kind::SizeLimit;
+}
+
+// The disk fails inside a change made together, and has room again before the change's next
+// write: nothing of it is committed, that write neither (on its own it would be), and nothing is
+// kept for later.
+void TestRegistryStore::changeTogetherOnAFailingDiskIsWholeOrNone()
+{
+    QFETCH(orvtest::FullDisk::Kind, kind);
+    orvtest::FullDisk disk(kind, m_dir->path() + QStringLiteral("/disk"));
+    if (!disk.isReady())
+        QSKIP(qPrintable(disk.errorString()));
+    useFolder(disk.folder() + QStringLiteral("/registry"));
+    QCOMPARE(writeText(Fixture, QStringLiteral("First"), QStringLiteral("before")), ERROR_SUCCESS);
+    QCOMPARE(writeText(Fixture, QStringLiteral("Second"), QStringLiteral("before")), ERROR_SUCCESS);
+    QVERIFY(disk.fill());
+
+    LONG first = ERROR_SUCCESS;
+    LONG second = ERROR_SUCCESS;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed")));
+    const bool committed = orv::registry::store::changeTogether(HKEY_CURRENT_USER, [&] {
+        // More than SQLite holds in memory: written to the disk before the end.
+        first = writeText(Fixture, QStringLiteral("First"), QString(2 << 20, QLatin1Char('x')));
+        disk.free();
+        second = writeText(Fixture, QStringLiteral("Second"), QStringLiteral("after"));
+        return true;
+    });
+    QVERIFY(!committed);
+    QVERIFY(first != ERROR_SUCCESS);
+    QVERIFY(second != ERROR_SUCCESS);
+    orv::registry::store::writePending();
+    QCOMPARE(peerText(Fixture, QStringLiteral("First")), QStringLiteral("before"));
+    QCOMPARE(peerText(Fixture, QStringLiteral("Second")), QStringLiteral("before"));
+    QCOMPARE(readText(Fixture, QStringLiteral("Second")), QStringLiteral("before"));
+}
+
+// Another program holds the store. A change made together Briefly gives up at once; Patiently it
+// waits, the observer told (so a start can say why), and goes in once the store is free, after
+// the single change kept meanwhile.
+void TestRegistryStore::patientChangeWaitsForAHeldStore()
+{
+    QCOMPARE(writeText(Fixture, QStringLiteral("Single"), QStringLiteral("before")), ERROR_SUCCESS);
+    const QString file = orv::registry::store::userStoreFolder() + QStringLiteral("/HKCU.db");
+    orvtest::StoreHold hold(file);
+    QVERIFY(hold.isHeld());
+    ReleasingObserver observer;
+    observer.hold = &hold;
+    orv::registry::store::setWaitObserver(&observer);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a change")));
+    QCOMPARE(writeText(Fixture, QStringLiteral("Single"), QStringLiteral("kept")), ERROR_SUCCESS);
+
+    bool ran = false;
+    QVERIFY(!orv::registry::store::changeTogether(HKEY_CURRENT_USER, [&] { return ran = true; },
+                                                  orv::registry::store::Wait::Briefly));
+    QVERIFY(!ran);
+    QVERIFY(observer.files.isEmpty());
+    QVERIFY(hold.isHeld());
+
+    QString seen;
+    const bool committed = orv::registry::store::changeTogether(HKEY_CURRENT_USER, [&] {
+        seen = readText(Fixture, QStringLiteral("Single"));
+        return writeText(Fixture, QStringLiteral("Together"), QStringLiteral("in")) == ERROR_SUCCESS;
+    });
+    orv::registry::store::setWaitObserver(nullptr);
+    QVERIFY(committed);
+    QCOMPARE(observer.files, QStringList{file});
+    QCOMPARE(observer.ended, 1);
+    QCOMPARE(seen, QStringLiteral("kept"));
+    QCOMPARE(peerText(Fixture, QStringLiteral("Single")), QStringLiteral("kept"));
+    QCOMPARE(peerText(Fixture, QStringLiteral("Together")), QStringLiteral("in"));
+    QVERIFY(orv::registry::store::takeNotices().isEmpty());
 }
 
 ORV_TEST_MAIN(TestRegistryStore)

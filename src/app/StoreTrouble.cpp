@@ -1,0 +1,120 @@
+#include "StoreTrouble.h"
+
+#include "platform/framework/MessageBox.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace {
+
+using orv::registry::store::Notice;
+
+constexpr int kRetryMs = 1000;
+// A wait longer than this is explained.
+constexpr std::chrono::milliseconds kSayWhyAfter{2000};
+// Between two tries the thread draws and runs its posted work; input waits for the end.
+constexpr int kPauseMs = 100;
+
+QString noticeText(const Notice& notice, bool closing)
+{
+    switch (notice.kind) {
+    case Notice::Kind::SetAside:
+        return (notice.recovered > 0
+                    ? QStringLiteral("The settings store %1 was damaged. It has been kept as %2, and the "
+                                     "settings that could still be read were carried into a new store; "
+                                     "the others are back to their defaults.")
+                    : QStringLiteral("The settings store %1 could not be read. It has been kept as %2, and "
+                                     "Orvella starts with default settings."))
+            .arg(notice.file, notice.setAside);
+    case Notice::Kind::Damaged:
+        return QStringLiteral("The settings store %1 is damaged and could not be set aside (%2). The "
+                              "settings that can be read are used; those that cannot are left as they are.")
+            .arg(notice.file, notice.reason);
+    case Notice::Kind::NotWritable:
+        return QStringLiteral("The settings store %1 cannot be written (%2). Changes to settings will not "
+                              "be kept.")
+            .arg(notice.file, notice.reason);
+    case Notice::Kind::NotSaved:
+        return (closing ? QStringLiteral("The settings store %1 could not be written (%2): the last changes to "
+                                         "settings and tabs are lost.")
+                        : QStringLiteral("The settings store %1 could not be written (%2). Orvella keeps the "
+                                         "changes and saves them as soon as it can; those not saved when it "
+                                         "closes are lost."))
+            .arg(notice.file, notice.reason);
+    }
+    return QString();
+}
+
+} // namespace
+
+CStoreTrouble::CStoreTrouble()
+{
+    m_retry.setInterval(kRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        orv::registry::store::writePending();
+        Tell(false);
+    });
+    orv::registry::store::setWaitObserver(this);
+}
+
+CStoreTrouble::~CStoreTrouble()
+{
+    orv::registry::store::setWaitObserver(nullptr);
+    delete m_pWaitWindow.data();
+}
+
+void CStoreTrouble::Start()
+{
+    Tell(false);
+    m_retry.start();
+}
+
+void CStoreTrouble::Finish()
+{
+    m_retry.stop();
+    orv::registry::store::writePendingBeforeExit();
+    Tell(true);
+}
+
+void CStoreTrouble::Tell(bool closing)
+{
+    // One box at a time; what comes meanwhile is told at the next tick.
+    if (m_bTelling)
+        return;
+    m_bTelling = true;
+    QStringList parts;
+    for (const Notice& notice : orv::registry::store::takeNotices())
+        parts << noticeText(notice, closing);
+    if (!parts.isEmpty())
+        AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
+    m_bTelling = false;
+}
+
+void CStoreTrouble::waiting(const QString& file, std::chrono::milliseconds waited)
+{
+    if (waited >= kSayWhyAfter && !m_pWaitWindow) {
+        auto* window = new QWidget(nullptr, Qt::Dialog);
+        window->setObjectName(QStringLiteral("StoreWait"));
+        window->setWindowTitle(AfxGetAppName());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(window);
+        auto* text = new QLabel(
+            QStringLiteral("Orvella is waiting for its settings store %1, which another program is using.").arg(file),
+            window);
+        text->setWordWrap(true);
+        text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 60);
+        layout->addWidget(text);
+        window->show();
+        m_pWaitWindow = window;
+    }
+    QEventLoop pause;
+    QTimer::singleShot(kPauseMs, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CStoreTrouble::waited()
+{
+    delete m_pWaitWindow.data();
+}
