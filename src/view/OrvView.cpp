@@ -629,6 +629,21 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
         *cancel = true;
         return;
     }
+    // The engine has no FTP: left to it, a clicked ftp: link goes to another program with its
+    // login on the command line, and a typed one goes nowhere. Either, as the user's own, takes
+    // the way of Save Target As, which fetches ftp: files; a page's script gets nothing.
+    if (info.url.scheme().compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0) {
+        *cancel = true;
+        if (info.userInitiated) {
+            // Nothing modal inside the engine's event.
+            QPointer<COrvView> self(this);
+            QTimer::singleShot(0, this, [self, url] {
+                if (self)
+                    self->SaveLinkTarget(url);
+            });
+        }
+        return;
+    }
     const bool scriptOrMail = url.contains(QLatin1String("mailto:")) || url.contains(QLatin1String("javascript:"));
 
     // A locked tab keeps its page: a link followed just after a click opens in another tab. Tested
@@ -813,10 +828,21 @@ void COrvView::OnCommandStateChange(LONG command, bool enable)
 
 void COrvView::OnStatusTextChange(const QString& text)
 {
+    // A password written into a link is not shown; the link's commands still take it whole.
+    const QUrl link(text, QUrl::StrictMode);
+    const bool secret = link.isValid() && !link.password().isEmpty();
+    m_strHoveredLink = secret ? text : QString();
     if (!IsActiveTabView())
         return;
     if (orv::toolkit::StatusBar* bar = statusBar(); bar && bar->paneCount() > 0)
-        bar->setPaneText(0, text);
+        bar->setPaneText(0, secret ? link.toString(QUrl::RemovePassword) : text);
+}
+
+QString COrvView::StatusLink(const QString& shown) const
+{
+    if (!m_strHoveredLink.isEmpty() && QUrl(m_strHoveredLink).toString(QUrl::RemovePassword) == shown)
+        return m_strHoveredLink;
+    return shown;
 }
 
 void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info)
@@ -1022,7 +1048,7 @@ bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontr
     // the engine's event is over.
     if (m_bVideoView && m_bVideoPageShown)
         return true;
-    const QString link = statusBar() && statusBar()->paneCount() > 0 ? statusBar()->paneText(0) : QString();
+    const QString link = StatusLink(statusBar() && statusBar()->paneCount() > 0 ? statusBar()->paneText(0) : QString());
     QPointer<COrvView> self(this);
     QTimer::singleShot(0, this, [self, context, link] {
         if (self)
@@ -1082,6 +1108,8 @@ bool COrvView::PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event)
             RememberClick(mouse->position().toPoint(), false);
             mouseMessage = 516; // WM_RBUTTONDOWN
         } else if (mouse->button() == Qt::MiddleButton) {
+            // The user's own click, as a left one: the tab a link opens with it passes the pop-up rule.
+            RememberClick(mouse->position().toPoint(), true);
             mouseMessage = 519; // WM_MBUTTONDOWN
         }
         break;
