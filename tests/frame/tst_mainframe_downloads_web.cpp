@@ -816,8 +816,8 @@ private slots:
         options.password = QStringLiteral("s3cret");
         orvtest::FtpServer ftp({}, options);
         QVERIFY2(ftp.isRunning(), qPrintable(ftp.errorString()));
-        ftp.addGeneratedFile(QStringLiteral("pub/data.bin"), 30000);
-        const QByteArray link = "ftp://ann:s3cret@127.0.0.1:" + QByteArray::number(ftp.port()) + "/pub/data.bin";
+        ftp.addGeneratedFile(QStringLiteral("pub/login.bin"), 30000);
+        const QByteArray link = "ftp://ann:s3cret@127.0.0.1:" + QByteArray::number(ftp.port()) + "/pub/login.bin";
         m_server.addPage(QStringLiteral("/ftp.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>FTP</title></head><body>"
                          "<a id=link href=\"" + link + "\" style=\"display:block;width:200px;height:60px\">data</a>"
@@ -835,7 +835,7 @@ private slots:
         while (!run.frame->GetStatusBar()->paneText(0).startsWith(QLatin1String("ftp://")))
             QVERIFY(status.wait(20000));
         const QString shown = run.frame->GetStatusBar()->paneText(0);
-        QCOMPARE(shown, QStringLiteral("ftp://ann@127.0.0.1:%1/pub/data.bin").arg(ftp.port()));
+        QCOMPARE(shown, QStringLiteral("ftp://ann@127.0.0.1:%1/pub/login.bin").arg(ftp.port()));
 
         QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, at);
         QMenu* menu = nullptr;
@@ -850,7 +850,7 @@ private slots:
         CDlgDM* window = run.frame->GetDownloadManagerWindow();
         QVERIFY(window);
         QVERIFY(downloadFromTheManager(window));
-        QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(QStringLiteral("data.bin")), 30000), QString());
+        QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(QStringLiteral("login.bin")), 30000), QString());
         const QStringList commands = ftp.commands();
         QVERIFY2(commands.contains(QStringLiteral("USER ann")) && commands.contains(QStringLiteral("PASS ******")),
                  qPrintable(commands.join(u',')));
@@ -860,7 +860,8 @@ private slots:
         QVERIFY(list.open(QIODevice::ReadOnly));
         const QByteArray written = list.readAll();
         QVERIFY2(written.contains(shown.toUtf8()) && !written.contains("s3cret"), written.constData());
-        QFile::remove(m_folder.filePath(QStringLiteral("data.bin")));
+        QFile::remove(m_folder.filePath(QStringLiteral("login.bin")));
+        list.remove();
     }
 
     // The engine has no FTP: an ftp: address the user types into the address box, or a link to
