@@ -105,8 +105,9 @@ void tellHistoryFileNotices()
 {
     QStringList parts;
     CComboBoxURL* video = GetVideoAddressCombo();
+    // Both boxes read the one address history file: its trouble is told once.
     for (CComboBoxURL* box : {GetAddressCombo(), video}) {
-        if (const QString notice = box ? box->Sites().TakeNotice() : QString(); !notice.isEmpty())
+        if (const QString notice = box ? box->Sites().TakeNotice() : QString(); !notice.isEmpty() && !parts.contains(notice))
             parts << notice;
     }
     if (const QString notice = CHistoryTree::TakeStoreNotice(); !notice.isEmpty())

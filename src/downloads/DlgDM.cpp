@@ -610,9 +610,7 @@ void CDlgDM::OnDownloadProgress()
         SetDlgItemText(IDC_DONE, FormatDoneOfTotal(progress.bytesDone, progress.bytesTotal));
     // The last sample: the figures of most blocks carry none.
     if (progress.lastSecondsLeft != -1 && !m_bSelectedShown) {
-        SetDlgItemText(IDC_RATE, QStringLiteral("Transfer rate: %1, Estimated time left: %2")
-                                     .arg(FormatTransferRate(progress.lastRate),
-                                          FormatTimeLeft(quint64(progress.lastSecondsLeft))));
+        SetDlgItemText(IDC_RATE, FormatRateAndTimeLeft(progress.lastRate, progress.lastSecondsLeft));
     }
     if (m_bProgressShown && progress.bytesTotal > 0) {
         const int percent = int(qMin<ULONGLONG>(100, progress.bytesDone * 100 / progress.bytesTotal));

@@ -54,6 +54,14 @@ QString FormatDoneOfTotal(ULONGLONG done, ULONGLONG total)
     return FormatStringIds(IDS_DONE_OF_TOTAL, FormatSize(done), FormatSize(total));
 }
 
+QString FormatRateAndTimeLeft(double rate, qint64 seconds)
+{
+    if (seconds < 0)
+        return QStringLiteral("Transfer rate: %1").arg(FormatTransferRate(rate));
+    return QStringLiteral("Transfer rate: %1, Estimated time left: %2")
+        .arg(FormatTransferRate(rate), FormatTimeLeft(quint64(seconds)));
+}
+
 bool IsExecutableDownload(const QString& path)
 {
     static const QSet<QString> programSuffixes = {

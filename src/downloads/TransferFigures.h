@@ -14,6 +14,9 @@ QString FormatTransferRate(double rate);
 QString FormatTimeLeft(quint64 seconds);
 // "1.00 MB of 3.00 MB".
 QString FormatDoneOfTotal(ULONGLONG done, ULONGLONG total);
+// The rate line of the Download Manager window: "Transfer rate: 125 KB/Sec, Estimated time left:
+// 2 min 5 sec"; the rate alone while the time left is unknown (seconds below 0).
+QString FormatRateAndTimeLeft(double rate, qint64 seconds);
 
 // A downloaded file is opened with the desktop's handler for it, but a program or script is
 // never started: its folder is shown instead. False when nothing could be opened.

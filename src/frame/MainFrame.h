@@ -177,10 +177,11 @@ public:
     LRESULT OnToolbarContextMenu(WPARAM wParam, LPARAM lParam);
     // The command-bar control the toolkit last reported under the mouse (message 10326), 0 none.
     int m_nHighlightedControl = 0;
-    // Customize (35001): the command bars' customisation dialog; its update hides the last
-    // control of the bar that shows the entry.
+    // Customize (35001): the command bars' customisation dialog; its update hides a second
+    // Customize entry at the end of the bar that shows the entry.
     void OnCustomize();
     void OnUpdateCustomize(CCmdUI* pCmdUI);
+    QPointer<QWidget> m_pCustomizeDialog;
 
     // Appearance (MainFrameAppearance.cpp). Applies a skin file; FALSE when it could not be
     // loaded (the skin is then not recorded).
@@ -218,7 +219,7 @@ public:
     // The self-restart: the tabs go to the session the new copy resumes; taken back when the
     // restart did not happen.
     void HandOverSession();
-    void TakeBackSession();
+    void TakeBackSession(bool newCopyEnded);
     // The close that comes is the end of the desktop session (a logout), not the user's: while
     // other copies run, this copy's tabs stay for the next resume.
     void KeepTabsAtClose() { m_bKeepTabsAtClose = true; }
@@ -409,6 +410,10 @@ public:
     BOOL m_bPrintInProgress = FALSE;
     CMouseGesture m_MouseGesture;
     QWidget* m_pQuickTabs = nullptr;
+    // The time of the latest key press pre-translated, and of the one before the quick-tabs
+    // window opened.
+    ulong m_nLastKeyTime = 0;
+    ulong m_nQuickTabsKeyTime = 0;
     BOOL m_bFullScreen = FALSE;
     bool m_bCloseRetry = false;
     int m_nCloseHolds = 0;
@@ -427,6 +432,8 @@ public:
     // This copy's tabs among the running copies'; made at first use.
     CCopySessions& CopySessions();
     void KeepSession();
+    // Tells the user, once, that this copy cannot mark itself as running.
+    void TellCopySessionsNotice();
     std::unique_ptr<CCopySessions> m_pCopySessions;
     bool m_bKeepTabsAtClose = false;
     bool m_bRestoringSession = false;

@@ -13,6 +13,7 @@
 #include "tabs/MisWorkspace.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/StringTable.h"
+#include "platform/toolkit/AppProfileStore.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
@@ -139,21 +140,45 @@ LRESULT CMainFrame::OnToolbarContextMenu(WPARAM wParam, LPARAM lParam)
 
 void CMainFrame::OnUpdateCustomize(CCmdUI* pCmdUI)
 {
+    // The bar keeps one Customize entry: a second one at its end goes, never the entry itself,
+    // which is the only way into the dialog.
     const Control* shown = Control::fromAction(static_cast<const QAction*>(pCmdUI->m_pOther));
     CommandBar* bar = shown ? shown->parentBar() : nullptr;
-    if (Control* lastControl = bar ? bar->controlAt(bar->controlCount() - 1) : nullptr)
+    Control* lastControl = bar ? bar->controlAt(bar->controlCount() - 1) : nullptr;
+    if (lastControl && lastControl != shown && lastControl->id() == int(ID_CUSTOMIZE))
         lastControl->setVisible(false);
 }
 
 void CMainFrame::OnCustomize()
 {
-    orv::toolkit::CustomizeDialog dialog(m_pCommandBars, this);
+    // One dialog at a time: the command again brings the open one to the front.
+    if (m_pCustomizeDialog) {
+        m_pCustomizeDialog->raise();
+        m_pCustomizeDialog->activateWindow();
+        return;
+    }
+    if (!m_pCommandBars)
+        return;
+    // The frame may go while the dialog waits: the dialog goes with it.
+    const QPointer<QWidget> self(this);
+    auto* dialog = new orv::toolkit::CustomizeDialog(m_pCommandBars, this);
+    m_pCustomizeDialog = dialog;
     CommandBar categories(orv::toolkit::BarKind::Popup, QString(), int(kCustomizeCategoriesMenu));
     if (LoadMenuResource(&categories, kCustomizeCategoriesMenu))
-        dialog.addCategories(&categories);
-    dialog.insertAllCommandsCategory();
-    dialog.insertBuiltInMenus();
-    dialog.insertNewMenuCategory();
-    dialog.addPage(dialog.makeOptionsPage(), QObject::tr("&Options"));
-    dialog.exec();
+        dialog->addCategories(&categories);
+    dialog->insertAllCommandsCategory();
+    dialog->insertBuiltInMenus();
+    dialog->insertNewMenuCategory();
+    dialog->addPage(dialog->makeOptionsPage(), QObject::tr("&Options"));
+    dialog->exec();
+    if (!self)
+        return;
+    delete m_pCustomizeDialog;
+    // What the user changed is kept at once, not only by the close; in full screen the bars
+    // it hides for a while would be stored hidden, so leaving it keeps them.
+    if (m_bFullScreen || !m_pCommandBars)
+        return;
+    orv::toolkit::AppProfileStore store(AppProfile());
+    if (!m_pCommandBars->saveState(store, QStringLiteral("CommandBarsv2")))
+        qWarning("Customize: the bar layout could not be stored");
 }

@@ -10,6 +10,7 @@
 #include "downloads/DownloadLists.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/DownloadMessages.h"
+#include "downloads/TransferFigures.h"
 #include "settings/FrameSettings.h"
 #include "view/BrowserViewHost.h"
 #include "view/OrvView.h"
@@ -93,6 +94,10 @@ void CMainFrame::InstallDownloadHook()
         return profile->pageLogins().find(server, realm, user, password);
     };
     theDownloadManager.CHttpDownloader::m_knownLogins = logins;
+    // The control's own download windows give their figures as the Download Manager window does.
+    profile->setDownloadFigureTexts({[](qint64 done, qint64 total) { return FormatDoneOfTotal(ULONGLONG(done), ULONGLONG(total)); },
+                                     [](qint64 bytes) { return FormatSize(ULONGLONG(bytes)); },
+                                     [](double rate, qint64 seconds) { return FormatRateAndTimeLeft(rate, seconds); }});
 
     QPointer<CMainFrame> self(this);
     profile->setDownloadHook([self, profile, logins](const orv::webcontrol::DownloadInfo& info,

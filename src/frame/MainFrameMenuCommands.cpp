@@ -212,7 +212,12 @@ void CMainFrame::OpenNewTabForTyping(COrvView* opened)
             FocusAddressBox();
     };
     focusIfShown();
-    QTimer::singleShot(0, this, focusIfShown);
+    QTimer::singleShot(0, this, [this, focusIfShown] {
+        // Keys typed meanwhile stay: selected, the next key would replace them.
+        if (CComboBoxURL* box = GetAddressCombo(); box && box->IsUserEditing())
+            return;
+        focusIfShown();
+    });
 }
 
 void CMainFrame::FocusAddressBox()

@@ -654,6 +654,7 @@ void CMainFrame::ShowQuickTabs()
         child->showMaximized();
     auto* window = new CDlgQuickTabs(this, view);
     m_pQuickTabs = window;
+    m_nQuickTabsKeyTime = m_nLastKeyTime;
     window->show();
     window->view()->update();
 }

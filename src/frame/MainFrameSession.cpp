@@ -12,6 +12,7 @@
 #include "tabs/Tabs.h"
 #include "session/WindowPlacement.h"
 
+#include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/WindowMessages.h"
@@ -196,15 +197,32 @@ void CMainFrame::StartSessionKeeping()
     // The tabs this run starts with (an address of the command line, the start pages, the
     // resumed session) are its tabs at once.
     KeepSession();
+    TellCopySessionsNotice();
     m_pSessionKeeper = new QTimer(this);
     m_pSessionKeeper->setInterval(kSessionKeepingMs);
     QObject::connect(m_pSessionKeeper, &QTimer::timeout, this, [this] {
-        if (g_bClosing || IsDestroyed() || m_bRestoringSession)
+        if (g_bClosing || IsDestroyed() || m_bRestoringSession || !AfxGetApp())
             return;
+        CopySessions().KeepMark();
+        TellCopySessionsNotice();
         if (collectSession(*this).key() != m_strKeptSession)
             KeepSession();
     });
     m_pSessionKeeper->start();
+}
+
+void CMainFrame::TellCopySessionsNotice()
+{
+    if (!m_pCopySessions)
+        return;
+    const QString notice = m_pCopySessions->TakeNotice();
+    if (notice.isEmpty())
+        return;
+    // Not from within the keeping: the box waits in an event loop of its own.
+    QTimer::singleShot(0, this, [this, notice] {
+        if (!g_bClosing && !IsDestroyed())
+            ::MessageBox(this, notice, AfxGetAppName(), MB_OK | MB_ICONWARNING);
+    });
 }
 
 void CMainFrame::StopSessionKeeping()
@@ -221,9 +239,9 @@ void CMainFrame::HandOverSession()
     SaveWindowPlacement();
 }
 
-void CMainFrame::TakeBackSession()
+void CMainFrame::TakeBackSession(bool newCopyEnded)
 {
-    CopySessions().TakeBack(collectSession(*this).values());
+    CopySessions().TakeBack(collectSession(*this).values(), newCopyEnded);
     m_strKeptSession.clear();
     StartSessionKeeping();
 }

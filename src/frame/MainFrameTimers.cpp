@@ -135,11 +135,12 @@ void CMainFrame::RestartInReloadMode()
     StopHandOverListener();
     qint64 pid = 0;
     const bool started = StartOwnCopy(&pid);
-    if (!started || !CRestartHandshake(profile, pid).Wait()) {
+    const CRestartHandshake handshake(profile, pid);
+    if (!started || !handshake.Wait()) {
         // No new copy took over: this one stays, with the settings and the tabs it had.
         StartHandOverListener();
         WriteReloadMode(profile, 0);
-        TakeBackSession();
+        TakeBackSession(started && !handshake.IsNewCopyRunning());
         live.Apply();
         SaveAddonConfig();
         SaveFrameSettings();

@@ -277,14 +277,24 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
     if (!pMsg)
         return FALSE;
     const UINT message = pMsg->message;
+    // The web engine hands a page's unused keys back later with the time of their press: a key
+    // pressed before the quick-tabs window opened (the Ctrl of Ctrl+Q) is not a key for it.
+    bool earlierKey = false;
+    if (const auto* key = dynamic_cast<const QInputEvent*>(pMsg->event);
+        key && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
+        const ulong time = key->timestamp();
+        earlierKey = time != 0 && time < m_nQuickTabsKeyTime;
+        m_nLastKeyTime = qMax(m_nLastKeyTime, time);
+    }
     if ((message == WM_LBUTTONDOWN || message == WM_KEYDOWN || message == WM_HOTKEY || message == WM_CHAR)
-        && m_pQuickTabs && m_pQuickTabs->isVisible()) {
+        && !earlierKey && m_pQuickTabs && m_pQuickTabs->isVisible()) {
         QRect buttonRect;
         if (orv::toolkit::Control* button = m_pTabBar ? m_pTabBar->controlAt(1) : nullptr) {
             if (QWidget* widget = button->widget())
                 buttonRect = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         }
-        m_pQuickTabs->close();
+        // A press inside the window is the window's own (a card, its close button).
+        CloseQuickTabs(message);
         if (buttonRect.contains(pMsg->pt))
             return TRUE;
     }

@@ -130,8 +130,15 @@ COrvView* CExtraView::ViewOfTab(int index) const
 
 void CExtraView::BuildGrid(int clientWidth, int clientHeight)
 {
-    qDeleteAll(m_arrButtons);
-    qDeleteAll(m_arrCloseButtons);
+    // A close button rebuilds the grid from its own click: the old buttons go once it is over.
+    for (QPushButton* old : std::as_const(m_arrButtons)) {
+        old->hide();
+        old->deleteLater();
+    }
+    for (QPushButton* old : std::as_const(m_arrCloseButtons)) {
+        old->hide();
+        old->deleteLater();
+    }
     m_arrButtons.clear();
     m_arrCloseButtons.clear();
     orv::toolkit::TabWorkspace* workspace = m_frame->GetTabClient() ? m_frame->GetTabClient()->GetWorkspace() : nullptr;
@@ -213,9 +220,10 @@ void CExtraView::paintEvent(QPaintEvent*)
 // --- The window ----------------------------------------------------------------------------
 
 CDlgQuickTabs::CDlgQuickTabs(CMainFrame* frame, COrvView* over)
-    : QScrollArea(over), m_frame(frame), m_view(nullptr)
+    : QScrollArea(frame), m_frame(frame), m_view(nullptr)
 {
-    // A pop-up frame of its own over the tab's view.
+    // A pop-up frame of its own over the tab's view, owned by the main frame: closing that tab
+    // from the grid leaves the grid open for the other tabs.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     s_bOpen = true;
     setAttribute(Qt::WA_DeleteOnClose);

@@ -2,37 +2,25 @@
 
 #include "platform/framework/VirtualKeys.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr int kCtrl = int(VK_CONTROL);
-constexpr int kAlt = int(VK_MENU);
 constexpr UINT kKeyD = 'D';
 
 } // namespace
 
-AddressKeyCombination TrackAddressKey(int& value, bool altDown, bool ctrlDown, UINT virtualKey)
+AddressKeyCombination AddressKeyOf(bool altDown, bool ctrlDown, UINT virtualKey)
 {
-    if (!altDown && value != kAlt) {
-        value = kAlt;
-        return AddressKeyCombination::None;
-    }
-    if (!ctrlDown && value != kCtrl) {
-        value = kCtrl;
-        return AddressKeyCombination::None;
-    }
-    if (value == kCtrl) {
-        if (virtualKey == kKeyD) {
-            value = 0;
+    if (altDown) {
+        if (virtualKey == kKeyD)
             return AddressKeyCombination::AltD;
-        }
         if (virtualKey == VK_RETURN)
             return AddressKeyCombination::AltEnter;
         return AddressKeyCombination::None;
     }
-    if (ctrlDown && virtualKey == VK_RETURN && value == kAlt) {
-        value = 0;
+    if (ctrlDown && virtualKey == VK_RETURN)
         return AddressKeyCombination::CtrlEnter;
-    }
     return AddressKeyCombination::None;
 }
 
@@ -78,7 +66,16 @@ TextRange VideoHostHighlight(const QString& text)
     return {int(b + 3), int(f - (b + 3))};
 }
 
+bool IsBareWord(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isSpace() || c == u'.' || c == u':' || c == u'/' || c == u'\\';
+    });
+}
+
 QString CompleteDotCom(const QString& text)
 {
-    return QStringLiteral("www.") + text + QStringLiteral(".com");
+    return IsBareWord(text) ? QStringLiteral("www.") + text + QStringLiteral(".com") : text;
 }

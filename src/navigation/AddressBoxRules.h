@@ -1,6 +1,6 @@
 #pragma once
 
-// The rules of the address boxes that need no widget: modifier tracking of the key-down hook,
+// The rules of the address boxes that need no widget: the key-down hook's combinations,
 // the auto-complete filter, the highlighted part of a list entry and the host part that the
 // Video View box shows in black.
 
@@ -10,10 +10,10 @@
 #include <QList>
 #include <QString>
 
-// Modifier tracking across key presses: `value` carries the virtual key of Alt (18) or Ctrl
-// (17) from one press to the next (0 at start).
+// The key-down hook's combinations, told by the modifiers the key press itself carries: Alt+D,
+// Alt+Enter (Alt wins over Ctrl), Ctrl+Enter.
 enum class AddressKeyCombination { None, AltD, AltEnter, CtrlEnter };
-AddressKeyCombination TrackAddressKey(int& value, bool altDown, bool ctrlDown, UINT virtualKey);
+AddressKeyCombination AddressKeyOf(bool altDown, bool ctrlDown, UINT virtualKey);
 
 // The sites whose title or address contains the typed text in any letter case, in store
 // order (sites 0 to GetCount() - 1); an empty text matches every site.
@@ -34,5 +34,8 @@ TextRange TypedMatch(const QString& text, const QString& typed);
 // leading name and its dot) and the first "/" of the path. Empty when nothing is coloured.
 TextRange VideoHostHighlight(const QString& text);
 
-// The address Ctrl+Enter makes of a bare word.
+// A bare word: some text without a scheme, dot, slash or blank, such as "harbour".
+bool IsBareWord(const QString& text);
+// The address Ctrl+Enter makes of a bare word, "www." + word + ".com"; any other text (an
+// address with a scheme or a dot) stays as it is.
 QString CompleteDotCom(const QString& text);

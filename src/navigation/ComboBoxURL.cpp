@@ -42,10 +42,8 @@ const QColor kLabelOutline(198, 198, 198);
 const QColor kPhishingFill(255, 190, 190);
 const QColor kCertificateFill(255, 255, 190);
 
-// Per box class: the key-down hook's modifier value and the execute handler's completion flag.
-int g_addressModifier = 0;
+// Per box class: the execute handler's completion flag.
 bool g_addressCompleted = false;
-int g_videoAddressModifier = 0;
 bool g_videoAddressCompleted = false;
 
 QIcon themeIcon(const char* name)
@@ -265,6 +263,7 @@ void CComboBoxURL::setUp()
     for (QWidget* part : {m_labelWidget, m_starWidget})
         part->installEventFilter(this);
     connectEditIcon();
+    connect(edit, &QLineEdit::textEdited, this, [this] { m_bUserEdited = true; });
     connect(edit, &QLineEdit::textEdited, this, &CComboBoxURL::onEditChanged);
 
     m_sites.Load();
@@ -487,6 +486,49 @@ void CComboBoxURL::refillFromStore()
     setDropDownItemCount(qMin(m_sites.GetCount(), kMaxRows));
 }
 
+void CComboBoxURL::ShowPageAddress(const QString& address)
+{
+    QLineEdit* edit = lineEdit();
+    const bool waiting = edit->hasFocus() && edit->selectedText() == edit->text();
+    m_pageAddress = address;
+    m_shownText = address;
+    m_bUserEdited = false;
+    setEditText(address);
+    if (waiting)
+        edit->selectAll();
+}
+
+bool CComboBoxURL::IsUserEditing() const
+{
+    return m_bInBox && m_bUserEdited && editText() != m_shownText;
+}
+
+void CComboBoxURL::ShowNavigatedAddress(const QString& address)
+{
+    if (IsUserEditing()) {
+        m_pageAddress = address;
+        return;
+    }
+    ShowPageAddress(address);
+}
+
+void CComboBoxURL::watchTyping(QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        m_bInBox = true;
+        return;
+    }
+    if (event->type() != QEvent::FocusOut)
+        return;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+        return;
+    m_bInBox = false;
+    // Left as it was: the tab's address comes back. Changed, the text stays until the next page.
+    if (m_bUserEdited && editText() == m_shownText)
+        ShowPageAddress(m_pageAddress);
+}
+
 void CComboBoxURL::dropButtonPressed()
 {
     refillFromStore();
@@ -544,7 +586,7 @@ bool CComboBoxURL::keyPressed(QKeyEvent* event)
 
     const UINT virtualKey = VirtualKeyFromQtKey(key, event->modifiers());
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    switch (TrackAddressKey(modifierValue(), alt, ctrl, virtualKey)) {
+    switch (AddressKeyOf(alt, ctrl, virtualKey)) {
     case AddressKeyCombination::AltD:
         m_bAutoComplete = false;
         lineEdit()->selectAll();
@@ -556,7 +598,10 @@ bool CComboBoxURL::keyPressed(QKeyEvent* event)
             host->OpenInNewTab(editText());
         return true;
     case AddressKeyCombination::CtrlEnter:
-        setEditText(CompleteDotCom(editText()));
+        // Only a bare word is completed; an address opens as Enter opens it.
+        if (!IsBareWord(editText().trimmed()))
+            break;
+        setEditText(CompleteDotCom(editText().trimmed()));
         lineEdit()->setSelection(0, 10);
         lineEdit()->setFocus();
         m_bAutoComplete = true;
@@ -568,6 +613,13 @@ bool CComboBoxURL::keyPressed(QKeyEvent* event)
     }
     if (enter) {
         executeBox();
+        return true;
+    }
+    // Esc gives up the typing: the tab's address comes back, selected.
+    if (key == Qt::Key_Escape && !isDroppedDown() && (m_bUserEdited || editText() != m_pageAddress)) {
+        m_bAutoComplete = false;
+        ShowPageAddress(m_pageAddress);
+        lineEdit()->selectAll();
         return true;
     }
     return false;
@@ -592,6 +644,8 @@ void CComboBoxURL::selectionChanged(int)
 {
     m_bAutoComplete = false;
     m_strTyped.clear();
+    // The user's choice of an entry is theirs as typing is.
+    m_bUserEdited = true;
 }
 
 bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
@@ -611,6 +665,8 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == comboBox() || watched == lineEdit())
+        watchTyping(event);
     const bool decoration = watched == m_labelWidget || watched == m_starWidget;
     if (event->type() == QEvent::ToolTip && (watched == lineEdit() || watched == comboBox() || decoration)) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -697,11 +753,6 @@ void CComboBoxURL::ClickLabel()
     }
 }
 
-int& CComboBoxURL::modifierValue()
-{
-    return g_addressModifier;
-}
-
 bool& CComboBoxURL::completionFlag()
 {
     return g_addressCompleted;
@@ -712,11 +763,6 @@ CComboBoxURLVideo::CComboBoxURLVideo(int id, QObject* parent)
 {
     comboBox()->setItemDelegate(new SiteListDelegate(this, false));
     connect(lineEdit(), &QLineEdit::textChanged, this, [this] { HighlightHost(); });
-}
-
-int& CComboBoxURLVideo::modifierValue()
-{
-    return g_videoAddressModifier;
 }
 
 bool& CComboBoxURLVideo::completionFlag()

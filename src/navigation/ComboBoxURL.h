@@ -85,6 +85,16 @@ public:
     bool IsFavorite(const QString& url) const;
     static void GetFavoritesFolder(QString& path);
 
+    // The active tab's address, shown in place of anything typed and not entered (a tab chosen,
+    // an address opened, a command's page). Still waiting in the box with all of it selected,
+    // the new text is selected too, so typing replaces it.
+    void ShowPageAddress(const QString& address);
+    // A navigation of the tab reached the address: shown as above, except while the user is
+    // typing in the box, whose text stays; Esc, or leaving the box unchanged, shows it then.
+    void ShowNavigatedAddress(const QString& address);
+    // The user changed the text from the address shown and is still in the box.
+    bool IsUserEditing() const;
+
     // Draws icon, star and label again from the active tab.
     static void RepaintComboEdit(CComboBoxURL* box);
     void RepaintEdit();
@@ -139,8 +149,7 @@ protected:
     bool m_bAutoComplete = false;
     QString m_strTyped;
 
-    // The modifier value and completion flag of the key-down hook; one set per box class.
-    virtual int& modifierValue();
+    // The completion flag of the key-down hook; one per box class.
     virtual bool& completionFlag();
 
     QWidget* m_starWidget = nullptr;
@@ -148,7 +157,15 @@ protected:
 
 private:
     void setUp();
+    void watchTyping(QEvent* event);
     CAddressBoxHost* m_host = nullptr;
+    // The tab's address as the frame last gave it, and the address the box last showed (what
+    // the user's changes are measured against).
+    QString m_pageAddress;
+    QString m_shownText;
+    bool m_bUserEdited = false;
+    // The keyboard is in the box (its own list or another window taking it meanwhile counts).
+    bool m_bInBox = false;
 };
 
 class CComboBoxURLVideo : public CComboBoxURL
@@ -167,6 +184,5 @@ public:
 protected:
     void refreshDecorations() override;
     bool drawsStar() const override { return false; }
-    int& modifierValue() override;
     bool& completionFlag() override;
 };

@@ -70,7 +70,10 @@ CHisTreeCtrl::CHisTreeCtrl(QWidget* parent) : QTreeWidget(parent)
 
 CHistoryTree::CHistoryTree() = default;
 
-CHistoryTree::~CHistoryTree() = default;
+CHistoryTree::~CHistoryTree()
+{
+    QObject::disconnect(m_storeCleared);
+}
 
 BOOL CHistoryTree::Create(QWidget* parent)
 {
@@ -85,8 +88,13 @@ BOOL CHistoryTree::Refresh()
 {
     if (!m_tree)
         return FALSE;
+    orv::webcontrol::UrlHistory& store = orv::webcontrol::UrlHistory::shared();
+    if (!m_storeCleared) {
+        // The pane is filled once; a store the user emptied empties it too.
+        m_storeCleared = QObject::connect(&store, &orv::webcontrol::UrlHistory::cleared, m_tree, [this] { Refresh(); });
+    }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    Fill(orv::webcontrol::UrlHistory::shared().entries(), QDateTime::currentDateTime());
+    Fill(store.entries(), QDateTime::currentDateTime());
     QGuiApplication::restoreOverrideCursor();
     return FALSE;
 }

@@ -39,8 +39,8 @@ public:
 
     // Makes the tree control under the parent; FALSE when it cannot be made.
     BOOL Create(QWidget* parent);
-    // Empties and fills the tree from the shared URL history store; 0 (there is no shell
-    // History folder here).
+    // Empties and fills the tree from the shared URL history store, and again whenever that
+    // store is emptied; 0 (there is no shell History folder here).
     BOOL Refresh();
     // Fills the tree from the entries, grouping by the calendar days around now.
     void Fill(const QList<orv::webcontrol::UrlHistoryEntry>& entries, const QDateTime& now);
@@ -81,4 +81,6 @@ private:
     std::map<int, Group> m_groups;
     // While Fill runs the groups are built apart from the tree and added to it at the end.
     bool m_bFilling = false;
+    // The tree is emptied with the shared store.
+    QMetaObject::Connection m_storeCleared;
 };

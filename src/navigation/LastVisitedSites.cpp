@@ -9,6 +9,7 @@
 #include "platform/os/TextFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
+#include "platform/webcontrol/UrlHistory.h"
 #include "system/PreferencesPaths.h"
 
 #include <QDir>
@@ -344,6 +345,8 @@ void CLastVisitedSites::DeleteAll()
                                   MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES)
         return;
+    // The visited pages the History pane lists stand for the system browser's history.
+    orv::webcontrol::UrlHistory::shared().clear();
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;

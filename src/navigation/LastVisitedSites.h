@@ -52,7 +52,8 @@ public:
     QString TakeNotice();
     // The file text Save and Keep write for the sites listed now.
     QString FileText() const { return FormatFile(m_sites); }
-    // Empties the store, deletes the file, and offers to blank the typed addresses.
+    // Empties the store, deletes the file, and offers to delete the system browser's history
+    // too: its typed addresses and the visited pages of the URL history store.
     void DeleteAll();
 
     void Append(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);

@@ -47,7 +47,10 @@ void CControlBin::beforePopupShown()
     empty->setEnabled(!urls.isEmpty());
     // The ids stop at the range's end: the list never spills into other commands.
     for (int i = 0; i < urls.size() && kFirst + 1 + i <= kLast; ++i) {
-        Control* item = insertItem(at++, kFirst + 1 + i, urls.at(i));
+        // An address is shown as it is: its "&" is no mnemonic.
+        QString shown = urls.at(i);
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        Control* item = insertItem(at++, kFirst + 1 + i, shown);
         if (i == 0)
             item->setBeginGroup(true);
     }

@@ -65,10 +65,10 @@ public:
     // True once the new copy has cleared "reload_mode_" and still runs one poll later. False
     // when the new copy ended first or the time-out passed.
     bool Wait() const;
-
-private:
+    // Whether the new process still runs (true when it cannot be watched).
     bool IsNewCopyRunning() const;
 
+private:
     const CAppProfile& m_profile;
     qint64 m_pid;
     int m_timeout = 30000;

@@ -6,11 +6,17 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -20,6 +26,16 @@ const QString kActive = QStringLiteral("LastVisitedActive");
 const QString kCopies = QStringLiteral("Copies");
 const QString kNumber = QStringLiteral("SessionNumber");
 const QString kReplaces = QStringLiteral("ReplacesSession");
+// In a copy's key: its place among the keys; in the copies' key: the last place given.
+const QString kOrder = QStringLiteral("Order");
+const QString kLastOrder = QStringLiteral("LastOrder");
+// In a copy's key: the number of the session its resume took.
+const QString kTook = QStringLiteral("TookSession");
+const QString kLockSuffix = QStringLiteral(".lock");
+// How long a restart's ended new copy may still hold its lock, and how often it is looked at.
+constexpr int kEndingCopyMs = 5000;
+constexpr unsigned long kEndingCopyPollMs = 20;
+constexpr int kLockWaitMs = 200;
 // Beside the store, not in the display's runtime folder: a copy on another display with the
 // same settings runs all the same.
 const QString kLockFolder = QStringLiteral("copies");
@@ -39,6 +55,46 @@ bool together(const std::function<bool()>& work)
 {
     return orv::registry::store::changeTogether(HKEY_CURRENT_USER, work);
 }
+
+// The tabs of values, each an address token and its mark.
+struct Tabs
+{
+    QStringList addresses;
+    QStringList marks;
+
+    explicit Tabs(const SessionValues& values)
+        : addresses(SplitSessionTokens(values.addresses))
+    {
+        const QStringList stored = SplitSessionTokens(values.marks);
+        for (int i = 0; i < addresses.size(); ++i)
+            marks << (stored.value(i) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    // One tab of each of other's less, the first alike, where there is one.
+    void Remove(const SessionValues& other)
+    {
+        const Tabs gone(other);
+        for (int i = 0; i < gone.addresses.size(); ++i) {
+            for (int at = 0; at < addresses.size(); ++at) {
+                if (addresses.at(at) == gone.addresses.at(i) && marks.at(at) == gone.marks.at(i)) {
+                    addresses.removeAt(at);
+                    marks.removeAt(at);
+                    break;
+                }
+            }
+        }
+    }
+
+    SessionValues Values() const
+    {
+        SessionValues values{QStringLiteral(""), QStringLiteral(""), 0};
+        for (int i = 0; i < addresses.size(); ++i) {
+            values.addresses += addresses.at(i) + QLatin1Char(';');
+            values.marks += marks.at(i) + QLatin1Char(';');
+        }
+        return values;
+    }
+};
 
 } // namespace
 
@@ -74,12 +130,60 @@ CCopySessions::CCopySessions(const CAppProfile& profile, const QString& section)
     , m_section(section)
     , m_id(newId())
     , m_lockFolder(orv::registry::store::userStoreFolder() + QLatin1Char('/') + kLockFolder)
-    , m_lock(m_lockFolder + QLatin1Char('/') + m_id + QStringLiteral(".lock"))
+    , m_lock(m_lockFolder + QLatin1Char('/') + m_id + kLockSuffix)
 {
     // Held before this copy's key is first written, until after it goes. Without it the copy
-    // still keeps its tabs, and a resume elsewhere may take them as left.
-    if (!orv::os::ensurePrivateFolder(m_lockFolder) || !m_lock.open() || !m_lock.tryLock(orv::os::FileLock::Mode::Exclusive))
-        qWarning("Orvella: the mark of the running copy cannot be kept in %s", qPrintable(m_lockFolder));
+    // still keeps its tabs, but no resume can tell them from a running copy's.
+    TakeLock();
+}
+
+bool CCopySessions::TakeLock()
+{
+    QString why;
+    // Another copy that finds the file free between its making and its lock removes it: made
+    // again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_lock.close();
+        if (!orv::os::ensurePrivateFolder(m_lockFolder)) {
+            const QString error = qt_error_string(errno);
+            const QFileInfo folder(m_lockFolder);
+            why = folder.exists() && !folder.isDir() ? QStringLiteral("a file has its name") : error;
+            break;
+        }
+        if (!m_lock.open()) {
+            why = qt_error_string(errno);
+            break;
+        }
+        // Another copy holds the file only for as long as it takes to remove it.
+        if (m_lock.lock(orv::os::FileLock::Mode::Exclusive, kLockWaitMs) && m_lock.isPresent())
+            return true;
+        why = QStringLiteral("the lock file could not be locked");
+    }
+    m_lock.close();
+    // Tried again every second while the copy runs: told once.
+    if (!m_bNoticeMade) {
+        m_bNoticeMade = true;
+        qWarning("Orvella: the mark of the running copy cannot be kept in %s (%s)", qPrintable(m_lockFolder),
+                 qPrintable(why));
+        m_notice = QStringLiteral("Orvella cannot mark this window as running in the folder \"%1\" (%2). Its "
+                                  "tabs are kept when it closes, but if it ends without closing (a crash), they "
+                                  "will not come back by themselves at the next start.")
+                       .arg(QDir::toNativeSeparators(m_lockFolder), why);
+    }
+    return false;
+}
+
+void CCopySessions::KeepMark()
+{
+    // After the close the lock stays only while the key does (a logout's), and is not made again.
+    if (m_left || (m_lock.isOpen() && m_lock.isPresent()))
+        return;
+    TakeLock();
+}
+
+QString CCopySessions::TakeNotice()
+{
+    return std::exchange(m_notice, QString());
 }
 
 CCopySessions::~CCopySessions()
@@ -120,18 +224,68 @@ QStringList CCopySessions::OtherIds() const
             ids << name;
     }
     RegCloseKey(key);
+    // The names are random: the keys' own places give the order.
+    QList<std::pair<uint, QString>> placed;
+    for (const QString& id : std::as_const(ids))
+        placed.append({m_profile.GetProfileInt(KeySection(id), kOrder, 0), id});
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ids.clear();
+    for (const auto& entry : std::as_const(placed))
+        ids << entry.second;
     return ids;
 }
 
-bool CCopySessions::IsRunning(const QString& id) const
+orv::os::FileLock::State CCopySessions::StateOf(const QString& id) const
 {
-    return orv::os::FileLock::isHeld(LockPath(id));
+    return orv::os::FileLock::stateOf(LockPath(id));
 }
 
 bool CCopySessions::AnotherRuns() const
 {
+    // A copy whose state cannot be known counts as ended here: a close then leaves its tabs
+    // rather than lose them to a copy that may be gone.
     const QStringList ids = OtherIds();
-    return std::any_of(ids.cbegin(), ids.cend(), [this](const QString& id) { return IsRunning(id); });
+    return std::any_of(ids.cbegin(), ids.cend(),
+                       [this](const QString& id) { return StateOf(id) == orv::os::FileLock::State::Held; });
+}
+
+QStringList CCopySessions::LeftIds() const
+{
+    QStringList left;
+    for (const QString& id : OtherIds()) {
+        if (StateOf(id) == orv::os::FileLock::State::Free)
+            left << id;
+    }
+    return left;
+}
+
+bool CCopySessions::WriteOrder() const
+{
+    if (m_profile.GetProfileInt(KeySection(m_id), kOrder, 0) != 0)
+        return true;
+    const QString copies = CopiesSection(m_section);
+    const int order = int(m_profile.GetProfileInt(copies, kLastOrder, 0)) + 1;
+    return m_profile.WriteProfileInt(copies, kLastOrder, order) && m_profile.WriteProfileInt(KeySection(m_id), kOrder, order);
+}
+
+void CCopySessions::RemoveLockFiles(const QStringList& ids) const
+{
+    for (const QString& id : ids)
+        orv::os::FileLock::removeIfFree(LockPath(id));
+}
+
+void CCopySessions::SweepLockFiles() const
+{
+    // A copy that ended before its key was written left only its lock file. A copy that is
+    // starting holds its file before its key is there: a held file stays.
+    QStringList ids = OtherIds();
+    ids << m_id;
+    const QDir folder(m_lockFolder);
+    const QStringList names = folder.entryList({QLatin1Char('*') + kLockSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!ids.contains(name.chopped(kLockSuffix.size()), Qt::CaseInsensitive))
+            orv::os::FileLock::removeIfFree(folder.filePath(name));
+    }
 }
 
 SessionValues CCopySessions::Read(const QString& section, const QString& noAddresses, const QString& noMarks) const
@@ -193,13 +347,28 @@ void CCopySessions::Keep(const SessionValues& open)
         return;
     }
     m_begun = true;
+    QStringList letGo;
     const bool kept = together([&] {
-        if (!Write(KeySection(m_id), open))
+        // A start that does not resume: what copies left without closing was for a resume, and
+        // goes as the one session went when each run wrote it.
+        letGo = LeftIds();
+        const int number = Number();
+        const bool replaced =
+            std::any_of(letGo.cbegin(), letGo.cend(), [&](const QString& id) { return Replaces(id, number); });
+        if (!std::all_of(letGo.cbegin(), letGo.cend(), [this](const QString& id) { return RemoveKey(id); }))
+            return false;
+        if (replaced && !WriteSession(SessionValues()))
+            return false;
+        if (!Write(KeySection(m_id), open) || !WriteOrder())
             return false;
         return AnotherRuns() || m_profile.WriteProfileInt(KeySection(m_id), kReplaces, Number());
     });
-    if (!kept)
+    if (!kept) {
         Write(KeySection(m_id), open);
+        return;
+    }
+    RemoveLockFiles(letGo);
+    SweepLockFiles();
 }
 
 SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
@@ -210,26 +379,27 @@ SessionValues CCopySessions::TakeLeftTabs(const SessionValues& open)
     const bool done = together([&] {
         const int number = Number();
         QList<SessionValues> left;
-        bool replaced = false;
-        takenIds.clear();
-        for (const QString& id : OtherIds()) {
-            if (IsRunning(id))
-                continue;
+        takenIds = LeftIds();
+        const bool replaced =
+            std::any_of(takenIds.cbegin(), takenIds.cend(), [&](const QString& id) { return Replaces(id, number); });
+        for (const QString& id : std::as_const(takenIds))
             left << Read(KeySection(id), QString(), QString());
-            replaced = replaced || Replaces(id, number);
-            takenIds << id;
-        }
         if (!replaced)
             left.prepend(Read(m_section, QStringLiteral(";"), QStringLiteral("0;")));
         taken = SessionValues::Joined(left);
-        if (!Write(KeySection(m_id), SessionValues::Joined({open, taken})) || !WriteSession(SessionValues()))
+        if (!Write(KeySection(m_id), SessionValues::Joined({open, taken})) || !WriteOrder())
+            return false;
+        // A restart that did not happen finds here that this copy took what it handed over.
+        if (!replaced && !m_profile.WriteProfileInt(KeySection(m_id), kTook, number))
+            return false;
+        if (!WriteSession(SessionValues()))
             return false;
         return std::all_of(takenIds.cbegin(), takenIds.cend(), [this](const QString& id) { return RemoveKey(id); });
     });
     if (!done)
         return Read(m_section, QStringLiteral(";"), QStringLiteral("0;"));
-    for (const QString& id : std::as_const(takenIds))
-        QFile::remove(LockPath(id));
+    RemoveLockFiles(takenIds);
+    SweepLockFiles();
     return taken;
 }
 
@@ -286,18 +456,68 @@ void CCopySessions::HandOver(const SessionValues& open)
     m_beforeHandOver = before;
     m_numberBeforeHandOver = number;
     m_handed = handed;
+    m_handedOpen = SessionValues::Joined({open});
 }
 
-void CCopySessions::TakeBack(const SessionValues& open)
+QString CCopySessions::TakerOf(int number) const
+{
+    const QStringList ids = OtherIds();
+    const auto taker = std::find_if(ids.cbegin(), ids.cend(), [&](const QString& id) {
+        return int(m_profile.GetProfileInt(KeySection(id), kTook, -1)) == number;
+    });
+    return taker == ids.cend() ? QString() : *taker;
+}
+
+void CCopySessions::TakeBack(const SessionValues& open, bool newCopyEnded)
 {
     if (!m_bHandedOver)
         return;
     m_bHandedOver = false;
+    const int handedNumber = m_numberBeforeHandOver + 1;
+    if (newCopyEnded) {
+        // The system lets go of an ended copy's files a moment after it stops running; until
+        // then its lock still reads as held.
+        const QString taker = TakerOf(handedNumber);
+        const QDeadlineTimer deadline(kEndingCopyMs);
+        while (!taker.isEmpty() && StateOf(taker) == orv::os::FileLock::State::Held && !deadline.hasExpired())
+            QThread::msleep(kEndingCopyPollMs);
+    }
+    QStringList gone;
     together([&] {
-        // Taken by a new copy after all: it has the tabs, this copy does not keep them twice.
-        if (!(Read(m_section, QString(), QString()) == m_handed) || Number() != m_numberBeforeHandOver + 1)
+        gone.clear();
+        const auto restoreSession = [&] {
+            return Write(m_section, m_beforeHandOver)
+                && m_profile.WriteProfileInt(m_section, kNumber, m_numberBeforeHandOver);
+        };
+        if (Read(m_section, QString(), QString()) == m_handed && Number() == handedNumber)
+            return restoreSession() && Write(KeySection(m_id), open); // not taken
+        // The copy that took the session: while it runs (or nobody can tell), it has the tabs.
+        const QString taker = TakerOf(handedNumber);
+        if (taker.isEmpty() || StateOf(taker) != orv::os::FileLock::State::Free)
             return true;
-        return Write(m_section, m_beforeHandOver) && m_profile.WriteProfileInt(m_section, kNumber, m_numberBeforeHandOver)
-            && Write(KeySection(m_id), open);
+        // It ended: this copy has its tabs open again; what else it took (the session before
+        // the hand-over, the tabs of copies that had crashed) goes back where it was.
+        const QString section = KeySection(taker);
+        Tabs rest(Read(section, QString(), QString()));
+        rest.Remove(m_handedOpen);
+        // Nothing changed the session since the new copy took it: it is as before the hand-over.
+        if (Number() == handedNumber + 1 && Read(m_section, QString(), QString()).addresses.isEmpty()) {
+            if (!restoreSession())
+                return false;
+            rest.Remove(m_beforeHandOver);
+        }
+        if (!Write(KeySection(m_id), open))
+            return false;
+        if (rest.addresses.isEmpty()) {
+            gone << taker;
+            return RemoveKey(taker);
+        }
+        // Left for the next resume, as by a crash.
+        HKEY key = m_profile.GetSectionKey(section);
+        const LONG removed = key ? RegDeleteValue(key, kTook) : ERROR_INVALID_HANDLE;
+        if (key)
+            RegCloseKey(key);
+        return (removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) && Write(section, rest.Values());
     });
+    RemoveLockFiles(gone);
 }

@@ -5,9 +5,13 @@
 // in their stored form) and holds a lock file beside the store for as long as it runs; the
 // kernel drops the lock however the copy ends. A key whose lock is free is what a copy left
 // without closing (a crash, a kill): the next resume takes it, with the session the last close
-// left in the section itself. A copy never writes another's key, and what copies decide
-// together (who closes last, what a resume takes) is read and written in one transaction of the
-// store, so a crash in between neither loses tabs nor doubles them.
+// left in the section itself, and a start that does not resume lets it go, as it would write
+// the one session over it. A key whose lock file cannot be read (gone, no access) may belong to
+// a running copy: nobody takes it or lets it go. Each key notes when it was first written
+// ("Order"), so a resume brings the keys back in that order. A copy never writes another's
+// key, except to hand back what a restart's new copy took before it died, and what copies
+// decide together (who closes last, what a resume takes) is read and written in one
+// transaction of the store, so a crash in between neither loses tabs nor doubles them.
 //
 // The section's "SessionNumber" counts the writes of its session. A copy that starts alone
 // without resuming notes the number in its key ("ReplacesSession"): its tabs are the run's
@@ -44,8 +48,10 @@ public:
     CCopySessions(const CCopySessions&) = delete;
     CCopySessions& operator=(const CCopySessions&) = delete;
 
-    // This copy's open tabs, into its key. The first time, a copy that took nothing while no other
-    // copy runs notes that it replaces the session. Nothing after Leave or HandOver.
+    // This copy's open tabs, into its key. The first time, a copy that took nothing lets go the
+    // keys of copies that ended without closing (and the session one of them replaced), and,
+    // while no other copy runs, notes that it replaces the session. Nothing after Leave or
+    // HandOver.
     void Keep(const SessionValues& open);
     // A resume: the session the last close left (unless a copy that replaced it ended without
     // closing) and the tabs of every copy that ended without closing become this copy's, after
@@ -61,18 +67,36 @@ public:
     // holds unless a copy replaced that; this copy still counts as running, without tabs of its
     // own.
     void HandOver(const SessionValues& open);
-    // The restart did not happen: what was handed over and not taken comes back to this copy.
-    void TakeBack(const SessionValues& open);
+    // The restart did not happen: what was handed over comes back to this copy, also when the
+    // new copy took it and ended (newCopyEnded: it is known to have ended); what else that copy
+    // took is left again for the next resume.
+    void TakeBack(const SessionValues& open, bool newCopyEnded);
+    // While the copy runs: its lock file is made again when it went (its folder removed), so
+    // that its tabs stay its own and come back after a crash.
+    void KeepMark();
+    // Once in a run, why this copy cannot hold its lock; then empty.
+    QString TakeNotice();
 
 private:
     // The key of every copy's tabs, below the section.
     static QString CopiesSection(const QString& section);
     QString KeySection(const QString& id) const;
     QString LockPath(const QString& id) const;
-    // The other copies' ids, as their keys name them.
+    // The other copies' ids, as their keys name them, in the order the keys were first written
+    // (keys of older versions, without an order, first).
     QStringList OtherIds() const;
-    bool IsRunning(const QString& id) const;
+    orv::os::FileLock::State StateOf(const QString& id) const;
+    // The copy whose resume took the session of that number; empty when none did.
+    QString TakerOf(int number) const;
     bool AnotherRuns() const;
+    // This copy's key gets its place after every key written before.
+    bool WriteOrder() const;
+    // The other copies' ids whose copy ended without closing.
+    QStringList LeftIds() const;
+    bool TakeLock();
+    // Lock files of ids whose keys went, and those of copies that ended before they had a key.
+    void RemoveLockFiles(const QStringList& ids) const;
+    void SweepLockFiles() const;
     SessionValues Read(const QString& section, const QString& noAddresses, const QString& noMarks) const;
     bool Write(const QString& section, const SessionValues& values) const;
     int Number() const;
@@ -94,4 +118,7 @@ private:
     SessionValues m_beforeHandOver;
     int m_numberBeforeHandOver = 0;
     SessionValues m_handed;
+    SessionValues m_handedOpen;
+    QString m_notice;
+    bool m_bNoticeMade = false;
 };

@@ -12,8 +12,6 @@
 #include "platform/toolkit/ImageManager.h"
 #include "view/OrvView.h"
 
-#include <QLineEdit>
-
 namespace {
 
 CMDIFrameWnd* mainFrame()
@@ -153,21 +151,21 @@ void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
         SetAddressBarText(address, frame);
 }
 
-void SetAddressBarText(const QString& address, CWnd*)
+namespace {
+void showAddress(const QString& address, bool navigated)
 {
     CComboBoxURL* combo = GetAddressCombo();
     if (!combo)
         return;
     CComboBoxURLVideo* video = GetVideoAddressCombo();
-    // Replaced while the user waits in the box with all of it selected (a new tab's page
-    // coming in): the new text is selected too, so typing replaces it.
-    QLineEdit* edit = combo->lineEdit();
-    const bool waiting = edit && edit->hasFocus() && edit->selectedText() == edit->text();
-    combo->setEditText(address);
-    if (waiting)
-        edit->selectAll();
-    if (video)
-        video->setEditText(address);
+    for (CComboBoxURL* box : {static_cast<CComboBoxURL*>(combo), static_cast<CComboBoxURL*>(video)}) {
+        if (!box)
+            continue;
+        if (navigated)
+            box->ShowNavigatedAddress(address);
+        else
+            box->ShowPageAddress(address);
+    }
     if (COrvView* view = activeView(mainFrame()); view && !view->m_hPageIcon.isNull()) {
         orv::toolkit::ImageManager& images = orv::toolkit::ImageManager::shared();
         images.removeIcons(ID_ADDRESS_ICON);
@@ -175,6 +173,17 @@ void SetAddressBarText(const QString& address, CWnd*)
     }
     CComboBoxURL::RepaintComboEdit(combo);
     CComboBoxURL::RepaintComboEdit(video);
+}
+} // namespace
+
+void SetAddressBarText(const QString& address, CWnd*)
+{
+    showAddress(address, false);
+}
+
+void ShowNavigatedAddress(const QString& address)
+{
+    showAddress(address, true);
 }
 
 CComboBoxURL* GetAddressCombo()

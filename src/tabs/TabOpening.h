@@ -27,6 +27,9 @@ void NavigateInTab(CMDIChildWnd* pChild, const QString& address);
 
 // Writes the address into both address boxes and the active page's icon onto the address icon.
 void SetAddressBarText(const QString& address, CWnd* pFrame);
+// The same for an address a navigation of the active tab reached: a box the user is typing in
+// keeps the typing (CComboBoxURL::ShowNavigatedAddress).
+void ShowNavigatedAddress(const QString& address);
 
 // The address box (32776) and the Video View address box (57579) of the main frame's command
 // bars, or null.

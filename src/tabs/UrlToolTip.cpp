@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTabBar>
 
 // A hidden tab keeps its frame only wide enough for the widest picture drawn from it.
@@ -42,6 +44,16 @@ CUrlToolTip::CUrlToolTip(CTabs* tabs, QWidget* parent)
 QString CUrlToolTip::CutLine(const QString& text)
 {
     return text.size() > 30 ? text.left(30) + QStringLiteral("...") : text;
+}
+
+QPoint CUrlToolTip::CardPosition(const QRect& tab, const QPoint& mouse, const QSize& card, const QRect& available)
+{
+    QPoint at = mouse + QPoint(2, 20);
+    if (at.y() + card.height() > available.bottom() + 1)
+        at.setY(tab.top() - card.height());
+    at.setX(qMax(available.left(), qMin(at.x(), available.right() + 1 - card.width())));
+    at.setY(qMax(available.top(), qMin(at.y(), available.bottom() + 1 - card.height())));
+    return at;
 }
 
 QSize CUrlToolTip::SizeFor(int tabIndex, const QPoint& mouse) const
@@ -114,7 +126,16 @@ bool CUrlToolTip::ShowFor(int tabIndex, const QPoint& mouse, const QPoint& globa
     // The shadow leaves two corners unpainted; without a compositing window manager a
     // translucent window shows them black, so the window leaves them out.
     setMask(QBitmap::fromImage(m_card.createAlphaMask()));
-    move(globalPos + QPoint(2, 20));
+    // On the screen of the tab, whole: a tab bar at the bottom of the screen has the card above.
+    orv::toolkit::TabWorkspace* workspace = m_tabs ? m_tabs->GetWorkspace() : nullptr;
+    QTabBar* bar = workspace ? workspace->tabBar() : nullptr;
+    const QRect tabRect = workspace ? workspace->tabRect(tabIndex) : QRect();
+    const QRect tabOnScreen = bar ? QRect(bar->mapToGlobal(tabRect.topLeft()), tabRect.size()) : QRect(globalPos, QSize(1, 1));
+    QScreen* screen = QGuiApplication::screenAt(tabOnScreen.center());
+    if (!screen)
+        screen = bar ? bar->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(globalPos, size());
+    move(CardPosition(tabOnScreen, globalPos, size(), available));
     show();
     update();
     return true;

@@ -35,6 +35,10 @@ public:
 
     // A line cut to 30 characters followed by "..." when longer.
     static QString CutLine(const QString& text);
+    // Where a card of the size goes for the mouse over a tab (both on the screen): below the
+    // mouse, or above the tab when the screen's free area has no room below; always within
+    // that area's edges.
+    static QPoint CardPosition(const QRect& tab, const QPoint& mouse, const QSize& card, const QRect& available);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

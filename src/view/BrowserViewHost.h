@@ -42,6 +42,9 @@ public:
                                    BOOL bActivate) = 0;
     // Writes the address into both address boxes and the active page's icon onto the address icon.
     virtual void SetAddressBarText(const QString& address) = 0;
+    // The same for an address the active tab's navigation reached: a box the user is typing in
+    // keeps the typing.
+    virtual void ShowNavigatedAddress(const QString& address) { SetAddressBarText(address); }
     // A loaded page goes into the last-visited stores of both address boxes.
     virtual void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
                                    const QString& iconFile) = 0;
@@ -63,6 +66,9 @@ public:
     // (true: Video View); the Remove Noise control's enabled state; the Video View search box
     // refilled for a catalogue category.
     virtual void SetVideoAddressText(const QString& text) { (void)text; }
+    // The Video View address box's text for an address the active tab's navigation reached: kept
+    // while the user types in the box.
+    virtual void ShowNavigatedVideoAddress(const QString& text) { SetVideoAddressText(text); }
     virtual void ApplyVideoViewLayout(bool videoView) { (void)videoView; }
     virtual void EnableRemoveNoise(bool enable) { (void)enable; }
     virtual void FillVideoSiteCombo(int category) { (void)category; }

@@ -86,6 +86,13 @@ void setAddressBarText(const QString& address)
         host->SetAddressBarText(address);
 }
 
+// The tab's own navigation: an address the user is typing stays.
+void showNavigatedAddress(const QString& address)
+{
+    if (CBrowserViewHost* host = BrowserViewHost())
+        host->ShowNavigatedAddress(address);
+}
+
 void setMainCaption(const QString& title)
 {
     if (CBrowserViewHost* host = BrowserViewHost())
@@ -536,6 +543,8 @@ void COrvView::StopLoading()
     if (state == READYSTATE_LOADED || state == READYSTATE_COMPLETE)
         return;
     ResetSafety();
+    // The load the engine stops now is ours to end, not one that ended without a document.
+    m_bAwaitingDocument = false;
     m_pBrowser->Stop();
     m_pAnimation->Stop();
     // The tab may close in the pump.
@@ -554,6 +563,7 @@ void COrvView::EndStoppedLoad()
 {
     // A stopped load ends without a document completion: the tab leaves the loading state here,
     // so that Refresh comes back now and when the tab is activated again.
+    m_bAwaitingDocument = false;
     SetLoadingState(false);
     CBrowserViewHost* host = BrowserViewHost();
     if (!host)
@@ -612,7 +622,7 @@ void COrvView::AddToHistory()
     if (doc && !location.isEmpty() && location != doc->GetUrl()) {
         doc->SetUrl(location);
         if (m_bActive)
-            setAddressBarText(location);
+            showNavigatedAddress(location);
     }
 }
 
@@ -687,6 +697,8 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
     if (info.topLevel) {
         m_pThumbnail->Reset();
         ++m_nNavigationStarts;
+        m_bAwaitingDocument = true;
+        m_nDocumentAtNavigation = m_pBrowser->DocumentNumber();
         m_historyBeforeNavigation = m_history;
         m_strFailedUrl.clear();
     }
@@ -786,8 +798,31 @@ void COrvView::OnTitleChange(const QString& text)
 
 void COrvView::OnDownloadComplete()
 {
+    if (m_bAwaitingDocument && !m_pBrowser->NavigationPending() && !m_pBrowser->LoadAsked()
+        && m_pBrowser->DocumentNumber() == m_nDocumentAtNavigation) {
+        const QPointer<COrvView> alive(this);
+        EndLoadWithoutDocument();
+        if (!alive || IsDestroyed())
+            return;
+    }
     if (CBrowserViewHost* host = BrowserViewHost())
         host->RefreshTabThumbnail(this);
+}
+
+void COrvView::EndLoadWithoutDocument()
+{
+    // No document completion comes for it, and the tab's page stays.
+    if (m_nPendingNavigations > 0)
+        --m_nPendingNavigations;
+    ShowLoadingIcon(this, false);
+    EndStoppedLoad();
+    const QString location = m_pBrowser->LocationURL();
+    if (location.isEmpty())
+        return;
+    if (COrvDoc* doc = GetOrvDoc())
+        doc->SetUrl(location);
+    if (m_bActive)
+        setAddressBarText(location);
 }
 
 void COrvView::OnProgressChange(LONG progress, LONG progressMax)
@@ -874,6 +909,8 @@ void COrvView::OnPageProcessEnded(orv::webcontrol::PageEnd how)
 
 void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 {
+    if (topLevel)
+        m_bAwaitingDocument = false;
     QString location = m_pBrowser->LocationURL();
     CBrowserViewHost* host = BrowserViewHost();
     if (!m_bNavigationOk) {
@@ -951,7 +988,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
             UpdateCertificate(location);
             // The address boxes show the active tab: a tab loading behind it leaves them alone.
             if (m_bActive)
-                setAddressBarText(location);
+                showNavigatedAddress(location);
             if (!m_strSecurityLabel.isEmpty() && host) {
                 host->RefreshLayout();
                 host->RefreshStatusPanes();
@@ -979,7 +1016,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 
     // Video View: the boxes and Remove Noise follow the active tab only.
     if (m_bVideoView && host && IsActiveTabView()) {
-        host->SetVideoAddressText(location);
+        host->ShowNavigatedVideoAddress(location);
         // A blank tab in Video View shows the welcome page, which says what to do first.
         if (m_bVideoWelcome && location.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
             ShowVideoPage(QString());

@@ -254,6 +254,13 @@ private:
     LoadingIconAnimation* m_pAnimation = nullptr;
     // Top-level navigations started, so that a completion knows when a new page overtook it.
     unsigned m_nNavigationStarts = 0;
+    // A top-level navigation started and neither its document nor the end of its load came; the
+    // browser's document then, to tell a load that ended without a new one.
+    bool m_bAwaitingDocument = false;
+    quint64 m_nDocumentAtNavigation = 0;
+    // The load ended without a document of its own (a reply without content): the tab shows its
+    // page as before.
+    void EndLoadWithoutDocument();
     // The tab's history as the last top-level navigation found it.
     TabHistory m_historyBeforeNavigation;
     // The address of the page that failed to load and whose error page the tab shows; it is in

@@ -3,6 +3,7 @@
 #include "PagePrinting.h"
 #include "PrintDialogCopies.h"
 #include "PrintedPages.h"
+#include "PrinterPageSender.h"
 
 #include "platform/framework/MessageBox.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -106,10 +107,8 @@ PagePrintJob::PagePrintJob(QWidget* owner, orv::webcontrol::WebBrowser* browser,
 PagePrintJob::~PagePrintJob()
 {
     HidePreparing();
-    if (m_painter && m_painter->isActive()) {
-        m_printer->abort();
-        m_painter->end();
-    }
+    // A job still sending pages is given up before its printer goes.
+    delete m_sender.data();
     dispose(m_printDialog);
     dispose(m_setupDialog);
     dispose(m_preview);
@@ -334,44 +333,24 @@ void PagePrintJob::PrintPages()
         return;
     }
     // A printer gets one page at a time, the window answering between pages.
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_printer.get())) {
-        m_painter.reset();
+    m_sender = new PrinterPageSender(*m_printedPages, *m_printer, this);
+    connect(m_sender, &PrinterPageSender::pageSent, this, [this] {
+        if (m_preparing)
+            m_preparing->setLabelText(PrintingLabel());
+    });
+    connect(m_sender, &PrinterPageSender::finished, this, [this](bool ok) {
+        if (ok)
+            Finish();
+        else
+            Fail();
+    });
+    if (!m_sender->Start())
         Fail();
-        return;
-    }
-    m_nextPage = 0;
-    m_pageStep = new QTimer(this);
-    m_pageStep->setInterval(0);
-    connect(m_pageStep, &QTimer::timeout, this, [this] { PrintNextPage(); });
-    m_pageStep->start();
-}
-
-void PagePrintJob::PrintNextPage()
-{
-    if (m_nextPage >= m_printedPages->PageCount()) {
-        m_pageStep->stop();
-        const bool ended = m_painter->end();
-        m_painter.reset();
-        if (!ended)
-            tellLater(kCannotPrint);
-        Finish();
-        return;
-    }
-    if (m_nextPage > 0 && !m_printer->newPage()) {
-        m_pageStep->stop();
-        Fail();
-        return;
-    }
-    m_printedPages->DrawPage(*m_painter, *m_printer, m_nextPage, PrintedPages::kPrinterDotsPerInch);
-    ++m_nextPage;
-    if (m_preparing)
-        m_preparing->setLabelText(PrintingLabel());
 }
 
 QString PagePrintJob::PrintingLabel() const
 {
-    return QStringLiteral("Printing page %1 of %2…").arg(qMax(m_nextPage, 1)).arg(m_printedPages->PageCount());
+    return QStringLiteral("Printing page %1 of %2…").arg(qMax(m_sender ? m_sender->Sent() : 0, 1)).arg(m_printedPages->PageCount());
 }
 
 void PagePrintJob::MakePreview()
@@ -461,8 +440,8 @@ void PagePrintJob::Finish()
     if (m_finished)
         return;
     m_finished = true;
-    if (m_pageStep)
-        m_pageStep->stop();
+    if (m_sender)
+        m_sender->disconnect(this);
     HidePreparing();
     if (m_preview)
         m_preview->disconnect(this);

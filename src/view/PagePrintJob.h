@@ -4,12 +4,13 @@
 // shows, and a "Preparing pages…" window with Cancel once that takes a while; the preview then
 // shows that PDF, drawing the pages in sight as they come into sight, and asks the engine again
 // for a new paper or orientation. A print asks the engine for the chosen pages on the chosen paper
-// and sends that PDF itself to a PDF file or its pages at 300 dots per inch to a printer. Each job
-// prints on a printer of its own, set up from the process's page setup but always starting with
-// all pages. Nothing waits in a nested event loop: the job is the view's child, so a closed tab
-// ends it, and its windows are the main window's, ended by it. The job is for the page the tab
-// shows when it starts: the engine can print only the page shown, so once the tab goes on to
-// another page before the pages to print are in hand, the job ends and says why.
+// and sends that PDF itself to a PDF file, or its pages at 300 dots per inch to a printer in the
+// order chosen there. Each job prints on a printer of its own, set up from the process's page
+// setup but always starting with all pages. Nothing waits in a nested event loop: the job is the
+// view's child, so a closed tab ends it, and its windows are the main window's, ended by it. The
+// job is for the page the tab shows when it starts: the engine can print only the page shown, so
+// once the tab goes on to another page before the pages to print are in hand, the job ends and
+// says why.
 
 #include <QObject>
 #include <QPageLayout>
@@ -19,7 +20,7 @@
 #include <memory>
 
 class PrintedPages;
-class QPainter;
+class PrinterPageSender;
 class QPageSetupDialog;
 class QPrintDialog;
 class QPrinter;
@@ -65,7 +66,6 @@ private:
     void PagesArrived(const QByteArray& pdf, const QPageLayout& layout, bool forPreview);
     void PrinterChosen();
     void PrintPages();
-    void PrintNextPage();
     void MakePreview();
     // Opens the preview, once the tab is known to stay on the page.
     void ShowPreviewOnPage();
@@ -86,9 +86,7 @@ private:
     std::shared_ptr<PrintedPages> m_pages;        // what the preview shows
     std::unique_ptr<PrintedPages> m_printedPages; // what goes to the printer
     std::unique_ptr<QPrinter> m_printer;          // this job's printer and page setup
-    std::unique_ptr<QPainter> m_painter; // on m_printer while pages go to it
-    int m_nextPage = 0;
-    QTimer* m_pageStep = nullptr;
+    QPointer<PrinterPageSender> m_sender; // while pages go to the printer
     QPointer<QPrintDialog> m_printDialog;
     QPointer<QPageSetupDialog> m_setupDialog;
     QPointer<QProgressDialog> m_preparing;

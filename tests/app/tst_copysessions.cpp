@@ -38,6 +38,9 @@ private slots:
     void closeWhileAnotherRunsLeavesItTheSession();
     void lastCloseLeavesItsSession_data();
     void lastCloseLeavesItsSession();
+    void crashedRunsLeaveTheResumeOnlyTheLastRunsTabs();
+    void brokenLockFolderKeepsTheRunningCopysTabs_data();
+    void brokenLockFolderKeepsTheRunningCopysTabs();
 
 private:
     using Copy = std::unique_ptr<orvtest::ProgramProcess>;
@@ -56,9 +59,12 @@ private:
     QString address(const QString& path) const { return m_server.url(path).toString(); }
     static bool endsCleanly(orvtest::ProgramProcess& copy);
 
+    static QString lockFolder();
+
     orvtest::HttpServer m_server;
     QStringList m_paths{QStringLiteral("/a1"), QStringLiteral("/a2"), QStringLiteral("/b1")};
     QString m_log;
+    QString m_immutable;
 };
 
 namespace {
@@ -69,7 +75,8 @@ const QString kSection = QStringLiteral("MainFrame");
 void TestCopySessions::initTestCase()
 {
     QVERIFY(orvtest::PlaceSupportFiles());
-    for (const QString& path : std::as_const(m_paths)) {
+    for (const QString& path : m_paths + QStringList{QStringLiteral("/c1"), QStringLiteral("/c2"), QStringLiteral("/c3"),
+                                                      QStringLiteral("/c4")}) {
         m_server.route(path, orvtest::HttpResponse::ok("<html><head><title>" + path.toUtf8() + "</title></head><body>"
                                                        + path.toUtf8() + "</body></html>")
                                  .withHeader("Cache-Control", "no-store"));
@@ -99,6 +106,9 @@ void TestCopySessions::init()
 
 void TestCopySessions::cleanup()
 {
+    if (!m_immutable.isEmpty())
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_immutable});
+    m_immutable.clear();
     if (QTest::currentTestFailed()) {
         QFile log(m_log);
         if (log.open(QIODevice::ReadOnly))
@@ -299,8 +309,8 @@ void TestCopySessions::lastCloseLeavesItsSession_data()
     QTest::newRow("the other copy was killed before") << true;
 }
 
-// The copy that closes last leaves the tabs it closes with as the session; a copy killed before
-// it still comes back beside them.
+// The copy that closes last leaves the tabs it closes with as the session. A copy killed before
+// it started is let go by that start, which did not resume.
 void TestCopySessions::lastCloseLeavesItsSession()
 {
     QFETCH(bool, firstKilled);
@@ -312,7 +322,8 @@ void TestCopySessions::lastCloseLeavesItsSession()
         Copy last = start({address(QStringLiteral("/b1"))}, Ending::CloseWhenShown);
         QVERIFY(endsCleanly(*last));
         QCOMPARE(orvtest::storedSession(), address(QStringLiteral("/b1")) + u';');
-        expected = m_paths;
+        QCOMPARE(orvtest::storedCopies(), QStringList());
+        expected = QStringList{QStringLiteral("/b1")};
     } else {
         Copy closed = start({address(QStringLiteral("/b1"))}, Ending::CloseWhenShown);
         QVERIFY(endsCleanly(*closed));
@@ -331,6 +342,85 @@ void TestCopySessions::lastCloseLeavesItsSession()
         QVERIFY(waitForRequests(path, asked[path] + 1));
     for (const QString& path : std::as_const(m_paths))
         QCOMPARE(timesStored(path), expected.contains(path) ? 1 : 0);
+}
+
+QString TestCopySessions::lockFolder()
+{
+    return orvtest::TestEnvironment::instance()->registryDir() + QStringLiteral("/copies");
+}
+
+// "Open Blank Page": four runs, each with an address of its own, are killed; a run closes. The
+// user then chooses to resume the last pages: the next start opens only the blank page the last
+// run left, and nothing was left of the killed runs.
+void TestCopySessions::crashedRunsLeaveTheResumeOnlyTheLastRunsTabs()
+{
+    const CAppProfile p = orvtest::programProfile();
+    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("Startup"), 0));
+    for (int run = 1; run <= 4; ++run) {
+        const QString path = QStringLiteral("/c%1").arg(run);
+        Copy killed = start({address(path)});
+        QVERIFY(waitForRequests(path, 1));
+        QVERIFY(waitForStored({path}));
+        killed->end();
+    }
+    Copy closed = start({}, Ending::CloseWhenShown);
+    QVERIFY(endsCleanly(*closed));
+    const QString blank = QStringLiteral("about:blank;");
+    QCOMPARE(orvtest::allStoredTabs(), blank);
+    QCOMPARE(orvtest::storedCopies(), QStringList());
+    QCOMPARE(QDir(lockFolder()).entryList(QDir::Files), QStringList());
+
+    QVERIFY(p.WriteProfileInt(kSection, QStringLiteral("Startup"), 2));
+    Copy resumed = start({});
+    // Its key holds what it took, written with the session's emptying.
+    QVERIFY(QTest::qWaitFor([] { return !orvtest::storedCopies().isEmpty(); }, kWaitMs));
+    QCOMPARE(orvtest::allStoredTabs(), blank);
+}
+
+void TestCopySessions::brokenLockFolderKeepsTheRunningCopysTabs_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("the folder deleted while the first copy runs") << "deleted";
+    QTest::newRow("a file in the folder's place") << "file";
+    QTest::newRow("a read-only folder") << "read-only";
+}
+
+// The folder of the copies' lock files fails: a second start that resumes leaves the running
+// copy's tabs to it.
+void TestCopySessions::brokenLockFolderKeepsTheRunningCopysTabs()
+{
+    QFETCH(QString, failure);
+    if (failure == QLatin1String("file")) {
+        QFile file(lockFolder());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (failure == QLatin1String("read-only")) {
+        QVERIFY(QDir().mkpath(lockFolder()));
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), lockFolder()}) != 0)
+            QSKIP("the folder cannot be made read-only for this user (chattr +i)");
+        m_immutable = lockFolder();
+    }
+    Copy first = startFirstWithTwoTabs();
+    QVERIFY(first);
+    if (failure == QLatin1String("deleted"))
+        QVERIFY(QDir(lockFolder()).removeRecursively());
+
+    const QStringList before = orvtest::storedCopies();
+    Copy second = start({});
+    QString secondId;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QString& id : orvtest::storedCopies()) {
+            if (!before.contains(id))
+                secondId = id;
+        }
+        return !secondId.isEmpty();
+    }, kWaitMs));
+    for (const QString& id : before)
+        QVERIFY2(orvtest::storedCopies().contains(id), qPrintable(orvtest::allStoredTabs()));
+    QCOMPARE(orvtest::storedCopyTabs(secondId), QString());
+    QCOMPARE(timesStored(QStringLiteral("/a1")), 1);
+    QCOMPARE(timesStored(QStringLiteral("/a2")), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(second->state(), QProcess::Running);
 }
 
 ORV_TEST_MAIN(TestCopySessions)

@@ -9,7 +9,9 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
+#include "commands/CommandIds.h"
 #include "navigation/ComboBoxURL.h"
+#include "navigation/HistoryTree.h"
 #include "navigation/LastVisitedSites.h"
 #include "options/OptionsDialog.h"
 #include "options/PageGeneral.h"
@@ -32,8 +34,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QtTest>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,15 +145,79 @@ struct Run : orvtest::AppRun
         return browsertest::waitForTopLevel(done, QUrl(address)) && box->Sites().Find(address) >= 0;
     }
     // Tools > Options, as the menu runs it.
-    bool openOptions()
+    bool openOptions() { return pickFromMenu(ID_TOOLS_OPTIONS); }
+    bool pickFromMenu(UINT id)
     {
-        orv::toolkit::Control* entry = frame() ? frame()->m_pMenuBar->findControl(ID_TOOLS_OPTIONS, true) : nullptr;
+        orv::toolkit::Control* entry = frame() ? frame()->m_pMenuBar->findControl(id, true) : nullptr;
         if (!entry)
             return false;
         entry->action()->trigger();
         return true;
     }
+    // The History pane, shown as View > History shows it; null when it does not come.
+    CHisTreeCtrl* historyPane()
+    {
+        const auto shownTree = [this]() -> CHisTreeCtrl* {
+            auto* tree = frame() ? frame()->findChild<CHisTreeCtrl*>() : nullptr;
+            return tree && tree->isVisible() ? tree : nullptr;
+        };
+        if (!shownTree() && !pickFromMenu(ID_VIEW_HISTORY))
+            return nullptr;
+        return QTest::qWaitFor([&] { return shownTree() != nullptr; }, kStoreWaitMs) ? shownTree() : nullptr;
+    }
 };
+
+// The pages the History pane lists, by their text, under every day and site.
+QStringList paneRows(const QTreeWidget* tree)
+{
+    QStringList rows;
+    std::function<void(const QTreeWidgetItem*)> walk = [&](const QTreeWidgetItem* item) {
+        if (item->data(0, CHisTreeCtrl::ImageRole).toInt() == CHisTreeCtrl::ImagePage)
+            rows << item->text(0);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i));
+    return rows;
+}
+
+// Sets or clears the immutable attribute of a folder; false where the file system has none.
+bool setImmutable(const QString& folder, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+bool canCreateIn(const QString& folder)
+{
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.remove();
+    return true;
+}
+
+// Nothing in the folder can be renamed or made any more, whatever its mode (the program makes
+// its folders private again at each start): its immutable attribute is set.
+bool lockFolder(const QString& folder)
+{
+    return setImmutable(folder, true) && !canCreateIn(folder);
+}
+
+void unlockFolder(const QString& folder)
+{
+    setImmutable(folder, false);
+}
 
 QStringList listed(const QComboBox* list)
 {
@@ -166,6 +241,8 @@ private slots:
     void damagedHistoryFilesAreSetAside();
     void deletedAddressesStayDeleted_data();
     void deletedAddressesStayDeleted();
+    void deleteAllEmptiesTheVisitedPages();
+    void addressNoticeIsToldOnce();
 
 private:
     orvtest::HttpServer m_server;
@@ -309,6 +386,82 @@ void TestHistoryFiles::deletedAddressesStayDeleted()
     QVERIFY(next.openOptions());
     QVERIFY2(!shown.contains(address), qPrintable(shown.join(u' ')));
     QVERIFY(next.close());
+}
+
+// A page visited is in the History pane; Tools > Options > General > Browser History > Delete
+// All, Yes to the question that says the history was deleted: the pane is empty at once and its
+// file holds none of it. A page visited after that is kept, and after a restart it is the only
+// one the file and the pane hold.
+void TestHistoryFiles::deleteAllEmptiesTheVisitedPages()
+{
+    const QString before = m_server.url(QStringLiteral("/visited-before.html")).toString();
+    const QString after = m_server.url(QStringLiteral("/visited-after.html")).toString();
+    {
+        Run run;
+        QVERIFY(run.started);
+        QVERIFY(run.visit(before));
+        QVERIFY(QTest::qWaitFor([&] { return readFile(browsingFile()).contains(before.toUtf8()); }, kStoreWaitMs));
+        CHisTreeCtrl* pane = run.historyPane();
+        QVERIFY(pane);
+        QVERIFY2(paneRows(pane).contains(QStringLiteral("Page /visited-before.html")), qPrintable(paneRows(pane).join(u'|')));
+
+        QStringList asked;
+        run.boxes.setAnswerFunction([&](const MessageBoxRequest& box) {
+            asked << box.text;
+            return box.text.contains(QLatin1String("browser history has been deleted")) ? int(IDYES) : int(IDOK);
+        });
+        run.inOptions = [](CPageGeneral& general) {
+            if (auto* all = qobject_cast<QAbstractButton*>(GetDlgItem(&general, CPageGeneral::kDeleteAllId)))
+                all->click();
+        };
+        QVERIFY(run.openOptions());
+        QVERIFY2(!asked.isEmpty(), "Delete All asked nothing");
+        QCOMPARE(paneRows(pane), QStringList());
+        QVERIFY(!readFile(browsingFile()).contains(before.toUtf8()));
+
+        QVERIFY(run.visit(after));
+        QVERIFY(QTest::qWaitFor([&] { return readFile(browsingFile()).contains(after.toUtf8()); }, kStoreWaitMs));
+        QVERIFY(run.close());
+    }
+    // What a new start reads.
+    orv::webcontrol::UrlHistory stored(browsingFile());
+    QStringList urls;
+    for (const orv::webcontrol::UrlHistoryEntry& entry : stored.entries())
+        urls << entry.url;
+    QCOMPARE(urls, QStringList{after});
+
+    Run next;
+    QVERIFY(next.started);
+    CHisTreeCtrl* pane = next.historyPane();
+    QVERIFY(pane);
+    QCOMPARE(paneRows(pane), QStringList{QStringLiteral("Page /visited-after.html")});
+    QVERIFY(next.close());
+}
+
+// An address history file that cannot be read, in a folder where it cannot be set aside either:
+// both address boxes read it, and the start tells of it in one paragraph, once.
+void TestHistoryFiles::addressNoticeIsToldOnce()
+{
+    const QString folder = QFileInfo(addressFile()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QFile damaged(addressFile());
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        QVERIFY(damaged.write("<?xml version=\"1.0\" ?>\n<lastvi") > 0);
+    }
+    const auto unlock = qScopeGuard([folder] { unlockFolder(folder); });
+    if (!lockFolder(folder))
+        QSKIP("The folder cannot be made immutable here (root on a file system with the attribute).");
+
+    Run run;
+    QVERIFY(run.started);
+    QCOMPARE(run.historyNotices().size(), 1);
+    const QString told = run.historyNotices().first();
+    QCOMPARE(told.count(QStringLiteral("The address history ")), 1);
+    QVERIFY2(told.contains(addressFile()) && told.contains(QLatin1String("could not be set aside")), qPrintable(told));
+    QVERIFY(run.close());
+    unlockFolder(folder);
+    QVERIFY(readFile(addressFile()).endsWith("<lastvi"));
 }
 
 ORV_TEST_MAIN(TestHistoryFiles)

@@ -25,6 +25,7 @@ private slots:
     void failedNewCopyLeavesOldRunning();
     void tabsStayAcrossTheRestart_data();
     void tabsStayAcrossTheRestart();
+    void newCopyKilledAfterItTookTheTabs();
 
 private:
     static QString executable();
@@ -182,6 +183,88 @@ void TestSelfRestart::tabsStayAcrossTheRestart()
     QCOMPARE(exitCode, 0);
     QCOMPARE(orvtest::storedSession(), page + u';');
     QCOMPARE(orvtest::storedCopies(), QStringList());
+}
+
+// The new copy is killed once it took the old copy's tabs, before the hand-shake ends (the old
+// copy is held meanwhile, as on a busy machine): the old copy runs on with them and closes, and
+// the store holds each tab once, so the next start opens each once.
+void TestSelfRestart::newCopyKilledAfterItTookTheTabs()
+{
+    orvtest::HttpServer server;
+    QStringList pages;
+    for (const QString& path : {QStringLiteral("/a"), QStringLiteral("/b")}) {
+        server.route(path, orvtest::HttpResponse::ok("<html><head><title>" + path.toUtf8() + "</title></head></html>")
+                               .withHeader("Cache-Control", "no-store"));
+        pages << server.url(path).toString();
+    }
+    QVERIFY(server.isListening());
+    const QString stored = pages.join(u';') + u';';
+    // The user resumes the last pages, A and B.
+    const CAppProfile p = profile();
+    QVERIFY(p.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 2));
+    QVERIFY(p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), stored));
+    QVERIFY(p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), QStringLiteral("0;0;")));
+
+    const QString logFile = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/copies.log");
+    QFile::remove(logFile);
+    orvtest::ProgramProcess old;
+    old.setProcessEnvironment(environment(false));
+    old.setStandardErrorFile(logFile, QIODevice::Append);
+    old.start(executable(), {});
+    QVERIFY(old.waitForStarted());
+    const auto log = [&logFile] {
+        QFile file(logFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    };
+
+    // The new copy, by the mark the restart gives it (the old copy's other children are no
+    // copies of the program once they run).
+    qint64 fresh = 0;
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QList<qint64> ours = copiesOfThisTest();
+        for (const qint64 pid : orvtest::runningCopies(executable(), "ORVELLA_RESTART_NEW_COPY=1")) {
+            if (ours.contains(pid))
+                fresh = pid;
+        }
+        return fresh != 0;
+    }, 120000), qPrintable(log()));
+    QCOMPARE(::kill(pid_t(old.processId()), SIGSTOP), 0);
+    // The old copy's key, emptied by the hand-over; the new copy's comes with the tabs it took.
+    const QStringList before = orvtest::storedCopies();
+    QString taker;
+    const bool took = QTest::qWaitFor([&] {
+        for (const QString& id : orvtest::storedCopies()) {
+            if (!before.contains(id) && orvtest::storedCopyTabs(id) == stored)
+                taker = id;
+        }
+        return !taker.isEmpty();
+    }, 120000);
+    QCOMPARE(::kill(pid_t(fresh), SIGKILL), 0);
+    QVERIFY(QTest::qWaitFor([&] { return !copiesOfThisTest().contains(fresh); }, 120000));
+    QCOMPARE(::kill(pid_t(old.processId()), SIGCONT), 0);
+    QVERIFY2(took, qPrintable(orvtest::allStoredTabs()));
+
+    QVERIFY(old.waitForFinished(120000));
+    QCOMPARE(old.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(old.exitCode(), 0);
+    QVERIFY2(log().contains(QLatin1String("restart failed; copy ")), qPrintable(log()));
+    QCOMPARE(orvtest::allStoredTabs(), stored);
+
+    // The next start opens A and B once each: its key holds them, and nothing else does.
+    const qsizetype askedA = server.requestsFor(QStringLiteral("/a")).size();
+    const qsizetype askedB = server.requestsFor(QStringLiteral("/b")).size();
+    orvtest::ProgramProcess next;
+    QProcessEnvironment env = environment(false);
+    env.remove(QStringLiteral("ORVELLA_TEST_RESTART_AFTER_SHOW"));
+    next.setProcessEnvironment(env);
+    next.start(executable(), {});
+    QVERIFY(next.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] {
+        return server.requestsFor(QStringLiteral("/a")).size() > askedA
+            && server.requestsFor(QStringLiteral("/b")).size() > askedB;
+    }, 120000));
+    QCOMPARE(orvtest::allStoredTabs(), stored);
+    next.end();
 }
 
 ORV_TEST_MAIN(TestSelfRestart)

@@ -88,6 +88,15 @@ QString storedIconName(const QString& address)
     return QStringLiteral("(not listed)");
 }
 
+
+// A later request the server must see, made by the page now: a page the keys before it would
+// have asked for has reached the server by then.
+bool pageFetches(orvtest::HttpServer& server, COrvView* view, const QString& path)
+{
+    const int before = int(server.requestsFor(path).size());
+    browsertest::call(*view->GetBrowserApp(), QStringLiteral("fetch('%1'); return true;").arg(path));
+    return server.waitForRequestsFor(path, before + 1);
+}
 } // namespace
 
 class TestMainFrameAddressBox : public QObject
@@ -444,6 +453,168 @@ private slots:
         QCOMPARE(box->editText(), typed);
     }
 
+    // Ctrl+T with the home page still on its way, and the address typed at once: what was typed
+    // before the page came in and what follows it stay as typed, and Enter opens that address.
+    void addressTypedAtOnceInANewTab()
+    {
+        const QString path = QStringLiteral("/slowhome.html");
+        m_server.route(path, orvtest::HttpResponse::ok(page("Slow home")).answeringOnRelease());
+        const QString home = m_server.url(path).toString();
+        writeHomePage(home);
+        g_Settings.OpenHomePageInstead = 1;
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
+        QTest::keyClick(run.frame, Qt::Key_T, Qt::ControlModifier);
+        COrvView* view = run.activeView();
+        QVERIFY(view);
+        const QString typed = m_server.url(QStringLiteral("/a.html")).toString().mid(int(qstrlen("http://")));
+        const qsizetype split = typed.indexOf(QLatin1Char('/'));
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), typed.left(split));
+
+        // The home page comes in while the user types.
+        while (m_server.requestsFor(path).isEmpty())
+            QVERIFY(requests.wait(20000));
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(home)));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QCOMPARE(box->editText(), typed.left(split));
+        QTest::keyClicks(QApplication::focusWidget(), typed.mid(split));
+        QCOMPARE(box->editText(), typed);
+
+        done.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(QStringLiteral("http://") + typed)));
+        QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page A"));
+        QCOMPARE(box->editText(), QStringLiteral("http://") + typed);
+    }
+
+    // A page that moves on by itself (a meta refresh) while the user types an address: the typed
+    // text stays in the box. Enter opens it; Esc, or leaving the box as it was, shows the page's
+    // new address.
+    void pageMovingOnKeepsTheTyping_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("Enter") << QStringLiteral("Enter");
+        QTest::newRow("Esc") << QStringLiteral("Esc");
+        QTest::newRow("left as it was") << QStringLiteral("leave");
+    }
+    void pageMovingOnKeepsTheTyping()
+    {
+        QFETCH(QString, then);
+        // Paths of the row's own: no request of an earlier row counts.
+        static int row = 0;
+        ++row;
+        const QString livePath = QStringLiteral("/live%1.html").arg(row);
+        const QString nextPath = QStringLiteral("/next%1.html").arg(row);
+        m_server.addPage(livePath, "<html><head><meta http-equiv=\"refresh\" content=\"0;url=" + nextPath.toLatin1()
+                                       + "\"><title>Live</title></head><body>Live</body></html>");
+        m_server.route(nextPath, orvtest::HttpResponse::ok(page("Next")).answeringOnRelease());
+        const QString live = m_server.url(livePath).toString();
+        const QString next = m_server.url(nextPath).toString();
+        const QString typed = m_server.url(QStringLiteral("/b.html")).toString();
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
+        COrvView* view = OpenUrlInTab(FALSE, live, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(live)));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QCOMPARE(box->editText(), live);
+
+        box->lineEdit()->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QString kept = typed;
+        if (then == QLatin1String("leave")) {
+            // A key that changes the text, and one that puts it back as it was.
+            QTest::keyClick(focus, Qt::Key_End);
+            QTest::keyClick(focus, Qt::Key_X);
+            QCOMPARE(box->editText(), live + QLatin1Char('x'));
+            kept = live + QLatin1Char('x');
+        } else {
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focus, typed);
+        }
+        QCOMPARE(box->editText(), kept);
+        // The page moves on while the text is in the box.
+        while (m_server.requestsFor(nextPath).isEmpty())
+            QVERIFY(requests.wait(20000));
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(next)));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), next);
+        QCOMPARE(box->editText(), kept);
+
+        if (then == QLatin1String("Enter")) {
+            done.clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(browsertest::waitForTopLevel(done, QUrl(typed)));
+            QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page B"));
+            QCOMPARE(box->editText(), typed);
+        } else if (then == QLatin1String("Esc")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCOMPARE(box->editText(), next);
+            QCOMPARE(box->lineEdit()->selectedText(), next);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            QWidget* page = browsertest::inputWidget(*view->GetBrowserApp());
+            QVERIFY(page);
+            QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, 20));
+            QTRY_VERIFY(!box->lineEdit()->hasFocus());
+            QCOMPARE(box->editText(), next);
+        }
+    }
+
+    // Down on the closed address box only brings the next listed address (here the system
+    // browser's typed addresses) into the box: nothing is opened until Enter, which opens what
+    // the box holds then.
+    void arrowOnTheClosedBoxOpensNothing()
+    {
+        const QString a = m_server.url(QStringLiteral("/a.html")).toString();
+        const QString b = m_server.url(QStringLiteral("/b.html")).toString();
+        const QString gallery = m_server.url(QStringLiteral("/gallery.html")).toString();
+        writeTypedAddresses({b, gallery});
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        COrvView* view = OpenUrlInTab(FALSE, a, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(a)));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QCOMPARE(listEntries(box), QStringList({b, gallery}));
+        const qsizetype askedB = m_server.requestsFor(QStringLiteral("/b.html")).size();
+        const qsizetype askedGallery = m_server.requestsFor(QStringLiteral("/gallery.html")).size();
+
+        box->lineEdit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(box->editText(), b);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), a);
+        QVERIFY(pageFetches(m_server, view, QStringLiteral("/ping")));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/b.html")).size(), askedB);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(box->editText(), gallery);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), a);
+        QVERIFY(pageFetches(m_server, view, QStringLiteral("/ping")));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/gallery.html")).size(), askedGallery);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(gallery)));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/b.html")).size(), askedB);
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/gallery.html")).size(), askedGallery + 1);
+        RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\TypedUrls"));
+    }
+
 private:
     static void writeHomePage(const QString& address)
     {
@@ -452,6 +623,19 @@ private:
                                 QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                  LONG(ERROR_SUCCESS));
         QCOMPARE(orv::registry::values::writeString(key, QStringLiteral("Start Page"), address), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+
+    // The system browser's typed addresses, which the box lists when it is made.
+    static void writeTypedAddresses(const QStringList& addresses)
+    {
+        HKEY key = nullptr;
+        QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\TypedUrls"), 0,
+                                QString(), 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                 LONG(ERROR_SUCCESS));
+        for (int i = 0; i < addresses.size(); ++i)
+            QCOMPARE(orv::registry::values::writeString(key, QStringLiteral("url%1").arg(i + 1), addresses.at(i)),
+                     ERROR_SUCCESS);
         RegCloseKey(key);
     }
 

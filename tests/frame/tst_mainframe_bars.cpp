@@ -28,6 +28,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -36,6 +38,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace mainframe_test;
@@ -56,6 +59,50 @@ class Child : public CMDIChildWnd
 };
 
 CMultiDocTemplate* g_template = nullptr;
+
+// Runs `step` once `find` finds what it looks for, in whichever event loop runs then: the menus'
+// and the dialog's own loops too.
+template <typename Found>
+void whenFound(QObject* context, std::function<Found*()> find, std::function<void(Found*)> step)
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, find, step] {
+        Found* found = find();
+        if (!found)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        step(found);
+    });
+    poll->start();
+}
+
+QAction* customizeEntry(const QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QLatin1String("&Customize..."))
+            return action;
+    }
+    return nullptr;
+}
+
+// The menu shown now that offers Customize, shown or not.
+QMenu* shownToolbarMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && customizeEntry(menu) ? menu : nullptr;
+}
+
+orv::toolkit::CustomizeDialog* shownCustomizeDialog()
+{
+    return qobject_cast<orv::toolkit::CustomizeDialog*>(QApplication::activeModalWidget());
+}
+
+QListWidgetItem* itemNamed(const QListWidget* list, const QString& text)
+{
+    return list->findItems(text, Qt::MatchExactly).value(0);
+}
 
 } // namespace
 
@@ -161,11 +208,113 @@ private slots:
         QVERIFY(!shown.contains(fourth));
         QCOMPARE(shown.size(), entries - 1);
 
-        // The Customize entry's update hides the last entry of the menu that shows it.
+        // The Customize entry's update leaves the entry, the menu's last, in its place.
         UpdateMenuCmdUI(popup->menu(), m_frame);
-        QVERIFY(!popup->controlAt(entries - 1)->isVisible());
         QCOMPARE(popup->controlAt(entries - 1)->id(), 35001);
+        QVERIFY(popup->controlAt(entries - 1)->isVisible());
         QVERIFY(popup->controlAt(0)->isVisible());
+    }
+
+    // The toolbar menu as the user opens it, by a right click on a bar or from View > Toolbars,
+    // after the frame's update of its entries: Customize is there and opens the dialog.
+    void customizeIsInTheToolbarMenus_data()
+    {
+        QTest::addColumn<bool>("rightClick");
+        QTest::newRow("right click on a bar") << true;
+        QTest::newRow("View > Toolbars") << false;
+    }
+
+    void customizeIsInTheToolbarMenus()
+    {
+        QFETCH(bool, rightClick);
+        makeFrame(0);
+        settle();
+        bool offered = false;
+        bool opened = false;
+        whenFound<QMenu>(m_frame, shownToolbarMenu, [&](QMenu* menu) {
+            QAction* customize = customizeEntry(menu);
+            offered = customize->isVisible() && customize->isEnabled();
+            if (!offered) {
+                menu->close();
+                return;
+            }
+            whenFound<orv::toolkit::CustomizeDialog>(m_frame, shownCustomizeDialog,
+                                                     [&](orv::toolkit::CustomizeDialog* dialog) {
+                                                         opened = dialog->isVisible();
+                                                         dialog->reject();
+                                                     });
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(customize).center());
+        });
+        if (rightClick)
+            rightClickStandardBar();
+        else
+            openViewToolbarsMenu();
+        QTRY_VERIFY(offered);
+        QTRY_VERIFY(opened);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A button moved, one removed and one added in the dialog opened from the toolbar menu; the
+    // command again while it is open, and the window's close meanwhile, which waits for it. The
+    // next frame, made as the next start makes it, shows the bar as the user left it.
+    void customizeChangesSurviveARestart()
+    {
+        makeFrame(0);
+        settle();
+        CommandBar* standard = m_frame->GetCommandBars()->findBar(QStringLiteral("Standard"));
+        QVERIFY(standard);
+        const QList<int> original = controlIds(standard);
+        QVERIFY(original.size() > 4);
+        QList<int> ids;
+        int removedId = 0;
+        int addedId = 0;
+        int dialogs = 0;
+        bool keptDuringClose = false;
+        whenFound<QMenu>(m_frame, shownToolbarMenu, [&](QMenu* menu) {
+            whenFound<orv::toolkit::CustomizeDialog>(m_frame, shownCustomizeDialog,
+                                                     [&](orv::toolkit::CustomizeDialog* dialog) {
+                editInDialog(dialog, &ids, &removedId, &addedId);
+                // The command again brings this one to the front; a close waits for it.
+                m_frame->SendMessage(WM_COMMAND, 35001);
+                dialogs = int(m_frame->findChildren<orv::toolkit::CustomizeDialog*>().size());
+                m_frame->SendMessage(WM_CLOSE);
+                keptDuringClose = m_frame && !m_frame->IsDestroyed() && dialog->isVisible();
+                QPushButton* close = nullptr;
+                for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                    if (button->text().contains(QStringLiteral("Close")))
+                        close = button;
+                }
+                if (close)
+                    QTest::mouseClick(close, Qt::LeftButton);
+                else
+                    dialog->reject();
+            });
+            if (QAction* customize = customizeEntry(menu); customize && customize->isVisible())
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(customize).center());
+            else
+                menu->close();
+        });
+        rightClickStandardBar();
+        QTRY_VERIFY(addedId != 0);
+        QList<int> expected = original;
+        expected.swapItemsAt(1, 2);
+        expected.append(addedId);
+        QCOMPARE(ids, expected);
+        QCOMPARE(dialogs, 1);
+        QVERIFY(keptDuringClose);
+        // The close went on once the dialog was closed.
+        QTRY_VERIFY(!m_frame);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        makeFrame(0);
+        standard = m_frame->GetCommandBars()->findBar(QStringLiteral("Standard"));
+        QVERIFY(standard);
+        QCOMPARE(controlIds(standard), ids);
+        QVERIFY(!standard->findControl(removedId)->isVisible());
+        Control* added = standard->controlAt(standard->controlCount() - 1);
+        QCOMPARE(added->id(), addedId);
+        QVERIFY(added->isUserAdded());
+        QVERIFY(added->isVisible());
     }
 
     void controlUnderTheMouse()
@@ -265,6 +414,62 @@ private slots:
     }
 
 private:
+    void rightClickStandardBar()
+    {
+        QToolBar* bar = m_frame->GetCommandBars()->findBar(QStringLiteral("Standard"))->toolBar();
+        // An empty part of the bar, past its buttons.
+        const QPoint at = bar->mapTo(m_frame, QPoint(bar->width() - 4, bar->height() / 2));
+        QTest::mouseClick(m_frame->windowHandle(), Qt::RightButton, {}, at);
+    }
+
+    void openViewToolbarsMenu()
+    {
+        QMenuBar* menuBar = m_frame->GetCommandBars()->menuBar()->menuBar();
+        QAction* view = nullptr;
+        for (QAction* action : menuBar->actions()) {
+            if (action->text() == QLatin1String("&View"))
+                view = action;
+        }
+        QVERIFY(view && view->menu());
+        QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(view).center());
+        QTRY_VERIFY(view->menu()->isVisible());
+        QAction* toolbars = nullptr;
+        for (QAction* action : view->menu()->actions()) {
+            if (action->text() == QLatin1String("&Toolbars"))
+                toolbars = action;
+        }
+        QVERIFY(toolbars);
+        QTest::mouseClick(view->menu(), Qt::LeftButton, {}, view->menu()->actionGeometry(toolbars).center());
+    }
+
+    // On the dialog's Toolbars page the Standard bar's third button goes up one place and its
+    // fifth is taken off; on its Commands page the first command is added to the bar. The
+    // bar's ids as they are then, the one taken off and the one added.
+    void editInDialog(orv::toolkit::CustomizeDialog* dialog, QList<int>* ids, int* removedId, int* addedId)
+    {
+        CommandBar* standard = m_frame->GetCommandBars()->findBar(QStringLiteral("Standard"));
+        dialog->pages()->setCurrentIndex(0);
+        dialog->barList()->setCurrentItem(itemNamed(dialog->barList(), QStringLiteral("Standard")));
+        QListWidget* buttons = dialog->controlList();
+        if (buttons->count() < 5)
+            return;
+        QTest::mouseClick(buttons->viewport(), Qt::LeftButton, {}, buttons->visualItemRect(buttons->item(2)).center());
+        QTest::mouseClick(dialog->moveUpButton(), Qt::LeftButton);
+        QListWidgetItem* fifth = buttons->item(4);
+        *removedId = qobject_cast<Control*>(fifth->data(Qt::UserRole).value<QObject*>())->id();
+        fifth->setCheckState(Qt::Unchecked);
+
+        dialog->pages()->setCurrentIndex(1);
+        dialog->categoryList()->setCurrentItem(itemNamed(dialog->categoryList(), QStringLiteral("All Commands")));
+        dialog->commandList()->setCurrentRow(0);
+        dialog->targetBarBox()->setCurrentIndex(dialog->targetBarBox()->findText(QStringLiteral("Standard")));
+        const int before = standard->controlCount();
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        if (standard->controlCount() == before + 1)
+            *addedId = standard->controlAt(before)->id();
+        *ids = controlIds(standard);
+    }
+
     QTabBar* tabStrip() const { return m_frame->GetTabClient()->GetWorkspace()->tabBar(); }
     QWidget* newTabButton() const { return m_frame->m_pTabBarButtons[3]->widget(); }
 

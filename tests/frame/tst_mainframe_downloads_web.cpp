@@ -43,6 +43,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
@@ -438,9 +439,9 @@ private slots:
         QCOMPARE(GeneratedContent::checkFile(target.filePath(QStringLiteral("a_b.bin")), 4000), QString());
     }
 
-    // Without the manager, the control's download window stays above the frame,
-    // tells how much of how much came, keeps a long name within the screen, and says so when
-    // no program opens the folder.
+    // Without the manager, the control's download window stays above the frame, tells how much
+    // of how much came at what rate, keeps a long name within the screen, and says so when no
+    // program opens the folder.
     void withoutTheManagerTheWindowStaysInReach()
     {
         g_Settings.DownloadsUseDM = 0;
@@ -482,8 +483,17 @@ private slots:
                 lines << label->text();
             return lines.join(u'\n');
         };
-        const QString ofTotal = QStringLiteral(" of %1 bytes received").arg(kFileSize);
-        QVERIFY(QTest::qWaitFor([&] { return labelsText().contains(ofTotal); }, 30000));
+        // The sizes, the rate and the time left read as in the Download Manager window.
+        const QRegularExpression figures(QStringLiteral("^[0-9.]+ (Bytes|KB) of 195\\.3 KB$"));
+        const QRegularExpression rate(QStringLiteral("^Transfer rate: [0-9.]+ (Bytes|KB)/Sec, Estimated time left: [0-9]+ (sec|min)( [0-9]+ sec)?$"));
+        const auto shows = [&](const QRegularExpression& line) {
+            for (const QString& text : labelsText().split(u'\n'))
+                if (line.match(text).hasMatch())
+                    return true;
+            return false;
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return shows(figures) && shows(rate); }, 30000), qPrintable(labelsText()));
+        QVERIFY(!labelsText().contains(QLatin1String("bytes")));
         QVERIFY(QTest::qWaitFor([&] { return window->windowTitle() == QLatin1String("Download complete"); }, 60000));
         const QRect screen = window->screen()->availableGeometry();
         QVERIFY2(window->sizeHint().width() <= screen.width() && window->width() <= screen.width(),

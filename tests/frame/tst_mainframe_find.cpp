@@ -28,10 +28,14 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -43,6 +47,15 @@ QByteArray page(const QByteArray& body)
 
 // Waits for the find box's next answer from the page.
 using mainframe_test::openTab;
+
+// A later request the server must see, made by the page now: a page the keys before it would
+// have asked for has reached the server by then.
+bool pageFetches(orvtest::HttpServer& server, COrvView* view, const QString& path)
+{
+    const int before = int(server.requestsFor(path).size());
+    browsertest::call(*view->GetBrowserApp(), QStringLiteral("fetch('%1'); return true;").arg(path));
+    return server.waitForRequestsFor(path, before + 1);
+}
 
 class SearchWaiter : public QObject
 {
@@ -347,6 +360,87 @@ private slots:
         QTest::keyClick(box->lineEdit(), Qt::Key_Alt);
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         QCOMPARE(int(frame()->MDIGetChildren().size()), 2);
+    }
+
+    // With words typed, a key or the wheel on the closed search box only chooses the engine:
+    // Enter then searches once, with that engine and the words as they are then. A row clicked
+    // in the open list searches at once.
+    void searchBoxKeysChooseTheEngine_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("engine");
+        QTest::newRow("Up") << QStringLiteral("Up") << 0;
+        QTest::newRow("Down") << QStringLiteral("Down") << 2;
+        QTest::newRow("PageUp") << QStringLiteral("PgUp") << 0;
+        QTest::newRow("PageDown") << QStringLiteral("PgDown") << 2;
+        QTest::newRow("Ctrl+PageDown") << QStringLiteral("Ctrl+PgDown") << 2;
+        QTest::newRow("wheel") << QStringLiteral("wheel") << 2;
+        QTest::newRow("row clicked in the list") << QStringLiteral("click") << 2;
+    }
+    void searchBoxKeysChooseTheEngine()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, engine);
+        g_SearchEngines.clear();
+        for (int i = 0; i < 3; ++i) {
+            ENGINE entry;
+            entry.title = QStringLiteral("Engine %1").arg(i);
+            entry.keyword = QStringLiteral("e%1").arg(i);
+            entry.url = m_server.url(QStringLiteral("/search")).toString() + QStringLiteral("?e=%1&q=%s").arg(i);
+            entry.isChecked = i == 1;
+            g_SearchEngines.append(entry);
+        }
+        m_run.reset();
+        m_run = std::make_unique<mainframe_test::ShownFrame>();
+        frame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame()));
+        COrvView* view = openTab(m_server.url(QStringLiteral("/words.html")));
+        QVERIFY(view);
+        auto* box = qobject_cast<CComboBoxSearch*>(frame()->GetCommandBars()->findControl(CComboBoxSearch::kCommandId));
+        QVERIFY(box);
+        QCOMPARE(box->currentEngine, 1);
+        const qsizetype searchesBefore = m_server.requestsFor(QStringLiteral("/search")).size();
+
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClicks(focus, QStringLiteral("kettle"));
+        QCOMPARE(box->editText(), QStringLiteral("kettle"));
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QString words = QStringLiteral("kettle");
+        if (how == QLatin1String("wheel")) {
+            QComboBox* combo = box->comboBox();
+            const QPointF at = combo->rect().center();
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        } else if (how == QLatin1String("click")) {
+            QTest::keyClick(focus, Qt::Key_F4);
+            QAbstractItemView* list = box->comboBox()->view();
+            QTRY_VERIFY(list->isVisible());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(engine, 0)).center());
+        } else {
+            const QKeyCombination key = QKeySequence::fromString(how)[0];
+            QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+        }
+        QCOMPARE(box->currentEngine, engine);
+        QCOMPARE(box->editText(), QStringLiteral("kettle"));
+        if (how != QLatin1String("click")) {
+            // The tab stays where it is: its address shows in the address box.
+            QCOMPARE(GetAddressCombo()->editText(), m_server.url(QStringLiteral("/words.html")).toString());
+            QVERIFY(pageFetches(m_server, view, QStringLiteral("/ping")));
+            QCOMPARE(m_server.requestsFor(QStringLiteral("/search")).size(), searchesBefore);
+            // More words, then Enter: the search is made of what the box holds then.
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" pot"));
+            words = QStringLiteral("kettle%20pot");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        const QByteArray target = "/search?e=" + QByteArray::number(engine) + "&q=" + words.toLatin1();
+        QVERIFY(browsertest::waitForTopLevel(done, m_server.url(QString::fromLatin1(target))));
+        const QList<orvtest::HttpRequest> searches = m_server.requestsFor(QStringLiteral("/search")).mid(searchesBefore);
+        QCOMPARE(searches.size(), 1);
+        QCOMPARE(searches.first().target, target);
     }
 
     void favoriteLinkMenu_data();

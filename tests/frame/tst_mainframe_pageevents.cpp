@@ -127,6 +127,7 @@ private slots:
         m_server.addPage(QStringLiteral("/flood.html"), page("Flood"));
         m_server.addPage(QStringLiteral("/link.html"),
                          page("Link", "<a id=link href=\"/b.html\" style=\"font-size:40px\">Page B</a>"));
+        m_server.addStatus(QStringLiteral("/nocontent"), 204);
         // Headers and the start of the page, then nothing until released.
         m_server.route(QStringLiteral("/slow.html"),
                        orvtest::HttpResponse::ok(page("Slow", QByteArray(4000, 'x'))).stallingAfter(200));
@@ -262,6 +263,39 @@ private slots:
         QCOMPARE(view->GetBrowserApp()->OpticalZoom(), 150);
         QCOMPARE(view->m_history.m_arrHistory, QStringList{m_server.url(QStringLiteral("/a.html")).toString()});
         QCOMPARE(view->m_history.m_nHistoryPos, 0);
+    }
+
+    // An address typed into the box that answers 204 No Content loads nothing: the load ends,
+    // Refresh is back, and the box shows the page the tab still shows.
+    void addressWithoutContentEndsTheLoad()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        const QString shown = m_server.url(QStringLiteral("/a.html")).toString();
+        COrvView* view = openTab(QUrl(shown));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        const int asked = int(m_server.requestsFor(QStringLiteral("/nocontent")).size());
+        QSignalSpy ended(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DownloadComplete);
+        QLineEdit* edit = box->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, m_server.url(QStringLiteral("/nocontent")).toString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(m_server.waitForRequestsFor(QStringLiteral("/nocontent"), asked + 1));
+        QVERIFY(!ended.isEmpty() || ended.wait(20000));
+        QVERIFY(run.refreshShown());
+        QVERIFY(!run.stopShown());
+        QCOMPARE(box->editText(), shown);
+        QCOMPARE(view->GetBrowserApp()->LocationURL(), shown);
+        QCOMPARE(view->m_nLoadStage, 3);
+
+        // The next page loads and completes as any other.
+        QVERIFY(navigateAndWait(view, m_server.url(QStringLiteral("/b.html"))));
+        QCOMPARE(box->editText(), m_server.url(QStringLiteral("/b.html")).toString());
+        QVERIFY(run.refreshShown());
+        QCOMPARE(view->m_history.m_arrHistory, (QStringList{shown, m_server.url(QStringLiteral("/b.html")).toString()}));
     }
 
     void stopCommandEndsTheLoad()

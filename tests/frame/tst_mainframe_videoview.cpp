@@ -32,6 +32,8 @@
 #include "platform/webcontrol/WebProfile.h"
 #include "options/OptionsDialog.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -342,6 +344,89 @@ private slots:
             QCOMPARE(videoAddress->editText(), late);
         QCOMPARE(m_server.requestsFor(path).size(), requestCount);
         QCOMPARE(dialogs.templates().count(2014u), welcomeDialog ? 1 : 0);
+    }
+
+    // F7 while an address typed into a tab that already showed a page is still on its way: that
+    // page is asked for anew and is the one that comes, in Video View (or in Browser View after
+    // F7 again before it came); the page shown before is not loaded again.
+    void f7WhileATypedAddressLoads_data()
+    {
+        QTest::addColumn<bool>("newTab"); // Ctrl+T first: the tab shows its blank page
+        QTest::addColumn<bool>("backBeforeAnswer");
+        QTest::newRow("tab with a page") << false << false;
+        QTest::newRow("F7 again before the answer") << false << true;
+        QTest::newRow("new tab") << true << false;
+    }
+    void f7WhileATypedAddressLoads()
+    {
+        QFETCH(bool, newTab);
+        QFETCH(bool, backBeforeAnswer);
+        // Paths of the row's own: no request of an earlier row's tab counts.
+        static int row = 0;
+        ++row;
+        const QString beforePath = QStringLiteral("/before%1.html").arg(row);
+        const QString slowPath = QStringLiteral("/slow%1.html").arg(row);
+        m_server.addPage(beforePath, page("Before"));
+        m_server.route(slowPath, orvtest::HttpResponse::ok(page("Slow")).answeringOnRelease());
+        const QString slow = m_server.url(slowPath).toString();
+        QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
+        // Until the page is asked for that many times, or the one before it is asked for again.
+        const auto asked = [&](qsizetype count) {
+            while (m_server.requestsFor(slowPath).size() < count && m_server.requestsFor(beforePath).size() < 2) {
+                if (!requests.wait(20000))
+                    return false;
+            }
+            return m_server.requestsFor(slowPath).size() == count;
+        };
+
+        mainframe_test::ShownFrame shown;
+        shown.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown.frame));
+        COrvView* view = nullptr;
+        if (newTab) {
+            QTest::keyClick(shown.frame, Qt::Key_T, Qt::ControlModifier);
+            view = shown.activeView();
+            QVERIFY(view);
+            QSignalSpy blank(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+            QVERIFY(view->m_nLoadStage == 3 || browsertest::waitForTopLevel(blank));
+        } else {
+            view = openTab(m_server.url(beforePath));
+            QVERIFY(view);
+        }
+        auto* address = navigateControl<CComboBoxURL>(shown.frame, 32776);
+        auto* videoAddress = navigateControl<CComboBoxURLVideo>(shown.frame, 57579);
+        QVERIFY(address && videoAddress);
+        // The address is pasted into the box (typed, it would open the list of the sites it
+        // matches on the way), then entered.
+        QApplication::clipboard()->setText(slow);
+        address->lineEdit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(address->editText(), slow);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(asked(1));
+
+        QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+        QVERIFY(view->m_bVideoView);
+        QVERIFY(asked(2));
+        if (backBeforeAnswer) {
+            QVERIFY(pressKey(shown.frame, Qt::Key_F7));
+            QVERIFY(!view->m_bVideoView);
+            QVERIFY(asked(3));
+        }
+        QCOMPARE(address->editText(), slow);
+
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        m_server.releaseStalled();
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(slow)));
+        QCOMPARE(browsertest::call(*view->GetBrowserApp(), QStringLiteral("return document.title;")).toString(),
+                 QStringLiteral("Slow"));
+        QCOMPARE(view->GetBrowserApp()->LocationURL(), slow);
+        QCOMPARE(address->editText(), slow);
+        if (!backBeforeAnswer)
+            QCOMPARE(videoAddress->editText(), slow);
+        QCOMPARE(shownSlots(shown.frame), backBeforeAnswer ? kBrowserLayout : kVideoLayout);
+        QCOMPARE(m_server.requestsFor(beforePath).size(), newTab ? 0 : 1);
     }
 
     void firstEntryWelcome_data()

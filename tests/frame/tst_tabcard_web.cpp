@@ -1,6 +1,7 @@
 // The tab bar's card on the real engine under a real X display: the card of a background tab
-// shows the picture its page had while shown, no card over a tab's close area, and the
-// ordinary tooltips while the snapshot setting is off.
+// shows the picture its page had while shown, no card over a tab's close area, the ordinary
+// tooltips while the snapshot setting is off, and the card on the screen wherever the tab bar
+// is docked. The Tab Browser driven with the real mouse and keyboard.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -8,6 +9,7 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "X11Stacking.h"
 
 #include "frame/MainFrame.h"
 #include "frame/QuickTabs.h"
@@ -23,7 +25,12 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QHelpEvent>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -38,6 +45,27 @@ QByteArray colourPage(const char* colour)
 }
 
 bool reddish(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+constexpr UINT kTabPositionCommand = 56814;
+
+// The real pointer and keyboard of the display, through xdotool; true when it ran.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool clickAt(const QPoint& global)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QPoint centreOnScreen(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
 
 // Counts the paints of the widgets it watches.
 class PaintCounter : public QObject
@@ -69,7 +97,8 @@ private slots:
         ORV_REQUIRE_VIRTUAL_DISPLAY();
         m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));
         m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
-        mainframe_test::appWithTabs();
+        // Input goes through the program's pre-translation, as in the running program.
+        mainframe_test::appWithTabs().AttachToEventLoop();
     }
 
     void cutLine_data()
@@ -192,6 +221,139 @@ private slots:
         QVERIFY(again && run.frame->m_pQuickTabs);
         run.frame->CloseQuickTabs(0x0100);
         QTRY_VERIFY(!again);
+    }
+
+    // Four tabs, Ctrl+Q, and the real mouse on the grid: a card's close button closes its tab and
+    // the grid stays with the other cards, also for the tab the grid opened over; a click outside
+    // the grid closes it, and so does a key.
+    void quickTabsStayOpenWhileClosingTabsFromThem()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        for (const char* page : {"/red.html", "/blue.html", "/red.html", "/blue.html"})
+            QVERIFY(openTab(m_server.url(QString::fromLatin1(page))));
+        QCOMPARE(run.frame->GetTabCount(), 4);
+        run.frame->showMaximized();
+        const QRect available = run.frame->screen()->availableGeometry();
+        QVERIFY(QTest::qWaitFor([&] { return run.frame->isMaximized() && run.frame->frameGeometry().width() == available.width(); }, 20000));
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        const auto openGrid = [&run]() -> CDlgQuickTabs* {
+            // In the page, as the user reads it, then Ctrl+Q.
+            QWidget* page = run.activeView();
+            if (!page || !clickAt(page->mapToGlobal(QPoint(page->width() / 2, page->height() - 20)))
+                || !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}))
+                return nullptr;
+            if (!QTest::qWaitFor([&run] { return run.frame->m_pQuickTabs && run.frame->m_pQuickTabs->isVisible(); }, 20000))
+                return nullptr;
+            const QPointer<CDlgQuickTabs> grid = dynamic_cast<CDlgQuickTabs*>(run.frame->m_pQuickTabs);
+            return grid && QTest::qWaitFor([&grid] { return !grid || grid->windowHandle()->isExposed(); }, 20000) ? grid.data()
+                                                                                                               : nullptr;
+        };
+        QPointer<CDlgQuickTabs> window = openGrid();
+        QVERIFY(window);
+        CExtraView* grid = window->view();
+        QCOMPARE(grid->m_arrButtons.size(), 4);
+
+        // A background tab's card.
+        QVERIFY(!grid->m_arrButtons.at(1)->m_bSelected);
+        QVERIFY(clickAt(centreOnScreen(grid->m_arrCloseButtons.at(1))));
+        QTRY_COMPARE(run.frame->GetTabCount(), 3);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(grid->m_arrButtons.size(), 3);
+
+        // The card of the tab the grid lies over.
+        int active = -1;
+        for (CQTabButton* card : std::as_const(grid->m_arrButtons)) {
+            if (card->m_bSelected)
+                active = card->m_nIndex;
+        }
+        QVERIFY(active >= 0);
+        QVERIFY(clickAt(centreOnScreen(grid->m_arrCloseButtons.at(active))));
+        QTRY_COMPARE(run.frame->GetTabCount(), 2);
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(grid->m_arrButtons.size(), 2);
+        QCOMPARE(grid->m_arrCloseButtons.size(), 2);
+        QVERIFY(run.frame->m_pQuickTabs == window);
+
+        // Outside the grid: the empty end of the menu bar.
+        QMenuBar* menuBar = run.frame->menuBar();
+        const QPoint menuBarEnd = menuBar->mapToGlobal(QPoint(menuBar->width() - 8, menuBar->height() / 2));
+        QVERIFY(available.contains(menuBarEnd));
+        QVERIFY(!window->frameGeometry().contains(menuBarEnd));
+        QVERIFY(clickAt(menuBarEnd));
+        QTRY_VERIFY(!window);
+        QCOMPARE(run.frame->GetTabCount(), 2);
+
+        window = openGrid();
+        QVERIFY(window);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!window);
+        QCOMPARE(run.frame->GetTabCount(), 2);
+    }
+
+    // The card of a tab hovered with the real pointer in a window that fills the screen: below
+    // the pointer with the tab bar at the top, above the tab with the tab bar at the bottom,
+    // always whole on the tab's screen.
+    void cardStaysOnTheScreen_data()
+    {
+        QTest::addColumn<bool>("atBottom");
+        QTest::newRow("tab bar at the top") << false;
+        QTest::newRow("tab bar at the bottom") << true;
+    }
+
+    void cardStaysOnTheScreen()
+    {
+        QFETCH(bool, atBottom);
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/red.html"))));
+        QVERIFY(openTab(m_server.url(QStringLiteral("/blue.html"))));
+        const int showSetting = g_Settings.ShowWebpageSnapshotTooltip;
+        g_Settings.ShowWebpageSnapshotTooltip = 1;
+        // The stored tab position and the setting as they were for the tests after this one.
+        const auto restore = qScopeGuard([&run, showSetting] {
+            g_Settings.ShowWebpageSnapshotTooltip = showSetting;
+            if (run.frame && run.frame->GetTabPosition() == 2)
+                run.frame->SendMessage(WM_COMMAND, kTabPositionCommand);
+        });
+        CUrlToolTip* card = InstallTabToolTip(run.frame->GetTabClient());
+        QVERIFY(card);
+        if (atBottom)
+            run.frame->SendMessage(WM_COMMAND, kTabPositionCommand);
+        QCOMPARE(run.frame->GetTabPosition() == 2, atBottom);
+        run.frame->showMaximized();
+        const QRect available = run.frame->screen()->availableGeometry();
+        QVERIFY(QTest::qWaitFor([&] { return run.frame->isMaximized() && orvtest::serverGeometry(run.frame).bottom() == available.bottom(); }, 20000));
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+
+        orv::toolkit::TabWorkspace* workspace = run.frame->GetTabClient()->GetWorkspace();
+        QTabBar* bar = workspace->tabBar();
+        QTRY_VERIFY(bar->isVisible() && bar->count() == 2);
+        // Laid out in the maximised window: the tab bar in its lower or upper part.
+        QTRY_VERIFY(run.frame->geometry() == orvtest::serverGeometry(run.frame)
+                    && (bar->mapTo(run.frame, QPoint(0, 0)).y() > run.frame->height() / 2) == atBottom);
+        const QRect tab(bar->mapToGlobal(workspace->tabRect(0).topLeft()), workspace->tabRect(0).size());
+        QVERIFY(available.contains(tab));
+        QCOMPARE(tab.bottom() > available.bottom() - 211, atBottom);
+        const QPoint over(tab.left() + tab.width() / 3, tab.center().y());
+        QCOMPARE(bar->tabAt(bar->mapFromGlobal(over)), 0);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
+        QVERIFY(QTest::qWaitFor([&] { return card->isVisible() && card->shownTab() == 0; }, 20000));
+        // A tooltip window: placed where the program puts it, no window manager moves it.
+        const QRect shown = card->frameGeometry();
+        QCOMPARE(shown.size(), QSize(269 + 3, 208 + 3));
+        QVERIFY2(available.contains(shown), qPrintable(QDebug::toString(shown) + QDebug::toString(available)));
+        if (atBottom)
+            QVERIFY2(shown.bottom() < tab.top(), qPrintable(QDebug::toString(shown) + QDebug::toString(tab)));
+        else
+            QVERIFY2(shown.top() > over.y(), qPrintable(QDebug::toString(shown) + QDebug::toString(tab)));
+        card->hide();
     }
 
     // A page that completes while the window is open has its thumbnail drawn again at once, and

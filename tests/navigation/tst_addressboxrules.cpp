@@ -7,66 +7,60 @@
 
 Q_DECLARE_METATYPE(AddressKeyCombination)
 
-namespace {
-
-// One key press: Alt down, Ctrl down, the key.
-struct Press
-{
-    bool alt;
-    bool ctrl;
-    UINT key;
-};
-
-} // namespace
-Q_DECLARE_METATYPE(QList<Press>)
 
 class TestAddressBoxRules : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void keyTracking_data()
+    // The combinations come from the modifiers the key press carries, whatever came before it
+    // (a modifier pressed before the box had the keyboard, a key sent whole by another program).
+    void keyCombinations_data()
     {
-        QTest::addColumn<int>("start");
-        QTest::addColumn<QList<Press>>("presses");
-        QTest::addColumn<AddressKeyCombination>("last");
-        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<UINT>("key");
+        QTest::addColumn<AddressKeyCombination>("combination");
         const UINT d = 'D';
-        const Press ctrl{false, true, VK_CONTROL};
-        const Press alt{true, false, VK_MENU};
-        QTest::newRow("ctrl then enter") << 0 << QList<Press>{ctrl, {false, true, VK_RETURN}}
-                                         << AddressKeyCombination::CtrlEnter << 0;
-        QTest::newRow("ctrl enter after a letter") << 18 << QList<Press>{{false, false, 'A'}, ctrl, {false, true, VK_RETURN}}
-                                                   << AddressKeyCombination::CtrlEnter << 0;
-        QTest::newRow("alt then d") << 0 << QList<Press>{alt, {true, false, d}} << AddressKeyCombination::AltD << 0;
-        QTest::newRow("alt then enter keeps value") << 0 << QList<Press>{alt, {true, false, VK_RETURN}}
-                                                    << AddressKeyCombination::AltEnter << 17;
-        QTest::newRow("plain letter switches to alt value") << 0 << QList<Press>{{false, false, 'X'}}
-                                                            << AddressKeyCombination::None << 18;
-        QTest::newRow("two letters switch to ctrl value") << 0 << QList<Press>{{false, false, 'X'}, {false, false, 'Y'}}
-                                                          << AddressKeyCombination::None << 17;
-        QTest::newRow("plain enter is no combination") << 17 << QList<Press>{{false, false, VK_RETURN}}
-                                                       << AddressKeyCombination::None << 18;
-        QTest::newRow("ctrl d is nothing") << 0 << QList<Press>{ctrl, {false, true, d}} << AddressKeyCombination::None
-                                           << 18;
-        QTest::newRow("ctrl enter first press alone") << 0 << QList<Press>{{false, true, VK_RETURN}}
-                                                      << AddressKeyCombination::None << 18;
-        QTest::newRow("value 17 with ctrl down is alt") << 17 << QList<Press>{{true, true, d}}
-                                                        << AddressKeyCombination::AltD << 0;
+        QTest::newRow("ctrl enter") << false << true << UINT(VK_RETURN) << AddressKeyCombination::CtrlEnter;
+        QTest::newRow("alt enter") << true << false << UINT(VK_RETURN) << AddressKeyCombination::AltEnter;
+        QTest::newRow("alt d") << true << false << d << AddressKeyCombination::AltD;
+        QTest::newRow("ctrl alt enter is alt enter") << true << true << UINT(VK_RETURN) << AddressKeyCombination::AltEnter;
+        QTest::newRow("plain enter") << false << false << UINT(VK_RETURN) << AddressKeyCombination::None;
+        QTest::newRow("ctrl d") << false << true << d << AddressKeyCombination::None;
+        QTest::newRow("plain d") << false << false << d << AddressKeyCombination::None;
+        QTest::newRow("the ctrl key itself") << false << true << UINT(VK_CONTROL) << AddressKeyCombination::None;
     }
 
-    void keyTracking()
+    void keyCombinations()
     {
-        QFETCH(int, start);
-        QFETCH(QList<Press>, presses);
-        QFETCH(AddressKeyCombination, last);
-        QFETCH(int, end);
-        int value = start;
-        AddressKeyCombination result = AddressKeyCombination::None;
-        for (const Press& press : presses)
-            result = TrackAddressKey(value, press.alt, press.ctrl, press.key);
-        QCOMPARE(result, last);
-        QCOMPARE(value, end);
+        QFETCH(bool, alt);
+        QFETCH(bool, ctrl);
+        QFETCH(UINT, key);
+        QTEST(AddressKeyOf(alt, ctrl, key), "combination");
+        // The same again: nothing is carried from one press to the next.
+        QTEST(AddressKeyOf(alt, ctrl, key), "combination");
+    }
+
+    // Ctrl+Enter completes a bare word only; an address stays as it was typed.
+    void dotComCompletion_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("completed");
+        QTest::newRow("bare word") << "harbour" << "www.harbour.com";
+        QTest::newRow("word with a digit and a dash") << "sea-2" << "www.sea-2.com";
+        QTest::newRow("address with a scheme") << "http://127.0.0.1:8796/page2.html" << "http://127.0.0.1:8796/page2.html";
+        QTest::newRow("host with a dot") << "example.org" << "example.org";
+        QTest::newRow("already completed") << "www.harbour.com" << "www.harbour.com";
+        QTest::newRow("host and port") << "localhost:8080" << "localhost:8080";
+        QTest::newRow("words") << "harbour view" << "harbour view";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void dotComCompletion()
+    {
+        QFETCH(QString, text);
+        QTEST(CompleteDotCom(text), "completed");
     }
 
     void filter()

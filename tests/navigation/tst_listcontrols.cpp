@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -79,6 +81,21 @@ struct FakeMenu
     Control* byId(int id) const { return bar.findControl(id); }
 };
 
+// A menu entry's text as the menu draws it: "&&" shows one "&", a single "&" underlines the
+// character after it and is not drawn.
+QString drawnText(const QString& text)
+{
+    QString drawn;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (++i >= text.size())
+                break;
+        }
+        drawn += text[i];
+    }
+    return drawn;
+}
+
 } // namespace
 
 class TestListControls : public QObject
@@ -118,6 +135,27 @@ private slots:
         QCOMPARE(entries.last(), QStringLiteral("2 After"));
         for (Control* c : menu.bar.controls())
             QVERIFY(!c->isTemporary() || c->id() <= 33200);
+    }
+
+    // A closed tab's address is drawn as it stands: an "&" in it marks no mnemonic.
+    void closedTabAddressIsShownAsItIs_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("query") << QStringLiteral("http://site.example/list?n=12&max=110");
+        QTest::newRow("doubled") << QStringLiteral("http://site.example/?a&&b");
+        QTest::newRow("at the end") << QStringLiteral("http://site.example/x&");
+    }
+    void closedTabAddressIsShownAsItIs()
+    {
+        QFETCH(QString, address);
+        m_host.closed << address;
+        FakeMenu menu(new CControlBin);
+        menu.bar.menu()->aboutToShow();
+        Control* entry = menu.byId(33102);
+        QVERIFY(entry);
+        const QString text = entry->action()->text();
+        QCOMPARE(drawnText(text), address);
+        QVERIFY(QKeySequence::mnemonic(text).isEmpty());
     }
 
     void tabHistory_data()

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv::os {
@@ -81,18 +82,60 @@ void FileLock::close()
     }
 }
 
-bool FileLock::isHeld(const QString& path)
+bool FileLock::isPresent() const
+{
+    if (m_fd < 0)
+        return false;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(m_fd, &held) != 0 || ::lstat(QFile::encodeName(m_path).constData(), &named) != 0)
+        return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+namespace {
+
+// A lock without waiting on fd; errno tells why not.
+bool tryFlock(int fd, int operation)
+{
+    int result;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+} // namespace
+
+FileLock::State FileLock::stateOf(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
-    int result;
-    do {
-        result = ::flock(fd, LOCK_SH | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    const bool held = result != 0 && errno == EWOULDBLOCK;
+        return State::Unknown;
+    State state = State::Free;
+    if (!tryFlock(fd, LOCK_SH))
+        state = errno == EWOULDBLOCK ? State::Held : State::Unknown;
     ::close(fd); // drops the probe's own lock
-    return held;
+    return state;
+}
+
+bool FileLock::removeIfFree(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool removed = false;
+    if (tryFlock(fd, LOCK_EX)) {
+        // Still the file that was locked, not one made again under its name.
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd, &locked) == 0 && ::lstat(native.constData(), &named) == 0 && locked.st_dev == named.st_dev
+            && locked.st_ino == named.st_ino)
+            removed = ::unlink(native.constData()) == 0 || errno == ENOENT;
+    }
+    ::close(fd);
+    return removed;
 }
 
 QString namedObjectPath(const QString& kind, const QString& name)

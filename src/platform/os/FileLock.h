@@ -26,10 +26,19 @@ public:
     void unlock();
     void close();
     QString path() const { return m_path; }
+    // Whether the path still names the file this object has open: a lock on a file that was
+    // removed or replaced since marks nothing.
+    bool isPresent() const;
 
     // Whether an open file (of any process, this one's included) holds a lock on the file at
-    // path now. A missing file is not held; the file is never made.
-    static bool isHeld(const QString& path);
+    // path now. Unknown when the file cannot be opened (missing, no access, no folder) or
+    // the lock cannot be tried; the file is never made.
+    enum class State { Held, Free, Unknown };
+    static State stateOf(const QString& path);
+    // Removes the file at path unless a lock on it is held; the removal holds the file's lock,
+    // so an owner that locks it meanwhile finds it gone (isPresent) rather than marked. True
+    // when nothing is there any more.
+    static bool removeIfFree(const QString& path);
 
 private:
     QString m_path;

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QWheelEvent>
 
 namespace orv::toolkit {
 
@@ -83,6 +85,9 @@ public:
         }
     }
     bool isListOpen() const { return view() && view()->isVisible(); }
+    // The box reports a row as picked while a key or the wheel moves through its closed list:
+    // that only chooses the row, it runs nothing.
+    bool isStepping() const { return m_stepping; }
 
     // Watches the list for the user's own moves; installed after the box's own list handling,
     // so it sees the list's keys first.
@@ -147,7 +152,14 @@ protected:
             m_control->execute();
             return;
         }
+        const QScopedValueRollback stepping(m_stepping, true);
         QComboBox::keyPressEvent(event);
+    }
+
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QScopedValueRollback stepping(m_stepping, true);
+        QComboBox::wheelEvent(event);
     }
 
 private:
@@ -186,6 +198,7 @@ private:
     }
 
     ComboBoxControl* m_control;
+    bool m_stepping = false;
     bool m_userHighlight = false;
     QPoint m_openedAt;
 };
@@ -199,7 +212,9 @@ ComboBoxControl::ComboBoxControl(int id, QObject* parent)
     setEditable(true);
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
         selectionChanged(index);
-        execute();
+        // Only a row picked from the open list is executed, as Enter is.
+        if (!m_combo->isStepping())
+            execute();
     });
 }
 

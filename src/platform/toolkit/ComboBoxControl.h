@@ -12,9 +12,11 @@ namespace orv::toolkit {
 
 class ControlComboWidget;
 
-// A combo box in a command bar. Enter in its edit field and picking an entry execute it
-// (notification 100); pressing its drop button runs dropButtonPressed(), which by default sends
-// the drop-button notification and opens the list. Derived controls change those steps.
+// A combo box in a command bar. Enter in its edit field and picking an entry from the open list
+// execute it (notification 100); a key or the wheel moving through the closed list only chooses
+// the entry (selectionChanged). Pressing its drop button runs dropButtonPressed(), which by
+// default sends the drop-button notification and opens the list. Derived controls change those
+// steps.
 class ComboBoxControl : public Control
 {
     Q_OBJECT
@@ -63,7 +65,8 @@ protected:
     virtual void dropButtonPressed();
     // Every key pressed in the edit field, before the control's own handling; true eats it.
     virtual bool keyPressed(QKeyEvent* event);
-    // An entry was picked from the list (before the control executes).
+    // The user chose an entry: picked from the open list (the control executes next) or moved
+    // to with a key or the wheel on the closed box (nothing runs).
     virtual void selectionChanged(int index);
     void attached() override;
 

@@ -177,6 +177,20 @@ void CommandBar::placeAction(Control* control, int index)
     m_widget->insertAction(before, control->m_action);
 }
 
+void CommandBar::moveControl(Control* control, int to)
+{
+    const int from = indexOf(control);
+    if (from < 0 || to < 0 || to >= controlCount() || to == from)
+        return;
+    m_controls.move(from, to);
+    if (!m_widget)
+        return;
+    m_widget->removeAction(control->m_action);
+    if (control->m_separator)
+        m_widget->removeAction(control->m_separator);
+    placeAction(control, to);
+}
+
 void CommandBar::removeControl(Control* control)
 {
     if (!control || control->m_bar != this)

@@ -57,6 +57,9 @@ public:
                         bool temporary = false);
     // Inserts a control made by the caller; the bar owns it from then on.
     Control* insertControl(Control* control, int before = -1);
+    // Puts a control of this bar at another index (counted before it is taken out); the
+    // control stays what it is, its widget included.
+    void moveControl(Control* control, int to);
     // Takes a control out and deletes it.
     void removeControl(Control* control);
     void removeAt(int index);

@@ -32,8 +32,8 @@ namespace orv::toolkit {
 namespace {
 constexpr quint32 LayoutMagic = 0x4f424152; // "OBAR"
 // 1: bars and the frame's dock layout; 2: and the user's customisation; 3: and whether the
-// frame's status bar shows.
-constexpr qint32 LayoutVersion = 3;
+// frame's status bar shows; 4: and the order of each bar's own controls.
+constexpr qint32 LayoutVersion = 4;
 // Popups nest no deeper than this in a saved layout.
 constexpr int MaxSavedDepth = 8;
 constexpr int FrameStateVersion = 2;
@@ -58,6 +58,13 @@ Qt::ToolBarArea toolBarArea(BarPosition position)
     default:
         return Qt::TopToolBarArea;
     }
+}
+
+// A control the bar is built with: neither one the user added nor one the program puts in
+// while it runs.
+bool isOwnControl(const Control* control)
+{
+    return !control->isUserAdded() && !control->isTemporary();
 }
 
 // A control the user added, with what its popup holds.
@@ -239,6 +246,10 @@ void CommandBars::takePendingState(CommandBar* bar)
             continue;
         bar->setVisible(later.visible);
         m_pendingChanges[bar] = later.changed;
+        if (!later.order.isEmpty()) {
+            m_savedOrder[bar] = later.order;
+            applySavedOrder(bar);
+        }
         QList<std::pair<qint32, Control*>>& added = m_pendingAdded[bar];
         added = later.added;
         std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -275,11 +286,60 @@ void CommandBars::placePendingAdded(CommandBar* bar)
     }
 }
 
+void CommandBars::applySavedOrder(CommandBar* bar)
+{
+    const auto found = m_savedOrder.constFind(bar);
+    if (found == m_savedOrder.constEnd())
+        return;
+    QList<Control*> own;
+    for (Control* control : bar->controls()) {
+        if (isOwnControl(control))
+            own.append(control);
+    }
+    // The controls the order names, in its order; one not there (yet) is passed over.
+    QList<Control*> ranked;
+    for (const auto& [id, occurrence] : *found) {
+        int seen = 0;
+        for (Control* control : std::as_const(own)) {
+            if (control->id() != id || seen++ != occurrence)
+                continue;
+            if (!ranked.contains(control))
+                ranked.append(control);
+            break;
+        }
+    }
+    // They take the places they hold now in that order; every other control keeps its place.
+    QList<int> places;
+    for (const Control* control : std::as_const(ranked))
+        places.append(bar->indexOf(control));
+    std::sort(places.begin(), places.end());
+    for (qsizetype k = 0; k < ranked.size(); ++k) {
+        Control* wanted = ranked.at(k);
+        const int at = bar->indexOf(wanted);
+        if (at == places.at(k))
+            continue;
+        // The places before k are settled, so the one there now comes from further on.
+        Control* there = bar->controlAt(places.at(k));
+        bar->moveControl(wanted, places.at(k));
+        bar->moveControl(there, at);
+    }
+}
+
+void CommandBars::moveControl(Control* control, int to)
+{
+    CommandBar* bar = control ? control->parentBar() : nullptr;
+    if (!bar)
+        return;
+    m_savedOrder.remove(bar);
+    bar->moveControl(control, to);
+}
+
 void CommandBars::removeBar(CommandBar* bar)
 {
     if (!bar || !m_bars.removeOne(bar))
         return;
     m_pendingChanges.remove(bar);
+    m_savedOrder.remove(bar);
     m_ownIconSizes.remove(bar);
     if (const auto added = m_pendingAdded.find(bar); added != m_pendingAdded.end()) {
         for (auto& entry : *added)
@@ -524,6 +584,18 @@ bool CommandBars::saveState(ProfileStore& store, const QString& name) const
     out << m_screenTips << m_largeIcons;
     const QStatusBar* status = frameStatusBar(m_frame);
     out << bool(status && !status->isHidden());
+    // Each bar's own controls in the order they stand now.
+    for (CommandBar* bar : std::as_const(toolBars)) {
+        QList<std::pair<qint32, qint32>> order;
+        QHash<int, int> seen;
+        for (const Control* control : bar->controls()) {
+            if (isOwnControl(control))
+                order.append({qint32(control->id()), qint32(seen[control->id()]++)});
+        }
+        out << qint32(order.size());
+        for (const auto& [id, occurrence] : std::as_const(order))
+            out << id << occurrence;
+    }
     const bool layoutSaved = store.writeBinary(name, LayoutEntry, layout);
     const bool shortcutsSaved = saveShortcuts(store, name);
     return layoutSaved && shortcutsSaved;
@@ -623,6 +695,27 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
         }
         statusBarShown = shown;
     }
+    QList<SavedOrder> orders;
+    if (version >= 4) {
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            SavedOrder order;
+            qint32 ownCount = 0;
+            in >> ownCount;
+            if (ownCount < 0 || ownCount > 100000)
+                in.setStatus(QDataStream::ReadCorruptData);
+            for (qint32 c = 0; c < ownCount && in.status() == QDataStream::Ok; ++c) {
+                qint32 id = 0;
+                qint32 occurrence = 0;
+                in >> id >> occurrence;
+                order.append({id, occurrence});
+            }
+            orders.append(order);
+        }
+        if (in.status() != QDataStream::Ok) {
+            dropAdded();
+            return shortcutsLoaded;
+        }
+    }
 
     dropPendingBars();
     if (m_frame && !frameState.isEmpty()) {
@@ -661,7 +754,7 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
         if (!bar) {
             // A bar the frame makes after loading the layout (the tab bar) gets its state when
             // it comes.
-            PendingBar later{saved.at(i).barId, saved.at(i).title, saved.at(i).visible, {}, {}};
+            PendingBar later{saved.at(i).barId, saved.at(i).title, saved.at(i).visible, {}, {}, orders.value(i)};
             for (const SavedChange& change : std::as_const(customisation.changed))
                 later.changed.append({change.id, change.occurrence, change.hidden});
             for (auto& [position, control] : customisation.added) {
@@ -671,6 +764,12 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
             customisation.added.clear();
             m_pendingBars.append(later);
             continue;
+        }
+        // The user's order first: the hidden controls and the added ones were counted in it.
+        m_savedOrder.remove(bar);
+        if (!orders.value(i).isEmpty()) {
+            m_savedOrder[bar] = orders.at(i);
+            applySavedOrder(bar);
         }
         // A control the program puts into the bar only later (the tab bar's buttons) takes its
         // state when it arrives.
@@ -707,8 +806,10 @@ void CommandBars::controlInserted(CommandBar* bar, Control* control)
 {
     if (control->isUserAdded())
         return;
-    if (!control->isTemporary())
+    if (!control->isTemporary()) {
+        applySavedOrder(bar);
         placePendingAdded(bar);
+    }
     const auto found = m_pendingChanges.find(bar);
     if (found == m_pendingChanges.end())
         return;

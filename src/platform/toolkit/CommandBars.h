@@ -146,6 +146,9 @@ public:
 
     // A control was put into a bar: a saved customisation waiting for it applies now.
     void controlInserted(CommandBar* bar, Control* control);
+    // The user's customisation moves a control within its bar; from then on the bar keeps the
+    // order the user gives it, not the one its saved layout had.
+    void moveControl(Control* control, int to);
 
     // Makes a control of the type through the factory (used by CommandBar::addControl).
     Control* createControl(CommandBar* bar, ControlType type, int id);
@@ -163,6 +166,7 @@ private:
     CommandBar* adopt(CommandBar* bar);
     void takePendingState(CommandBar* bar);
     void placePendingAdded(CommandBar* bar);
+    void applySavedOrder(CommandBar* bar);
     void dropPendingBars();
     void showContextMenu(CommandBar* bar, const QPoint& pos);
     QList<CommandBar*> allBars() const;
@@ -192,6 +196,10 @@ private:
     QHash<const CommandBar*, QList<PendingChange>> m_pendingChanges;
     // Added controls waiting for the bar's own controls they follow (by their count).
     QHash<const CommandBar*, QList<std::pair<qint32, Control*>>> m_pendingAdded;
+    // The saved order of a bar's own controls (id and occurrence of the id), applied to those
+    // the bar holds whenever one of them comes.
+    using SavedOrder = QList<std::pair<qint32, qint32>>;
+    QHash<const CommandBar*, SavedOrder> m_savedOrder;
     // The saved state of bars the frame had not made when the layout was loaded.
     struct PendingBar
     {
@@ -200,6 +208,7 @@ private:
         bool visible;
         QList<PendingChange> changed;
         QList<std::pair<qint32, Control*>> added;
+        SavedOrder order;
     };
     QList<PendingBar> m_pendingBars;
 };

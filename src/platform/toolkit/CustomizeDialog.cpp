@@ -58,6 +58,8 @@ CustomizeDialog::CustomizeDialog(CommandBars* bars, QWidget* parent)
     , m_commandList(new QListWidget)
     , m_targetBar(new QComboBox)
     , m_addButton(new QPushButton(tr("&Add")))
+    , m_moveUp(new QPushButton(tr("Move &Up")))
+    , m_moveDown(new QPushButton(tr("Move Do&wn")))
 {
     setWindowTitle(tr("Customize"));
     m_controlList->setIconSize(QSize(ListIconSize, ListIconSize));
@@ -76,8 +78,14 @@ CustomizeDialog::CustomizeDialog(CommandBars* bars, QWidget* parent)
     auto* controlsColumn = new QVBoxLayout;
     controlsColumn->addWidget(label(tr("&Buttons of the toolbar:"), m_controlList));
     controlsColumn->addWidget(m_controlList);
+    auto* moveColumn = new QVBoxLayout;
+    moveColumn->addStretch();
+    moveColumn->addWidget(m_moveUp);
+    moveColumn->addWidget(m_moveDown);
+    moveColumn->addStretch();
     toolbarsLayout->addLayout(barsColumn);
     toolbarsLayout->addLayout(controlsColumn);
+    toolbarsLayout->addLayout(moveColumn);
     m_pages->addTab(toolbarsPage, tr("&Toolbars"));
 
     auto* commandsPage = new QWidget;
@@ -118,6 +126,9 @@ CustomizeDialog::CustomizeDialog(CommandBars* bars, QWidget* parent)
         if (auto* control = qobject_cast<Control*>(item->data(ControlRole).value<QObject*>()))
             control->setUserHidden(item->checkState() != Qt::Checked);
     });
+    connect(m_controlList, &QListWidget::currentRowChanged, this, [this] { updateMoveButtons(); });
+    connect(m_moveUp, &QPushButton::clicked, this, [this] { moveChosenControl(-1); });
+    connect(m_moveDown, &QPushButton::clicked, this, [this] { moveChosenControl(1); });
     connect(m_categoryList, &QListWidget::currentRowChanged, this, [this] { fillCommands(); });
     connect(m_commandList, &QListWidget::currentRowChanged, this,
             [this](int row) { m_addButton->setEnabled(row >= 0 && m_targetBar->count() > 0); });
@@ -265,6 +276,37 @@ void CustomizeDialog::fillControls()
             m_controlList->addItem(item);
         }
     }
+    updateMoveButtons();
+}
+
+void CustomizeDialog::updateMoveButtons()
+{
+    const int row = m_controlList->currentRow();
+    m_moveUp->setEnabled(row > 0);
+    m_moveDown->setEnabled(row >= 0 && row < m_controlList->count() - 1);
+}
+
+void CustomizeDialog::moveChosenControl(int step)
+{
+    const int row = m_controlList->currentRow();
+    const int other = row + step;
+    if (row < 0 || other < 0 || other >= m_controlList->count())
+        return;
+    const auto controlOf = [this](int listRow) {
+        return qobject_cast<Control*>(m_controlList->item(listRow)->data(ControlRole).value<QObject*>());
+    };
+    Control* chosen = controlOf(row);
+    Control* neighbour = controlOf(other);
+    CommandBar* bar = chosen ? chosen->parentBar() : nullptr;
+    if (!bar || !neighbour || neighbour->parentBar() != bar)
+        return;
+    // The chosen control takes the neighbour's place; controls the list leaves out stay put.
+    const int from = bar->indexOf(chosen);
+    const int to = bar->indexOf(neighbour);
+    m_bars->moveControl(chosen, to);
+    m_bars->moveControl(neighbour, from);
+    fillControls();
+    m_controlList->setCurrentRow(other);
 }
 
 void CustomizeDialog::fillCommands()

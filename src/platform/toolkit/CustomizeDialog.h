@@ -19,7 +19,7 @@ class CommandBars;
 class Control;
 
 // The command bars' customisation dialog. Toolbars: each toolbar shown or hidden, and each
-// control of the chosen toolbar shown or hidden. Commands: categories of commands; the chosen
+// control of the chosen toolbar shown or hidden and moved up or down the bar. Commands: categories of commands; the chosen
 // one is copied to the end of a toolbar. Further pages follow (the options page last, where
 // the caller puts it). What it changes is saved with the bars' layout.
 class CustomizeDialog : public QDialog
@@ -49,6 +49,8 @@ public:
     QListWidget* commandList() const { return m_commandList; }
     QComboBox* targetBarBox() const { return m_targetBar; }
     QPushButton* addButton() const { return m_addButton; }
+    QPushButton* moveUpButton() const { return m_moveUp; }
+    QPushButton* moveDownButton() const { return m_moveDown; }
 
     // The name a control goes by in the lists: its caption without the mnemonic and key part.
     static QString shownName(const Control* control);
@@ -64,6 +66,9 @@ private:
     void fillControls();
     void fillCommands();
     void addChosenCommand();
+    // The chosen control changes places with the one listed before it (-1) or after it (1).
+    void moveChosenControl(int step);
+    void updateMoveButtons();
 
     CommandBars* m_bars;
     QTabWidget* m_pages;
@@ -73,6 +78,8 @@ private:
     QListWidget* m_commandList;
     QComboBox* m_targetBar;
     QPushButton* m_addButton;
+    QPushButton* m_moveUp;
+    QPushButton* m_moveDown;
     QList<Category> m_categories;
     std::unique_ptr<Control> m_newMenu;
     bool m_filling = false;

@@ -46,10 +46,13 @@ bool engineRetries(int reason)
 }
 } // namespace
 
-EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, QWidget* owner)
+EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, QWidget* owner,
+                                           DownloadFigureTexts texts)
     : QDialog(nullptr), m_download(download), m_owner(owner ? owner->window() : nullptr),
-      m_name(download->downloadFileName())
+      m_name(download->downloadFileName()), m_texts(std::move(texts))
 {
+    m_clock.start();
+    m_lastReceived = download->receivedBytes();
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     // Without a window of its own to stand above, the window system puts it behind the browser
@@ -67,6 +70,10 @@ EngineDownloadWindow::EngineDownloadWindow(QWebEngineDownloadRequest* download, 
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
+    m_rate = new QLabel(this);
+    m_rate->setTextFormat(Qt::PlainText);
+    m_rate->hide();
+    layout->addWidget(m_rate);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
     layout->addWidget(m_bar);
@@ -286,9 +293,32 @@ void EngineDownloadWindow::updateProgress()
     } else {
         m_bar->setRange(0, 0);
     }
-    m_status->setText(receivedText(received, total));
+    m_status->setText(doneText(received, total));
+    sampleRate(received, total);
     if (isVisible())
         growToFit();
+}
+
+void EngineDownloadWindow::sampleRate(qint64 received, qint64 total)
+{
+    const qint64 now = m_clock.elapsed();
+    if (!m_texts.rateAndTimeLeft || now - m_lastSampleMs <= 1000)
+        return;
+    const double rate = double(std::max<qint64>(received - m_lastReceived, 0)) / double(now - m_lastSampleMs);
+    m_lastSampleMs = now;
+    m_lastReceived = received;
+    const qint64 secondsLeft = total > 0 && rate > 0.0 ? qint64(double(std::max<qint64>(total - received, 0)) / rate / 1000.0) : -1;
+    m_rate->setText(m_texts.rateAndTimeLeft(rate, secondsLeft));
+    m_rate->show();
+}
+
+QString EngineDownloadWindow::doneText(qint64 received, qint64 total) const
+{
+    if (total > 0 && m_texts.doneOfTotal)
+        return m_texts.doneOfTotal(received, total);
+    if (total <= 0 && m_texts.size)
+        return m_texts.size(received);
+    return receivedText(received, total);
 }
 
 QString EngineDownloadWindow::receivedText(qint64 received, qint64 total)
@@ -303,6 +333,7 @@ void EngineDownloadWindow::finish()
     const qint64 received = m_download->receivedBytes();
     const qint64 total = m_download->totalBytes();
     m_cancel->hide();
+    m_rate->hide();
     m_close->show();
     m_close->setDefault(true);
     m_bar->setRange(0, 100);
@@ -323,8 +354,10 @@ void EngineDownloadWindow::finish()
     default:
         setWindowTitle(tr("Download failed"));
         // Wrapped, not cut: the reason is what the user needs of it.
-        m_status->setText(total > 0 ? tr("The download failed after %1 of %2 bytes: %3")
-                                          .arg(received).arg(total).arg(interruptText(*m_download))
+        m_status->setText(total > 0 ? tr("The download failed after %1: %2")
+                                          .arg(m_texts.doneOfTotal ? m_texts.doneOfTotal(received, total)
+                                                                   : tr("%1 of %2 bytes").arg(received).arg(total),
+                                               interruptText(*m_download))
                                     : tr("The download failed: %1").arg(interruptText(*m_download)));
         if (!engineRetries(int(m_download->interruptReason())))
             discardPartialFile();

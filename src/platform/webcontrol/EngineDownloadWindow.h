@@ -1,6 +1,9 @@
 #pragma once
 
+#include "WebControlTypes.h"
+
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QLabel;
@@ -13,12 +16,13 @@ namespace orv::webcontrol {
 // The control's own window for a download it keeps (no download hook took it): a dialog without
 // a parent widget, as the frame's close expects of such a window, but kept above the browser's
 // window by the window system; its caption carries the percentage while the file comes in, then
-// it tells how the download ended.
+// it tells how the download ended. Its figures read as the texts given make them: the bytes done
+// and in all, and once a second has passed the rate and the time left.
 class EngineDownloadWindow : public QDialog
 {
     Q_OBJECT
 public:
-    EngineDownloadWindow(QWebEngineDownloadRequest* download, QWidget* owner);
+    EngineDownloadWindow(QWebEngineDownloadRequest* download, QWidget* owner, DownloadFigureTexts texts = {});
     ~EngineDownloadWindow() override;
 
     // Where the file goes; empty once the download is gone.
@@ -44,6 +48,9 @@ private:
     void setElided(QLabel* label, const QString& text);
     void openFolder();
     void updateProgress();
+    // The rate and the time left, measured over a second or more since the last measure.
+    void sampleRate(qint64 received, qint64 total);
+    QString doneText(qint64 received, qint64 total) const;
     void finish();
     bool ended() const;
     void growToFit();
@@ -56,6 +63,11 @@ private:
     bool m_partialDiscarded = false;
     QLabel* m_from = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_rate = nullptr;
+    DownloadFigureTexts m_texts;
+    QElapsedTimer m_clock;
+    qint64 m_lastSampleMs = 0;
+    qint64 m_lastReceived = 0;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_openFolder = nullptr;

@@ -135,7 +135,9 @@ void UrlHistory::updateTitle(const QString& url, const QString& title)
 void UrlHistory::clear()
 {
     m_entries.clear();
-    scheduleWrite();
+    m_dirty = true;
+    flush();
+    emit cleared();
 }
 
 void UrlHistory::scheduleWrite()

@@ -44,6 +44,8 @@ public:
     void updateTitle(const QString& url, const QString& title);
     // The entries, the most recent visit first.
     QList<UrlHistoryEntry> entries() const { return m_entries; }
+    // Forgets every entry and writes the empty store at once: a deletion the user asked for is
+    // on disk before anything else can happen.
     void clear();
     // Writes the file now; false when it could not be written (the old file stays) or when the
     // file could not be read at the start and could not be set aside (it is then never replaced).
@@ -63,6 +65,10 @@ public:
 
     // The most entries kept; older ones are dropped.
     static constexpr int kMaxEntries = 5000;
+
+signals:
+    // Every entry was forgotten.
+    void cleared();
 
 private:
     void load();

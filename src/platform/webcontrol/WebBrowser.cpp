@@ -307,6 +307,7 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
     }
     // A navigation of its own replaces a load still held.
     m_heldLoad.reset();
+    m_loadAsked = true;
     m_page->load(request);
 }
 
@@ -357,12 +358,15 @@ void WebBrowser::startHeldLoad()
     if (!m_heldLoad || !m_page)
         return;
     const std::unique_ptr<QWebEngineHttpRequest> request = std::move(m_heldLoad);
+    m_loadAsked = true;
     m_page->load(*request);
 }
 
 void WebBrowser::Stop()
 {
     m_heldLoad.reset();
+    if (NavigationPending())
+        m_stoppedOnItsWay = true;
     // The engine stops hard when a page it prints to PDF is stopped.
     if (m_page && !m_pdfPending)
         m_page->triggerAction(QWebEnginePage::Stop);
@@ -383,6 +387,19 @@ void WebBrowser::Refresh2(int level)
         Navigate(m_endedUrl.toString(), level == REFRESH_COMPLETELY ? DWORD(navNoReadFromCache) : DWORD(0));
         return;
     }
+    const DWORD flags = level == REFRESH_COMPLETELY ? DWORD(navNoReadFromCache) : DWORD(0);
+    // A page that never came in is asked for anew. A form's post is not sent again unasked.
+    const auto askAnew = [this, flags] {
+        if (!m_navigatingUrl.isValid() || m_navigatingShown.written
+            || m_navigatingShown.kind == NavigationKind::FormSubmitted)
+            return false;
+        Navigate(m_navigatingUrl.toString(), flags);
+        return true;
+    };
+    // A page on its way, or stopped on it, has not replaced the page shown, and the engine's
+    // reload would load that one instead.
+    if ((NavigationPending() || m_stoppedOnItsWay) && askAnew())
+        return;
     // The engine reloads the blank page without asking for the navigation, and so without the
     // completion that follows one (Video View's welcome waits for it): it is loaded anew, as
     // Navigate reports it. So is a blank page not yet shown.
@@ -391,14 +408,10 @@ void WebBrowser::Refresh2(int level)
         Navigate(shown.toString());
         return;
     }
-    // A first page that never came in (stopped on its way, or still on it) is no entry of the
-    // engine's, and the engine's reload may then load nothing, leaving the tab blank: the page
-    // is asked for anew. A form's post is not sent again unasked.
-    if (m_page->history()->count() == 0 && m_navigatingUrl.isValid() && !m_navigatingShown.written
-        && m_navigatingShown.kind != NavigationKind::FormSubmitted) {
-        Navigate(m_navigatingUrl.toString(), level == REFRESH_COMPLETELY ? DWORD(navNoReadFromCache) : DWORD(0));
+    // A first page that never came in is no entry of the engine's, and the engine's reload may
+    // then load nothing, leaving the tab blank.
+    if (m_page->history()->count() == 0 && askAnew())
         return;
-    }
     m_page->triggerAction(level == REFRESH_COMPLETELY ? QWebEnginePage::ReloadAndBypassCache
                                                       : QWebEnginePage::Reload);
 }
@@ -842,6 +855,8 @@ void WebBrowser::grabFrame(bool hiding)
 
 bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
 {
+    if (isMainFrame)
+        m_loadAsked = false;
     NavigationInfo info;
     info.url = url;
     info.topLevel = isMainFrame;
@@ -888,6 +903,7 @@ bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
     if (isMainFrame) {
         m_navigating = true;
         m_committed = false;
+        m_stoppedOnItsWay = false;
         // The engine names a written page after its base.
         m_navigatingUrl = next.written ? QUrl(QStringLiteral("about:blank")) : url;
         m_navigatingShown = next;
@@ -1059,6 +1075,7 @@ void WebBrowser::commitNavigation()
         return;
     m_committed = true;
     m_pageCommitted = true;
+    m_stoppedOnItsWay = false;
     ++m_documentNumber;
     // The new document's title shows at once; one the old document held back is no longer its.
     m_heldTitle.reset();

@@ -117,6 +117,9 @@ public:
     // A navigation was let through whose document has not replaced the one shown yet: it ends
     // with NavigateComplete2 or without a new document, and DownloadComplete either way.
     bool NavigationPending() const { return m_navigating && !m_committed; }
+    // A load was asked of the engine that it has not yet let through or refused; the engine
+    // stops the navigation it replaces first, and that stop ends no load of the page's.
+    bool LoadAsked() const { return m_loadAsked; }
 
     // Optical zoom in percent (the control's optical zoom command), 25 to 500.
     void SetOpticalZoom(int percent);
@@ -305,6 +308,8 @@ private:
     READYSTATE m_readyState = READYSTATE_UNINITIALIZED;
     bool m_navigating = false;   // a top-level navigation was let through and has not ended
     bool m_committed = false;    // NavigateComplete2 was sent for it
+    bool m_stoppedOnItsWay = false; // Stop ended it before its document came in
+    bool m_loadAsked = false;       // a load asked of the engine, not yet let through or refused
     bool m_pageCommitted = false; // a page was committed since the control was made
     quint64 m_documentNumber = 0;
     QUrl m_navigatingUrl;

@@ -6,6 +6,7 @@
 #include "platform/Win32Types.h"
 
 #include <QList>
+#include <functional>
 #include <QMetaType>
 #include <QPoint>
 #include <QString>
@@ -160,6 +161,18 @@ struct DocumentSummary
     QString contentType;         // the document's media type as the engine took it
     QString sourceRoot;          // XML the engine shows as a tree of its source: its root element
     QString bodyStart;           // the start of the body's inner HTML
+};
+
+// How a download's figures read in the program's own windows, for the windows of the downloads
+// the control keeps. A function not given leaves its figures in bytes, without a rate line.
+struct DownloadFigureTexts
+{
+    // Bytes done and in all: "1.00 MB of 3.00 MB".
+    std::function<QString(qint64 done, qint64 total)> doneOfTotal;
+    // Bytes done while the total is unknown: "512 Bytes".
+    std::function<QString(qint64 bytes)> size;
+    // The rate in bytes per millisecond and the seconds left, below 0 while unknown.
+    std::function<QString(double rate, qint64 secondsLeft)> rateAndTimeLeft;
 };
 
 } // namespace orv::webcontrol

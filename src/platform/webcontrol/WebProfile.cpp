@@ -337,6 +337,11 @@ void WebProfile::setSavePathChooser(SavePathChooser chooser)
     m_savePathChooser = std::move(chooser);
 }
 
+void WebProfile::setDownloadFigureTexts(DownloadFigureTexts texts)
+{
+    m_figureTexts = std::move(texts);
+}
+
 QList<QByteArray> WebProfile::cookieLines() const
 {
     return m_cookies->netscapeLines();
@@ -439,7 +444,7 @@ void WebProfile::keepDownload(QWebEngineDownloadRequest* download)
     download->setDownloadFileName(target.fileName());
     download->accept();
     // Kept above the browser's window, never behind it at the next click.
-    auto* window = new EngineDownloadWindow(download, saveAsOwner(download));
+    auto* window = new EngineDownloadWindow(download, saveAsOwner(download), m_figureTexts);
     const quint32 id = download->id();
     m_keptDownloads.insert(id, window);
     connect(window, &QObject::destroyed, this, [this, id] { m_keptDownloads.remove(id); });

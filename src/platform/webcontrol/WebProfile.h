@@ -90,6 +90,8 @@ public:
     void installSchemeHandler(const QByteArray& scheme, SchemeAnswer answer);
     void setDownloadHook(DownloadHook hook);
     void setSavePathChooser(SavePathChooser chooser);
+    // For the windows of downloads that start from now on.
+    void setDownloadFigureTexts(DownloadFigureTexts texts);
 
     // The engine's cookies as Netscape cookie-file lines, for transfers made outside the engine,
     // which send each only where it belongs. Any thread.
@@ -139,6 +141,7 @@ private:
     Interceptor* m_interceptor = nullptr;
     DownloadHook m_downloadHook;
     SavePathChooser m_savePathChooser;
+    DownloadFigureTexts m_figureTexts;
     CookieMirror* m_cookies = nullptr;
     // Downloads the control keeps, by the engine's id, with the window that shows each.
     QHash<quint32, QPointer<EngineDownloadWindow>> m_keptDownloads;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDataStream>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -20,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -86,6 +88,8 @@ private slots:
     void executingAButtonSendsItsCommand();
     void notifyHandlerTakesTheExecute();
     void comboEnterAndDropButtonNotify();
+    void closedComboKeysOnlyChoose_data();
+    void closedComboKeysOnlyChoose();
     void fillingTheListKeepsTheEditField_data();
     void fillingTheListKeepsTheEditField();
     void editEnterNotifies();
@@ -351,6 +355,68 @@ void TestCommandBars::comboEnterAndDropButtonNotify()
     QCOMPARE(seen.size(), 3);
     QCOMPARE(seen.at(2).code, NotifyExecute);
     QVERIFY(combo->editText().startsWith("http://example."));
+}
+
+// A key or the wheel moving through the closed list of a box only chooses the entry; the box
+// is executed by Enter or by an entry picked from the open list, never on the way.
+void TestCommandBars::closedComboKeysOnlyChoose_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("chosen");
+    for (const bool editable : {true, false}) {
+        const QString style = editable ? QStringLiteral("drop-down, ") : QStringLiteral("drop list, ");
+        QTest::newRow(qPrintable(style + "Up")) << editable << QStringLiteral("Up") << 0;
+        QTest::newRow(qPrintable(style + "Down")) << editable << QStringLiteral("Down") << 2;
+        QTest::newRow(qPrintable(style + "PageUp")) << editable << QStringLiteral("PgUp") << 0;
+        QTest::newRow(qPrintable(style + "Ctrl+PageDown")) << editable << QStringLiteral("Ctrl+PgDown") << 2;
+        QTest::newRow(qPrintable(style + "wheel")) << editable << QStringLiteral("wheel") << 2;
+    }
+    QTest::newRow("drop list, End") << false << QStringLiteral("End") << 2;
+    QTest::newRow("drop list, a letter") << false << QStringLiteral("C") << 2;
+}
+
+void TestCommandBars::closedComboKeysOnlyChoose()
+{
+    QFETCH(bool, editable);
+    QFETCH(QString, how);
+    QFETCH(int, chosen);
+    Frame frame;
+    QList<Notification> seen;
+    frame.bars->setNotifyHandler([&](int id, int code, Control* control) {
+        seen.append({id, code, control});
+        return true;
+    });
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame.window));
+    auto* combo = qobject_cast<ComboBoxControl*>(frame.bars->findControl(32776));
+    QVERIFY(combo);
+    combo->setEditable(editable);
+    for (const char* entry : {"alpha", "beta", "charlie"})
+        combo->addString(QString::fromLatin1(entry));
+    combo->setCurSel(1);
+    QComboBox* box = combo->comboBox();
+    box->setFocus();
+    QVERIFY(QApplication::focusWidget());
+
+    if (how == QLatin1String("wheel")) {
+        const QPointF at = box->rect().center();
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    } else {
+        const QKeyCombination key = QKeySequence::fromString(how)[0];
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    }
+    QCOMPARE(combo->curSel(), chosen);
+    QCOMPARE(combo->editText(), combo->string(chosen));
+    QCOMPARE(seen.size(), 0);
+
+    // Enter executes the box with the chosen entry.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.at(0).code, NotifyExecute);
+    QCOMPARE(combo->curSel(), chosen);
 }
 
 void TestCommandBars::editEnterNotifies()

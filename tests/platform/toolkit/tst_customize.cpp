@@ -345,6 +345,92 @@ private slots:
         QVERIFY(frame.standard->controlAt(2)->isVisible());
     }
 
+    // Buttons moved with the dialog, among a hidden one, one the user added and a run-time one:
+    // the bar shows them in the new order, and the next frame, which builds its bars in their
+    // first order (one of them only after the layout is loaded), comes back with it.
+    void dialogMovesButtonsAndTheOrderIsKept()
+    {
+        RegistryProfile registry;
+        const auto makeTabBar = [](Frame& frame) {
+            CommandBar* tabBar = frame.bars->addToolBar("Tab Bar", 191);
+            tabBar->addControl(ControlType::Button, 45277, "Panes", -1, true);
+            tabBar->addControl(ControlType::Button, 45283, "Tab Browser");
+            tabBar->addControl(ControlType::Button, 57041, "Recently Closed");
+            tabBar->addControl(ControlType::Button, 34014, "Quick Tabs");
+            return tabBar;
+        };
+        {
+            Frame frame;
+            CommandBar* tabBar = makeTabBar(frame);
+            frame.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+            frame.standard->controlAt(0)->setBeginGroup(true);
+            frame.standard->addControl(ControlType::Button, 145, "Full Screen");
+            CustomizeDialog dialog(frame.bars);
+            dialog.insertAllCommandsCategory();
+            QCOMPARE(items(dialog.controlList()), (QStringList{"Back", "New", "Back again", "Full Screen"}));
+            QVERIFY(!dialog.moveUpButton()->isEnabled());
+
+            // Full Screen to the front, New hidden, then Back after it; a copy of Forward added.
+            dialog.controlList()->setCurrentRow(3);
+            QVERIFY(dialog.moveUpButton()->isEnabled());
+            QVERIFY(!dialog.moveDownButton()->isEnabled());
+            for (int i = 0; i < 3; ++i)
+                dialog.moveUpButton()->click();
+            QCOMPARE(dialog.controlList()->currentRow(), 0);
+            QCOMPARE(items(dialog.controlList()), (QStringList{"Full Screen", "Back", "New", "Back again"}));
+            dialog.controlList()->item(2)->setCheckState(Qt::Unchecked);
+            dialog.controlList()->setCurrentRow(1);
+            dialog.moveDownButton()->click();
+            QCOMPARE(captions(frame.standard), (QStringList{"Full Screen", "New", "Back", "Back again"}));
+            dialog.categoryList()->setCurrentRow(0);
+            dialog.commandList()->setCurrentRow(dialog.commandList()->row(
+                dialog.commandList()->findItems("Forward", Qt::MatchExactly).value(0)));
+            dialog.targetBarBox()->setCurrentIndex(0);
+            dialog.addButton()->click();
+            dialog.controlList()->setCurrentRow(4);
+            dialog.moveUpButton()->click();
+            QCOMPARE(captions(frame.standard), (QStringList{"Full Screen", "New", "Back", "Forward", "Back again"}));
+            // What the bar shows follows, the group line travelling with its button.
+            QList<QAction*> shown = frame.standard->toolBar()->actions();
+            shown.removeIf([](const QAction* action) { return !action->isVisible(); });
+            QCOMPARE(shown.size(), 5);
+            QCOMPARE(shown.at(0)->text(), QString("Full Screen"));
+            QVERIFY(shown.at(1)->isSeparator());
+            QCOMPARE(shown.at(2)->text(), QString("Back"));
+            QCOMPARE(shown.at(3)->text(), QString("Forward"));
+            QCOMPARE(shown.at(4)->text(), QString("Back again"));
+
+            // The tab bar: Quick Tabs first among the bar's own buttons; the run-time button
+            // stays where the program puts it.
+            dialog.barList()->setCurrentRow(2);
+            QCOMPARE(items(dialog.controlList()), (QStringList{"Panes", "Tab Browser", "Recently Closed", "Quick Tabs"}));
+            dialog.controlList()->setCurrentRow(3);
+            dialog.moveUpButton()->click();
+            dialog.moveUpButton()->click();
+            QCOMPARE(captions(tabBar), (QStringList{"Panes", "Quick Tabs", "Tab Browser", "Recently Closed"}));
+            QVERIFY(frame.bars->saveState(registry.store, "CommandBarsv2"));
+        }
+        Frame frame;
+        frame.standard->controlAt(0)->setBeginGroup(true);
+        frame.standard->addControl(ControlType::Button, 145, "Full Screen");
+        QVERIFY(frame.bars->loadState(registry.store, "CommandBarsv2"));
+        QCOMPARE(captions(frame.standard), (QStringList{"Full Screen", "New", "Back", "Forward", "Back again"}));
+        QVERIFY(!frame.standard->controlAt(1)->isVisible());
+        QVERIFY(frame.standard->controlAt(3)->isUserAdded());
+        CommandBar* tabBar = makeTabBar(frame);
+        QCOMPARE(captions(tabBar), (QStringList{"Panes", "Quick Tabs", "Tab Browser", "Recently Closed"}));
+
+        // Saved again unchanged, loaded again: the same bars.
+        QVERIFY(frame.bars->saveState(registry.store, "CommandBarsv2"));
+        Frame again;
+        again.standard->controlAt(0)->setBeginGroup(true);
+        again.standard->addControl(ControlType::Button, 145, "Full Screen");
+        QVERIFY(again.bars->loadState(registry.store, "CommandBarsv2"));
+        QCOMPARE(captions(again.standard), (QStringList{"Full Screen", "New", "Back", "Forward", "Back again"}));
+        QCOMPARE(captions(makeTabBar(again)), (QStringList{"Panes", "Quick Tabs", "Tab Browser", "Recently Closed"}));
+    }
+
     // Two buttons of one name (a command and a menu called alike) are told apart by their icons.
     void buttonsOfOneNameShowTheirIcons()
     {
