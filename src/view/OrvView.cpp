@@ -644,11 +644,16 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
     // the way of Save Target As, which fetches ftp: files; a page's script gets nothing.
     if (info.url.scheme().compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0) {
         *cancel = true;
-        if (info.userInitiated) {
-            // Nothing modal inside the engine's event.
+        if (info.userInitiated || info.topLevel) {
+            // Nothing modal inside the engine's event; the opener of a typed address shows it
+            // once the navigation returns, so the tab's page is shown again after that.
             QPointer<COrvView> self(this);
-            QTimer::singleShot(0, this, [self, url] {
-                if (self)
+            const bool save = info.userInitiated;
+            const bool topLevel = info.topLevel;
+            QTimer::singleShot(0, this, [self, url, save, topLevel] {
+                if (self && topLevel)
+                    self->KeepPageForRefusedAddress(url);
+                if (self && save)
                     self->SaveLinkTarget(url);
             });
         }
@@ -807,6 +812,19 @@ void COrvView::OnDownloadComplete()
     }
     if (CBrowserViewHost* host = BrowserViewHost())
         host->RefreshTabThumbnail(this);
+}
+
+void COrvView::KeepPageForRefusedAddress(const QString& url)
+{
+    // The tab stays on its page: the tab and the box name it again, never the address with the
+    // password it may hold.
+    QString location = m_pBrowser->LocationURL();
+    if (location.isEmpty())
+        location = QUrl(url).toString(QUrl::RemovePassword);
+    if (COrvDoc* doc = GetOrvDoc())
+        doc->SetUrl(location);
+    if (m_bActive)
+        setAddressBarText(location);
 }
 
 void COrvView::EndLoadWithoutDocument()

@@ -261,6 +261,8 @@ private:
     // The load ended without a document of its own (a reply without content): the tab shows its
     // page as before.
     void EndLoadWithoutDocument();
+    // An address the tab does not load (an ftp: one) leaves the tab and the box on its page.
+    void KeepPageForRefusedAddress(const QString& url);
     // The tab's history as the last top-level navigation found it.
     TabHistory m_historyBeforeNavigation;
     // The address of the page that failed to load and whose error page the tab shows; it is in

@@ -927,9 +927,12 @@ private slots:
                      qPrintable(boxes.last().text));
             QCOMPARE(theDownloadManager.GetCount(), 0);
         }
-        // The tab stays on its page, its load over; the box lists the address without the password.
+        // The tab stays on its page, its load over, and the box shows that page again (the tab
+        // keeps no password either); the box's list has the address without the password.
         QCOMPARE(view->GetBrowserApp()->LocationURL(), page.toString());
         QCOMPARE(view->m_strNavigatingUrl, page.toString());
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), page.toString());
+        QCOMPARE(GetAddressCombo()->lineEdit()->text(), page.toString());
         QVERIFY(refreshShown(run));
         if (typed)
             QCOMPARE(GetAddressCombo()->string(0), shown);
