@@ -148,6 +148,8 @@ void CDM_Info::Run()
                 CFTPTransferer::m_strHost = FtpHostFromUrl(CHttpDownloader::m_strUrl);
                 CFTPTransferer::m_nPort = TakeFtpPort(CFTPTransferer::m_strHost);
                 CFTPTransferer::m_strRemotePath = FtpPathFromUrl(CHttpDownloader::m_strUrl);
+                FtpLoginFromUrl(CHttpDownloader::m_strUrl, CFTPTransferer::m_strUserName,
+                                CFTPTransferer::m_strPassword);
                 CFTPTransferer::m_strLocalFile = path;
                 CFTPTransferer::Transfer();
             } else {

@@ -274,36 +274,75 @@ QString NameFromUrl(const QString& address)
 }
 
 namespace {
-void SplitFtpAddress(const QString& address, QString& host, QString& path)
+// "ftp://authority/path": the authority holds the login, the host and the port.
+void SplitFtpAddress(const QString& address, QString& authority, QString& path)
 {
     const QString rest = address.mid(6);
     qsizetype cut = rest.indexOf(u'\\');
     if (cut < 0)
         cut = rest.indexOf(u'/');
     if (cut < 0 || rest.size() <= 1) {
-        host = rest;
+        authority = rest;
         path = rest;
         path.replace(u'\\', u'/');
         return;
     }
-    host = rest.left(cut);
+    authority = rest.left(cut);
     path = rest.mid(cut + 1);
     path.replace(u'\\', u'/');
+}
+
+// Where the login ends in an authority ("ann:pw@host:2121"): its last "@", -1 without one.
+qsizetype LoginEnd(const QString& authority)
+{
+    return authority.lastIndexOf(u'@');
 }
 } // namespace
 
 QString FtpHostFromUrl(const QString& address)
 {
-    QString host, path;
-    SplitFtpAddress(address, host, path);
-    return host;
+    QString authority, path;
+    SplitFtpAddress(address, authority, path);
+    return authority.mid(LoginEnd(authority) + 1);
 }
 
 QString FtpPathFromUrl(const QString& address)
 {
-    QString host, path;
-    SplitFtpAddress(address, host, path);
+    QString authority, path;
+    SplitFtpAddress(address, authority, path);
     return DecodedAddressPart(path);
+}
+
+bool FtpLoginFromUrl(const QString& address, QString& user, QString& password)
+{
+    user.clear();
+    password.clear();
+    if (!address.startsWith(QLatin1String("ftp:")))
+        return false;
+    QString authority, path;
+    SplitFtpAddress(address, authority, path);
+    const qsizetype end = LoginEnd(authority);
+    if (end < 0)
+        return false;
+    const QString login = authority.left(end);
+    const qsizetype colon = login.indexOf(u':');
+    user = DecodedAddressPart(colon < 0 ? login : login.left(colon));
+    password = colon < 0 ? QString() : DecodedAddressPart(login.mid(colon + 1));
+    return true;
+}
+
+QString FtpAddressWithoutPassword(const QString& address)
+{
+    if (!address.startsWith(QLatin1String("ftp:")))
+        return address;
+    QString authority, path;
+    SplitFtpAddress(address, authority, path);
+    const qsizetype end = LoginEnd(authority);
+    const qsizetype colon = end < 0 ? -1 : authority.left(end).indexOf(u':');
+    if (colon < 0)
+        return address;
+    // The authority starts right after "ftp://".
+    return address.left(6 + colon) + address.mid(6 + end);
 }
 
 WORD TakeFtpPort(QString& host)

@@ -69,10 +69,15 @@ QString DecodedAddressPart(const QString& text);
 // Local file name of an address: the last segment of its path (after the last "/", or "\"),
 // decoded; never its query or fragment. An encoded "/" in the segment stays in the name as "_".
 QString NameFromUrl(const QString& address);
-// Host and path of an "ftp://" address; a user or port written into it stays part of the host.
+// Host (with the port written after it) and path of an "ftp://" address, without its login.
 // The path is decoded: the transfer encodes it again.
 QString FtpHostFromUrl(const QString& address);
 QString FtpPathFromUrl(const QString& address);
+// The login written into such an address ("ftp://ann:pw@host/"), decoded; false without one.
+bool FtpLoginFromUrl(const QString& address, QString& user, QString& password);
+// The address without the password written into it, to be shown or stored; other addresses as
+// they stand.
+QString FtpAddressWithoutPassword(const QString& address);
 // The port written after such a host ("host:2121"), taken off it; 21 when none is written. A
 // host with a user name, or a port that is no number from 1 to 65535, stays as it is.
 WORD TakeFtpPort(QString& host);

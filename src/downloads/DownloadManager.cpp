@@ -73,6 +73,10 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
 {
     const FrameSettings& settings = g_Settings;
     auto record = std::make_shared<CUrl>();
+    // The window shows the address and the lists keep it: a password written into it is not.
+    QString user;
+    if (FtpLoginFromUrl(url, user, record->m_strPassword))
+        url = FtpAddressWithoutPassword(url);
     record->m_strUrl = url;
     // The name becomes a file in the target folder: one safe path component, never a list file.
     record->m_strName = SafeDownloadName(name.isEmpty() ? NameFromUrl(url) : name);
@@ -616,6 +620,10 @@ void CDM::ProcessQueue()
             CFTPTransferer::m_strHost = FtpHostFromUrl(item->m_strUrl);
             CFTPTransferer::m_nPort = TakeFtpPort(CFTPTransferer::m_strHost);
             CFTPTransferer::m_strRemotePath = FtpPathFromUrl(item->m_strUrl);
+            // The login written into the address; without one, anonymous.
+            FtpLoginFromUrl(item->m_strUrl, CFTPTransferer::m_strUserName, CFTPTransferer::m_strPassword);
+            if (!item->m_strPassword.isEmpty())
+                CFTPTransferer::m_strPassword = item->m_strPassword;
             CFTPTransferer::m_strLocalFile = path;
         } else {
             CHttpDownloader::m_strUrl = item->m_strUrl;

@@ -61,7 +61,8 @@ struct WrittenMark
 class CUrl
 {
 public:
-    QString m_strUrl;
+    QString m_strUrl;      // shown and stored: an ftp address's password is never in it
+    QString m_strPassword; // the password that address held; kept in memory only
     QString m_strName;   // local file name, one path component
     QString m_strFolder; // target folder, without trailing separator
     std::atomic<int> m_nState{DOWNLOAD_READY};

@@ -300,7 +300,9 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
     }
     if (message == WM_MBUTTONDOWN) {
         // The address under the pointer at the press; the tab strip handles its own clicks.
-        const QString text = m_wndStatusBar && m_wndStatusBar->paneCount() > 0 ? m_wndStatusBar->paneText(0) : QString();
+        QString text = m_wndStatusBar && m_wndStatusBar->paneCount() > 0 ? m_wndStatusBar->paneText(0) : QString();
+        if (const auto* view = dynamic_cast<const COrvView*>(GetActiveTabView()))
+            text = view->StatusLink(text);
         orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
         auto* target = qobject_cast<QWidget*>(pMsg->hwnd);
         if (workspace && target && (target == workspace->tabBar() || workspace->tabBar()->isAncestorOf(target)))

@@ -48,6 +48,10 @@ AddressEnterAction ResolveAddressEnter(const QString& typed, const QList<Address
     else if (!text.startsWith(QLatin1Char('\\')))
         text.prepend(QLatin1String("http://"));
     action.url = text;
+    // The list is shown: a password written into the address stays out of it.
+    const QUrl withLogin(text, QUrl::StrictMode);
+    if (withLogin.isValid() && !withLogin.password().isEmpty())
+        text = withLogin.toString(QUrl::RemovePassword);
     action.listEntry = text.endsWith(QLatin1Char('/')) ? text.chopped(1) : text;
     return action;
 }

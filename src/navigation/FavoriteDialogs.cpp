@@ -464,6 +464,8 @@ BOOL CDlgOrganizeFavorites::OnInitDialog()
     CDialog::OnInitDialog();
     if (m_pTree) {
         m_pTree->SetRootFolder(m_strFolder);
+        // Organizing opens nothing: a click selects what Rename, Delete or a drag act on.
+        m_pTree->m_bAllowOpen = false;
         m_pTree->m_bAllowRename = m_pTree->m_bAllowDelete = m_pTree->m_bAllowCreateFolder = true;
         m_pTree->m_bAllowDragDrop = true;
         m_pTree->InitTree();

@@ -132,7 +132,7 @@ private:
     CFileTreeCtrl* m_pTree = nullptr;
 };
 
-// Our Organize Favorites: the Favorites folder's tree with every edit allowed.
+// Our Organize Favorites: the Favorites folder's tree with every edit allowed; it opens no favorite.
 class CDlgOrganizeFavorites : public CDialog
 {
 public:

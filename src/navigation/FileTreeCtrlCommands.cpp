@@ -22,6 +22,10 @@ bool CFileTreeCtrl::IsCommandEnabled(int id) const
     switch (id) {
     case ID_TREE_OPEN_CURRENT_TAB:
     case ID_TREE_OPEN_NEW_TAB:
+        // A tree that opens nothing (Organize Favorites) offers no open entries that do nothing.
+        if (!m_bFeedMode && !m_bAllowOpen)
+            return false;
+        [[fallthrough]];
     case ID_FEED_UPDATE:
         if (!item)
             return false;
@@ -205,6 +209,11 @@ void CFileTreeCtrl::keyPressEvent(QKeyEvent* event)
         QTreeWidgetItem* item = currentItem();
         const QRect rect = item ? visualItemRect(item) : QRect();
         ShowContextMenu(viewport()->mapToGlobal(rect.isValid() ? rect.center() : QPoint()));
+        return;
+    }
+    // Keys the label editor leaves (its Enter and Esc) end the edit, never run a command.
+    if (state() == QAbstractItemView::EditingState) {
+        QTreeWidget::keyPressEvent(event);
         return;
     }
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -639,6 +639,26 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
         *cancel = true;
         return;
     }
+    // The engine has no FTP: left to it, a clicked ftp: link goes to another program with its
+    // login on the command line, and a typed one goes nowhere. Either, as the user's own, takes
+    // the way of Save Target As, which fetches ftp: files; a page's script gets nothing.
+    if (info.url.scheme().compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0) {
+        *cancel = true;
+        if (info.userInitiated || info.topLevel) {
+            // Nothing modal inside the engine's event; the opener of a typed address shows it
+            // once the navigation returns, so the tab's page is shown again after that.
+            QPointer<COrvView> self(this);
+            const bool save = info.userInitiated;
+            const bool topLevel = info.topLevel;
+            QTimer::singleShot(0, this, [self, url, save, topLevel] {
+                if (self && topLevel)
+                    self->KeepPageForRefusedAddress(url);
+                if (self && save)
+                    self->SaveLinkTarget(url);
+            });
+        }
+        return;
+    }
     const bool scriptOrMail = url.contains(QLatin1String("mailto:")) || url.contains(QLatin1String("javascript:"));
 
     // A locked tab keeps its page: a link followed just after a click opens in another tab. Tested
@@ -794,6 +814,19 @@ void COrvView::OnDownloadComplete()
         host->RefreshTabThumbnail(this);
 }
 
+void COrvView::KeepPageForRefusedAddress(const QString& url)
+{
+    // The tab stays on its page: the tab and the box name it again, never the address with the
+    // password it may hold.
+    QString location = m_pBrowser->LocationURL();
+    if (location.isEmpty())
+        location = QUrl(url).toString(QUrl::RemovePassword);
+    if (COrvDoc* doc = GetOrvDoc())
+        doc->SetUrl(location);
+    if (m_bActive)
+        setAddressBarText(location);
+}
+
 void COrvView::EndLoadWithoutDocument()
 {
     // No document completion comes for it, and the tab's page stays.
@@ -848,10 +881,21 @@ void COrvView::OnCommandStateChange(LONG command, bool enable)
 
 void COrvView::OnStatusTextChange(const QString& text)
 {
+    // A password written into a link is not shown; the link's commands still take it whole.
+    const QUrl link(text, QUrl::StrictMode);
+    const bool secret = link.isValid() && !link.password().isEmpty();
+    m_strHoveredLink = secret ? text : QString();
     if (!IsActiveTabView())
         return;
     if (orv::toolkit::StatusBar* bar = statusBar(); bar && bar->paneCount() > 0)
-        bar->setPaneText(0, text);
+        bar->setPaneText(0, secret ? link.toString(QUrl::RemovePassword) : text);
+}
+
+QString COrvView::StatusLink(const QString& shown) const
+{
+    if (!m_strHoveredLink.isEmpty() && QUrl(m_strHoveredLink).toString(QUrl::RemovePassword) == shown)
+        return m_strHoveredLink;
+    return shown;
 }
 
 void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info)
@@ -1059,7 +1103,7 @@ bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontr
     // the engine's event is over.
     if (m_bVideoView && m_bVideoPageShown)
         return true;
-    const QString link = statusBar() && statusBar()->paneCount() > 0 ? statusBar()->paneText(0) : QString();
+    const QString link = StatusLink(statusBar() && statusBar()->paneCount() > 0 ? statusBar()->paneText(0) : QString());
     QPointer<COrvView> self(this);
     QTimer::singleShot(0, this, [self, context, link] {
         if (self)
@@ -1119,6 +1163,8 @@ bool COrvView::PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event)
             RememberClick(mouse->position().toPoint(), false);
             mouseMessage = 516; // WM_RBUTTONDOWN
         } else if (mouse->button() == Qt::MiddleButton) {
+            // The user's own click, as a left one: the tab a link opens with it passes the pop-up rule.
+            RememberClick(mouse->position().toPoint(), true);
             mouseMessage = 519; // WM_MBUTTONDOWN
         }
         break;

@@ -100,6 +100,10 @@ public:
     // The label's detail text ("Secure connection to " and the owner); empty without an owner.
     static QString SecurityTextOf(const QString& owner);
 
+    // The address the status bar's text stands for: the hovered link itself, password included,
+    // where the bar shows it without; any other text as it stands.
+    QString StatusLink(const QString& shown) const;
+
     // The tick clock of the click-timing rule (milliseconds, 32 bits, wrapping); tests replace it.
     static void SetTickClock(std::function<DWORD()> clock);
     static DWORD TickCount();
@@ -231,6 +235,8 @@ private:
     // The page's context menu at the context's point; link is the status bar's text.
     void ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, const QString& link);
     void RunContextCommand(int id, const QString& link);
+    // Save Target As: the link to the Download Manager's queue, or the user is told why not.
+    void SaveLinkTarget(const QString& link);
     void RunContextSearch(int id);
     void GoToHistoryUrl(const QString& url);
     void ResetSafety();
@@ -255,12 +261,16 @@ private:
     // The load ended without a document of its own (a reply without content): the tab shows its
     // page as before.
     void EndLoadWithoutDocument();
+    // An address the tab does not load (an ftp: one) leaves the tab and the box on its page.
+    void KeepPageForRefusedAddress(const QString& url);
     // The tab's history as the last top-level navigation found it.
     TabHistory m_historyBeforeNavigation;
     // The address of the page that failed to load and whose error page the tab shows; it is in
     // no history, yet the tab goes to the closed tabs with it.
     QString m_strFailedUrl;
     std::unique_ptr<CPageThumbnail> m_pThumbnail;
+    // The hovered link as the page gives it, when the status bar shows it without its password.
+    QString m_strHoveredLink;
 };
 
 // True when the address contains an entry of the pop-up site list (exact case, list order).

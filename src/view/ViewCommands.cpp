@@ -446,25 +446,7 @@ void COrvView::RunContextCommand(int id, const QString& link)
         return;
     }
     if (id == ID_SAVE_LINK_TARGET) {
-        if (link.isEmpty())
-            return;
-        // The queue takes links only while the Download Manager is in use; otherwise the engine's
-        // own download asks where to save and shows its window, never nothing at all.
-        if (g_Settings.DownloadsUseDM) {
-            if (host)
-                host->QueueDownload(link, QString());
-        } else if (!EngineFetches(link)) {
-            // The engine's download would drop the link without a word (an ftp: one): the user
-            // is told, and the page stays.
-            ::MessageBox(this,
-                         QStringLiteral("This link cannot be fetched here:\n%1\n\nThe Download Manager saves links "
-                                        "of this kind: turn on \"Use internal Download Manager\" in Options, "
-                                        "Download Manager.")
-                             .arg(link),
-                         QStringLiteral("Orvella"), MB_OK | MB_ICONINFORMATION);
-        } else if (m_pBrowser) {
-            m_pBrowser->DownloadLink(link);
-        }
+        SaveLinkTarget(link);
         return;
     }
     if (id == ID_SAVE_IMAGE || id == ID_COPY_IMAGE) {
@@ -486,6 +468,42 @@ void COrvView::RunContextCommand(int id, const QString& link)
     }
     if (id > 0)
         SendMessage(WM_COMMAND, WPARAM(id));
+}
+
+void COrvView::SaveLinkTarget(const QString& link)
+{
+    if (link.isEmpty())
+        return;
+    CBrowserViewHost* host = BrowserViewHost();
+    const QUrl address(link);
+    // Shown without the password a link may hold.
+    const QString shown = address.toString(QUrl::RemovePassword);
+    if (address.scheme().compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0 && address.fileName().isEmpty()) {
+        // No file to queue: the engine shows no FTP folders either.
+        ::MessageBox(this,
+                     QStringLiteral("This address names an FTP folder, which cannot be shown here:\n%1\n\nThe "
+                                    "Download Manager fetches the files in it: give the address of a file.")
+                         .arg(shown),
+                     QStringLiteral("Orvella"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The queue takes links only while the Download Manager is in use; otherwise the engine's
+    // own download asks where to save and shows its window, never nothing at all.
+    if (g_Settings.DownloadsUseDM) {
+        if (host)
+            host->QueueDownload(link, QString());
+    } else if (!EngineFetches(link)) {
+        // The engine's download would drop the address without a word (an ftp: one): the user
+        // is told, and the page stays.
+        ::MessageBox(this,
+                     QStringLiteral("This address cannot be fetched here:\n%1\n\nThe Download Manager saves "
+                                    "addresses of this kind: turn on \"Use internal Download Manager\" in Options, "
+                                    "Download Manager.")
+                         .arg(shown),
+                     QStringLiteral("Orvella"), MB_OK | MB_ICONINFORMATION);
+    } else if (m_pBrowser) {
+        m_pBrowser->DownloadLink(link);
+    }
 }
 
 void COrvView::RunContextSearch(int id)

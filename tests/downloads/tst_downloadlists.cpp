@@ -80,7 +80,7 @@ private slots:
         QTest::newRow("path") << "ftp://host/dir/file.zip" << "host" << "dir/file.zip";
         QTest::newRow("host only") << "ftp://host" << "host" << "host";
         QTest::newRow("backslashes") << "ftp://host\\dir\\f.zip" << "host" << "dir/f.zip";
-        QTest::newRow("user and port stay in the host") << "ftp://ann@host:2121/f.zip" << "ann@host:2121" << "f.zip";
+        QTest::newRow("login out of the host, port kept") << "ftp://ann:pw@host:2121/f.zip" << "host:2121" << "f.zip";
         QTest::newRow("encoded path") << "ftp://host/my%20dir/%C3%A9.zip" << "host" << QStringLiteral("my dir/\u00e9.zip");
     }
     void ftpHostAndPath()
@@ -90,6 +90,38 @@ private slots:
         QFETCH(QString, path);
         QCOMPARE(FtpHostFromUrl(address), host);
         QCOMPARE(FtpPathFromUrl(address), path);
+    }
+
+    // The login written into an ftp address, decoded; the address without its password.
+    void ftpLogin_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("withoutPassword");
+        QTest::newRow("none") << "ftp://host:2121/f.zip" << false << "" << "" << "ftp://host:2121/f.zip";
+        QTest::newRow("user") << "ftp://ann@host/f.zip" << true << "ann" << "" << "ftp://ann@host/f.zip";
+        QTest::newRow("user and password") << "ftp://ann:pw@host:2121/d/f.zip" << true << "ann" << "pw"
+                                           << "ftp://ann@host:2121/d/f.zip";
+        QTest::newRow("encoded, with an @") << "ftp://a%20n:p%40w:x@host/f.zip" << true << "a n" << "p@w:x"
+                                            << "ftp://a%20n@host/f.zip";
+        QTest::newRow("no path") << "ftp://ann:pw@host" << true << "ann" << "pw" << "ftp://ann@host";
+        QTest::newRow("other schemes as they stand") << "http://ann:pw@host/" << false << "" << "" << "http://ann:pw@host/";
+    }
+    void ftpLogin()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, given);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, withoutPassword);
+        QString gotUser = QStringLiteral("x");
+        QString gotPassword = QStringLiteral("x");
+        QCOMPARE(FtpLoginFromUrl(address, gotUser, gotPassword), given);
+        QCOMPARE(gotUser, user);
+        QCOMPARE(gotPassword, password);
+        QCOMPARE(FtpAddressWithoutPassword(address), withoutPassword);
     }
 
     void ftpPortIsTakenOffTheHost_data()

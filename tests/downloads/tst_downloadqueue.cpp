@@ -629,6 +629,69 @@ private slots:
         QCOMPARE(wrongSent, 1);
     }
 
+    // A company server offers Negotiate beside its Basic realm, in either order. Negotiate takes
+    // no login: the page's login of that server and realm, or the one asked for in the realm's
+    // name, answers the Basic challenge. Another realm is asked for in its own name first.
+    void loginOfAServerThatAlsoOffersNegotiate_data()
+    {
+        QTest::addColumn<QByteArrayList>("challenges"); // the 401's WWW-Authenticate headers, in order
+        QTest::addColumn<bool>("pageLogin");            // the page was given ann's login for "Corp"
+        QTest::addColumn<QStringList>("asked");         // the realms the questions name
+        const QByteArray corp = "Basic realm=\"Corp\"";
+        QTest::newRow("Negotiate first, the page's login")
+            << QByteArrayList{"Negotiate", corp} << true << QStringList();
+        QTest::newRow("Negotiate last, the page's login")
+            << QByteArrayList{corp, "Negotiate"} << true << QStringList();
+        QTest::newRow("Negotiate first, asked for") << QByteArrayList{"Negotiate", corp} << false << QStringList{"Corp"};
+        QTest::newRow("another realm asks in its own name")
+            << QByteArrayList{"Negotiate", "Basic realm=\"Other\""} << true << QStringList{"Other"};
+    }
+    void loginOfAServerThatAlsoOffersNegotiate()
+    {
+        QFETCH(QByteArrayList, challenges);
+        QFETCH(bool, pageLogin);
+        QFETCH(QStringList, asked);
+        const QByteArray login = "Basic " + QByteArray("ann:pw").toBase64();
+        HttpServer server;
+        server.route(QStringLiteral("/report.bin"), [challenges, login](const orvtest::HttpRequest& request) {
+            if (request.header("Authorization") == login)
+                return HttpResponse::generated(7000);
+            HttpResponse asking = HttpResponse::withStatus(401, "login");
+            for (const QByteArray& challenge : challenges)
+                asking.withHeader("WWW-Authenticate", challenge);
+            return asking;
+        });
+        Fixture f;
+        const QString authority = server.authority();
+        if (pageLogin) {
+            f.engine.CHttpDownloader::m_knownLogins = [authority](const QUrl& at, const QString& realm, QString& user,
+                                                                  QString& password) {
+                if (at.authority() != authority || realm != QLatin1String("Corp"))
+                    return false;
+                user = QStringLiteral("ann");
+                password = QStringLiteral("pw");
+                return true;
+            };
+        }
+        QVERIFY(f.add(server.url(QStringLiteral("/report.bin"))));
+        LoginAnswers answered({QStringLiteral("ann:pw")});
+        QVERIFY(f.run());
+
+        QVERIFY2(answered.shown.size() == asked.size(), qPrintable(answered.shown.join(u'|')));
+        for (qsizetype i = 0; i < asked.size(); ++i)
+            QVERIFY2(answered.shown.at(i).contains(u'"' + asked.at(i) + u'"')
+                         && !answered.shown.at(i).contains(QStringLiteral("refused")),
+                     qPrintable(answered.shown.at(i)));
+        QCOMPARE(f.engine.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(GeneratedContent::checkFile(f.path(QStringLiteral("report.bin")), 7000), QString());
+        // Sent once, in answer to its realm's challenge: to another realm only once asked in its
+        // name (the server takes it there, or the question would not have come).
+        int sent = 0;
+        for (const orvtest::HttpRequest& request : server.requests())
+            sent += request.header("Authorization") == login ? 1 : 0;
+        QCOMPARE(sent, 1);
+    }
+
     // The item's address redirects to another server, which asks for a login: the question names
     // that server, the login goes there only and the item completes. A first server that asks
     // after the redirection, to harvest the login, never gets it: it is asked for in its own name.

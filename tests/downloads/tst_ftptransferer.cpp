@@ -127,7 +127,9 @@ private slots:
         QCOMPARE(QFileInfo(existing).size(), qint64(0));
     }
 
-    void userOrPortInTheAddressDoesNotConnect_data()
+    // The host field is a host name: text with a login or a port in it is no host to connect to
+    // (the queue takes both out of the address first).
+    void loginOrPortInTheHostFieldDoesNotConnect_data()
     {
         QTest::addColumn<QString>("host");
         QTest::newRow("port") << QStringLiteral("127.0.0.1:%1");
@@ -135,16 +137,14 @@ private slots:
         QTest::newRow("user and port") << QStringLiteral("anonymous:pw@127.0.0.1:%1");
     }
 
-    void userOrPortInTheAddressDoesNotConnect()
+    void loginOrPortInTheHostFieldDoesNotConnect()
     {
         QFETCH(QString, host);
         FtpServer server;
         QVERIFY(server.isRunning());
         server.addGeneratedFile(QStringLiteral("f.bin"), 1000);
-        const QString authority = host.contains(QStringLiteral("%1")) ? host.arg(server.port()) : host;
-        const QString address = QStringLiteral("ftp://") + authority + QStringLiteral("/f.bin");
         RecordingTransferer ftp;
-        ftp.m_strHost = FtpHostFromUrl(address);
+        ftp.m_strHost = host.contains(QStringLiteral("%1")) ? host.arg(server.port()) : host;
         ftp.m_strRemotePath = QStringLiteral("f.bin");
         ftp.m_nPort = server.port();
         ftp.m_strLocalFile = m_dir.filePath(QStringLiteral("pinned.bin"));
@@ -263,21 +263,26 @@ private slots:
         engine.SetWindow(nullptr);
     }
 
-    // The server's port written in a queued address is the one connected to; a user name written
-    // there is not taken (the address does not connect), and nothing is asked of the server.
-    void queuedAddressWithAPort_data()
+    // A queued address's port and login are the ones used: the server is logged into with them
+    // (anonymously without one). The password is in neither the window's record nor the list.
+    void queuedAddressWithItsLoginAndPort_data()
     {
-        QTest::addColumn<QString>("authority");
-        QTest::addColumn<bool>("fetched");
-        QTest::newRow("port") << QStringLiteral("127.0.0.1:%1") << true;
-        QTest::newRow("user and port") << QStringLiteral("anonymous@127.0.0.1:%1") << false;
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("user"); // as the server's log names it; empty: it failed
+        QTest::newRow("port") << QString() << QStringLiteral("anonymous");
+        QTest::newRow("login and port") << QStringLiteral("ann:s%40cret@") << QStringLiteral("ann");
+        QTest::newRow("wrong password") << QStringLiteral("ann:wrong@") << QString();
     }
-    void queuedAddressWithAPort()
+    void queuedAddressWithItsLoginAndPort()
     {
-        QFETCH(QString, authority);
-        QFETCH(bool, fetched);
-        FtpServer server;
-        QVERIFY(server.isRunning());
+        QFETCH(QString, login);
+        QFETCH(QString, user);
+        orvtest::FtpServerOptions options;
+        options.user = QStringLiteral("ann");
+        options.password = QStringLiteral("s@cret");
+        options.alsoAnonymous = true;
+        FtpServer server(QString(), options);
+        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
         server.addGeneratedFile(QStringLiteral("p.bin"), 7000);
         QTemporaryDir folder;
         g_Settings = FrameSettings();
@@ -288,22 +293,33 @@ private slots:
         RecordingFrame frame;
         engine.SetWindow(&window);
         engine.SetNotifyWindow(&frame);
-        const QString address = QStringLiteral("ftp://") + authority.arg(server.port()) + QStringLiteral("/p.bin");
+        const QString hostAndPath = QStringLiteral("127.0.0.1:%1/p.bin").arg(server.port());
+        const QString address = QStringLiteral("ftp://") + login + hostAndPath;
         QVERIFY(engine.AddDownload(address, QString(), QString(), 0, false, false));
+        const QString kept = engine.GetItem(0)->m_strUrl;
+        const QString userPart = login.isEmpty() ? QString() : login.section(u':', 0, 0) + u'@';
+        QCOMPARE(kept, QStringLiteral("ftp://") + userPart + hostAndPath);
         engine.StartQueue(0);
         QVERIFY(QTest::qWaitFor([&] { return frame.queueEnded == 1; }, 60000));
         engine.WaitForWorker();
-        if (fetched) {
+        if (!user.isEmpty()) {
             QCOMPARE(engine.GetFailure(0), QString());
             QCOMPARE(engine.GetState(0), int(DOWNLOAD_COMPLETED));
             QCOMPARE(GeneratedContent::checkFile(folder.filePath(QStringLiteral("p.bin")), 7000), QString());
+            QVERIFY2(server.commands().contains(QStringLiteral("USER ") + user), qPrintable(server.commands().join(u',')));
             QVERIFY(AnyStartsWith(server.commands(), QStringLiteral("RETR")));
         } else {
+            // Refused: it says so, and leaves no file.
             QCOMPARE(engine.GetState(0), int(DOWNLOAD_STOPPED));
             QVERIFY(!engine.GetFailure(0).isEmpty());
-            QVERIFY(server.commands().isEmpty());
+            QVERIFY(!AnyStartsWith(server.commands(), QStringLiteral("RETR")));
             QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("p.bin"))));
         }
+        engine.SaveDownloadList();
+        QFile list(DownloadListPath(folder.path()));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray written = list.readAll();
+        QVERIFY2(written.contains(kept.toUtf8()) && !written.contains("cret") && !written.contains("wrong"), written.constData());
         engine.SetWindow(nullptr);
     }
 

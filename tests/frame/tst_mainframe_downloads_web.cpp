@@ -3,6 +3,7 @@
 // the control saves the file itself and shows its own window.
 
 #include "BrowserTestKit.h"
+#include "FtpServer.h"
 #include "GeneratedContent.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
@@ -17,6 +18,7 @@
 #include "downloads/Url.h"
 #include "frame/MainFrame.h"
 #include "frame/PT_StatusBar.h"
+#include "navigation/ComboBoxURL.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
 #include "view/OrvDoc.h"
@@ -797,8 +799,7 @@ private slots:
             return;
 
         if (manager) {
-            // Queued as an FTP item under the path's name; the queue fetches it over FTP (from
-            // the standard port: a port written into the address does not connect).
+            // Queued as an FTP item under the path's name; the queue fetches it over FTP.
             QCOMPARE(theDownloadManager.GetCount(), 1);
             QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, link);
             QCOMPARE(theDownloadManager.GetItem(0)->m_strName, QStringLiteral("data.zip"));
@@ -812,6 +813,128 @@ private slots:
         QTest::qWait(500);
         QVERIFY(!engineAsked);
         QCOMPARE(view->GetBrowserApp()->LocationURL(), page.toString());
+    }
+
+    // Save Target As from the menu of a right click on an ftp: link that holds a login and a
+    // port: the queue logs in with that login at that port and the file lands in the folder. The
+    // password is in nothing shown or written: the status bar, the window's list, the list file.
+    void saveTargetOfAnFtpLinkWithItsLogin()
+    {
+        orvtest::FtpServer::Options options;
+        options.user = QStringLiteral("ann");
+        options.password = QStringLiteral("s3cret");
+        orvtest::FtpServer ftp({}, options);
+        QVERIFY2(ftp.isRunning(), qPrintable(ftp.errorString()));
+        ftp.addGeneratedFile(QStringLiteral("pub/login.bin"), 30000);
+        const QByteArray link = "ftp://ann:s3cret@127.0.0.1:" + QByteArray::number(ftp.port()) + "/pub/login.bin";
+        m_server.addPage(QStringLiteral("/ftp.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>FTP</title></head><body>"
+                         "<a id=link href=\"" + link + "\" style=\"display:block;width:200px;height:60px\">data</a>"
+                         "</body></html>");
+        g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsStart = 0;
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/ftp.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        const QPoint at = browsertest::centreOf(browser, QStringLiteral("link"));
+        QSignalSpy status(&browser, &orv::webcontrol::WebBrowser::StatusTextChange);
+        QTest::mouseMove(browsertest::inputWidget(browser), at);
+        while (!run.frame->GetStatusBar()->paneText(0).startsWith(QLatin1String("ftp://")))
+            QVERIFY(status.wait(20000));
+        const QString shown = run.frame->GetStatusBar()->paneText(0);
+        QCOMPARE(shown, QStringLiteral("ftp://ann@127.0.0.1:%1/pub/login.bin").arg(ftp.port()));
+
+        QTest::mouseClick(browsertest::inputWidget(browser), Qt::RightButton, {}, at);
+        QMenu* menu = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (menu = view->findChild<QMenu*>()) && menu->isVisible(); }, 20000));
+        QAction* save = nullptr;
+        for (QAction* action : menu->actions())
+            save = action->data().toInt() == 2268 ? action : save;
+        QVERIFY(save);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 20000));
+
+        CDlgDM* window = run.frame->GetDownloadManagerWindow();
+        QVERIFY(window);
+        QVERIFY(downloadFromTheManager(window));
+        QCOMPARE(GeneratedContent::checkFile(m_folder.filePath(QStringLiteral("login.bin")), 30000), QString());
+        const QStringList commands = ftp.commands();
+        QVERIFY2(commands.contains(QStringLiteral("USER ann")) && commands.contains(QStringLiteral("PASS ******")),
+                 qPrintable(commands.join(u',')));
+        QCOMPARE(window->List().GetItemText(0, 1), shown);
+        theDownloadManager.SaveDownloadList();
+        QFile list(m_folder.filePath(QStringLiteral("_orv.txt")));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray written = list.readAll();
+        QVERIFY2(written.contains(shown.toUtf8()) && !written.contains("s3cret"), written.constData());
+        QFile::remove(m_folder.filePath(QStringLiteral("login.bin")));
+        list.remove();
+    }
+
+    // The engine has no FTP: an ftp: address the user types into the address box, or a link to
+    // one the user clicks, takes the way of Save Target As: queued with the Download Manager on,
+    // the user told why not with it off. The page stays; the password is shown nowhere.
+    void ftpAddressTypedOrClicked_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("typed, with the manager") << true << true;
+        QTest::newRow("clicked, with the manager") << false << true;
+        QTest::newRow("typed, without the manager") << true << false;
+    }
+    void ftpAddressTypedOrClicked()
+    {
+        QFETCH(bool, typed);
+        QFETCH(bool, manager);
+        const QString address = QStringLiteral("ftp://ann:s3cret@127.0.0.1:2121/pub/notes.bin");
+        const QString shown = QStringLiteral("ftp://ann@127.0.0.1:2121/pub/notes.bin");
+        m_server.addPage(QStringLiteral("/ftplink.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>FTP</title></head><body>"
+                         "<a id=link href=\"" + address.toLatin1() + "\" style=\"display:block;width:200px;height:60px\">notes</a>"
+                         "</body></html>");
+        g_Settings.DownloadsUseDM = manager ? 1 : 0;
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        const QUrl page = m_server.url(QStringLiteral("/ftplink.html"));
+        COrvView* view = openTab(page);
+        QVERIFY(view);
+        CMessageBoxResponder boxes;
+        if (typed) {
+            QLineEdit* edit = GetAddressCombo()->lineEdit();
+            edit->setFocus();
+            edit->clear();
+            QTest::keyClicks(edit, address);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+            QTest::mouseClick(browsertest::inputWidget(browser), Qt::LeftButton, {},
+                              browsertest::centreOf(browser, QStringLiteral("link")));
+        }
+        if (manager) {
+            QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, 20000));
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, shown);
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strName, QStringLiteral("notes.bin"));
+            QVERIFY(run.frame->GetDownloadManagerWindow()->isVisible());
+            QCOMPARE(boxes.count(), 0);
+            run.frame->GetDownloadManagerWindow()->Show(false);
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return boxes.count() == 1; }, 20000));
+            QVERIFY2(boxes.last().text.contains(shown) && boxes.last().text.contains(QLatin1String("cannot be fetched"))
+                         && !boxes.last().text.contains(QLatin1String("s3cret")),
+                     qPrintable(boxes.last().text));
+            QCOMPARE(theDownloadManager.GetCount(), 0);
+        }
+        // The tab stays on its page, its load over, and the box shows that page again (the tab
+        // keeps no password either); the box's list has the address without the password.
+        QCOMPARE(view->GetBrowserApp()->LocationURL(), page.toString());
+        QCOMPARE(view->m_strNavigatingUrl, page.toString());
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), page.toString());
+        QCOMPARE(GetAddressCombo()->lineEdit()->text(), page.toString());
+        QVERIFY(refreshShown(run));
+        if (typed)
+            QCOMPARE(GetAddressCombo()->string(0), shown);
     }
 
 private:

@@ -54,6 +54,9 @@ private slots:
                                      << "https://a.example/x" << false;
         QTest::newRow("ftp") << engines << "ftp.example.com" << Kind::Open << "http://ftp.example.com"
                              << "http://ftp.example.com" << true;
+        QTest::newRow("login in the address, listed without its password")
+            << engines << "ftp://ann:s3cret@127.0.0.1:2121/f.bin" << Kind::Open << "ftp://ann:s3cret@127.0.0.1:2121/f.bin"
+            << "ftp://ann@127.0.0.1:2121/f.bin" << true;
         QTest::newRow("local file") << engines << "/home/u/a.html" << Kind::Open << "file:///home/u/a.html"
                                     << "file:///home/u/a.html" << false;
         QTest::newRow("local folder without dot") << engines << "/home/u" << Kind::Open << "file:///home/u"

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QToolBar>
 
@@ -53,6 +55,15 @@ struct Host : CFavoritesHost
     void RefreshFavorites() override { ++refreshes; }
 };
 
+// The frame as a tree sees it: records the addresses it is asked to open.
+struct OpeningHost : CFileTreeHost
+{
+    QStringList opened;
+    void OpenUrlInTab(bool, const QString& url) override { opened << url; }
+    void RenderFeedFile(const QString&, bool) override {}
+    void UpdateFeed(const QString&) override {}
+};
+
 bool allCollapsed(QTreeWidgetItem* item)
 {
     for (int i = 0; i < item->childCount(); ++i) {
@@ -83,7 +94,11 @@ private slots:
         g_bFavSearchUrl = FALSE;
         g_bFavSearchFromRoot = TRUE;
     }
-    void cleanup() { SetFavoritesHost(nullptr); }
+    void cleanup()
+    {
+        SetFavoritesHost(nullptr);
+        CFileTreeCtrl::SetDefaultHost(nullptr);
+    }
 
     void paneIsMadeOnce()
     {
@@ -270,6 +285,41 @@ private slots:
         QVERIFY(QFileInfo::exists(favorites() + "/Gamma.url"));
         QVERIFY(pane.Tree()->FindItem(favorites() + "/Gamma.url"));
         QVERIFY(!pane.Tree()->FindItem(favorites() + "/Beta.url"));
+    }
+
+    // In Organize Favorites a click on a favorite selects it for Rename and opens nothing; the
+    // Enter that ends the new name renames it only.
+    void organizeClickSelectsAndOpensNothing()
+    {
+        OpeningHost frame;
+        CFileTreeCtrl::SetDefaultHost(&frame);
+        CFavoritesView pane;
+        pane.Create();
+        bool selected = false;
+        bool renamed = false;
+        CDialogResponder dialogs;
+        dialogs.setAnswerFunction([&](CDialog& dialog) {
+            auto& organize = static_cast<CDlgOrganizeFavorites&>(dialog);
+            CFileTreeCtrl* tree = organize.Tree();
+            QTreeWidgetItem* beta = tree->FindItem(favorites() + "/Beta.url");
+            if (!beta || !QTest::qWaitForWindowExposed(&dialog))
+                return IDCANCEL;
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(beta).center());
+            selected = tree->currentItem() == beta && beta->isSelected();
+            qobject_cast<QPushButton*>(organize.GetDlgItem(CDlgOrganizeFavorites::IDC_RENAME))->click();
+            auto* editor = tree->viewport()->findChild<QLineEdit*>();
+            if (!editor)
+                return IDCANCEL;
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("Gamma"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            renamed = QTest::qWaitFor([] { return QFileInfo::exists(favorites() + "/Gamma.url"); });
+            return IDCANCEL;
+        });
+        pane.OnCommand(602);
+        QVERIFY(selected);
+        QVERIFY(renamed);
+        QCOMPARE(frame.opened, QStringList());
     }
 
     void favoritesBarHoldsOneFolderControl()

@@ -335,28 +335,57 @@ private slots:
         QCOMPARE(host.opened.last(), QStringLiteral("new http://news.example/"));
     }
 
+    // The Enter that ends a label edit belongs to the edit: the favorite is renamed, not opened.
+    void enterEndingARenameOpensNothing()
+    {
+        Fixture f;
+        RecordingHost host;
+        CFileTreeCtrl::SetDefaultHost(&host);
+        CFileTreeCtrl tree;
+        prepare(tree, f.root);
+        tree.resize(300, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        tree.setCurrentItem(tree.FindItem(f.root + "/News.url"));
+        tree.setFocus();
+        QTest::keyClick(&tree, Qt::Key_F2);
+        auto* editor = tree.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Daily"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(QFileInfo::exists(f.root + "/Daily.url"));
+        QVERIFY(!QFileInfo::exists(f.root + "/News.url"));
+        QCOMPARE(host.opened, QStringList());
+    }
+
     void commandStates_data()
     {
         QTest::addColumn<QString>("selected");
         QTest::addColumn<bool>("editable");
+        QTest::addColumn<bool>("opens");
         QTest::addColumn<QList<int>>("enabled");
         const QList<int> always{504, 512};
-        QTest::newRow("nothing selected") << "" << true << always;
-        QTest::newRow("favorite") << "/News.url" << true << QList<int>{730, 729, 501, 503, 500, 504, 1008, 502, 512};
-        QTest::newRow("favorite, edits off") << "/News.url" << false << QList<int>{730, 729, 500, 504, 1008, 502, 512};
-        QTest::newRow("folder") << "/Sub" << true << QList<int>{501, 503, 500, 504, 502, 512};
-        QTest::newRow("child of a folder") << "/Sub/a.url" << true
+        QTest::newRow("nothing selected") << "" << true << true << always;
+        QTest::newRow("favorite") << "/News.url" << true << true << QList<int>{730, 729, 501, 503, 500, 504, 1008, 502, 512};
+        QTest::newRow("favorite, edits off") << "/News.url" << false << true << QList<int>{730, 729, 500, 504, 1008, 502, 512};
+        // Organize Favorites: no open entry that would do nothing.
+        QTest::newRow("favorite, opening off") << "/News.url" << true << false << QList<int>{501, 503, 500, 504, 1008, 512};
+        QTest::newRow("folder") << "/Sub" << true << true << QList<int>{501, 503, 500, 504, 502, 512};
+        QTest::newRow("child of a folder") << "/Sub/a.url" << true << true
                                            << QList<int>{730, 729, 501, 503, 500, 504, 1008, 502, 505, 512};
     }
     void commandStates()
     {
         QFETCH(QString, selected);
         QFETCH(bool, editable);
+        QFETCH(bool, opens);
         QFETCH(QList<int>, enabled);
         Fixture f;
         CFileTreeCtrl tree;
         prepare(tree, f.root);
         tree.m_bAllowRename = tree.m_bAllowDelete = editable;
+        tree.m_bAllowOpen = opens;
         if (!selected.isEmpty())
             QVERIFY(tree.SelectPath(f.root + selected));
         for (int id : {730, 729, 501, 503, 500, 504, 1008, 502, 505, 506, 507, 512})

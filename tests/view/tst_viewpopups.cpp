@@ -41,6 +41,7 @@ private slots:
                          "<button id=\"open\" style=\"width:200px;height:80px\""
                          " onclick=\"window.open('/popped.html')\">open</button>"
                          "<button id=\"auto\" onclick=\"window.open('/popped.html')\">auto</button>"
+                         "<a id=\"link\" href=\"/popped.html\" style=\"display:block;width:200px;height:80px\">link</a>"
                          "</body></html>");
         m_server.addPage(QStringLiteral("/auto.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>Auto</title></head><body>"
@@ -86,6 +87,23 @@ private slots:
         QCOMPARE(popped->GetDocument()->GetTitle(), QStringLiteral("Popped"));
         QCOMPARE(popped->GetOrvDoc()->GetUrl(), m_server.url(QStringLiteral("/popped.html")).toString());
         QVERIFY(!popped->m_bOpenedAsPopup);
+    }
+
+    // A middle click on a link is the user's own click: the tab it opens passes the pop-up rule
+    // with no other click before it.
+    void middleClickOnALinkOpensItsTab()
+    {
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, m_server.url(QStringLiteral("/opener.html"))));
+        QSignalSpy asked(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::NewWindow3);
+        QTest::mouseClick(viewtest::inputWidget(view), Qt::MiddleButton, {}, viewtest::centreOf(view, QStringLiteral("link")));
+        QVERIFY(asked.wait(20000));
+        QCOMPARE(tabCount(), 2);
+        auto* opened = dynamic_cast<COrvView*>(m_tabs->frame->MDIGetChildren().last()->GetActiveView());
+        QVERIFY(opened);
+        QSignalSpy done(opened->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QCOMPARE(opened->GetOrvDoc()->GetUrl(), m_server.url(QStringLiteral("/popped.html")).toString());
     }
 
     void openPopupsChoosesWhereAWindowOpens_data()

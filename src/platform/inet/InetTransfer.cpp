@@ -288,27 +288,104 @@ qint64 Response::contentRangeTotal() const
     return ok ? length : -1;
 }
 
+namespace {
+
+// An auth-param's or a token68's value, its quotes and escapes undone.
+QString ParamValue(const QByteArray& text)
+{
+    const QByteArray value = text.trimmed();
+    if (value.size() < 2 || !value.startsWith('"') || !value.endsWith('"'))
+        return QString::fromLatin1(value);
+    QByteArray plain;
+    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+        if (value.at(i) == '\\' && i + 2 < value.size())
+            ++i;
+        plain += value.at(i);
+    }
+    return QString::fromLatin1(plain);
+}
+
+// The elements of a header value between its commas, commas inside quotes kept.
+QList<QByteArray> CommaElements(const QByteArray& value)
+{
+    QList<QByteArray> elements;
+    QByteArray current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (quoted && c == '\\' && i + 1 < value.size()) {
+            current += c;
+            current += value.at(++i);
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted) {
+            elements << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    elements << current.trimmed();
+    return elements;
+}
+
+struct Challenge
+{
+    QByteArray scheme; // lower case
+    QString realm;
+};
+
+// The challenges of one WWW-Authenticate or Proxy-Authenticate value: "Negotiate, Basic
+// realm="x"" holds two. An element that is no "name=value" starts the next one.
+QList<Challenge> ParseChallenges(const QByteArray& value)
+{
+    static const QRegularExpression param(QStringLiteral("^([!#$%&'*+.^_`|~0-9A-Za-z-]+)\\s*=(.*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QList<Challenge> challenges;
+    for (const QByteArray& element : CommaElements(value)) {
+        if (element.isEmpty())
+            continue;
+        QByteArray rest = element;
+        const QRegularExpressionMatch asParam = param.match(QString::fromLatin1(element));
+        if (!asParam.hasMatch() || challenges.isEmpty()) {
+            // A new challenge: its scheme, then perhaps its first parameter.
+            qsizetype space = 0;
+            while (space < element.size() && element.at(space) != ' ' && element.at(space) != '\t')
+                ++space;
+            challenges.append({element.left(space).toLower(), QString()});
+            rest = element.mid(space).trimmed();
+        }
+        const QRegularExpressionMatch named = param.match(QString::fromLatin1(rest));
+        if (named.hasMatch() && named.captured(1).compare(QLatin1String("realm"), Qt::CaseInsensitive) == 0)
+            challenges.last().realm = ParamValue(named.captured(2).toLatin1());
+    }
+    return challenges;
+}
+
+// Schemes the transfer answers with a user name and password. Negotiate takes the system's own
+// tickets, not a login: a server that also offers it is answered in one of these.
+bool AnswersWithLogin(const QByteArray& scheme)
+{
+    return scheme == "basic" || scheme == "digest" || scheme == "ntlm";
+}
+
+constexpr long kLoginSchemes = long(CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM);
+
+} // namespace
+
 QStringList Response::challengeRealms(bool proxy) const
 {
-    static const QRegularExpression realm(QStringLiteral("(?:^|[\\s,])realm\\s*=\\s*(?:\"((?:[^\"\\\\]|\\\\.)*)\"|([^\\s,]*))"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression escaped(QStringLiteral("\\\\(.)"));
     const QByteArray name = proxy ? "Proxy-Authenticate" : "WWW-Authenticate";
     QStringList realms;
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        bool named = false;
-        QRegularExpressionMatchIterator found = realm.globalMatch(QString::fromLatin1(value));
-        while (found.hasNext()) {
-            const QRegularExpressionMatch match = found.next();
-            const QString quoted = match.captured(1);
-            realms << (match.capturedStart(1) >= 0 ? QString(quoted).replace(escaped, QStringLiteral("\\1"))
-                                                   : match.captured(2));
-            named = true;
+        for (const Challenge& challenge : ParseChallenges(value)) {
+            if (AnswersWithLogin(challenge.scheme))
+                realms << challenge.realm;
         }
-        if (!named)
-            realms << QString();
     }
     return realms;
 }
@@ -592,7 +669,7 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     if (!request.proxyUserName.isEmpty()) {
         libcurl().easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUserName.constData());
         libcurl().easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-        libcurl().easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+        libcurl().easy_setopt(easy, CURLOPT_PROXYAUTH, kLoginSchemes);
     }
     if (!request.userAgent.isEmpty())
         libcurl().easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
@@ -603,7 +680,7 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     } else {
         if (!request.userName.isEmpty()) {
             // Sent only in answer to a challenge (never ahead of one), and only to its realm's.
-            libcurl().easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+            libcurl().easy_setopt(easy, CURLOPT_HTTPAUTH, kLoginSchemes);
             callbacks.login = &request;
         }
         // Credentials go only to the host they were given for.

@@ -27,7 +27,8 @@ struct Request
     QString userName;
     QString password;
     // The realm userName and password were given for: over HTTP they answer only a challenge that
-    // names it; another realm's challenge ends the transfer with its 401, the login unsent.
+    // names it; another realm's challenge of a scheme a login answers ends the transfer with its
+    // 401, the login unsent.
     QString loginRealm;
     ProxyMode proxyMode = ProxyMode::FromEnvironment;
     QString proxy;
@@ -74,8 +75,9 @@ struct Response
     qint64 contentRangeStart() const;
     // Complete length of a "Content-Range: bytes .../n" answer, -1 when absent or "*".
     qint64 contentRangeTotal() const;
-    // The realms the server's (or with proxy, the proxy's) challenges name, in order; a
-    // challenge without one names "".
+    // The realms the server's (or with proxy, the proxy's) challenges name, in order, of the
+    // schemes a login answers (Basic, Digest, NTLM); a challenge without one names "". Others
+    // (Negotiate) are left out: the login is never sent to them.
     QStringList challengeRealms(bool proxy = false) const;
 };
 

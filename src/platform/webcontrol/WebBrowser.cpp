@@ -286,9 +286,11 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
         request.setHeader("Pragma", "no-cache");
     }
     applyHeaders(request, headers);
-    // The engine loads the blank page without asking for the navigation; the control reports
-    // it as any other, so that it ends with a completion.
-    if (target == QUrl(QStringLiteral("about:blank")) && postData.isEmpty()) {
+    // The engine loads the blank page without asking for the navigation, and drops an ftp:
+    // address (it has no FTP) without a word: the control reports both as any other, so that
+    // the blank page ends with a completion and the host can take the ftp: address.
+    const bool blank = target == QUrl(QStringLiteral("about:blank")) && postData.isEmpty();
+    if (blank || target.scheme() == QLatin1String("ftp")) {
         const std::shared_ptr<bool> alive = m_alive;
         if (!onAcceptNavigation(target, QWebEnginePage::NavigationTypeTyped, true)) {
             // Refused: nothing was loaded, so no stopped load is to be passed over either.

@@ -211,6 +211,11 @@ private slots:
         QTest::newRow("its realm and another") << QByteArray("Basic realm=\"Bank A\", Digest realm=\"Other Org\", nonce=\"1\"")
                                                << false;
         QTest::newRow("no realm") << QByteArray("Basic") << false;
+        // Negotiate takes no login (lines are headers of their own): the login answers its realm.
+        QTest::newRow("Negotiate, then its realm") << QByteArray("Negotiate\nBasic realm=\"Bank A\"") << true;
+        QTest::newRow("its realm, then Negotiate") << QByteArray("Basic realm=\"Bank A\"\nNegotiate") << true;
+        QTest::newRow("Negotiate and its realm in one header") << QByteArray("Negotiate, Basic realm=\"Bank A\"") << true;
+        QTest::newRow("Negotiate and another realm") << QByteArray("Negotiate\nBasic realm=\"Other Org\"") << false;
     }
     void loginAnswersOnlyItsRealm()
     {
@@ -221,7 +226,10 @@ private slots:
         server.route(QStringLiteral("/f.bin"), [challenge, login](const orvtest::HttpRequest& request) {
             if (request.header("Authorization") == login)
                 return HttpResponse::ok("statement");
-            return HttpResponse::withStatus(401, "login").withHeader("WWW-Authenticate", challenge);
+            HttpResponse asking = HttpResponse::withStatus(401, "login");
+            for (const QByteArray& line : challenge.split('\n'))
+                asking.withHeader("WWW-Authenticate", line);
+            return asking;
         });
         orv::inet::Transfer transfer;
         RecordingSink sink;
