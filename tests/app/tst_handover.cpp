@@ -87,6 +87,8 @@ private:
     // Until each start has ended or made a window of its own: every one that does gives the
     // others the whole time again, however long the crowd takes on a busy machine.
     static bool waitWhileTheCrowdMoves(const std::vector<Copy*>& crowd);
+    // The starts still on their way and where each one is, for a failure's message.
+    static QString crowdLeft(const std::vector<Copy*>& crowd);
     // The crowd's addresses (a start's at its index) each opened once: in a new tab of the
     // window, or in a window a start made of its own once the window left its hand-over
     // unanswered for the start's whole wait. None lost, none twice, whatever the machine's speed.
@@ -301,6 +303,29 @@ bool TestHandOver::waitWhileTheCrowdMoves(const std::vector<Copy*>& crowd)
         done = now;
     }
     return true;
+}
+
+QString TestHandOver::crowdLeft(const std::vector<Copy*>& crowd)
+{
+    QString left;
+    for (size_t i = 0; i < crowd.size(); ++i) {
+        const Copy& copy = *crowd[i];
+        if (copy.process->state() == QProcess::NotRunning || !lines(copy).isEmpty())
+            continue;
+        const qint64 pid = copy.process->processId();
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+        const QByteArray state = stat.open(QIODevice::ReadOnly) ? stat.readAll().simplified() : QByteArray();
+        const QByteArray waits = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
+        QFile errors(copy.log + QStringLiteral(".err"));
+        const QByteArray written = errors.open(QIODevice::ReadOnly) ? errors.readAll().right(500) : QByteArray();
+        left += QStringLiteral("\nstart %1 pid %2: %3 | waits in %4 | %5")
+                    .arg(i)
+                    .arg(pid)
+                    .arg(QString::fromLatin1(state.mid(state.lastIndexOf(')') + 2, 1)), QString::fromLatin1(waits),
+                         QString::fromUtf8(written));
+    }
+    return left;
 }
 
 void TestHandOver::verifyEveryAddressOpenedOnce(const Copy& window, const std::vector<Copy*>& crowd,
@@ -578,7 +603,7 @@ void TestHandOver::crowdOfStartsEndsInTheOneWindow()
         for (const QString& address : addresses)
             crowd.push_back(&start({address}));
         // Each either ends or makes a window of its own.
-        QVERIFY(waitWhileTheCrowdMoves(crowd));
+        QVERIFY2(waitWhileTheCrowdMoves(crowd), qPrintable(crowdLeft(crowd)));
     }
     verifyEveryAddressOpenedOnce(first, crowd, addresses);
     if (QTest::currentTestFailed())
@@ -693,7 +718,7 @@ void TestHandOver::coldCrowdGivesOneWindowWithEveryAddress()
 
     // One makes the window and opens its own address; every other one hands its address over and
     // ends (or, left unanswered, opens it in a window of its own).
-    QVERIFY(waitWhileTheCrowdMoves(copies));
+    QVERIFY2(waitWhileTheCrowdMoves(copies), qPrintable(crowdLeft(copies)));
     qsizetype firstIndex = -1;
     for (size_t i = 0; i < copies.size(); ++i) {
         if (lines(*copies[i]).contains(QStringLiteral("frame listening 1"))) {
