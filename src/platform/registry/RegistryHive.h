@@ -14,18 +14,14 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryStore.h"
 
-#include "HiveSql.h"
+#include "HiveConnection.h"
+#include "HiveHolds.h"
+#include "HiveKeptChanges.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
-#include <QPair>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include <sys/types.h>
-
 
 struct RegistryValue
 {
@@ -49,12 +45,10 @@ public:
     using KeyId = qint64;
     static constexpr KeyId RootKey = 1;
 
-    enum class Journal { WriteAheadLog, Rollback };
-    // The user's hive is private and says when it cannot be written; the machine's is read by
-    // every user and is read-only to most.
-    enum class Owner { User, Machine };
-    using ReadOnlyCheck = bool (*)();
-    using Locator = QString (*)();
+    using Journal = HiveConnection::Journal;
+    using Owner = HiveConnection::Owner;
+    using ReadOnlyCheck = HiveConnection::ReadOnlyCheck;
+    using Locator = HiveConnection::Locator;
 
     // locate names the file each time the hive is opened. readOnly, when given, is asked before
     // every change; a hive whose file cannot be written is read-only anyway.
@@ -63,13 +57,13 @@ public:
     RegistryHive(const RegistryHive&) = delete;
     RegistryHive& operator=(const RegistryHive&) = delete;
 
-    QString filePath() const { return m_filePath; }
+    QString filePath() const { return m_connection.filePath(); }
     bool isWritable();
     // Opens the file now when it is not open (the check runs then).
-    void ensureOpen() { open(); }
+    void ensureOpen() { m_connection.open(); }
     // As at the end of the process: changes still kept are dropped.
     void close();
-    QList<orv::registry::store::Notice> takeNotices();
+    QList<orv::registry::store::Notice> takeNotices() { return m_connection.takeNotices(); }
     // Changes made between these two are one transaction of the file, after the changes kept
     // before; the end commits them when commit is set and rolls them back otherwise. The start
     // waits busyMs for another process's transaction. ERROR_SUCCESS when they were committed
@@ -80,7 +74,7 @@ public:
     // Writes the changes kept so far in one transaction, waiting busyMs for another process's.
     // True when none is left.
     bool writePending(int busyMs);
-    bool hasPending() const { return !m_pending.isEmpty(); }
+    bool hasPending() const { return !m_kept.isEmpty(); }
     // The last write failed because another process held the store.
     bool wasHeld() const;
     // The end: what is still kept is lost; the user hears of it unless told already.
@@ -108,40 +102,15 @@ public:
     LONG info(KeyId key, RegistryKeyInfo* info);
 
 private:
-    enum class Opened { Yes, No, SetAside };
-    using Item = QPair<KeyId, QString>; // a key and a folded name in it
+    using Change = HiveKeptChanges::Change;
 
-    // A change kept until the file takes it.
-    struct PendingChange
-    {
-        enum class Kind { Key, Value, NoValue };
-        Kind kind = Kind::Value;
-        KeyId key = 0;    // Key: the new key's own id; else the value's key
-        KeyId parent = 0; // Key
-        QString name;
-        QString folded;
-        DWORD type = REG_NONE;
-        QByteArray data;
-    };
-
-    bool open();
-    void closeFile();
-    Opened openFile();
-    bool openConnection(int flags, const QByteArray& name);
-    // A private copy of the file and its log in the temporary folder, to read from.
-    bool makeReadCopy();
-    bool stillTheOpenFile() const;
-    bool setAside(QString* asidePath, int* recovered, QString* error);
-    bool createSchema(int* sqliteCode = nullptr);
-    bool schemaExists();
-    LONG writable();
+    bool open() { return m_connection.open(); }
+    LONG writable() { return m_connection.writable(); }
+    KeyId resolve(KeyId key) const { return m_kept.resolve(key); }
     LONG resultOf(int sqliteCode) const;
     // A failed statement of a change: its code is kept to tell why.
     LONG failedWith(int sqliteCode);
     LONG findChild(KeyId parent, const QString& name, KeyId* child);
-    void notice(orv::registry::store::Notice::Kind kind, const QString& reason);
-    void noticeNotWritable(const QString& reason);
-    QString reasonOf(int sqliteCode) const;
     LONG reportWrite(LONG result);
     // One change in its own transaction, once the hive can be written and allowed() answers
     // ERROR_SUCCESS; committed when body() answers ERROR_SUCCESS, rolled back otherwise. When
@@ -156,23 +125,11 @@ private:
     LONG writeValueRow(KeyId key, const QString& name, const QString& folded, DWORD type, const QByteArray& data);
     LONG removeValueRow(KeyId key, const QString& folded);
 
-    // Kept changes.
-    KeyId resolve(KeyId key) const;
-    bool keeps() const { return !m_pending.isEmpty() && !m_pendingInTransaction; }
-    const PendingChange* keptValue(KeyId key, const QString& folded) const;
-    const PendingChange* keptKey(KeyId parent, const QString& folded) const;
-    bool keepsValuesOf(KeyId key) const;
-    bool keepsKeysUnder(KeyId key) const;
-    void keepValue(PendingChange::Kind kind, KeyId key, const QString& name, const QString& folded, DWORD type,
-                   const QByteArray& data);
-    KeyId keepKey(KeyId parent, const QString& name);
     void noticeRefused();
-    // Writes the kept changes into the open transaction; the keys made get their ids in
-    // m_writing until it is committed.
+    // Writes the kept changes into the open transaction; the keys made get their ids in the
+    // file from it until it is committed.
     bool replayPending();
     void settlePending(bool committed);
-    void overlayValues(KeyId key, QList<RegistryValue>* values) const;
-    void overlayKeys(KeyId key, QStringList* names) const;
     // The rows of a key's listing (sql binds the key as ?1, the index as ?2), each handed to
     // take: all of them, or with an index only the one at that place. A read that breaks off
     // holds the key.
@@ -180,39 +137,13 @@ private:
     LONG readListing(KeyId key, const char* sql, const DWORD* index, Take take);
 
     // A value or key whose read failed is held: nothing overwrites what could not be read.
-    bool holds(KeyId key, const QString& folded) const;
     bool holdsTree(KeyId key);
     LONG refuse(KeyId key, const QString& name);
-    void holdKeyBelow(KeyId parent, const QString& folded, KeyId child);
 
-    Locator m_locate;
-    Owner m_owner;
-    Journal m_journal;
-    ReadOnlyCheck m_readOnly;
-    QString m_filePath;
-    sqlite3* m_db = nullptr;
-    QString m_readCopy; // the copy m_db reads, when it reads one
-    orv::registry::sql::StatementCache m_statements; // of m_db
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
-    bool m_fileReadOnly = false;
-    bool m_hasSchema = false;
-    bool m_notWritableNoticed = false;
-    bool m_writeFailureLogged = false;
-    bool m_together = false; // between beginTogether and endTogether
-    QList<orv::registry::store::Notice> m_notices;
-
-    QList<PendingChange> m_pending; // in the order they were made, one per value
-    QHash<KeyId, KeyId> m_written;  // a kept key's own id -> its id in the file, 0 when gone
-    QHash<KeyId, KeyId> m_writing;  // the same, in the transaction that writes them
-    KeyId m_nextKeptKey = -1;
-    bool m_pendingInTransaction = false; // written into the open transaction
-    int m_failure = 0;                   // SQLite's code of the last failed write
-    bool m_unsavedNoticed = false;       // told of the changes kept now (until all are written)
-    bool m_refusalTold = false;          // told of a refusal in this run
-
-    bool m_holdAll = false;     // an existing store that could not be opened or read at all
-    QSet<KeyId> m_heldKeys;     // part of the key's contents could not be read
-    QSet<Item> m_heldChildren;  // the lookup of this sub-key failed
-    QSet<Item> m_heldValues;    // the read of this value failed
+    HiveHolds m_holds; // before m_connection, which lets go of them when it closes
+    HiveConnection m_connection;
+    HiveKeptChanges m_kept;
+    int m_failure = 0;             // SQLite's code of the last failed write
+    bool m_unsavedNoticed = false; // told of the changes kept now (until all are written)
+    bool m_refusalTold = false;    // told of a refusal in this run
 };
