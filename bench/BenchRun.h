@@ -148,10 +148,10 @@ inline qint64 ussKiB(const QList<pid_t>& pids)
     return rollupKiB(pids, "Private_Clean") + rollupKiB(pids, "Private_Dirty");
 }
 
-// The kind of one of the program's processes: "browser" for the program itself, the engine's
-// "--type=" for the processes it starts ("zygote", "gpu-process", "utility"), and for those the
-// zygotes fork (which keep their zygote's command line) "renderer" from the sandboxed zygote,
-// "utility (forked)" from the unsandboxed one.
+// The kind of one of the program's processes: "browser" for the program itself, else the engine's
+// "--type=" ("renderer", "zygote", "gpu-process", "utility"). A process a zygote forked that still
+// carries its zygote's command line is a "renderer" of the sandboxed zygote or a "utility
+// (forked)" of the unsandboxed one.
 inline QString processKind(pid_t pid)
 {
     const QByteArray command = commandLine(pid);
