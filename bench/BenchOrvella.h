@@ -7,6 +7,7 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 #include "platform/registry/AppProfile.h"
+#include "platform/registry/Registry.h"
 #include "addons/AddonConfig.h"
 #include "addons/NewAddons.h"
 
@@ -30,6 +31,18 @@ inline CAppProfile orvellaProfile()
     profile.SetProfileName(QStringLiteral("Orvella"));
     profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
     return profile;
+}
+
+// The session the next start resumes: "address;" and "mark;" for each tab, the active position.
+// Each run ends with a kill, and a copy that ends without closing leaves its tabs to the next
+// resume (below "MainFrame\Copies"), which would open them beside this session: they are let go,
+// so that the run opens just this session, as after a close.
+inline void writeSession(const CAppProfile& profile, const QString& addresses, const QString& marks, int active)
+{
+    RegDeleteTree(HKEY_CURRENT_USER, profile.GetAppKeyPath() + QStringLiteral("\\MainFrame\\Copies"));
+    profile.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), addresses);
+    profile.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), marks);
+    profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedActive"), active);
 }
 
 inline Program orvella(const QStringList& arguments)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QFile>
 #include <QProcess>
@@ -82,6 +83,23 @@ private:
     QHash<int, qint64> m_tabDoneNs;
 };
 
+inline QByteArray commandLine(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline pid_t parentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? pid_t(fields.at(1).toInt()) : 0;
+}
+
 // The process and every process below it, by parent links in /proc.
 inline QList<pid_t> processTree(pid_t root)
 {
@@ -92,14 +110,8 @@ inline QList<pid_t> processTree(pid_t root)
         const pid_t pid = entry.toInt(&ok);
         if (!ok)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks, so read after its last ')'.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children[pid_t(fields.at(1).toInt())].append(pid);
+        if (const pid_t parent = parentOf(pid))
+            children[parent].append(pid);
     }
     QList<pid_t> tree{root};
     for (qsizetype i = 0; i < tree.size(); ++i)
@@ -107,8 +119,8 @@ inline QList<pid_t> processTree(pid_t root)
     return tree;
 }
 
-// Proportional set size of the processes, in KiB.
-inline qint64 pssKiB(const QList<pid_t>& pids)
+// The sum of the processes' values of one field of smaps_rollup, in KiB.
+inline qint64 rollupKiB(const QList<pid_t>& pids, const QByteArray& field)
 {
     qint64 total = 0;
     for (pid_t pid : pids) {
@@ -116,11 +128,68 @@ inline qint64 pssKiB(const QList<pid_t>& pids)
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& line : rollup.readAll().split('\n')) {
-            if (line.startsWith("Pss:"))
-                total += line.mid(4).trimmed().split(' ').first().toLongLong();
+            if (line.startsWith(field + ':'))
+                total += line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
         }
     }
     return total;
+}
+
+// Proportional set size of the processes, in KiB.
+inline qint64 pssKiB(const QList<pid_t>& pids)
+{
+    return rollupKiB(pids, "Pss");
+}
+
+// Memory the processes hold alone (unique set size), in KiB: what ending them gives back, which
+// other programs using the same libraries do not change.
+inline qint64 ussKiB(const QList<pid_t>& pids)
+{
+    return rollupKiB(pids, "Private_Clean") + rollupKiB(pids, "Private_Dirty");
+}
+
+// The kind of one of the program's processes: "browser" for the program itself, else the engine's
+// "--type=" ("renderer", "zygote", "gpu-process", "utility"). A process a zygote forked that still
+// carries its zygote's command line is a "renderer" of the sandboxed zygote or a "utility
+// (forked)" of the unsandboxed one.
+inline QString processKind(pid_t pid)
+{
+    const QByteArray command = commandLine(pid);
+    // The engine may write its processes' arguments over as one line with blanks.
+    QByteArray type;
+    if (const qsizetype at = command.indexOf("--type="); at >= 0) {
+        qsizetype end = at + 7;
+        while (end < command.size() && command.at(end) != '\0' && command.at(end) != ' ')
+            ++end;
+        type = command.mid(at + 7, end - at - 7);
+    }
+    if (type.isEmpty())
+        return QStringLiteral("browser");
+    if (type == "zygote" && commandLine(parentOf(pid)) == command)
+        return command.contains("--no-zygote-sandbox") ? QStringLiteral("utility (forked)")
+                                                       : QStringLiteral("renderer");
+    return QString::fromLatin1(type);
+}
+
+// PSS and USS in KiB and the number of processes, for one kind of process.
+struct KindMemory
+{
+    qint64 pssKiB = 0;
+    qint64 ussKiB = 0;
+    int processes = 0;
+};
+
+// The processes' PSS by kind (see processKind).
+inline QMap<QString, KindMemory> pssByKind(const QList<pid_t>& pids)
+{
+    QMap<QString, KindMemory> kinds;
+    for (pid_t pid : pids) {
+        KindMemory& kind = kinds[processKind(pid)];
+        kind.pssKiB += pssKiB({pid});
+        kind.ussKiB += ussKiB({pid});
+        ++kind.processes;
+    }
+    return kinds;
 }
 
 struct Program

@@ -52,9 +52,7 @@ int main(int argc, char** argv)
     one.addresses = reporter.pageUrl(active) + QLatin1Char(';');
     one.marks = QStringLiteral("0;");
     const auto restore = [&](const Session& session) {
-        profile.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), session.addresses);
-        profile.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), session.marks);
-        profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedActive"), session.active);
+        bench::writeSession(profile, session.addresses, session.marks, session.active);
     };
 
     QStringList addresses;

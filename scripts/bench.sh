@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every benchmark, each against a yardstick in the
 # same alternated run: start-up (offscreen and on a virtual X display), a restored session of 50
 # tabs, start-up with many favorites and a long history, an address handed to a window whose page
-# floods it with title changes, memory of 1, 10 and 50 tabs (and of 1 on
-# the virtual X display), the content filter and download throughput; then the reading of large
+# floods it with title changes, memory of 1, 10, 25 and 50 tabs (offscreen and on the virtual X
+# display), the content filter and download throughput; then the reading of large
 # INI files. At the end each measured ratio is printed beside its goal. Benchmarks are not tests:
 # nothing here passes or fails on a figure.
 #   scripts/bench.sh [runs, default 15]
@@ -53,9 +53,9 @@ QT_QPA_PLATFORM=offscreen run "$build/bench/bench_panes" "$few" 2000 5000
 echo "== A page's title and address flood, virtual X display with a window manager"
 on_virtual_display "$build/bench/bench_flood" 3
 echo "== Memory"
-QT_QPA_PLATFORM=offscreen run "$build/bench/bench_memory" 5 1,10,50
+QT_QPA_PLATFORM=offscreen run "$build/bench/bench_memory" 5 1,10,25,50
 echo "== Memory, virtual X display with a window manager"
-on_virtual_display "$build/bench/bench_memory" 5 1
+on_virtual_display "$build/bench/bench_memory" 5 1,10,25,50
 echo "== Content filter"
 QT_QPA_PLATFORM=offscreen run "$build/bench/bench_contentfilter"
 echo "== Download"
