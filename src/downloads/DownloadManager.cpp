@@ -36,6 +36,14 @@ QString WriteFailureText(DWORD error, const QString& reported)
     }
 }
 
+// One download twice: the same address with the same login (its password too) into the same file.
+// Another password or another folder makes another item.
+bool IsSameDownload(const CUrl& queued, const CUrl& added)
+{
+    return queued.m_strUrl == added.m_strUrl && queued.m_strPassword == added.m_strPassword
+        && queued.m_strFolder == added.m_strFolder && queued.m_strName == added.m_strName;
+}
+
 QString AlreadyExistsText(const QString& name)
 {
     return name + QStringLiteral(" already exists. This file could be overwritten.\nIt depends if remote server "
@@ -99,7 +107,7 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
     {
         QMutexLocker locker(&m_queueLock);
         for (const CUrlPtr& queued : std::as_const(m_queue)) {
-            if (queued->m_strName == record->m_strName) {
+            if (IsSameDownload(*queued, *record)) {
                 duplicate = true;
                 break;
             }
