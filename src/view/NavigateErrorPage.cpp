@@ -1,6 +1,8 @@
 #include "NavigateErrorPage.h"
 
+#include "ContentFilter.h"
 #include "OrvView.h"
+#include "UrlFilterMatcher.h"
 
 #include "platform/inet/InetState.h"
 
@@ -39,7 +41,7 @@ QString engineReason(const NavigateErrorInfo& error)
 
 } // namespace
 
-NavigateErrorTexts NavigateErrorTextsOf(const NavigateErrorInfo& error, bool workingOffline)
+NavigateErrorTexts NavigateErrorTextsOf(const NavigateErrorInfo& error, const RefusalContext& refusal)
 {
     const QString host = error.url.host().isEmpty() ? error.url.toString() : error.url.host();
     const int port = error.url.port(error.url.scheme() == QLatin1String("https") ? 443 : 80);
@@ -47,12 +49,19 @@ NavigateErrorTexts NavigateErrorTextsOf(const NavigateErrorInfo& error, bool wor
     texts.retry = kRetry;
     switch (error.failure) {
     case NavigateFailure::Blocked:
-        if (workingOffline) {
+        if (refusal.workingOffline) {
             texts.title = QStringLiteral("Working offline");
             texts.headline = QStringLiteral("This page is not available while working offline.");
             texts.detail = QStringLiteral("While Orvella works offline it fetches nothing from the network.");
             texts.retry = QStringLiteral("To go online, untick Work Offline in the File menu; then press F5 or "
                                          "reload the page.");
+        } else if (!refusal.filterEntry.isEmpty()) {
+            texts.title = QStringLiteral("Blocked");
+            texts.headline = QStringLiteral("This page is blocked by the content filter.");
+            texts.detail = QStringLiteral("Its address holds \"%1\", an entry of the content filter's list.")
+                               .arg(refusal.filterEntry);
+            texts.retry = QStringLiteral("To see it, take the entry out of the list in Tools, Filters, Content "
+                                         "Filter; then press F5 or reload the page.");
         } else {
             texts.title = QStringLiteral("Asked for offline");
             texts.headline = QStringLiteral("This page was asked for while Orvella worked offline.");
@@ -124,11 +133,11 @@ NavigateErrorTexts NavigateErrorTextsOf(const NavigateErrorInfo& error, bool wor
     return texts;
 }
 
-QString NavigateErrorPageHtml(const NavigateErrorInfo& error, bool workingOffline)
+QString NavigateErrorPageHtml(const NavigateErrorInfo& error, const RefusalContext& refusal)
 {
     if (error.failure == NavigateFailure::HttpStatus)
         return {};
-    const NavigateErrorTexts texts = NavigateErrorTextsOf(error, workingOffline);
+    const NavigateErrorTexts texts = NavigateErrorTextsOf(error, refusal);
     const QString address = error.url.toString();
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
                           "<body style=\"font-family: sans-serif; margin: 3em; color: #222; background: #fff\">"
@@ -145,5 +154,11 @@ QString NavigateErrorPageHtml(const NavigateErrorInfo& error, bool workingOfflin
 
 QString COrvView::NavigateErrorPage(orv::webcontrol::WebBrowser&, const NavigateErrorInfo& error)
 {
-    return NavigateErrorPageHtml(error, orv::inet::isWorkingOffline());
+    RefusalContext refusal;
+    refusal.workingOffline = orv::inet::isWorkingOffline();
+    if (error.failure == NavigateFailure::Blocked) {
+        const int entry = CurrentUrlFilterMatcher()->FirstMatch(QString::fromUtf8(error.url.toEncoded()));
+        refusal.filterEntry = g_UrlFilterList.value(entry);
+    }
+    return NavigateErrorPageHtml(error, refusal);
 }

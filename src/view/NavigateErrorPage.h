@@ -7,8 +7,14 @@
 
 #include <QString>
 
-// The headline and the explaining sentence for a failure; the address fills in its host, port or
-// path. Plain text.
+// What the program knows of a page it refused itself.
+struct RefusalContext
+{
+    bool workingOffline = false;
+    QString filterEntry; // the content filter's entry the address holds; empty for none
+};
+
+// The texts of the page for a failure; the address fills in its host, port or path. Plain text.
 struct NavigateErrorTexts
 {
     QString title;
@@ -16,8 +22,8 @@ struct NavigateErrorTexts
     QString detail;
     QString retry;
 };
-NavigateErrorTexts NavigateErrorTextsOf(const orv::webcontrol::NavigateErrorInfo& error, bool workingOffline);
+NavigateErrorTexts NavigateErrorTextsOf(const orv::webcontrol::NavigateErrorInfo& error, const RefusalContext& refusal);
 
 // The whole page, HTML-escaped; empty for a failure whose page the engine tells truly itself (an
 // HTTP status the server answered with).
-QString NavigateErrorPageHtml(const orv::webcontrol::NavigateErrorInfo& error, bool workingOffline);
+QString NavigateErrorPageHtml(const orv::webcontrol::NavigateErrorInfo& error, const RefusalContext& refusal);

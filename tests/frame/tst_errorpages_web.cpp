@@ -12,6 +12,7 @@
 
 #include "frame/MainFrame.h"
 #include "navigation/ComboBoxURL.h"
+#include "view/ContentFilter.h"
 #include "view/OrvView.h"
 
 #include "platform/inet/InetState.h"
@@ -85,6 +86,7 @@ private slots:
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/one.html"), "<html><head><title>One</title></head><body>one</body></html>");
         m_server.addPage(QStringLiteral("/two.html"), "<html><head><title>Two</title></head><body>two</body></html>");
+        m_server.addPage(QStringLiteral("/ads/one.html"), "<html><head><title>Ads</title></head><body>ads</body></html>");
         m_server.addRedirect(QStringLiteral("/loop"), 302, "/loop");
         const orvtest::TlsIdentity identity = orvtest::makeSelfSignedIdentity(m_identityFolder.path());
         QVERIFY2(identity.ok(), qPrintable(identity.error));
@@ -100,25 +102,33 @@ private slots:
         QTest::addColumn<QUrl>("address");
         QTest::addColumn<QString>("headline");
         QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("filterEntry");
         QTest::newRow("self-signed certificate")
             << m_secure->url(QStringLiteral("/secret.html")) << QStringLiteral("The certificate of 127.0.0.1 is not trusted.")
-            << QStringLiteral("It is not signed by a certificate authority this computer trusts");
+            << QStringLiteral("It is not signed by a certificate authority this computer trusts") << QString();
         QTest::newRow("connection refused")
             << QUrl(QStringLiteral("http://127.0.0.1:%1/page.html").arg(m_closedPort))
             << QStringLiteral("The server at 127.0.0.1 refused the connection.")
-            << QStringLiteral("No program there takes connections on port %1.").arg(m_closedPort);
+            << QStringLiteral("No program there takes connections on port %1.").arg(m_closedPort) << QString();
         QTest::newRow("name not found") << QUrl(QStringLiteral("http://%1/page.html").arg(kUnknownHost))
                                         << QStringLiteral("The server name %1 could not be found.").arg(kUnknownHost)
-                                        << QStringLiteral("Check the address for a typing error.");
+                                        << QStringLiteral("Check the address for a typing error.") << QString();
         QTest::newRow("redirects without end") << m_server.url(QStringLiteral("/loop"))
                                                << QStringLiteral("127.0.0.1 sends the page on without end.")
-                                               << QStringLiteral("too many times");
+                                               << QStringLiteral("too many times") << QString();
+        QTest::newRow("blocked by the content filter")
+            << m_server.url(QStringLiteral("/ads/one.html")) << QStringLiteral("This page is blocked by the content filter.")
+            << QStringLiteral("Its address holds \"/ads/\", an entry of the content filter's list.")
+            << QStringLiteral("/ads/");
     }
     void failedPageSaysWhatHappened()
     {
         QFETCH(QUrl, address);
         QFETCH(QString, headline);
         QFETCH(QString, detail);
+        QFETCH(QString, filterEntry);
+        // The list as the Content Filter dialog leaves it.
+        g_UrlFilterList = filterEntry.isEmpty() ? QStringList() : QStringList{filterEntry};
         mainframe_test::ShownFrame run;
         QVERIFY(run.created);
         COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/one.html")));
