@@ -77,8 +77,11 @@ CDM::~CDM()
 
 // --- the queue --------------------------------------------------------------------------
 
-bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList)
+bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList,
+                      bool* alreadyQueued)
 {
+    if (alreadyQueued)
+        *alreadyQueued = false;
     const FrameSettings& settings = g_Settings;
     auto record = std::make_shared<CUrl>();
     // The window shows the address and the lists keep it: a password written into it is not.
@@ -121,6 +124,8 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
     }
     IDownloadWindow* window = Window();
     if (duplicate) {
+        if (alreadyQueued)
+            *alreadyQueued = true;
         if (settings.DownloadsStart && window)
             window->Show(true);
         return false;

@@ -988,7 +988,11 @@ private slots:
         CDlgDM* window = run.frame->GetDownloadManagerWindow();
         QVERIFY(QTest::qWaitFor([&] { return window->isVisible(); }, orvtest::kSlowWorkMs));
         QCOMPARE(theDownloadManager.GetCount(), added ? 2 : 1);
-        QCOMPARE(boxes.count(), 0);
+        // Refused, the user is told it is in the list already.
+        QCOMPARE(boxes.count(), added ? 0 : 1);
+        if (!added)
+            QVERIFY2(boxes.last().text.contains(QLatin1String("already in the Download Manager's list")),
+                     qPrintable(boxes.last().text));
         if (added) {
             const CUrlPtr item = theDownloadManager.GetItem(1);
             QCOMPARE(item->m_strUrl, QStringLiteral("ftp://ann@127.0.0.1:2121/pub/notes.bin"));
