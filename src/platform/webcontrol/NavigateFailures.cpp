@@ -54,9 +54,19 @@ QString replaceErrorPageScript(const QString& html)
 {
     // The engine's error page is a document of its own scheme; only that one is replaced.
     const QString text = QString::fromUtf8(QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact));
+    // The title element stays one and the same, so the page's title never reads empty (nor as
+    // its address) on its way to the new one.
     return QStringLiteral("(function(page) {"
                           "  if (document.URL.indexOf('chrome-error:') !== 0) return false;"
-                          "  document.documentElement.innerHTML = page;"
+                          "  var made = new DOMParser().parseFromString(page, 'text/html');"
+                          "  var head = document.head;"
+                          "  var title = head.querySelector('title') || head.appendChild(document.createElement('title'));"
+                          "  Array.from(head.childNodes).forEach(function(n) { if (n !== title) head.removeChild(n); });"
+                          "  Array.from(made.head.childNodes).forEach(function(n) {"
+                          "    if (n.nodeName !== 'TITLE') head.appendChild(document.importNode(n, true));"
+                          "  });"
+                          "  if (title.textContent !== made.title) title.textContent = made.title;"
+                          "  document.documentElement.replaceChild(document.importNode(made.body, true), document.body);"
                           "  return true;"
                           "})(%1[0])")
         .arg(text);
