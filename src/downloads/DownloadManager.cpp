@@ -36,6 +36,14 @@ QString WriteFailureText(DWORD error, const QString& reported)
     }
 }
 
+// One download twice: the same address with the same login (its password too) into the same file.
+// Another password or another folder makes another item.
+bool IsSameDownload(const CUrl& queued, const CUrl& added)
+{
+    return queued.m_strUrl == added.m_strUrl && queued.m_strPassword == added.m_strPassword
+        && queued.m_strFolder == added.m_strFolder && queued.m_strName == added.m_strName;
+}
+
 QString AlreadyExistsText(const QString& name)
 {
     return name + QStringLiteral(" already exists. This file could be overwritten.\nIt depends if remote server "
@@ -69,8 +77,11 @@ CDM::~CDM()
 
 // --- the queue --------------------------------------------------------------------------
 
-bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList)
+bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList,
+                      bool* alreadyQueued)
 {
+    if (alreadyQueued)
+        *alreadyQueued = false;
     const FrameSettings& settings = g_Settings;
     auto record = std::make_shared<CUrl>();
     // The window shows the address and the lists keep it: a password written into it is not.
@@ -99,7 +110,7 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
     {
         QMutexLocker locker(&m_queueLock);
         for (const CUrlPtr& queued : std::as_const(m_queue)) {
-            if (queued->m_strName == record->m_strName) {
+            if (IsSameDownload(*queued, *record)) {
                 duplicate = true;
                 break;
             }
@@ -113,6 +124,8 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
     }
     IDownloadWindow* window = Window();
     if (duplicate) {
+        if (alreadyQueued)
+            *alreadyQueued = true;
         if (settings.DownloadsStart && window)
             window->Show(true);
         return false;

@@ -60,7 +60,10 @@ public:
     explicit CDM(orv::inet::Clock* clock = nullptr);
     ~CDM() override;
 
-    bool AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList);
+    // alreadyQueued, when given, tells whether a refusal was for an item the queue holds already:
+    // the same address with the same login, into the same folder under the same name.
+    bool AddDownload(QString url, QString name, QString folder, int state, bool askFolder, bool addToFolderList,
+                     bool* alreadyQueued = nullptr);
 
     void StartQueue(int startIndex);
     void Stop();

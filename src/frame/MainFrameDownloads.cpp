@@ -170,12 +170,8 @@ void CMainFrame::QueueDownload(const QString& url, const QString& name)
         return;
     const QString fileName = SafeDownloadName(name.isEmpty() ? NameFromUrl(url) : name);
     bool queuedBefore = false;
-    for (int i = 0; i < theDownloadManager.GetCount() && !queuedBefore; ++i) {
-        const CUrlPtr item = theDownloadManager.GetItem(i);
-        queuedBefore = item && item->m_strName == fileName;
-    }
-    if (!theDownloadManager.AddDownload(url, name, QString(), DOWNLOAD_READY, true, true)) {
-        // The engine refuses a name it already has; the user is told instead of nothing.
+    if (!theDownloadManager.AddDownload(url, name, QString(), DOWNLOAD_READY, true, true, &queuedBefore)) {
+        // The engine refuses an item it already has; the user is told instead of nothing.
         if (queuedBefore)
             ::MessageBox(DownloadQuestionOwner(),
                          QStringLiteral("\"%1\" is already in the Download Manager's list; it was not added again.")

@@ -229,6 +229,12 @@ orv::webcontrol::RequestVerdict ContentFilterVerdict(const orv::webcontrol::Reso
         return verdict;
     VerdictSink sink;
     if (g_registeredFilter->Start(QString::fromUtf8(request.url.toEncoded()), &sink) == S_OK) {
+        // A page itself is refused, so that its tab can say the filter blocked it; the image
+        // stands in for what a page holds (as a 1 by 1 picture for a whole tab, it said nothing).
+        if (request.type == orv::webcontrol::ResourceType::MainFrame) {
+            verdict.action = RequestVerdict::Block;
+            return verdict;
+        }
         verdict.action = RequestVerdict::Redirect;
         verdict.redirectUrl = blockedImageUrl();
     }

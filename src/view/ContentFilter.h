@@ -92,6 +92,6 @@ void RegisterContentFilter(CFilterContent* filter);
 void UnregisterContentFilter(CFilterContent* filter);
 
 // What the registered filter answers for one request: blocked while working offline when it
-// would leave the process; an "http" address the object blocks goes to the blocked image;
-// anything else passes.
+// would leave the process; an "http" address the object blocks goes to the blocked image, or is
+// blocked when it is a page itself (its tab then says why); anything else passes.
 orv::webcontrol::RequestVerdict ContentFilterVerdict(const orv::webcontrol::ResourceRequest& request);

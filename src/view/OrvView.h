@@ -192,6 +192,7 @@ public:
     orv::webcontrol::WebBrowser* CreateNewWindow(orv::webcontrol::WebBrowser& opener, const orv::webcontrol::NewWindowInfo& info) override;
     bool PreTranslateInput(orv::webcontrol::WebBrowser& browser, QEvent* event) override;
     LoginDialog MakeLoginDialog(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::LoginRequest& request) override;
+    QString NavigateErrorPage(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::NavigateErrorInfo& error) override;
     // Find-as-you-type: a character typed in the page opens the find bar with it, unless the
     // page's focused element takes text.
     void TypeToFind(const QString& text);

@@ -6,7 +6,6 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
-#include "platform/registry/AppProfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,7 +23,7 @@
 
 namespace {
 
-const char* const kFallbackIconUrl = "http://www.example.com/images/nofavicon.ico";
+const QString kSiteWithoutIconImage = QStringLiteral(":/view/site-without-icon.png");
 
 // Gathers the icon in memory (it is small and bounded), so it reaches its file in one whole
 // write that a full disk cannot cut short.
@@ -35,6 +34,7 @@ public:
 
     bool onResponse(const orv::inet::Response& response) override
     {
+        m_responded = true;
         m_success = response.status >= 200 && response.status < 300;
         return m_success;
     }
@@ -46,11 +46,13 @@ public:
         return true;
     }
     bool succeeded() const { return m_success && !m_data.isEmpty(); }
+    bool responded() const { return m_responded; }
     const QByteArray& data() const { return m_data; }
 
 private:
     qint64 m_maxBytes;
     QByteArray m_data;
+    bool m_responded = false;
     bool m_success = false;
 };
 
@@ -83,6 +85,14 @@ private:
     std::thread m_thread;
 };
 
+// QImage, not QPixmap: this runs on worker threads.
+bool HoldsImage(const QString& path)
+{
+    QImageReader reader(orv::os::resolvePath(path));
+    reader.setDecideFormatFromContent(true);
+    return !reader.read().isNull();
+}
+
 bool isWebAddress(const QString& url)
 {
     const QString scheme = QUrl(url).scheme().toLower();
@@ -104,16 +114,23 @@ QString SiteFaviconUrl(const QString& pageUrl)
     return pageUrl.left(slash + 1) + QStringLiteral("favicon.ico");
 }
 
-QString SiteFaviconFallbackUrl()
+QByteArray SiteWithoutIconImage()
 {
-    CAppProfile profile(QStringLiteral("Orvella"));
-    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-    const QString configured = profile.GetProfileString(QStringLiteral("Services"), QStringLiteral("SiteIconFallback"));
-    return configured.isEmpty() ? QString::fromLatin1(kFallbackIconUrl) : configured;
+    QFile image(kSiteWithoutIconImage);
+    return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
 }
 
-bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLimits& limits)
+bool WriteSiteWithoutIconImage(const QString& iconFile)
 {
+    const QString target = orv::os::resolvePath(iconFile);
+    const QByteArray image = SiteWithoutIconImage();
+    return !target.isEmpty() && !image.isEmpty() && orv::os::writeFileAtomically(target, image);
+}
+
+bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLimits& limits, bool* answered)
+{
+    if (answered)
+        *answered = false;
     const QString target = orv::os::resolvePath(targetFile);
     if (target.isEmpty() || !isWebAddress(url))
         return false;
@@ -128,7 +145,22 @@ bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLi
         TransferWatchdog watchdog(transfer, limits.totalTimeoutMs);
         performed = transfer.perform(request, sink);
     }
+    // A refusal or an oversized icon is the server's whole answer; a cut or a late one is not.
+    if (answered)
+        *answered = sink.responded() && (performed || transfer.error().kind == orv::inet::Error::StoppedBySink);
     return performed && sink.succeeded() && orv::os::writeFileAtomically(target, sink.data());
+}
+
+bool FetchSiteIconInto(const QString& iconUrl, const QString& iconFile)
+{
+    bool answered = false;
+    if (DownloadToFile(iconUrl, iconFile, {}, &answered)) {
+        if (HoldsImage(iconFile))
+            return true;
+        // A page that is not an image (an error page sent with 200) is not kept as the icon.
+        QFile::remove(orv::os::resolvePath(iconFile));
+    }
+    return answered && WriteSiteWithoutIconImage(iconFile);
 }
 
 QIcon LoadIconFile16(const QString& path)
@@ -155,16 +187,7 @@ QIcon LoadSiteFavicon(const QString& iconFile, const QString& pageUrl)
     const QString iconUrl = SiteFaviconUrl(pageUrl);
     if (iconUrl.isEmpty())
         return {};
-    for (const QString& url : {iconUrl, SiteFaviconFallbackUrl()}) {
-        if (!DownloadToFile(url, path))
-            continue;
-        const QIcon icon = LoadIconFile16(path);
-        if (!icon.isNull())
-            return icon;
-        // A page that is not an image (an error page sent with 200) is not kept as the icon.
-        QFile::remove(path);
-    }
-    return {};
+    return FetchSiteIconInto(iconUrl, path) ? LoadIconFile16(path) : QIcon();
 }
 
 QString SiteIconAddress(const QString& location)
@@ -204,12 +227,9 @@ void SiteIconFetcher::Fetch(const QString& iconFile, const QString& iconAddress)
     if (m_running.contains(iconFile))
         return;
     m_running.insert(iconFile);
-    const QString fallback = SiteFaviconFallbackUrl();
     orv::os::ensurePrivateFolder(QFileInfo(orv::os::resolvePath(iconFile)).absolutePath());
-    QThread* worker = QThread::create([this, iconFile, iconAddress, fallback] {
-        bool ok = DownloadToFile(iconAddress, iconFile);
-        if (!ok && !fallback.isEmpty())
-            ok = DownloadToFile(fallback, iconFile);
+    QThread* worker = QThread::create([this, iconFile, iconAddress] {
+        const bool ok = FetchSiteIconInto(iconAddress, iconFile);
         QMetaObject::invokeMethod(this, [this, iconFile, ok] { Finish(iconFile, ok); }, Qt::QueuedConnection);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -11,8 +11,8 @@
 // ---- Loading a site's icon
 
 // The icon of the page's site: the cache file when it exists (whatever its age), else the
-// site's "favicon.ico" downloaded into it, else the fallback image for sites without an icon.
-// A null icon when none of these gives an image. Runs on the user-interface thread.
+// site's "favicon.ico" fetched into it (FetchSiteIconInto). A null icon when none of these gives
+// an image. Runs on the user-interface thread.
 QIcon LoadSiteFavicon(const QString& iconFile, const QString& pageUrl);
 
 // The address of the site's icon: the page address up to and including the first "/" after
@@ -20,9 +20,11 @@ QIcon LoadSiteFavicon(const QString& iconFile, const QString& pageUrl);
 // without a "/" after a ".".
 QString SiteFaviconUrl(const QString& pageUrl);
 
-// The image shown for sites without an icon; the registry value "SiteIconFallback" of the
-// application's "Services" section replaces the built-in address.
-QString SiteFaviconFallbackUrl();
+// The image for sites without an icon. It ships with the program: a site without an icon sends
+// nobody else word of the visit.
+QByteArray SiteWithoutIconImage();
+// Writes that image into the icon file, whole or not at all. Safe on worker threads.
+bool WriteSiteWithoutIconImage(const QString& iconFile);
 
 struct FetchLimits
 {
@@ -33,8 +35,16 @@ struct FetchLimits
 
 // Downloads an http or https address into the file through a temporary file that is renamed
 // over it only when a 2xx answer arrived whole within the limits; on any failure no file is
-// left behind and an existing file keeps its contents. Safe on worker threads.
-bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLimits& limits = {});
+// left behind and an existing file keeps its contents. answered tells whether the server's
+// answer came, whatever it was (a refusal, a body over the limit), as against none (no
+// connection, working offline, a reply cut short or too late). Safe on worker threads.
+bool DownloadToFile(const QString& url, const QString& targetFile, const FetchLimits& limits = {},
+                    bool* answered = nullptr);
+
+// The site's icon downloaded into the icon file; when the site answered without one, the image
+// for sites without an icon goes there instead. A site that could not be asked leaves no file,
+// so the next visit asks again. True when the file now holds an image. Safe on worker threads.
+bool FetchSiteIconInto(const QString& iconUrl, const QString& iconFile);
 
 // The image file as a 16 x 16 icon; null when the file is not a readable image.
 QIcon LoadIconFile16(const QString& path);
@@ -64,8 +74,8 @@ class SiteIconFetcher : public QObject
 public:
     static SiteIconFetcher& instance();
 
-    // Starts downloading the icon address (then the fallback image) into the cache file,
-    // unless a fetch of that file is already running.
+    // Starts downloading the icon address into the cache file (the image for sites without an
+    // icon when there is none), unless a fetch of that file is already running.
     void Fetch(const QString& iconFile, const QString& iconAddress);
     bool IsFetching(const QString& iconFile) const { return m_running.contains(iconFile); }
 

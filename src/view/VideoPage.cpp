@@ -1,5 +1,7 @@
 #include "VideoPage.h"
 
+#include <QFile>
+
 const char* const kFirstVideoHost = "youtube.com";
 const char* const kSecondVideoHost = "www.clipshare.example";
 const char* const kSecondVideoDomain = "clipshare.example";
@@ -7,14 +9,35 @@ const char* const kSecondVideoDomain = "clipshare.example";
 namespace {
 const QString kFirstPlayerBase = QStringLiteral("http://www.youtube.com/v/");
 const QString kSecondPlayerBase = QStringLiteral("http://embed.clipshare.example/");
-const QString kFrameImage = QStringLiteral("https://www.orvella.example/images/videoview-frame.png");
-// No site serves the frame's picture, so the welcome says in words what a new user does first
-// (the texts of the Video View welcome dialog).
+
+// The frame's picture holds no words: the welcome says in words what a new user does first (the
+// texts of the Video View welcome dialog).
 const QString kWelcomeHeading = QStringLiteral("Welcome to Video View");
 const QString kWelcomeText = QStringLiteral(
     "Experience faster video searches! Select your favorite site from the drop-down list and enter a search term.");
 const QString kWelcomeFirstStep = QStringLiteral("Select the Video Sites button to get started.");
-const QString kBackImage = QStringLiteral("https://www.orvella.example/images/videoview-back.png");
+
+// The frame's pictures ship with the program and go into the page whole: opening Video View
+// sends nobody word of it.
+QString shippedImage(const QString& resource)
+{
+    QFile image(resource);
+    if (!image.open(QIODevice::ReadOnly))
+        return {};
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(image.readAll().toBase64());
+}
+
+QString frameImage()
+{
+    static const QString image = shippedImage(QStringLiteral(":/view/videoview-frame.png"));
+    return image;
+}
+
+QString backImage()
+{
+    static const QString image = shippedImage(QStringLiteral(":/view/videoview-back.png"));
+    return image;
+}
 
 QString secondServiceId(const QString& pageAddress, const std::function<QString(const QString&)>& fetch)
 {
@@ -141,7 +164,7 @@ QString VideoFramePage()
                " font-family:Arial, Helvetica, sans-serif; color:#2C88D6;\">"
                "<tr><td align=\"center\"><br/>%2<p style=\"font-size:12pt;\">%3</p>"
                "<div align=\"center\" style=\"font-size:12pt;\">%4</div><div align=\"center\"></div></td></tr></table></div>")
-        .arg(kFrameImage, kWelcomeHeading, kWelcomeText, kWelcomeFirstStep);
+        .arg(frameImage(), kWelcomeHeading, kWelcomeText, kWelcomeFirstStep);
 }
 
 QString VideoContentPage(const QString& markup, const QString& captionTitle)
@@ -156,7 +179,7 @@ QString VideoContentPage(const QString& markup, const QString& captionTitle)
                        " font-size:18pt; font-family:Arial, Helvetica, sans-serif; color:#2C88D6;\">"
                        "<tr><td align=\"center\" valign=\"middle\"><div style=\"height:550px;\">"
                        "<table width=\"100%\" height=\"100%\"><tr><td align=\"center\">")
-                       .arg(kBackImage);
+                       .arg(backImage());
     if (!markup.isEmpty())
         page += markup + caption + QStringLiteral("</td></tr></table></div></td></tr></table>");
     else

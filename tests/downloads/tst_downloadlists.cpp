@@ -269,7 +269,7 @@ private slots:
         CDM engine;
         QVERIFY(engine.AddDownload(QStringLiteral("http://h/one.zip"), QString(), other.path(), 0, true, true));
         QVERIFY(engine.AddDownload(QStringLiteral("http://h/two.zip"), QString(), other.path(), 0, true, true));
-        QVERIFY(!engine.AddDownload(QStringLiteral("http://x/two.zip"), QString(), other.path(), 0, true, true));
+        QVERIFY(!engine.AddDownload(QStringLiteral("http://h/two.zip"), QString(), other.path(), 0, true, true));
         QCOMPARE(Names(ReadDownloadList(DownloadListPath(other.path()))),
                  (QStringList{QStringLiteral("one.zip"), QStringLiteral("two.zip")}));
 
@@ -291,11 +291,11 @@ private slots:
         local.SaveDownloadList();
         QCOMPARE(Names(ReadDownloadList(DownloadListPath(master.path()))), QStringList{QStringLiteral("b.zip")});
 
-        // Loading drops repeated names and keeps states but one; an entry without folder takes the
+        // Loading drops repeated items and keeps states but one; an entry without folder takes the
         // default.
         WriteText(DownloadListPath(master.path()),
                   "[Downloads]\r\nU0=http://h/a.zip\r\nN0=a.zip\r\nF0=" + other.path().toUtf8() + "\r\nS0=4\r\n"
-                  "U1=http://x/a.zip\r\nN1=a.zip\r\nF1=/elsewhere\r\nS1=0\r\n"
+                  "U1=http://h/a.zip\r\nN1=a.zip\r\nF1=" + other.path().toUtf8() + "\r\nS1=0\r\n"
                   "U2=http://h/c.zip\r\nN2=c.zip\r\nS2=1\r\n");
         RecordingWindow window;
         local.SetWindow(&window);

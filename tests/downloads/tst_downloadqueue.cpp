@@ -1623,12 +1623,12 @@ private slots:
         engine.SetWindow(nullptr);
     }
 
-    void addingRefusesRepeatedNamesAndHostileOnes()
+    void addingRefusesRepeatedItemsAndHostileNames()
     {
         Fixture f;
         g_Settings.DownloadsStart = 1;
         QVERIFY(f.add(QUrl(QStringLiteral("http://one.example/a.zip"))));
-        QVERIFY(!f.add(QUrl(QStringLiteral("http://two.example/a.zip"))));
+        QVERIFY(!f.add(QUrl(QStringLiteral("http://one.example/a.zip"))));
         QCOMPARE(f.window.shows, (QList<bool>{true}));
         QVERIFY(f.add(QUrl(QStringLiteral("http://two.example/A.zip"))));
         QVERIFY(!f.engine.AddDownload(QStringLiteral("http://x.example/"), QString(), f.dir.path(), 0, false, false));

@@ -182,7 +182,7 @@ private slots:
     }
 
     // A visited site's icon is stored by its name in the icon folder and shows in the next
-    // frame's list; a site without an icon is stored without one.
+    // frame's list; a site without an icon is stored with the program's image for such sites.
     void siteIconComesBackAfterARestart_data()
     {
         QTest::addColumn<bool>("hasIcon");
@@ -197,11 +197,6 @@ private slots:
         server.addPage(QStringLiteral("/page.html"), page("Iconic"));
         if (hasIcon)
             server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(orvtest::redPng(16, 16), "image/x-icon"));
-        // The image for sites without an icon is missing too.
-        CAppProfile profile(QStringLiteral("Orvella"));
-        profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-        QVERIFY(profile.WriteProfileString(QStringLiteral("Services"), QStringLiteral("SiteIconFallback"),
-                                           server.url(QStringLiteral("/nofavicon.ico")).toString()));
         const QString address = server.url(QStringLiteral("/page.html")).toString();
         const QString iconFile = SiteIconCacheFolder() + SiteIconCacheFileName(SiteIconAddress(address));
         QFile::remove(iconFile);
@@ -222,14 +217,19 @@ private slots:
             // The icon arrives after the page.
             while (SiteIconFetcher::instance().IsFetching(iconFile))
                 QVERIFY(fetched.wait(orvtest::kSlowWorkMs));
-            QCOMPARE(QFile::exists(iconFile), hasIcon);
+            QVERIFY(QFile::exists(iconFile));
+            if (!hasIcon) {
+                QFile stored(iconFile);
+                QVERIFY(stored.open(QIODevice::ReadOnly));
+                QCOMPARE(stored.readAll(), SiteWithoutIconImage());
+            }
 
             CMessageBoxResponder answers;
             answers.setAnswerFunction(
                 [](const MessageBoxRequest& request) { return (request.type & 0xF) == MB_OKCANCEL ? IDOK : IDYES; });
             run.frame->SendMessage(WM_CLOSE);
         }
-        QCOMPARE(storedIconName(address), hasIcon ? SiteIconCacheFileName(SiteIconAddress(address)) : QString());
+        QCOMPARE(storedIconName(address), SiteIconCacheFileName(SiteIconAddress(address)));
 
         FrameRun next;
         QVERIFY(next.created && next.exposed);

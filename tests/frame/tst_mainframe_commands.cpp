@@ -1086,10 +1086,10 @@ private slots:
         frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/file.bin"), QStringLiteral("file.bin"));
         QCOMPARE(theDownloadManager.GetCount(), queued);
         QCOMPARE(frame.m_pDlgDM->isVisible(), windowShown);
-        // The same file name again is refused, and said so; the window shows the queue that has it.
+        // The same item again is refused, and said so; the window shows the queue that has it.
         frame.m_pDlgDM->hide();
         CMessageBoxResponder boxes;
-        frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/other/file.bin"), QStringLiteral("file.bin"));
+        frame.QueueDownload(QStringLiteral("http://127.0.0.1:1/file.bin"), QStringLiteral("file.bin"));
         QCOMPARE(theDownloadManager.GetCount(), queued);
         QCOMPARE(frame.m_pDlgDM->isVisible(), windowShown);
         QCOMPARE(boxes.count(), queued);

@@ -13,6 +13,7 @@
 
 #include "commands/CommandIds.h"
 #include "downloads/DlgDM.h"
+#include "downloads/DownloadLists.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/HttpDownloadDlg.h"
 #include "downloads/Url.h"
@@ -935,6 +936,71 @@ private slots:
         QVERIFY(refreshShown(run));
         if (typed)
             QCOMPARE(GetAddressCombo()->string(0), shown);
+    }
+
+    // An ftp: address typed twice, each time into the folder the user picks: it is in the list
+    // already only when the address, its whole login (the password too) and the folder are the
+    // same. The second item's login is its own.
+    void ftpAddressTypedTwice_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("otherFolder");
+        QTest::addColumn<bool>("added");
+        const QString first = QStringLiteral("ftp://ann:s3cret@127.0.0.1:2121/pub/notes.bin");
+        QTest::newRow("same address, other password") << QStringLiteral("ftp://ann:other@127.0.0.1:2121/pub/notes.bin")
+                                                       << false << true;
+        QTest::newRow("same address, other password, other folder")
+            << QStringLiteral("ftp://ann:other@127.0.0.1:2121/pub/notes.bin") << true << true;
+        QTest::newRow("other folder") << first << true << true;
+        QTest::newRow("same everything") << first << false << false;
+    }
+    void ftpAddressTypedTwice()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, otherFolder);
+        QFETCH(bool, added);
+        const QString first = QStringLiteral("ftp://ann:s3cret@127.0.0.1:2121/pub/notes.bin");
+        QTemporaryDir firstFolder;
+        QTemporaryDir secondFolder;
+        QString picked = firstFolder.path();
+        SetDownloadFolderChooser([&picked](QWidget*, const QString&) { return picked; });
+        const auto noChooser = qScopeGuard([] { SetDownloadFolderChooser({}); });
+        g_Settings.DownloadsUseDM = 1;
+        g_Settings.DownloadsAskForFolder = 1;
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/shown.html"))));
+        CMessageBoxResponder boxes;
+        const auto type = [](const QString& address) {
+            QLineEdit* edit = GetAddressCombo()->lineEdit();
+            edit->setFocus();
+            edit->clear();
+            QTest::keyClicks(edit, address);
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        type(first);
+        QVERIFY(QTest::qWaitFor([&] { return theDownloadManager.GetCount() == 1; }, orvtest::kSlowWorkMs));
+        run.frame->GetDownloadManagerWindow()->Show(false);
+        if (otherFolder)
+            picked = secondFolder.path();
+        type(second);
+        // The manager's window comes up either way: with the new row, or on the item already there.
+        CDlgDM* window = run.frame->GetDownloadManagerWindow();
+        QVERIFY(QTest::qWaitFor([&] { return window->isVisible(); }, orvtest::kSlowWorkMs));
+        QCOMPARE(theDownloadManager.GetCount(), added ? 2 : 1);
+        // Refused, the user is told it is in the list already.
+        QCOMPARE(boxes.count(), added ? 0 : 1);
+        if (!added)
+            QVERIFY2(boxes.last().text.contains(QLatin1String("already in the Download Manager's list")),
+                     qPrintable(boxes.last().text));
+        if (added) {
+            const CUrlPtr item = theDownloadManager.GetItem(1);
+            QCOMPARE(item->m_strUrl, QStringLiteral("ftp://ann@127.0.0.1:2121/pub/notes.bin"));
+            QCOMPARE(item->m_strPassword, QUrl(second).password());
+            QCOMPARE(item->m_strFolder, picked);
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strPassword, QStringLiteral("s3cret"));
+        }
+        window->Show(false);
     }
 
 private:

@@ -2,7 +2,7 @@
 
 #include "HttpServer.h"
 #include "TestEnvironment.h"
-#include "platform/registry/AppProfile.h"
+#include "platform/inet/InetState.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -29,11 +29,17 @@ QRgb colourOf(const QIcon& icon)
     return icon.pixmap(16, 16).toImage().pixel(8, 8);
 }
 
-void setFallback(const QString& url)
+void setOffline(bool offline)
 {
-    CAppProfile profile(QStringLiteral("Orvella"));
-    profile.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
-    QVERIFY(profile.WriteProfileString(QStringLiteral("Services"), QStringLiteral("SiteIconFallback"), url));
+    orv::inet::INTERNET_CONNECTED_INFO state;
+    state.dwConnectedState = offline ? orv::inet::INTERNET_STATE_DISCONNECTED_BY_USER : orv::inet::INTERNET_STATE_CONNECTED;
+    QVERIFY(orv::inet::InternetSetConnectedState(state));
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 enum class Reply { Whole, CutShort, Stall };
@@ -65,9 +71,12 @@ private slots:
     {
         m_server = std::make_unique<orvtest::HttpServer>();
         m_dir = std::make_unique<QTemporaryDir>();
-        setFallback(url("/fallback.ico"));
     }
-    void cleanup() { m_server.reset(); }
+    void cleanup()
+    {
+        setOffline(false);
+        m_server.reset();
+    }
 
     void iconAddress_data()
     {
@@ -94,7 +103,7 @@ private slots:
         QVERIFY(!icon.isNull());
         QCOMPARE(colourOf(icon), qRgb(255, 0, 0));
         QCOMPARE(leftovers(), QStringList{"examplecom.ico"});
-        QCOMPARE(hits("/fallback.ico"), 0);
+        QCOMPARE(m_server->requestCount(), 1);
     }
 
     void existingFileIsUsedWithoutDownload()
@@ -109,36 +118,54 @@ private slots:
         QCOMPARE(m_server->requestCount(), 0);
     }
 
-    void missingIconFallsBackToTheDefaultImage()
-    {
-        m_server->route("/fallback.ico", reply(200, iconBytes(qRgb(0, 255, 0))));
-        const QIcon icon = LoadSiteFavicon(iconFile(), url("/page.html"));
-        QCOMPARE(colourOf(icon), qRgb(0, 255, 0));
-        QCOMPARE(hits("/favicon.ico"), 1);
-    }
-
-    void failedDownloadsLeaveNoFile_data()
+    // The site answered, without an icon: the program's own image stands for it, read from the
+    // program, with no request but the one to the site.
+    void siteWithoutIconGetsTheShippedImage_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("mode");
-        QTest::newRow("not found") << 404 << QByteArray("no") << int(Reply::Whole);
-        QTest::newRow("server error with body") << 500 << iconBytes(qRgb(1, 2, 3)) << int(Reply::Whole);
-        QTest::newRow("cut short") << 200 << iconBytes(qRgb(1, 2, 3)) << int(Reply::CutShort);
-        QTest::newRow("not an image") << 200 << QByteArray("<html>oops</html>") << int(Reply::Whole);
-        QTest::newRow("empty") << 200 << QByteArray() << int(Reply::Whole);
+        QTest::newRow("not found") << 404 << QByteArray("no");
+        QTest::newRow("server error with an icon body") << 500 << iconBytes(qRgb(1, 2, 3));
+        QTest::newRow("not an image") << 200 << QByteArray("<html>oops</html>");
+        QTest::newRow("empty") << 200 << QByteArray();
+        QTest::newRow("larger than an icon may be") << 200 << QByteArray(2 * 1024 * 1024, 'x');
     }
-    void failedDownloadsLeaveNoFile()
+    void siteWithoutIconGetsTheShippedImage()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(int, mode);
-        const orvtest::HttpResponse response = reply(status, body, Reply(mode));
-        m_server->route("/favicon.ico", response);
-        m_server->route("/fallback.ico", response);
-        QVERIFY(LoadSiteFavicon(iconFile(), url("/page.html")).isNull());
+        QVERIFY(!SiteWithoutIconImage().isEmpty());
+        m_server->route("/favicon.ico", reply(status, body));
+        const QIcon icon = LoadSiteFavicon(iconFile(), url("/page.html"));
+        QVERIFY(!icon.isNull());
+        QCOMPARE(leftovers(), QStringList{"examplecom.ico"});
+        QCOMPARE(contentsOf(iconFile()), SiteWithoutIconImage());
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(hits("/favicon.ico"), 1);
+    }
+
+    // A site that could not be asked is asked again at the next visit: no file is left.
+    void unreachedSiteLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cut short") << "cut short";
+        QTest::newRow("no server") << "no server";
+        QTest::newRow("working offline") << "offline";
+    }
+    void unreachedSiteLeavesNoFile()
+    {
+        QFETCH(QString, how);
+        m_server->route("/favicon.ico", reply(200, iconBytes(qRgb(1, 2, 3)), Reply::CutShort));
+        const QString page = url("/page.html");
+        if (how == "no server")
+            m_server.reset();
+        if (how == "offline")
+            setOffline(true);
+        QVERIFY(LoadSiteFavicon(iconFile(), page).isNull());
+        QVERIFY(!FetchSiteIconInto(SiteFaviconUrl(page), iconFile()));
         QCOMPARE(leftovers(), QStringList());
-        QCOMPARE(hits("/fallback.ico"), 1);
+        if (m_server && how == "offline")
+            QCOMPARE(m_server->requestCount(), 0);
     }
 
     void limitsEndTheDownloadAndLeaveNoFile()

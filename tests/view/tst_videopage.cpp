@@ -2,6 +2,8 @@
 
 #include "TestEnvironment.h"
 
+#include <QImage>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestVideoPage : public QObject
@@ -153,6 +155,22 @@ private slots:
         QCOMPARE(filler.count("<table"), filler.count("</table>"));
         QCOMPARE(page.count("<table"), page.count("</table>"));
         QVERIFY(VideoFramePage().contains("height:500px; margin-left:-10px; margin-top:-15px;"));
+    }
+
+    // The frame's pictures come with the program: the pages ask no host for them.
+    void framePicturesAreThePrograms()
+    {
+        const QRegularExpression address(QStringLiteral("url\\('([^']*)'\\)"));
+        for (const QString& page : {VideoFramePage(), VideoContentPage("<b>V</b>", "t"), VideoContentPage({}, "t")}) {
+            auto found = address.globalMatch(page);
+            QVERIFY(found.hasNext());
+            while (found.hasNext()) {
+                const QString picture = found.next().captured(1);
+                QVERIFY2(picture.startsWith(QLatin1String("data:image/png;base64,")), qPrintable(picture.left(80)));
+                QImage image;
+                QVERIFY(image.loadFromData(QByteArray::fromBase64(picture.section(u',', 1).toLatin1()), "PNG"));
+            }
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHBoxLayout>
@@ -161,6 +162,14 @@ void EngineDownloadWindow::discardPartialFile()
         return;
     m_partialDiscarded = true;
     QFile::remove(targetPath() + kPartialSuffix);
+}
+
+qint64 EngineDownloadWindow::writtenBytes() const
+{
+    if (!m_download || m_partialDiscarded)
+        return 0;
+    const QFileInfo partial(targetPath() + kPartialSuffix);
+    return partial.exists() ? std::min(partial.size(), m_download->receivedBytes()) : 0;
 }
 
 void EngineDownloadWindow::abandon()
@@ -330,7 +339,6 @@ void EngineDownloadWindow::finish()
 {
     if (!m_download)
         return;
-    const qint64 received = m_download->receivedBytes();
     const qint64 total = m_download->totalBytes();
     m_cancel->hide();
     m_rate->hide();
@@ -351,17 +359,23 @@ void EngineDownloadWindow::finish()
         setWindowTitle(tr("Download cancelled"));
         m_status->setText(tr("The download was cancelled."));
         break;
-    default:
+    default: {
         setWindowTitle(tr("Download failed"));
+        // What came over the network may never have reached the disk (a full disk refuses it
+        // all): the figures tell what the file holds.
+        const qint64 written = writtenBytes();
+        m_bar->setValue(total > 0 ? int(std::clamp<qint64>(written * 100 / total, 0, 100)) : 0);
         // Wrapped, not cut: the reason is what the user needs of it.
-        m_status->setText(total > 0 ? tr("The download failed after %1: %2")
-                                          .arg(m_texts.doneOfTotal ? m_texts.doneOfTotal(received, total)
-                                                                   : tr("%1 of %2 bytes").arg(received).arg(total),
-                                               interruptText(*m_download))
-                                    : tr("The download failed: %1").arg(interruptText(*m_download)));
+        m_status->setText(total > 0 && written > 0
+                              ? tr("The download failed after %1: %2")
+                                    .arg(m_texts.doneOfTotal ? m_texts.doneOfTotal(written, total)
+                                                             : tr("%1 of %2 bytes").arg(written).arg(total),
+                                         interruptText(*m_download))
+                              : tr("The download failed: %1").arg(interruptText(*m_download)));
         if (!engineRetries(int(m_download->interruptReason())))
             discardPartialFile();
         break;
+    }
     }
     growToFit();
 }

@@ -55,6 +55,8 @@ private:
     bool ended() const;
     void growToFit();
     void discardPartialFile();
+    // The bytes of the download its partial file holds.
+    qint64 writtenBytes() const;
 
     QPointer<QWebEngineDownloadRequest> m_download;
     QPointer<QWidget> m_owner;

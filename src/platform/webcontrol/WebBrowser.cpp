@@ -4,6 +4,7 @@
 
 #include "BrowserParts.h"
 #include "HtmlDocument.h"
+#include "NavigateFailures.h"
 #include "WebBrowserHost.h"
 #include "WebProfile.h"
 
@@ -1110,8 +1111,12 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
             error.statusCode = info.errorCode();
             error.httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
             error.errorText = info.errorString();
+            error.failure = navigateFailureOf(error.statusCode, error.httpStatus);
             const std::shared_ptr<bool> alive = m_alive;
             emit NavigateError(error);
+            if (!*alive)
+                return;
+            showHostErrorPage(error);
             if (!*alive)
                 return;
         }
@@ -1130,6 +1135,16 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
             m_widget->scheduleKeepFrame();
         return;
     }
+}
+
+void WebBrowser::showHostErrorPage(const NavigateErrorInfo& error)
+{
+    if (!m_host || !m_page)
+        return;
+    const QString html = m_host->NavigateErrorPage(*this, error);
+    // The engine's error page is in place by now; the script leaves any other document alone.
+    if (!html.isEmpty() && m_page)
+        m_page->runJavaScript(replaceErrorPageScript(html), QWebEngineScript::ApplicationWorld);
 }
 
 qint64 WebBrowser::PageProcessId() const

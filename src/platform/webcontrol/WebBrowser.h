@@ -265,6 +265,8 @@ private:
     void onContextMenu(const QPoint& clientPos, const QPoint& screenPos);
     bool onInput(QEvent* event);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    // The host's page in place of the engine's error page, when it gives one.
+    void showHostErrorPage(const NavigateErrorInfo& error);
     void onPageProcessEnded(int status, int exitCode);
     void onLoadStarted();
     void onLoadProgress(int progress);

@@ -63,6 +63,15 @@ public:
         return {};
     }
 
+    // The page the control shows in place of the engine's own after a top-level navigation
+    // failed, as a whole HTML document; empty keeps the engine's page. It stands for the failed
+    // address: a Refresh asks for that address again.
+    virtual QString NavigateErrorPage(WebBrowser& browser, const NavigateErrorInfo& error)
+    {
+        (void)browser; (void)error;
+        return {};
+    }
+
     // Mouse and key input on its way into the page (mouse presses, double clicks, wheel, key
     // presses and releases); true keeps it from the page.
     virtual bool PreTranslateInput(WebBrowser& browser, QEvent* event)

@@ -81,6 +81,28 @@ struct NewWindowInfo
     bool userInitiated = false;  // the page asked while handling a user's action
 };
 
+// Why a navigation failed, in the kinds a user is told apart.
+enum class NavigateFailure {
+    Other,
+    HttpStatus,              // the server answered with an error status and no page of its own
+    Blocked,                 // the profile's request filter refused it (working offline)
+    NameNotResolved,         // the host's name is unknown
+    ConnectionRefused,       // nothing takes connections at the host's port
+    TimedOut,                // the server did not answer in time
+    ConnectionLost,          // the connection closed or broke before the page came
+    Unreachable,             // no route to the host, or no network
+    ProxyFailed,             // the proxy server could not be reached or refused
+    SecureConnectionFailed,  // no secure connection could be agreed
+    CertificateUntrusted,    // the certificate is signed by no authority the system trusts
+    CertificateExpired,      // the certificate is expired or not yet valid
+    CertificateWrongName,    // the certificate is for another name
+    CertificateRevoked,      // its authority revoked the certificate
+    CertificateInvalid,      // the certificate is malformed or too weak
+    TooManyRedirects,        // the server sends the request on without end
+    FileNotFound,            // a local file that does not exist
+    FileAccessDenied,        // a local file that may not be read
+};
+
 // NavigateError: the failed address and why.
 struct NavigateErrorInfo
 {
@@ -89,6 +111,7 @@ struct NavigateErrorInfo
     int statusCode = 0;          // the HTTP status for an HTTP error, else the engine's error code
     bool httpStatus = false;     // statusCode is an HTTP status
     QString errorText;
+    NavigateFailure failure = NavigateFailure::Other;
 };
 
 // The context of a context menu (ShowContextMenu).

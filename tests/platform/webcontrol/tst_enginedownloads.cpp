@@ -2,6 +2,7 @@
 // its window showing its text whole, nothing half-written left behind.
 
 #include "BrowserTestKit.h"
+#include "FullDisk.h"
 #include "GeneratedContent.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -231,6 +233,33 @@ private slots:
         }
         QVERIFY(labelsText(window).contains(fails ? QStringLiteral("the network connection failed")
                                                   : QStringLiteral("Saved to ")));
+    }
+
+    // A download onto a disk without room: its window says what reached the disk, not what came
+    // over the network, in its text and its bar.
+    void fullDiskFailureTellsWhatReachedTheDisk()
+    {
+        constexpr qint64 size = 4 * 1024 * 1024;
+        orvtest::HttpServer own;
+        own.route(QStringLiteral("/big"), HttpResponse::generated(size).withContentDisposition("attachment; filename=\"big.bin\""));
+        QTemporaryDir target;
+        const QString folder = target.filePath(QStringLiteral("full"));
+        orvtest::FullDisk disk(orvtest::FullDisk::Kind::Tmpfs, folder);
+        if (!disk.isReady())
+            QSKIP(qPrintable(disk.errorString()));
+        QVERIFY(disk.fill());
+        WebProfile::instance().setSavePathChooser([&](const QString&) { return folder + QStringLiteral("/big.bin"); });
+        WebBrowser browser;
+        browser.Navigate(own.url(QStringLiteral("/big")));
+        QVERIFY(QTest::qWaitFor([&] { return downloadWindows().size() == 1; }, kWaitMs));
+        QPointer<EngineDownloadWindow> window = downloadWindows().first();
+        QVERIFY(QTest::qWaitFor([&] { return window && ended(window); }, kWaitMs));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Download failed"));
+        const QString text = labelsText(window);
+        QVERIFY2(text.contains(QLatin1String("The download failed: the disk is full.")), qPrintable(text));
+        QVERIFY2(!text.contains(QString::number(size)), qPrintable(text));
+        QCOMPARE(window->findChild<QProgressBar*>()->value(), 0);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/big.bin")));
     }
 };
 
