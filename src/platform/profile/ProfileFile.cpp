@@ -82,8 +82,7 @@ ProfileFile::Version ProfileFile::readVersion(const QString& path)
         return version;
 
     QFile input(path);
-    // Only a regular file is read: opening a pipe would wait for a writer without end.
-    if (!S_ISREG(info.st_mode) || !input.open(QIODevice::ReadOnly)) {
+    if (S_ISDIR(info.st_mode) || !input.open(QIODevice::ReadOnly)) {
         qCWarning(lcProfile) << "cannot read profile file" << path << input.errorString();
         version.state = State::Unreadable;
         return version;

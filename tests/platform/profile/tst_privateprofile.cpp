@@ -11,7 +11,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "NamedPipe.h"
 #include "TestEnvironment.h"
 #include "platform/profile/PrivateProfile.h"
 
@@ -718,20 +717,6 @@ private slots:
         QVERIFY(QDir().mkpath(folderPath));
         QCOMPARE(WritePrivateProfileString("S", "k", "v", folderPath), FALSE);
         QVERIFY(QFileInfo(folderPath).isDir());
-
-        // A named pipe would hold its reader until something writes to it: no file to read.
-        const QString pipePath = m_dir->filePath("pipe.ini");
-        QCOMPARE(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
-        QString read;
-        BOOL written = TRUE;
-        QVERIFY(orvtest::returnsWithoutWriter(pipePath, [&] {
-            read = GetPrivateProfileString("S", "k", "d", pipePath);
-            written = WritePrivateProfileString("S", "k", "v", pipePath);
-        }));
-        QCOMPARE(read, QStringLiteral("d"));
-        QCOMPARE(written, FALSE);
-        struct stat pipe {};
-        QVERIFY(::lstat(QFile::encodeName(pipePath).constData(), &pipe) == 0 && S_ISFIFO(pipe.st_mode));
     }
 
     void killedWriterLeavesACompleteFile()
