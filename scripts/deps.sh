@@ -12,6 +12,7 @@ packages=(
   python3 python3-pyftpdlib curl openssl
   xdg-utils
   xvfb xauth openbox x11-utils xdotool
+  cups-daemon cups-client
   clang libclang-rt-14-dev
 )
 

@@ -5,7 +5,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
 "$top/scripts/build.sh" --target Ondrell
-build=${ORV_BUILD_DIR:-$top/build}
+# Folders given relative to where the script was started, as absolute paths: the desktop file
+# names the program, and the support files are placed from within their own folder.
+absolute() {
+  realpath -ms -- "$1"
+}
+build=$(absolute "${ORV_BUILD_DIR:-$top/build}")
 
 # The XDG rules ignore a folder variable that is not an absolute path: the default is used.
 for name in XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
@@ -14,13 +19,29 @@ for name in XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNT
     *) unset "$name" ;;
   esac
 done
+# A relative home is the folder of that name in the current folder, for the program too.
+if [ -n "${HOME:-}" ]; then
+  HOME=$(absolute "$HOME")
+else
+  HOME=$(getent passwd "$(id -u)" | cut -d: -f6)
+fi
+export HOME
 
 # The setup role: default support files go into the per-user folder, never over the user's own.
 appdata="${XDG_DATA_HOME:-$HOME/.local/share}/Orvella"
+support="$top/resources/support"
+if [ -d "$support" ]; then
+  # Never into the support files themselves, where the copy would take in what it makes.
+  case "$(realpath -m "$appdata")/" in
+    "$(realpath "$support")"/*)
+      echo "The per-user folder $appdata lies inside the support files of $support: start with another HOME or XDG_DATA_HOME." >&2
+      exit 1 ;;
+  esac
+fi
 mkdir -p "$appdata"
-if [ -d "$top/resources/support" ]; then
+if [ -d "$support" ]; then
   # Folders are made, files copied; the ".keep" placeholders that hold empty folders in git stay out.
-  (cd "$top/resources/support" && find . -type d -exec mkdir -p "$appdata/{}" \; \
+  (cd "$support" && find . -type d -exec mkdir -p "$appdata/{}" \; \
      && find . -type f ! -name .keep -exec cp -n {} "$appdata/{}" \;)
 fi
 

@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     CatchSessionEndSignals();
     // While this is the process's one thread.
     orv::os::ignoreRelativeXdgFolders();
+    orv::os::makeHomeAbsolute();
     orv::os::nameNoSessionBusWhereNoneRuns();
     keepShaderCacheOffFullDisk();
     // The engine takes the program's own schemes before the application object exists.

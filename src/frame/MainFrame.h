@@ -217,9 +217,10 @@ public:
     void StartSessionKeeping();
     void StopSessionKeeping();
     // The self-restart: the tabs go to the session the new copy resumes; taken back when the
-    // restart did not happen.
+    // hand-shake ended without it, unless a copy that still runs took them (false: the window
+    // is to close).
     void HandOverSession();
-    void TakeBackSession(bool newCopyEnded);
+    bool TakeBackSession(bool newCopyEnded);
     // The close that comes is the end of the desktop session (a logout), not the user's: while
     // other copies run, this copy's tabs stay for the next resume.
     void KeepTabsAtClose() { m_bKeepTabsAtClose = true; }

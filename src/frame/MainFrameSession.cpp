@@ -241,11 +241,13 @@ void CMainFrame::HandOverSession()
     SaveWindowPlacement();
 }
 
-void CMainFrame::TakeBackSession(bool newCopyEnded)
+bool CMainFrame::TakeBackSession(bool newCopyEnded)
 {
-    CopySessions().TakeBack(collectSession(*this).values(), newCopyEnded);
+    if (!CopySessions().TakeBack(collectSession(*this).values(), newCopyEnded))
+        return false;
     m_strKeptSession.clear();
     StartSessionKeeping();
+    return true;
 }
 
 void CMainFrame::RestoreSession()

@@ -137,10 +137,23 @@ void CMainFrame::RestartInReloadMode()
     const bool started = StartOwnCopy(&pid);
     const CRestartHandshake handshake(profile, pid);
     if (!started || !handshake.Wait()) {
+        const bool newCopyRuns = started && handshake.IsNewCopyRunning();
+        if (!TakeBackSession(started && !newCopyRuns)) {
+            // A copy that still runs took the tabs: the restart goes on, only late (the new copy
+            // finishes it once its start-up is over), and this copy ends as after the hand-shake.
+            // When another copy took them, no restart is left under way.
+            if (!newCopyRuns) {
+                WriteReloadMode(profile, 0);
+                live.Apply();
+                SaveAddonConfig();
+                SaveFrameSettings();
+            }
+            OnClose();
+            return;
+        }
         // No new copy took over: this one stays, with the settings and the tabs it had.
         StartHandOverListener();
         WriteReloadMode(profile, 0);
-        TakeBackSession(started && !handshake.IsNewCopyRunning());
         live.Apply();
         SaveAddonConfig();
         SaveFrameSettings();

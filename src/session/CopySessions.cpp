@@ -152,7 +152,8 @@ bool CCopySessions::TakeLock()
             break;
         }
         if (!m_lock.open()) {
-            why = qt_error_string(errno);
+            why = errno == EEXIST ? QStringLiteral("something other than a file has the name of its lock file")
+                                  : qt_error_string(errno);
             break;
         }
         // Another copy holds the file only for as long as it takes to remove it.
@@ -534,11 +535,10 @@ QString CCopySessions::TakerOf(int number) const
     return taker == ids.cend() ? QString() : *taker;
 }
 
-void CCopySessions::TakeBack(const SessionValues& open, bool newCopyEnded)
+bool CCopySessions::TakeBack(const SessionValues& open, bool newCopyEnded)
 {
     if (!m_bHandedOver)
-        return;
-    m_bHandedOver = false;
+        return true;
     const int handedNumber = m_numberBeforeHandOver + 1;
     if (newCopyEnded) {
         // The system lets go of an ended copy's files a moment after it stops running; until
@@ -549,17 +549,28 @@ void CCopySessions::TakeBack(const SessionValues& open, bool newCopyEnded)
             QThread::msleep(kEndingCopyPollMs);
     }
     QStringList gone;
+    bool takerRuns = false;
     together([&] {
         gone.clear();
+        takerRuns = false;
         const auto restoreSession = [&] {
             return Write(m_section, m_beforeHandOver)
                 && m_profile.WriteProfileInt(m_section, kNumber, m_numberBeforeHandOver);
         };
         if (Read(m_section, QString(), QString()) == m_handed && Number() == handedNumber)
             return restoreSession() && Write(KeySection(m_id), open); // not taken
-        // The copy that took the session: while it runs (or nobody can tell), it has the tabs.
+        // The copy that took the session: while it runs, the tabs are its own, whenever its
+        // start goes on; this copy keeps none. When nobody can tell, this copy keeps them as well
+        // rather than lose them to a copy that may be gone (no resume takes that copy's key).
         const QString taker = TakerOf(handedNumber);
-        if (taker.isEmpty() || StateOf(taker) != orv::os::FileLock::State::Free)
+        if (taker.isEmpty())
+            return true;
+        const orv::os::FileLock::State takerState = StateOf(taker);
+        if (takerState == orv::os::FileLock::State::Held) {
+            takerRuns = true;
+            return true;
+        }
+        if (takerState == orv::os::FileLock::State::Unknown)
             return true;
         // It ended: this copy has its tabs open again; what else it took (the session before
         // the hand-over, the tabs of copies that had crashed) goes back where it was.
@@ -586,4 +597,8 @@ void CCopySessions::TakeBack(const SessionValues& open, bool newCopyEnded)
         return (removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) && Write(section, rest.Values());
     });
     RemoveLockFiles(gone);
+    if (takerRuns)
+        return false;
+    m_bHandedOver = false;
+    return true;
 }

@@ -71,10 +71,12 @@ public:
     // holds unless a copy replaced that; this copy still counts as running, without tabs of its
     // own.
     void HandOver(const SessionValues& open);
-    // The restart did not happen: what was handed over comes back to this copy, also when the
-    // new copy took it and ended (newCopyEnded: it is known to have ended); what else that copy
-    // took is left again for the next resume.
-    void TakeBack(const SessionValues& open, bool newCopyEnded);
+    // The restart's hand-shake ended without the new copy: what was handed over comes back to
+    // this copy, also when the new copy took it and ended (newCopyEnded: it is known to have
+    // ended); what else that copy took is left again for the next resume. False when a copy
+    // that still runs took it: the tabs are that copy's, the restart only came late, and this
+    // copy stays handed over with no tabs of its own (it is to close).
+    bool TakeBack(const SessionValues& open, bool newCopyEnded);
     // While the copy runs: its lock file is made again when it went (its folder removed), so
     // that its tabs stay its own and come back after a crash.
     void KeepMark();

@@ -5,9 +5,11 @@
 #include "TestEnvironment.h"
 
 #include "platform/registry/AppProfile.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <signal.h>
@@ -21,11 +23,14 @@ class TestSelfRestart : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void newCopyTakesOver();
     void failedNewCopyLeavesOldRunning();
     void tabsStayAcrossTheRestart_data();
     void tabsStayAcrossTheRestart();
     void newCopyKilledAfterItTookTheTabs();
+    void newCopyStoppedAfterItTookTheTabs_data();
+    void newCopyStoppedAfterItTookTheTabs();
 
 private:
     static QString executable();
@@ -71,6 +76,10 @@ QList<qint64> TestSelfRestart::copiesOfThisTest()
 
 void TestSelfRestart::init()
 {
+    // A fresh profile: no tabs or copies an earlier test's copies left.
+    orv::registry::store::closeStores();
+    QDir(orvtest::TestEnvironment::instance()->registryDir()).removeRecursively();
+    QVERIFY(QDir().mkpath(orvtest::TestEnvironment::instance()->registryDir()));
     QVERIFY(orvtest::PlaceSupportFiles());
     // The user's own settings: no questions at close, no start pages, no window placement; each
     // differs from what the restart sets for the new copy where it can.
@@ -85,6 +94,17 @@ void TestSelfRestart::init()
     // With one instance on, the new copy must still start on its own instead of handing over to
     // the old copy that waits for it.
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("OneInstance"), 1));
+}
+
+void TestSelfRestart::cleanup()
+{
+    // A new copy runs in a session of its own, out of the test's groups; one a failed check left
+    // stopped would be taken for the next test's.
+    for (const qint64 pid : copiesOfThisTest()) {
+        ::kill(pid_t(pid), SIGKILL);
+        ::kill(pid_t(pid), SIGCONT);
+    }
+    QVERIFY(QTest::qWaitFor([] { return copiesOfThisTest().isEmpty(); }, 120000));
 }
 
 bool TestSelfRestart::runOldCopy(bool newCopyFails, QString* log, int* exitCode, const QStringList& arguments)
@@ -264,6 +284,122 @@ void TestSelfRestart::newCopyKilledAfterItTookTheTabs()
             && server.requestsFor(QStringLiteral("/b")).size() > askedB;
     }, 120000));
     QCOMPARE(orvtest::allStoredTabs(), stored);
+    next.end();
+}
+
+void TestSelfRestart::newCopyStoppedAfterItTookTheTabs_data()
+{
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("the new copy goes on later") << true;
+    QTest::newRow("the new copy is killed") << false;
+}
+
+// The new copy is stopped right after it took the old copy's tabs, before its start-up ends, and
+// stays so until the old copy's hand-shake ran out: the restart went on, only late. The tabs are
+// the new copy's, never both copies': the old copy closes as after a restart; the new copy, let
+// go on, shows them and closes last, or, killed, leaves them for the next start. Either way the
+// next start opens each once.
+void TestSelfRestart::newCopyStoppedAfterItTookTheTabs()
+{
+    QFETCH(bool, goesOn);
+    orvtest::HttpServer server;
+    // Enough tabs that the new copy is still opening them when it is stopped: its start-up ends
+    // only after it opened every one.
+    QStringList pages;
+    for (int i = 0; i < 30; ++i) {
+        const QString path = QStringLiteral("/p%1").arg(i);
+        server.route(path, orvtest::HttpResponse::ok("<html><head><title>" + path.toUtf8() + "</title></head></html>")
+                               .withHeader("Cache-Control", "no-store"));
+        pages << server.url(path).toString();
+    }
+    QVERIFY(server.isListening());
+    const QString stored = pages.join(u';') + u';';
+    const CAppProfile p = profile();
+    QVERIFY(p.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 2));
+    QVERIFY(p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), stored));
+    QVERIFY(p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"),
+                                 QStringLiteral("0;").repeated(pages.size())));
+
+    const QString logFile = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/copies.log");
+    QFile::remove(logFile);
+    orvtest::ProgramProcess old;
+    old.setProcessEnvironment(environment(false));
+    old.setStandardErrorFile(logFile, QIODevice::Append);
+    old.start(executable(), {});
+    QVERIFY(old.waitForStarted());
+    const auto log = [&logFile] {
+        QFile file(logFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    };
+
+    qint64 fresh = 0;
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QList<qint64> ours = copiesOfThisTest();
+        for (const qint64 pid : orvtest::runningCopies(executable(), "ORVELLA_RESTART_NEW_COPY=1")) {
+            if (ours.contains(pid))
+                fresh = pid;
+        }
+        return fresh != 0;
+    }, 120000), qPrintable(log()));
+    // Stopped as soon as its key holds the tabs.
+    const QStringList before = orvtest::storedCopies();
+    QString taker;
+    QElapsedTimer looked;
+    looked.start();
+    while (taker.isEmpty() && looked.elapsed() < 120000) {
+        for (const QString& id : orvtest::storedCopies()) {
+            if (!before.contains(id) && orvtest::storedCopyTabs(id) == stored)
+                taker = id;
+        }
+    }
+    QCOMPARE(::kill(pid_t(fresh), SIGSTOP), 0);
+    QVERIFY2(!taker.isEmpty(), qPrintable(orvtest::allStoredTabs()));
+    // Its start-up has not ended: the old copy still waits.
+    QCOMPARE(p.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 1u);
+
+    // The old copy's wait runs out meanwhile; it closes as after a restart, leaving the tabs with
+    // the new copy alone.
+    QVERIFY(old.waitForFinished(120000));
+    QCOMPARE(old.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(old.exitCode(), 0);
+    QVERIFY2(!log().contains(QLatin1String("restart failed")), qPrintable(log()));
+    QCOMPARE(copiesOfThisTest().size(), 1);
+    QCOMPARE(orvtest::allStoredTabs(), stored);
+
+    if (goesOn) {
+        QCOMPARE(::kill(pid_t(fresh), SIGCONT), 0);
+        // It shows its window and, the old copy being gone, closes last: its tabs are the session.
+        QVERIFY(QTest::qWaitFor([&] { return !copiesOfThisTest().contains(fresh); }, 120000));
+        QVERIFY2(log().contains(QStringLiteral("restarted copy %1 shown").arg(fresh)), qPrintable(log()));
+        QCOMPARE(orvtest::storedSession(), stored);
+        QCOMPARE(p.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 0u);
+    } else {
+        QCOMPARE(::kill(pid_t(fresh), SIGKILL), 0);
+        QVERIFY(QTest::qWaitFor([&] { return !copiesOfThisTest().contains(fresh); }, 120000));
+    }
+    QCOMPARE(orvtest::allStoredTabs(), stored);
+
+    // The next start opens each page once.
+    QList<qsizetype> asked;
+    for (int i = 0; i < pages.size(); ++i)
+        asked << server.requestsFor(QStringLiteral("/p%1").arg(i)).size();
+    orvtest::ProgramProcess next;
+    QProcessEnvironment env = environment(false);
+    env.remove(QStringLiteral("ORVELLA_TEST_RESTART_AFTER_SHOW"));
+    next.setProcessEnvironment(env);
+    next.start(executable(), {});
+    QVERIFY(next.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] {
+        for (int i = 0; i < pages.size(); ++i) {
+            if (server.requestsFor(QStringLiteral("/p%1").arg(i)).size() == asked.at(i))
+                return false;
+        }
+        return true;
+    }, 120000));
+    // Each once (beside what a start of its own may add, such as the first-run page).
+    const QStringList kept = orvtest::allStoredTabs().split(u';');
+    for (const QString& page : std::as_const(pages))
+        QVERIFY2(kept.count(page) == 1, qPrintable(orvtest::allStoredTabs()));
     next.end();
 }
 

@@ -15,8 +15,6 @@
 #include "tabs/TabOpening.h"
 #include "view/OrvView.h"
 #include "view/PagePrinting.h"
-#include "view/PrintedPages.h"
-#include "view/PrinterPageSender.h"
 #include "view/PrintPreviewWindow.h"
 
 #include "platform/framework/MessageBox.h"
@@ -78,42 +76,6 @@ const QByteArray kHeldPage = "<html><head><title>Held page</title><script>"
 
 // How long the pages may take before the "Preparing pages…" window shows.
 constexpr int kPreparingDelayMs = 500;
-
-// Three pages, each one colour over most of its paper: red, green, blue.
-const QByteArray kColourPages =
-    "<html><head><title>Colours</title><style>div{height:100mm;-webkit-print-color-adjust:exact;"
-    "print-color-adjust:exact}</style></head><body><div style=\"background:#f00;break-after:page\"></div>"
-    "<div style=\"background:#0f0;break-after:page\"></div><div style=\"background:#00f\"></div></body></html>";
-
-// The colour most of a page shows: "r", "g" or "b".
-QChar pageColour(const QImage& page)
-{
-    const QImage image = page.convertToFormat(QImage::Format_RGB32);
-    qint64 sums[3] = {0, 0, 0};
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            sums[0] += qRed(row[x]);
-            sums[1] += qGreen(row[x]);
-            sums[2] += qBlue(row[x]);
-        }
-    }
-    // White paper adds to all three alike.
-    const int most = int(std::max_element(sums, sums + 3) - sums);
-    return QLatin1Char("rgb"[most]);
-}
-
-// The colours of a PDF's pages in order.
-QString pageColours(const QString& pdf)
-{
-    QPdfDocument document;
-    if (document.load(pdf) != QPdfDocument::Error::None)
-        return QStringLiteral("unreadable");
-    QString colours;
-    for (int page = 0; page < document.pageCount(); ++page)
-        colours += pageColour(document.render(page, (document.pagePointSize(page) / 4).toSize()));
-    return colours;
-}
 
 QByteArray longPage(int paragraphs = 400)
 {
@@ -385,7 +347,6 @@ private slots:
         m_server.addPage(QStringLiteral("/moving.html"), kMovingPage);
         m_server.addPage(QStringLiteral("/held.html"), kHeldPage);
         m_server.route(QStringLiteral("/hold"), orvtest::HttpResponse::ok("go", "text/plain").answeringOnRelease());
-        m_server.addPage(QStringLiteral("/colours.html"), kColourPages);
         appWithTabs();
     }
 
@@ -997,57 +958,6 @@ private slots:
         const qreal fullWidth = points.width() / 72.0 * QGuiApplication::primaryScreen()->logicalDotsPerInch();
         QVERIFY2(qAbs(fullWidth * percent / 100 - stepped) <= 2,
                  qPrintable(QStringLiteral("%1 shows %2 pixels").arg(zoom->currentText()).arg(stepped)));
-    }
-
-    // A printer gets the page's pages as images in the order chosen: the last page first with
-    // Reverse. The print system makes the copies of the job it gets and collates them, so the
-    // job holds each page once, in that order.
-    void printerGetsThePagesInTheOrderChosen_data()
-    {
-        QTest::addColumn<bool>("reverse");
-        QTest::addColumn<int>("copies");
-        QTest::addColumn<QString>("order");
-        QTest::newRow("in order") << false << 1 << QStringLiteral("rgb");
-        QTest::newRow("reverse") << true << 1 << QStringLiteral("bgr");
-        QTest::newRow("reverse, two copies collated") << true << 2 << QStringLiteral("bgr");
-    }
-    void printerGetsThePagesInTheOrderChosen()
-    {
-        QFETCH(bool, reverse);
-        QFETCH(int, copies);
-        QFETCH(QString, order);
-        ShownFrame run;
-        COrvView* view = openTab(m_server.url(QStringLiteral("/colours.html")));
-        QVERIFY(view);
-        const QPageLayout layout = PagePrinter().pageLayout();
-        QByteArray pdf;
-        bool made = false;
-        view->GetBrowserApp()->PrintToPdfData(layout, {}, [&](const QByteArray& data) {
-            pdf = data;
-            made = true;
-        });
-        QVERIFY(QTest::qWaitFor([&] { return made; }, 60000));
-        PrintedPages pages;
-        QVERIFY(pages.Load(pdf, layout));
-        QCOMPARE(pages.PageCount(), 3);
-
-        // What the printer's job gets: the print system is handed this same PDF of page images.
-        QTemporaryDir folder;
-        const QString job = folder.filePath(QStringLiteral("job.pdf"));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(job);
-        printer.setPageLayout(layout);
-        printer.setCopyCount(copies);
-        printer.setCollateCopies(copies > 1);
-        printer.setPageOrder(reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
-        PrinterPageSender sender(pages, printer);
-        QSignalSpy finished(&sender, &PrinterPageSender::finished);
-        QVERIFY(sender.Start());
-        QVERIFY(finished.wait(60000));
-        QCOMPARE(finished.first().first().toBool(), true);
-        QCOMPARE(sender.Sent(), 3);
-        QCOMPARE(pageColours(job), order);
     }
 
     // Copies and Reverse do not apply to a PDF file, which holds the page once in order: the

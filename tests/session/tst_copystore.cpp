@@ -2,6 +2,7 @@
 
 #include "AppRunFixture.h"
 #include "HttpServer.h"
+#include "NamedPipe.h"
 #include "StoredSessions.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
@@ -14,6 +15,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -25,6 +27,7 @@
 #include <cerrno>
 #include <climits>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The running copies' tabs in the store, each copy one object as each process holds one: its
@@ -43,6 +46,10 @@ private slots:
     void resumeKeepsTheOrderTabsWereWritten();
     void restartWhoseNewCopyEnded_data();
     void restartWhoseNewCopyEnded();
+    void restartWhoseNewCopyIsLate_data();
+    void restartWhoseNewCopyIsLate();
+    void lockFileReplaced_data();
+    void lockFileReplaced();
     void lockFolderThatFails_data();
     void lockFolderThatFails();
     void windowThatCannotMarkItselfSaysSoOnce();
@@ -262,6 +269,126 @@ void TestCopyStore::restartWhoseNewCopyEnded()
     QCOMPARE(next->TakeLeftTabs(tabsOf({})).addresses, listOf(expected));
     QCOMPARE(orvtest::storedCopies().size(), 1);
     QCOMPARE(lockFiles().size(), 1);
+}
+
+void TestCopyStore::restartWhoseNewCopyIsLate_data()
+{
+    QTest::addColumn<bool>("tookBeforeTheWaitRanOut");
+    QTest::addColumn<bool>("oldCopyCloses");
+    QTest::newRow("took the tabs; both end without closing") << true << false;
+    QTest::newRow("took the tabs; the old copy closes, the new one ends without closing") << true << true;
+    QTest::newRow("takes only after the wait ran out; both end without closing") << false << false;
+}
+
+// The new copy of a restart is slower than the old copy's hand-shake: the wait runs out while the
+// new copy still starts, before or after it took the tabs, and it goes on later. Whatever the
+// order, one copy has the tabs: the new one when it took them first (the old copy then keeps
+// none and closes), else the old one (the new copy's resume finds them no more). After a crash
+// the next resume brings each tab back once.
+void TestCopyStore::restartWhoseNewCopyIsLate()
+{
+    QFETCH(bool, tookBeforeTheWaitRanOut);
+    QFETCH(bool, oldCopyCloses);
+    const SessionValues open = tabsOf({QStringLiteral("a"), QStringLiteral("b")});
+    QVERIFY(orvtest::programProfile().WriteProfileString(kMainFrame, QStringLiteral("LastVisited"), open.addresses));
+    Copy old = startCopy();
+    QCOMPARE(old->TakeLeftTabs(tabsOf({})).addresses, open.addresses);
+    old->Keep(open);
+
+    old->HandOver(open);
+    Copy fresh = startCopy();
+    if (tookBeforeTheWaitRanOut) {
+        const SessionValues taken = fresh->TakeLeftTabs(tabsOf({}));
+        QCOMPARE(taken.addresses, open.addresses);
+        fresh->Keep(taken);
+    }
+    // The wait ran out while the new copy runs.
+    const bool tookBack = old->TakeBack(open, false);
+    // The old copy's keeping as its window goes on.
+    old->Keep(open);
+    old->KeepMark();
+    if (!tookBeforeTheWaitRanOut) {
+        // The new copy's start goes on: the tabs are the old copy's again.
+        const SessionValues taken = fresh->TakeLeftTabs(tabsOf({}));
+        QCOMPARE(taken.addresses, QString());
+        fresh->Keep(taken);
+    }
+    QCOMPARE(orvtest::allStoredTabs(), open.addresses);
+    QCOMPARE(tookBack, !tookBeforeTheWaitRanOut);
+    if (oldCopyCloses)
+        old->Leave(open, false);
+    old.reset();
+    fresh.reset();
+
+    Copy next = startCopy();
+    QCOMPARE(next->TakeLeftTabs(tabsOf({})).addresses, open.addresses);
+    QCOMPARE(orvtest::allStoredTabs(), open.addresses);
+}
+
+void TestCopyStore::lockFileReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a named pipe") << "pipe";
+    QTest::newRow("a socket") << "socket";
+    QTest::newRow("a link to a free lock file") << "link";
+}
+
+// A running copy's lock file is replaced by something else of the same name: nobody can tell
+// whether the copy runs. A start that resumes never takes its tabs, and neither that nor a
+// start that does not resume waits on what has the name or removes it; the copy says once that
+// it cannot mark itself.
+void TestCopyStore::lockFileReplaced()
+{
+    QFETCH(QString, kind);
+    const SessionValues open = tabsOf({QStringLiteral("a"), QStringLiteral("b")});
+    Copy running = startCopy();
+    running->Keep(open);
+    QCOMPARE(lockFiles().size(), 1);
+    const QString lock = lockFolder() + u'/' + lockFiles().first();
+    QVERIFY(QFile::remove(lock));
+    QLocalServer socket;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(lock));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    } else if (kind == QLatin1String("socket")) {
+        socket.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(socket.listen(lock));
+    } else {
+        const QString free = lockFolder() + QStringLiteral("/free");
+        QFile file(free);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::link(free, lock));
+    }
+
+    const auto stillInPlace = [&lock] {
+        struct stat named {};
+        return ::lstat(QFile::encodeName(lock).constData(), &named) == 0 && !S_ISREG(named.st_mode);
+    };
+    // A pipe would hold whoever opens it until something writes to it.
+    QString resumedTabs = QStringLiteral("not resumed");
+    QVERIFY(orvtest::returnsWithoutWriter(lock, [&resumedTabs] {
+        Copy resumed = startCopy();
+        resumedTabs = resumed->TakeLeftTabs(tabsOf({})).addresses;
+        resumed->Leave(tabsOf({}), false);
+    }));
+    QCOMPARE(resumedTabs, QString());
+    QVERIFY(orvtest::returnsWithoutWriter(lock, [] {
+        Copy fresh = startCopy();
+        fresh->Keep(tabsOf({QStringLiteral("c")}));
+        fresh->Leave(tabsOf({QStringLiteral("c")}), false);
+    }));
+    QCOMPARE(orvtest::copiesTabs(), open.addresses);
+    QVERIFY(stillInPlace());
+
+    // The copy finds its mark gone and cannot make it again while the name is taken.
+    QVERIFY(orvtest::returnsWithoutWriter(lock, [&running] { running->KeepMark(); }));
+    const QString notice = running->TakeNotice();
+    QVERIFY2(notice.contains(QDir::toNativeSeparators(lockFolder())), qPrintable(notice));
+    running->KeepMark();
+    QCOMPARE(running->TakeNotice(), QString());
 }
 
 void TestCopyStore::lockFolderThatFails_data()

@@ -15,6 +15,11 @@ namespace orvtest {
 inline bool PlaceSupportFiles(const QString& target = TestEnvironment::instance()->appDataFolder())
 {
     const QString source = TestEnvironment::sourceDir() + QStringLiteral("/resources/support");
+    // Never into the support files themselves: the walk would take in what it makes.
+    const QString sourceFolder = QFileInfo(source).canonicalFilePath();
+    const QString targetFolder = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    if (!sourceFolder.isEmpty() && (targetFolder == sourceFolder || targetFolder.startsWith(sourceFolder + u'/')))
+        return false;
     QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     if (!QDir().mkpath(target))
         return false;

@@ -56,10 +56,29 @@ private slots:
     void rollStopsWhenTheDialogCloses();
     void rollRunsAtTheLowestPriorityThatIsStillScheduled();
     void logoClickCloses();
+
+private:
+    // The window's thread's scheduling when the test started, before any roll ran.
+    int m_windowNice = -100;
+    int m_windowPolicy = -1;
 };
+
+namespace {
+
+// The calling thread's nice value; -100 when it cannot be read.
+int niceOfThisThread()
+{
+    errno = 0;
+    const int value = ::getpriority(PRIO_PROCESS, 0); // on Linux, the calling thread's
+    return errno == 0 ? value : -100;
+}
+
+} // namespace
 
 void TestCreditsDlg::initTestCase()
 {
+    m_windowNice = niceOfThisThread();
+    m_windowPolicy = ::sched_getscheduler(0);
     useFixedPalette();
 }
 
@@ -300,6 +319,10 @@ void TestCreditsDlg::rollStopsWhenTheDialogCloses()
 // frame, so it holds whatever the machine's load.
 void TestCreditsDlg::rollRunsAtTheLowestPriorityThatIsStillScheduled()
 {
+    // The window's thread keeps the scheduling it started with while rolls run and after: a roll
+    // lowers only its own thread.
+    int windowNiceWhileRolling = -100;
+    int windowPolicyWhileRolling = -1;
     CDialogResponder responder;
     std::atomic<int> policy = -1;
     std::atomic<int> nice = 0;
@@ -319,6 +342,8 @@ void TestCreditsDlg::rollRunsAtTheLowestPriorityThatIsStillScheduled()
             policy = ::sched_getscheduler(0);
         }, Qt::DirectConnection);
         framed = QTest::qWaitFor([&] { return policy.load() >= 0 && about.FramesShown() > 0; }, orvtest::kSlowWorkMs);
+        windowNiceWhileRolling = niceOfThisThread();
+        windowPolicyWhileRolling = ::sched_getscheduler(0);
         return int(IDOK);
     });
     CCreditsDlg dialog;
@@ -326,6 +351,10 @@ void TestCreditsDlg::rollRunsAtTheLowestPriorityThatIsStillScheduled()
     QVERIFY(framed);
     QCOMPARE(policy.load(), int(SCHED_OTHER));
     QCOMPARE(nice.load(), 19);
+    QCOMPARE(m_windowPolicy, int(SCHED_OTHER));
+    QCOMPARE(windowPolicyWhileRolling, m_windowPolicy);
+    QCOMPARE(windowNiceWhileRolling, m_windowNice);
+    QCOMPARE(niceOfThisThread(), m_windowNice);
 }
 
 void TestCreditsDlg::logoClickCloses()

@@ -24,13 +24,46 @@ FileLock::FileLock(QString path)
 
 FileLock::~FileLock() { close(); }
 
+namespace {
+
+// Whatever else has the name (a folder, a link, a pipe, a socket, a device) is no lock file:
+// opening it could wait for a writer without end or act on a device, and a lock on it marks
+// nothing the owner holds.
+bool isOtherThanFile(const QByteArray& path)
+{
+    struct stat named {};
+    return ::lstat(path.constData(), &named) == 0 && !S_ISREG(named.st_mode);
+}
+
+// Opens path only when it is a regular file (made when missing with create); errno tells why not.
+int openRegularFile(const QByteArray& path, int flags)
+{
+    if (isOtherThanFile(path)) {
+        errno = EEXIST;
+        return -1;
+    }
+    // Not blocking: should a pipe take the name in between, the open does not wait for it.
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 bool FileLock::open()
 {
     if (m_fd >= 0)
         return true;
     if (m_path.isEmpty())
         return false;
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_fd = openRegularFile(QFile::encodeName(m_path), O_RDWR | O_CREAT);
     return m_fd >= 0;
 }
 
@@ -109,7 +142,7 @@ bool tryFlock(int fd, int operation)
 
 FileLock::State FileLock::stateOf(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openRegularFile(QFile::encodeName(path), O_RDONLY);
     if (fd < 0)
         return State::Unknown;
     State state = State::Free;
@@ -122,7 +155,7 @@ FileLock::State FileLock::stateOf(const QString& path)
 bool FileLock::removeIfFree(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openRegularFile(native, O_RDONLY);
     if (fd < 0)
         return errno == ENOENT;
     bool removed = false;

@@ -18,6 +18,8 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
+    // Opens the file, made when missing. False when it cannot be, also when something other
+    // than a regular file has its name (errno EEXIST then).
     bool open();
     bool isOpen() const { return m_fd >= 0; }
     bool tryLock(Mode mode);
@@ -31,13 +33,14 @@ public:
     bool isPresent() const;
 
     // Whether an open file (of any process, this one's included) holds a lock on the file at
-    // path now. Unknown when the file cannot be opened (missing, no access, no folder) or
-    // the lock cannot be tried; the file is never made.
+    // path now. Unknown when the file cannot be opened (missing, no access, no folder), when
+    // the name is anything but a regular file (a folder, a link, a pipe, a socket, a device),
+    // or when the lock cannot be tried; the file is never made.
     enum class State { Held, Free, Unknown };
     static State stateOf(const QString& path);
     // Removes the file at path unless a lock on it is held; the removal holds the file's lock,
-    // so an owner that locks it meanwhile finds it gone (isPresent) rather than marked. True
-    // when nothing is there any more.
+    // so an owner that locks it meanwhile finds it gone (isPresent) rather than marked. Anything
+    // but a regular file is left as it is. True when nothing is there any more.
     static bool removeIfFree(const QString& path);
 
 private:

@@ -184,6 +184,14 @@ void ignoreRelativeXdgFolders()
     }
 }
 
+void makeHomeAbsolute()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || QDir::isAbsolutePath(home))
+        return;
+    qputenv("HOME", QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(home))));
+}
+
 QString knownFolder(KnownFolder folder)
 {
     switch (folder) {

@@ -50,4 +50,10 @@ QString modulePath();
 // first in main, while the process still has its one thread.
 void ignoreRelativeXdgFolders();
 
+// A relative HOME names that folder in the working folder, as the shell and Qt's standard paths
+// (the registry's folder with them) take it; the known folders would take the account's home
+// instead and part the profile between two folders. Made absolute in the environment, so that
+// every reader and every program started means the one folder. Called first in main.
+void makeHomeAbsolute();
+
 } // namespace orv::os

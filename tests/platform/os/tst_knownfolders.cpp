@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -110,6 +111,33 @@ private slots:
             QCOMPARE(dataHomeFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/");
         if (name == "XDG_RUNTIME_DIR")
             QCOMPARE(runtimeFolder(), privateTempFolder() + "runtime/");
+    }
+
+    // A relative HOME is that folder in the working folder for every reader: Qt's standard
+    // paths (the registry's folder) and the known folders (the support files) name one profile.
+    void relativeHomeIsInTheWorkingFolder_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::newRow("two levels") << QByteArray("prof/mk");
+        QTest::newRow("with dots") << QByteArray("./prof/./mk/");
+    }
+    void relativeHomeIsInTheWorkingFolder()
+    {
+        QFETCH(QByteArray, home);
+        const orvtest::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+        const orvtest::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+        const orvtest::ScopedEnv homeVariable("HOME", home);
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+        const QString expected = QDir::currentPath() + QStringLiteral("/prof/mk");
+        makeHomeAbsolute();
+        QCOMPARE(qEnvironmentVariable("HOME"), expected);
+        QCOMPARE(dataHomeFolder(), expected + QStringLiteral("/.local/share/"));
+        QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                 expected + QStringLiteral("/.config"));
     }
 
     void unknownDataFolderIsReportedNotGuessed_data()
