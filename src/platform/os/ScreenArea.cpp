@@ -99,8 +99,20 @@ class MaximisedWatch : public QObject
 public:
     explicit MaximisedWatch(QWidget* window) : QObject(window), m_window(window)
     {
+        setObjectName(QStringLiteral("keepMaximised"));
         window->installEventFilter(this);
-        QTimer::singleShot(kSettleMs, this, [this] { deleteLater(); });
+        // Once seen maximised, the watch goes after its last check.
+        QTimer::singleShot(kSettleMs, this, [this] {
+            if (!m_shown)
+                deleteLater();
+        });
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(kAfterShownMs);
+        connect(&m_quiet, &QTimer::timeout, this, [this] {
+            if (m_window && !m_window->isMinimized() && !(m_window->isMaximized() && filled()))
+                askAgain();
+            deleteLater();
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -110,14 +122,14 @@ public:
         if (event->type() == QEvent::Resize && m_window->isMaximized() && !m_shown && filled()) {
             // Seen maximised by the window manager. A resize the window asked for before (its
             // minimum grew) may still reach the manager after and take the state or the size
-            // away: a moment later the window is checked once more.
+            // away: once the window has had no change for a moment it is checked once more.
             m_shown = true;
-            QTimer::singleShot(kAfterShownMs, this, [this] {
-                if (m_window && !m_window->isMinimized() && !(m_window->isMaximized() && filled()))
-                    askAgain();
-                deleteLater();
-            });
-        } else if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()) {
+            m_quiet.start();
+        } else if (m_shown && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
+            // On a busy machine the manager's answers come late: the check waits for them.
+            m_quiet.start();
+        }
+        if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()) {
             QTimer::singleShot(0, this, [this] {
                 if (m_window && !m_window->isMaximized() && !m_window->isMinimized())
                     askAgain();
@@ -152,6 +164,7 @@ private:
     // A window manager that will not maximise the window is not asked on and on.
     static constexpr int kMostAsks = 3;
     QPointer<QWidget> m_window;
+    QTimer m_quiet;
     int m_asked = 0;
     bool m_shown = false; // seen maximised by the window manager
 };
