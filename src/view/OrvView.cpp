@@ -80,17 +80,18 @@ COrvView* openUrlInTab(const QString& address, BOOL bActivate)
     return host ? host->OpenUrlInTab(FALSE, address, FALSE, FALSE, bActivate) : nullptr;
 }
 
+// The tab's address as its page brought it: an address the user is typing stays.
 void setAddressBarText(const QString& address)
 {
     if (CBrowserViewHost* host = BrowserViewHost())
         host->SetAddressBarText(address);
 }
 
-// The tab's own navigation: an address the user is typing stays.
-void showNavigatedAddress(const QString& address)
+// The user's own choice (the tab chosen, Home): it replaces what was typed and not entered.
+void showChosenAddress(const QString& address)
 {
     if (CBrowserViewHost* host = BrowserViewHost())
-        host->ShowNavigatedAddress(address);
+        host->ShowChosenAddress(address);
 }
 
 void setMainCaption(const QString& title)
@@ -368,7 +369,7 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
         m_bActive = FALSE;
     } else if (!m_bActive) {
         if (COrvDoc* doc = GetOrvDoc())
-            setAddressBarText(doc->GetUrl());
+            showChosenAddress(doc->GetUrl());
         CBrowserViewHost* host = BrowserViewHost();
         if (host) {
             host->RefreshStatusPanes();
@@ -455,7 +456,7 @@ void COrvView::MapViewCommands()
         const QString home = systemHomePage();
         Navigate2(home);
         if (m_bActive)
-            setAddressBarText(home);
+            showChosenAddress(home);
     });
     MapUpdateCommandUIRange(ID_ENCODING_FIRST, ID_ENCODING_LAST, [this](CCmdUI* ui) {
         ui->SetCheck(int(ui->m_nID) == m_nEncodingId ? 1 : 0);
@@ -622,7 +623,7 @@ void COrvView::AddToHistory()
     if (doc && !location.isEmpty() && location != doc->GetUrl()) {
         doc->SetUrl(location);
         if (m_bActive)
-            showNavigatedAddress(location);
+            setAddressBarText(location);
     }
 }
 
@@ -781,8 +782,18 @@ orv::webcontrol::WebBrowser* COrvView::CreateNewWindow(orv::webcontrol::WebBrows
     return view->GetBrowserApp();
 }
 
-void COrvView::NavigateComplete2(const QUrl&, bool)
+void COrvView::NavigateComplete2(const QUrl&, bool topLevel)
 {
+    // A move within the document brings no completion: the tab's address, history and boxes
+    // follow it here.
+    const quint64 document = m_pBrowser->DocumentNumber();
+    const bool withinDocument = topLevel && document == m_nNavigatedDocument;
+    if (topLevel)
+        m_nNavigatedDocument = document;
+    if (withinDocument) {
+        AddToHistory();
+        return;
+    }
     if (!m_pFirstDispatch)
         m_pFirstDispatch = m_pBrowser;
     // Script errors of the page never show a dialog: the control reports them to ScriptError.
@@ -1006,7 +1017,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
             UpdateCertificate(location);
             // The address boxes show the active tab: a tab loading behind it leaves them alone.
             if (m_bActive)
-                showNavigatedAddress(location);
+                setAddressBarText(location);
             if (!m_strSecurityLabel.isEmpty() && host) {
                 host->RefreshLayout();
                 host->RefreshStatusPanes();
@@ -1034,7 +1045,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 
     // Video View: the boxes and Remove Noise follow the active tab only.
     if (m_bVideoView && host && IsActiveTabView()) {
-        host->ShowNavigatedVideoAddress(location);
+        host->SetVideoAddressText(location);
         // A blank tab in Video View shows the welcome page, which says what to do first.
         if (m_bVideoWelcome && location.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
             ShowVideoPage(QString());

@@ -258,6 +258,9 @@ private:
     // browser's document then, to tell a load that ended without a new one.
     bool m_bAwaitingDocument = false;
     quint64 m_nDocumentAtNavigation = 0;
+    // The browser's document at the last NavigateComplete2: one that keeps it moved within the
+    // document (an anchor, an entry a script pushed).
+    quint64 m_nNavigatedDocument = 0;
     // The load ended without a document of its own (a reply without content): the tab shows its
     // page as before.
     void EndLoadWithoutDocument();
