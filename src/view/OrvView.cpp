@@ -414,40 +414,36 @@ void COrvView::MapViewCommands()
 {
     MapCommand(ID_GO_BACK, [this] {
         ResetSafety();
-        const QString url = m_history.Back();
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.Back());
     });
     MapUpdateCommandUI(ID_GO_BACK, [this](CCmdUI* ui) { ui->Enable(m_history.CanGoBack()); });
     MapCommand(ID_GO_FORWARD, [this] {
         ResetSafety();
-        const QString url = m_history.Forward();
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.Forward());
     });
     MapUpdateCommandUI(ID_GO_FORWARD, [this](CCmdUI* ui) { ui->Enable(m_history.CanGoForward()); });
     MapCommand(ID_GO_REWIND, [this] {
-        const QString url = m_history.Rewind();
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.Rewind());
     });
     MapUpdateCommandUI(ID_GO_REWIND, [this](CCmdUI* ui) { ui->Enable(m_history.CanRewind()); });
     MapCommand(ID_GO_FAST_FORWARD, [this] {
-        const QString url = m_history.FastForward();
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.FastForward());
     });
     MapUpdateCommandUI(ID_GO_FAST_FORWARD, [this](CCmdUI* ui) { ui->Enable(m_history.CanFastForward()); });
     MapCommandRange(ID_TAB_HISTORY_FIRST, ID_TAB_HISTORY_LAST, [this](UINT id) {
-        const QString url = m_history.GoTo(int(id - ID_TAB_HISTORY_FIRST));
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.GoTo(int(id - ID_TAB_HISTORY_FIRST)));
     });
     MapCommandRange(57550, 57580, [this](UINT id) { OnVideoSelect(id); });
     // In a menu 57580 is only the "No videos available to view" placeholder: never chosen.
     MapUpdateCommandUI(57580, [](CCmdUI* ui) { ui->Enable(FALSE); });
     MapCommand(ID_VIEW_STOP, [this] {
         m_pBrowser->Stop();
+        KeepHistoryOfPageShown();
         EndStoppedLoad();
     });
     MapCommand(ID_VIEW_REFRESH, [this] { m_pBrowser->Refresh(); });
@@ -485,6 +481,21 @@ void COrvView::GoToHistoryUrl(const QString& url)
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(url);
     m_pBrowser->Navigate(url);
+}
+
+void COrvView::GoToHistoryEntry(const TabHistory& before, const QString& url)
+{
+    if (url.isEmpty())
+        return;
+    m_historyBeforeMove = before;
+    GoToHistoryUrl(url);
+}
+
+void COrvView::KeepHistoryOfPageShown()
+{
+    if (m_historyBeforeMove)
+        m_history = *m_historyBeforeMove;
+    m_historyBeforeMove.reset();
 }
 
 void COrvView::ResetSafety()
@@ -579,8 +590,10 @@ void COrvView::OnNavigationBecameDownload(const QUrl& url)
 {
     // The engine ends such a navigation without a page: the tab keeps its page and the load is
     // over, as after Stop.
-    if (url.toString() == m_strNavigatingUrl)
+    if (url.toString() == m_strNavigatingUrl) {
+        KeepHistoryOfPageShown();
         EndStoppedLoad();
+    }
 }
 
 void COrvView::CloseTab()
@@ -788,8 +801,11 @@ void COrvView::NavigateComplete2(const QUrl&, bool topLevel)
     // follow it here.
     const quint64 document = m_pBrowser->DocumentNumber();
     const bool withinDocument = topLevel && document == m_nNavigatedDocument;
-    if (topLevel)
+    if (topLevel) {
         m_nNavigatedDocument = document;
+        // The tab shows the page it moved to: a Stop now leaves it there.
+        m_historyBeforeMove.reset();
+    }
     if (withinDocument) {
         AddToHistory();
         return;
@@ -844,6 +860,7 @@ void COrvView::EndLoadWithoutDocument()
     if (m_nPendingNavigations > 0)
         --m_nPendingNavigations;
     ShowLoadingIcon(this, false);
+    KeepHistoryOfPageShown();
     EndStoppedLoad();
     const QString location = m_pBrowser->LocationURL();
     if (location.isEmpty())
@@ -916,6 +933,7 @@ void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info)
     // address leaves the tab's history again.
     if (info.topLevel) {
         m_history = m_historyBeforeNavigation;
+        m_historyBeforeMove.reset();
         m_strFailedUrl = info.url.toString();
     }
 }
@@ -938,8 +956,10 @@ void COrvView::OnPageProcessEnded(orv::webcontrol::PageEnd how)
 
 void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 {
-    if (topLevel)
+    if (topLevel) {
         m_bAwaitingDocument = false;
+        m_historyBeforeMove.reset();
+    }
     QString location = m_pBrowser->LocationURL();
     CBrowserViewHost* host = BrowserViewHost();
     if (!m_bNavigationOk) {

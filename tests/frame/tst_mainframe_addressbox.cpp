@@ -627,7 +627,8 @@ private slots:
     // box and the rest of it follows; Esc then shows the address the tab holds.
     void pageAnswerKeepsTheTyping_data()
     {
-        QTest::addColumn<QString>("move");      // the page's own script, or "Back": the user's button
+        QTest::addColumn<QString>("move");      // the page's own script, or "Back": the user's button,
+                                                // to a page that answers no content, or a file
         QTest::addColumn<QString>("heldPath");  // answered once the user typed half the address
         QTest::addColumn<QString>("end");       // what ends the move: "load", "document" or "jump"
         QTest::addColumn<QString>("shownPath"); // the tab's address after it
@@ -642,6 +643,7 @@ private slots:
         QTest::newRow("redirect") << "location.href = '/toanother';" << "/another.html" << "document"
                                   << "/another.html";
         QTest::newRow("Back to no content") << "Back" << "/earlier.html" << "load" << "/sidebar.html";
+        QTest::newRow("Back to a file") << "Back, file" << "/earlier.html" << "load" << "/sidebar.html";
         QTest::newRow("anchor") << "document.getElementById('s4link').click();" << "" << "jump"
                                 << "/sidebar.html#s4";
     }
@@ -660,11 +662,16 @@ private slots:
         m_server.route(QStringLiteral("/broken"), orvtest::HttpResponse::withStatus(500).answeringOnRelease());
         m_server.route(QStringLiteral("/another.html"), orvtest::HttpResponse::ok(page("Another")).answeringOnRelease());
         m_server.addRedirect(QStringLiteral("/toanother"), 302, "/another.html");
-        // A page that answered once, and has no content when it is asked for again.
+        // A page that answered once, and has no content, or is a file, when it is asked for again.
+        const bool fileLater = move == QLatin1String("Back, file");
         auto asked = std::make_shared<std::atomic<int>>(0);
-        m_server.route(QStringLiteral("/earlier.html"), [asked](const orvtest::HttpRequest&) {
+        m_server.route(QStringLiteral("/earlier.html"), [asked, fileLater](const orvtest::HttpRequest&) {
             if (asked->fetch_add(1) == 0)
                 return orvtest::HttpResponse::ok(page("Earlier"));
+            if (fileLater)
+                return orvtest::HttpResponse::generated(4096)
+                    .withContentDisposition("attachment; filename=\"earlier.bin\"")
+                    .answeringOnRelease();
             return orvtest::HttpResponse::withStatus(204).answeringOnRelease();
         });
         // The file is not saved: the question where to is answered with no folder.
@@ -679,7 +686,7 @@ private slots:
         QVERIFY(run.created && run.exposed);
         run.frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(run.frame));
-        const bool back = move == QLatin1String("Back");
+        const bool back = move.startsWith(QLatin1String("Back"));
         COrvView* view = OpenUrlInTab(FALSE, back ? m_server.url(QStringLiteral("/earlier.html")).toString() : sidebar,
                                       FALSE, FALSE, TRUE);
         QVERIFY(view);
@@ -698,6 +705,7 @@ private slots:
         QSignalSpy moved(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
         const bool held = !heldPath.isEmpty();
         const int heldAsked = int(m_server.requestsFor(heldPath).size());
+        const int position = view->m_history.m_nHistoryPos;
         const auto startMove = [&] {
             if (back)
                 QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
@@ -730,6 +738,9 @@ private slots:
         QTRY_COMPARE(view->m_nLoadStage, 3);
         QCOMPARE(view->GetOrvDoc()->GetUrl(), shown);
         QCOMPARE(box->editText(), typed.left(half));
+        // A tab that kept its page keeps its place in its history: Back goes where it went before.
+        if (shown == sidebar)
+            QCOMPARE(view->m_history.m_nHistoryPos, position);
 
         // The user goes on typing where they were.
         run.frame->activateWindow();
@@ -784,7 +795,8 @@ private slots:
     }
 
     // Refresh reloads the page the tab shows, also when an address typed after it, or a Back,
-    // was stopped on its way or is still on it: that page is not asked for.
+    // was stopped on its way or is still on it: that page is not asked for, and the tab keeps
+    // its place in its history.
     void refreshReloadsThePageShown_data()
     {
         QTest::addColumn<bool>("back");    // Back to an earlier page instead of a typed address
@@ -832,6 +844,7 @@ private slots:
         CComboBoxURL* box = GetAddressCombo();
         QVERIFY(box);
         const QStringList history = view->m_history.m_arrHistory;
+        const int position = view->m_history.m_nHistoryPos;
 
         QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
         const qsizetype slowAsked = m_server.requestsFor(slowPath).size();
@@ -874,6 +887,47 @@ private slots:
         QCOMPARE(view->GetOrvDoc()->GetUrl(), shown);
         QCOMPARE(box->editText(), shown);
         QCOMPARE(view->m_history.m_arrHistory, history);
+        QCOMPARE(view->m_history.m_nHistoryPos, position);
+        m_server.releaseStalled();
+    }
+
+    // A Back whose page began to show when the user stopped it: the tab shows that page, and
+    // its place in its history stays there.
+    void stopAfterTheBackPageCameKeepsItsPlace()
+    {
+        const QString firstPath = QStringLiteral("/cameslowly.html");
+        m_server.addPage(QStringLiteral("/later.html"), page("Later"));
+        // Whole at first; asked for again, its start comes and the rest waits.
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_server.route(firstPath, [asked](const orvtest::HttpRequest&) {
+            if (asked->fetch_add(1) == 0)
+                return orvtest::HttpResponse::ok(page("Earlier"));
+            return orvtest::HttpResponse::ok(page("Earlier") + QByteArray(8192, ' ')).stallingAfter(4096);
+        });
+        const QString first = m_server.url(firstPath).toString();
+        const QString later = m_server.url(QStringLiteral("/later.html")).toString();
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = OpenUrlInTab(FALSE, first, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(first)));
+        view->Navigate2(later);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(later)));
+        QCOMPARE(view->m_history.m_nHistoryPos, 1);
+
+        QSignalSpy came(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
+        QVERIFY(!came.isEmpty() || came.wait(orvtest::kSlowWorkMs));
+        QCOMPARE(browser->LocationURL(), first);
+        QVERIFY(clickNavigateButton(run.frame, ID_VIEW_STOP));
+        QTRY_COMPARE(view->m_nLoadStage, 3);
+        QCOMPARE(browser->LocationURL(), first);
+        QCOMPARE(view->m_history.m_nHistoryPos, 0);
+        QVERIFY(!view->m_history.CanGoBack());
         m_server.releaseStalled();
     }
 
