@@ -320,6 +320,10 @@ void CComboBoxURL::SaveHistory()
 
 void CComboBoxURL::LoadTypedUrls()
 {
+    // The rows are the matches of what the user is typing (a page that failed meanwhile asks
+    // for this): they stay; the next key or the drop button fills the list anew anyway.
+    if (IsUserEditing())
+        return;
     resetContent();
     for (const QString& url : ReadTypedUrls(259)) {
         if (!url.isEmpty())

@@ -77,7 +77,8 @@ public:
     void SetHistoryIcon(const QString& url, const QIcon& icon, const QString& iconFile);
     int RemoveHistoryUrl(const QString& url);
     void SaveHistory();
-    // Empties the list and fills it with the system browser's typed addresses.
+    // Empties the list and fills it with the system browser's typed addresses; not while the
+    // user is typing in the box, whose list shows the matches of the typing.
     void LoadTypedUrls();
 
     void RescanFavorites();

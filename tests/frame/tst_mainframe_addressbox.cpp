@@ -931,6 +931,46 @@ private slots:
         m_server.releaseStalled();
     }
 
+    // A page that fails while the user types: the open list keeps the visited pages that match
+    // the typing, and the typing stays.
+    void failedPageKeepsTheListOfMatches()
+    {
+        m_server.addPage(QStringLiteral("/sidebar.html"), sidebarPage());
+        const QString sidebar = m_server.url(QStringLiteral("/sidebar.html")).toString();
+        const QString typed = sidebar.left(sidebar.lastIndexOf(QLatin1Char('/')) + 3);
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        COrvView* view = OpenUrlInTab(FALSE, sidebar, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(sidebar)));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+
+        startTyping(box, typed);
+        QTRY_VERIFY(box->isDroppedDown());
+        QStringList matches;
+        for (int i = 0; i < box->count(); ++i)
+            matches << box->string(i);
+        QVERIFY(matches.contains(sidebar));
+
+        done.clear();
+        browsertest::call(*browser, QStringLiteral("location.href = 'http://127.0.0.1:1/'; return true;"));
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QTRY_COMPARE(view->m_nLoadStage, 3);
+        QVERIFY(!view->m_bNavigationOk);
+        QCOMPARE(box->editText(), typed);
+        QVERIFY(box->isDroppedDown());
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->string(i);
+        QCOMPARE(shown, matches);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+
     // Full screen hides the address box, not its text: what the user typed comes back with the
     // box, and a page the tab moved on to meanwhile shows there instead of the one before.
     void fullScreenKeepsTheTypingAndTheTabsAddress_data()
