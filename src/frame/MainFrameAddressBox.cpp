@@ -75,7 +75,7 @@ void CMainFrameAddressBox::OpenInNewTab(const QString& url)
             if (auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument()))
                 doc->SetUrl(url);
             view->Navigate2(url);
-            SetAddressBarText(url, m_frame);
+            ShowChosenAddress(url);
         }
         return;
     }

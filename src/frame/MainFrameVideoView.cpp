@@ -65,11 +65,16 @@ BOOL IsRemoveNoiseForbidden(const QString& address)
     return TRUE;
 }
 
-void ReloadWithoutCache(COrvView* view)
+void ReloadWithoutCache(COrvView* view, bool pageOnItsWay)
 {
     // The engine's whole cache is not emptied: a load that starts while it empties its cache
     // can stall for good, and it does not tell when it is done. The page is fetched anew instead.
-    if (orv::webcontrol::WebBrowser* browser = view ? view->GetBrowserApp() : nullptr)
+    orv::webcontrol::WebBrowser* browser = view ? view->GetBrowserApp() : nullptr;
+    if (!browser)
+        return;
+    if (pageOnItsWay)
+        browser->RefreshArriving(REFRESH_COMPLETELY);
+    else
         browser->Refresh2(REFRESH_COMPLETELY);
 }
 
@@ -132,7 +137,8 @@ void CMainFrame::OnVideoView()
     SetAddressBarText(address);
     SetVideoAddressText(address);
     SetMainCaption(VideoWelcomeCaption());
-    ReloadWithoutCache(view);
+    // The switch stopped a page on its way: that page comes, in the other view.
+    ReloadWithoutCache(view, true);
     if (g_Settings.StartupVideoView && g_bVideoWelcomeDue && g_bStartupPhase)
         PostMessage(WM_COMMAND, ID_VIDEO_WELCOME_DIALOG, 0);
     g_bStartupPhase = false;
@@ -148,7 +154,7 @@ void CMainFrame::OnBrowserView()
     ApplyVideoViewLayout(false);
     // The welcome caption goes now: a page that fails to load again never completes to replace it.
     SetMainCaption(view->m_strTitle);
-    ReloadWithoutCache(view);
+    ReloadWithoutCache(view, true);
     view->m_nVideoSel = -2;
 }
 
@@ -177,7 +183,7 @@ void CMainFrame::OnRemoveNoise()
     if (view->m_bNoiseRemoved) {
         view->m_bNoiseRemoved = false;
         view->m_nVideoSel = -2;
-        ReloadWithoutCache(view);
+        ReloadWithoutCache(view, false);
         return;
     }
     view->m_bNoiseRemoved = true;

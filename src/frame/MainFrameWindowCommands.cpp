@@ -205,8 +205,9 @@ void CMainFrame::OnToggleFullScreen()
 
 void CMainFrame::EnterFullScreen()
 {
+    // Only what the user typed is kept: the tab may move on while the box is hidden.
     if (CComboBoxURL* box = GetAddressCombo())
-        m_strFullScreenAddress = box->editText();
+        m_strFullScreenAddress = box->UnenteredText();
     if (m_pCommandBars) {
         orv::toolkit::AppProfileStore store(AfxGetApp() ? AfxGetApp()->GetAppProfile() : CAppProfile());
         m_pCommandBars->saveState(store, QStringLiteral("CommandBarsv2"));
@@ -262,7 +263,7 @@ void CMainFrame::LeaveFullScreen()
     if (m_pNavigateBar)
         m_pNavigateBar->setVisible(true);
     if (CComboBoxURL* box = GetAddressCombo())
-        box->setEditText(m_strFullScreenAddress);
+        box->RestoreTyping(m_strFullScreenAddress);
     RefreshFrame();
     setWindowState(m_fullScreenSavedState);
     if (!(m_fullScreenSavedState & (Qt::WindowMaximized | Qt::WindowFullScreen)) && m_rcFullScreenSaved.isValid())

@@ -12,6 +12,7 @@ extern bool g_bVideoWelcomeDue;
 // shows (modal) and the answer is TRUE. FALSE lets Remove Noise go on.
 BOOL IsRemoveNoiseForbidden(const QString& address);
 
-// The reload of the view switches: the page is fetched anew, past the cache.
+// The reload of the view switches: the page is fetched anew, past the cache. Given a page on its
+// way (a switch stops it first), that page in place of the page shown.
 class COrvView;
-void ReloadWithoutCache(COrvView* view);
+void ReloadWithoutCache(COrvView* view, bool pageOnItsWay);

@@ -320,6 +320,10 @@ void CComboBoxURL::SaveHistory()
 
 void CComboBoxURL::LoadTypedUrls()
 {
+    // The rows are the matches of what the user is typing (a page that failed meanwhile asks
+    // for this): they stay; the next key or the drop button fills the list anew anyway.
+    if (IsUserEditing())
+        return;
     resetContent();
     for (const QString& url : ReadTypedUrls(259)) {
         if (!url.isEmpty())
@@ -486,7 +490,7 @@ void CComboBoxURL::refillFromStore()
     setDropDownItemCount(qMin(m_sites.GetCount(), kMaxRows));
 }
 
-void CComboBoxURL::ShowPageAddress(const QString& address)
+void CComboBoxURL::showAddress(const QString& address)
 {
     QLineEdit* edit = lineEdit();
     const bool waiting = edit->hasFocus() && edit->selectedText() == edit->text();
@@ -503,13 +507,31 @@ bool CComboBoxURL::IsUserEditing() const
     return m_bInBox && m_bUserEdited && editText() != m_shownText;
 }
 
-void CComboBoxURL::ShowNavigatedAddress(const QString& address)
+QString CComboBoxURL::UnenteredText() const
+{
+    return m_bUserEdited && editText() != m_shownText ? editText() : QString();
+}
+
+void CComboBoxURL::ShowPageAddress(const QString& address)
 {
     if (IsUserEditing()) {
         m_pageAddress = address;
         return;
     }
-    ShowPageAddress(address);
+    showAddress(address);
+}
+
+void CComboBoxURL::ShowChosenAddress(const QString& address)
+{
+    showAddress(address);
+}
+
+void CComboBoxURL::RestoreTyping(const QString& text)
+{
+    if (text.isEmpty() || text == editText())
+        return;
+    setEditText(text);
+    m_bUserEdited = true;
 }
 
 void CComboBoxURL::watchTyping(QEvent* event)
@@ -526,7 +548,7 @@ void CComboBoxURL::watchTyping(QEvent* event)
     m_bInBox = false;
     // Left as it was: the tab's address comes back. Changed, the text stays until the next page.
     if (m_bUserEdited && editText() == m_shownText)
-        ShowPageAddress(m_pageAddress);
+        showAddress(m_pageAddress);
 }
 
 void CComboBoxURL::dropButtonPressed()
@@ -618,7 +640,7 @@ bool CComboBoxURL::keyPressed(QKeyEvent* event)
     // Esc gives up the typing: the tab's address comes back, selected.
     if (key == Qt::Key_Escape && !isDroppedDown() && (m_bUserEdited || editText() != m_pageAddress)) {
         m_bAutoComplete = false;
-        ShowPageAddress(m_pageAddress);
+        showAddress(m_pageAddress);
         lineEdit()->selectAll();
         return true;
     }

@@ -77,7 +77,8 @@ public:
     void SetHistoryIcon(const QString& url, const QIcon& icon, const QString& iconFile);
     int RemoveHistoryUrl(const QString& url);
     void SaveHistory();
-    // Empties the list and fills it with the system browser's typed addresses.
+    // Empties the list and fills it with the system browser's typed addresses; not while the
+    // user is typing in the box, whose list shows the matches of the typing.
     void LoadTypedUrls();
 
     void RescanFavorites();
@@ -85,13 +86,19 @@ public:
     bool IsFavorite(const QString& url) const;
     static void GetFavoritesFolder(QString& path);
 
-    // The active tab's address, shown in place of anything typed and not entered (a tab chosen,
-    // an address opened, a command's page). Still waiting in the box with all of it selected,
-    // the new text is selected too, so typing replaces it.
+    // The active tab's address, whatever brought it (the page moved on, ended without a
+    // document, failed, went back). While the user is typing in the box the typing stays and
+    // the address waits: Esc, or leaving the box unchanged, shows it. Still waiting in the box
+    // with all of it selected, the new text is selected too, so typing replaces it.
     void ShowPageAddress(const QString& address);
-    // A navigation of the tab reached the address: shown as above, except while the user is
-    // typing in the box, whose text stays; Esc, or leaving the box unchanged, shows it then.
-    void ShowNavigatedAddress(const QString& address);
+    // The same for the user's own choice elsewhere (a tab chosen, an address entered, a
+    // command's page): it replaces anything typed and not entered.
+    void ShowChosenAddress(const QString& address);
+    // Text typed and not entered, which the box gave up while hidden (full screen) to the
+    // tab's next address, comes back as typing; Esc shows the tab's address again.
+    void RestoreTyping(const QString& text);
+    // The text the user typed and did not enter, empty while the box shows the tab's address.
+    QString UnenteredText() const;
     // The user changed the text from the address shown and is still in the box.
     bool IsUserEditing() const;
 
@@ -158,6 +165,8 @@ protected:
 private:
     void setUp();
     void watchTyping(QEvent* event);
+    // The one writer of the tab's address into the field.
+    void showAddress(const QString& address);
     CAddressBoxHost* m_host = nullptr;
     // The tab's address as the frame last gave it, and the address the box last showed (what
     // the user's changes are measured against).

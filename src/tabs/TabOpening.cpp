@@ -116,7 +116,7 @@ COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL b
         view->Navigate2(address);
         // The boxes show the active tab's address; a tab opened behind it shows its own once chosen.
         if (view == activeView(frame))
-            SetAddressBarText(address, frame);
+            ShowChosenAddress(address);
     }
     resetSafety(view);
 
@@ -148,11 +148,11 @@ void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
     // The box shows the active tab's new page at once, in place of anything typed and not entered;
     // a load that fails would otherwise leave the typing there.
     if (CMDIFrameWnd* frame = mainFrame(); frame && frame->MDIGetActive() == pChild)
-        SetAddressBarText(address, frame);
+        ShowChosenAddress(address);
 }
 
 namespace {
-void showAddress(const QString& address, bool navigated)
+void showAddress(const QString& address, bool chosen)
 {
     CComboBoxURL* combo = GetAddressCombo();
     if (!combo)
@@ -161,8 +161,8 @@ void showAddress(const QString& address, bool navigated)
     for (CComboBoxURL* box : {static_cast<CComboBoxURL*>(combo), static_cast<CComboBoxURL*>(video)}) {
         if (!box)
             continue;
-        if (navigated)
-            box->ShowNavigatedAddress(address);
+        if (chosen)
+            box->ShowChosenAddress(address);
         else
             box->ShowPageAddress(address);
     }
@@ -181,7 +181,7 @@ void SetAddressBarText(const QString& address, CWnd*)
     showAddress(address, false);
 }
 
-void ShowNavigatedAddress(const QString& address)
+void ShowChosenAddress(const QString& address)
 {
     showAddress(address, true);
 }

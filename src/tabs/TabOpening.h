@@ -26,10 +26,10 @@ COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL b
 void NavigateInTab(CMDIChildWnd* pChild, const QString& address);
 
 // Writes the address into both address boxes and the active page's icon onto the address icon.
+// A box the user is typing in keeps the typing (CComboBoxURL::ShowPageAddress).
 void SetAddressBarText(const QString& address, CWnd* pFrame);
-// The same for an address a navigation of the active tab reached: a box the user is typing in
-// keeps the typing (CComboBoxURL::ShowNavigatedAddress).
-void ShowNavigatedAddress(const QString& address);
+// The same for the user's own choice of a page or a tab: it replaces the typing.
+void ShowChosenAddress(const QString& address);
 
 // The address box (32776) and the Video View address box (57579) of the main frame's command
 // bars, or null.

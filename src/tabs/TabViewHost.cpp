@@ -31,9 +31,9 @@ void CTabViewHost::SetAddressBarText(const QString& address)
     ::SetAddressBarText(address, AfxGetMainWnd());
 }
 
-void CTabViewHost::ShowNavigatedAddress(const QString& address)
+void CTabViewHost::ShowChosenAddress(const QString& address)
 {
-    ::ShowNavigatedAddress(address);
+    ::ShowChosenAddress(address);
 }
 
 void CTabViewHost::AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
@@ -66,23 +66,10 @@ void CTabViewHost::RepaintVideoAddressBox()
 
 void CTabViewHost::SetVideoAddressText(const QString& text)
 {
-    showVideoAddress(text, false);
-}
-
-void CTabViewHost::ShowNavigatedVideoAddress(const QString& text)
-{
-    showVideoAddress(text, true);
-}
-
-void CTabViewHost::showVideoAddress(const QString& text, bool navigated)
-{
     CComboBoxURLVideo* box = GetVideoAddressCombo();
     if (!box)
         return;
-    if (navigated)
-        box->ShowNavigatedAddress(text);
-    else
-        box->ShowPageAddress(text);
+    box->ShowPageAddress(text);
     constexpr int kPageIconImage = 32777;
     auto& images = orv::toolkit::ImageManager::shared();
     images.removeIcons(kPageIconImage);

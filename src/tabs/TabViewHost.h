@@ -12,7 +12,7 @@ public:
     COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank,
                            BOOL bActivate) override;
     void SetAddressBarText(const QString& address) override;
-    void ShowNavigatedAddress(const QString& address) override;
+    void ShowChosenAddress(const QString& address) override;
     void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
                            const QString& iconFile) override;
     void SetAddressHistoryIcon(const QString& address, const QIcon& icon, const QString& iconFile) override;
@@ -20,7 +20,6 @@ public:
     void ReloadTypedAddresses() override;
     void RepaintVideoAddressBox() override;
     void SetVideoAddressText(const QString& text) override;
-    void ShowNavigatedVideoAddress(const QString& text) override;
     void FillVideoSiteCombo(int category) override;
     bool IsVideoResultsPage(const QString& address) const override;
     bool ImportVideoCatalogue(const QString& path) override;
@@ -47,7 +46,4 @@ public:
 
     void InvalidateTabWorkspace() override;
     void RepaintAddressBox() override;
-
-private:
-    void showVideoAddress(const QString& text, bool navigated);
 };

@@ -40,11 +40,11 @@ public:
     // page. The view of the tab, or null when no tab could be made.
     virtual COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank,
                                    BOOL bActivate) = 0;
-    // Writes the address into both address boxes and the active page's icon onto the address icon.
+    // Writes the address into both address boxes and the active page's icon onto the address
+    // icon. A box the user is typing in keeps the typing.
     virtual void SetAddressBarText(const QString& address) = 0;
-    // The same for an address the active tab's navigation reached: a box the user is typing in
-    // keeps the typing.
-    virtual void ShowNavigatedAddress(const QString& address) { SetAddressBarText(address); }
+    // The same for the user's own choice of a page or a tab: it replaces the typing.
+    virtual void ShowChosenAddress(const QString& address) { SetAddressBarText(address); }
     // A loaded page goes into the last-visited stores of both address boxes.
     virtual void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
                                    const QString& iconFile) = 0;
@@ -65,10 +65,8 @@ public:
     // Video View: the Video View address box's text and page icon; the Navigate toolbar's layout
     // (true: Video View); the Remove Noise control's enabled state; the Video View search box
     // refilled for a catalogue category.
+    // A Video View address box the user is typing in keeps the typing.
     virtual void SetVideoAddressText(const QString& text) { (void)text; }
-    // The Video View address box's text for an address the active tab's navigation reached: kept
-    // while the user types in the box.
-    virtual void ShowNavigatedVideoAddress(const QString& text) { SetVideoAddressText(text); }
     virtual void ApplyVideoViewLayout(bool videoView) { (void)videoView; }
     virtual void EnableRemoveNoise(bool enable) { (void)enable; }
     virtual void FillVideoSiteCombo(int category) { (void)category; }

@@ -80,17 +80,18 @@ COrvView* openUrlInTab(const QString& address, BOOL bActivate)
     return host ? host->OpenUrlInTab(FALSE, address, FALSE, FALSE, bActivate) : nullptr;
 }
 
+// The tab's address as its page brought it: an address the user is typing stays.
 void setAddressBarText(const QString& address)
 {
     if (CBrowserViewHost* host = BrowserViewHost())
         host->SetAddressBarText(address);
 }
 
-// The tab's own navigation: an address the user is typing stays.
-void showNavigatedAddress(const QString& address)
+// The user's own choice (the tab chosen, Home): it replaces what was typed and not entered.
+void showChosenAddress(const QString& address)
 {
     if (CBrowserViewHost* host = BrowserViewHost())
-        host->ShowNavigatedAddress(address);
+        host->ShowChosenAddress(address);
 }
 
 void setMainCaption(const QString& title)
@@ -368,7 +369,7 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
         m_bActive = FALSE;
     } else if (!m_bActive) {
         if (COrvDoc* doc = GetOrvDoc())
-            setAddressBarText(doc->GetUrl());
+            showChosenAddress(doc->GetUrl());
         CBrowserViewHost* host = BrowserViewHost();
         if (host) {
             host->RefreshStatusPanes();
@@ -413,40 +414,36 @@ void COrvView::MapViewCommands()
 {
     MapCommand(ID_GO_BACK, [this] {
         ResetSafety();
-        const QString url = m_history.Back();
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.Back());
     });
     MapUpdateCommandUI(ID_GO_BACK, [this](CCmdUI* ui) { ui->Enable(m_history.CanGoBack()); });
     MapCommand(ID_GO_FORWARD, [this] {
         ResetSafety();
-        const QString url = m_history.Forward();
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.Forward());
     });
     MapUpdateCommandUI(ID_GO_FORWARD, [this](CCmdUI* ui) { ui->Enable(m_history.CanGoForward()); });
     MapCommand(ID_GO_REWIND, [this] {
-        const QString url = m_history.Rewind();
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.Rewind());
     });
     MapUpdateCommandUI(ID_GO_REWIND, [this](CCmdUI* ui) { ui->Enable(m_history.CanRewind()); });
     MapCommand(ID_GO_FAST_FORWARD, [this] {
-        const QString url = m_history.FastForward();
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.FastForward());
     });
     MapUpdateCommandUI(ID_GO_FAST_FORWARD, [this](CCmdUI* ui) { ui->Enable(m_history.CanFastForward()); });
     MapCommandRange(ID_TAB_HISTORY_FIRST, ID_TAB_HISTORY_LAST, [this](UINT id) {
-        const QString url = m_history.GoTo(int(id - ID_TAB_HISTORY_FIRST));
-        if (!url.isEmpty())
-            GoToHistoryUrl(url);
+        const TabHistory before = m_history;
+        GoToHistoryEntry(before, m_history.GoTo(int(id - ID_TAB_HISTORY_FIRST)));
     });
     MapCommandRange(57550, 57580, [this](UINT id) { OnVideoSelect(id); });
     // In a menu 57580 is only the "No videos available to view" placeholder: never chosen.
     MapUpdateCommandUI(57580, [](CCmdUI* ui) { ui->Enable(FALSE); });
     MapCommand(ID_VIEW_STOP, [this] {
         m_pBrowser->Stop();
+        KeepHistoryOfPageShown();
         EndStoppedLoad();
     });
     MapCommand(ID_VIEW_REFRESH, [this] { m_pBrowser->Refresh(); });
@@ -455,7 +452,7 @@ void COrvView::MapViewCommands()
         const QString home = systemHomePage();
         Navigate2(home);
         if (m_bActive)
-            setAddressBarText(home);
+            showChosenAddress(home);
     });
     MapUpdateCommandUIRange(ID_ENCODING_FIRST, ID_ENCODING_LAST, [this](CCmdUI* ui) {
         ui->SetCheck(int(ui->m_nID) == m_nEncodingId ? 1 : 0);
@@ -484,6 +481,21 @@ void COrvView::GoToHistoryUrl(const QString& url)
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(url);
     m_pBrowser->Navigate(url);
+}
+
+void COrvView::GoToHistoryEntry(const TabHistory& before, const QString& url)
+{
+    if (url.isEmpty())
+        return;
+    m_historyBeforeMove = before;
+    GoToHistoryUrl(url);
+}
+
+void COrvView::KeepHistoryOfPageShown()
+{
+    if (m_historyBeforeMove)
+        m_history = *m_historyBeforeMove;
+    m_historyBeforeMove.reset();
 }
 
 void COrvView::ResetSafety()
@@ -578,8 +590,10 @@ void COrvView::OnNavigationBecameDownload(const QUrl& url)
 {
     // The engine ends such a navigation without a page: the tab keeps its page and the load is
     // over, as after Stop.
-    if (url.toString() == m_strNavigatingUrl)
+    if (url.toString() == m_strNavigatingUrl) {
+        KeepHistoryOfPageShown();
         EndStoppedLoad();
+    }
 }
 
 void COrvView::CloseTab()
@@ -622,7 +636,7 @@ void COrvView::AddToHistory()
     if (doc && !location.isEmpty() && location != doc->GetUrl()) {
         doc->SetUrl(location);
         if (m_bActive)
-            showNavigatedAddress(location);
+            setAddressBarText(location);
     }
 }
 
@@ -781,8 +795,21 @@ orv::webcontrol::WebBrowser* COrvView::CreateNewWindow(orv::webcontrol::WebBrows
     return view->GetBrowserApp();
 }
 
-void COrvView::NavigateComplete2(const QUrl&, bool)
+void COrvView::NavigateComplete2(const QUrl&, bool topLevel)
 {
+    // A move within the document brings no completion: the tab's address, history and boxes
+    // follow it here.
+    const quint64 document = m_pBrowser->DocumentNumber();
+    const bool withinDocument = topLevel && document == m_nNavigatedDocument;
+    if (topLevel) {
+        m_nNavigatedDocument = document;
+        // The tab shows the page it moved to: a Stop now leaves it there.
+        m_historyBeforeMove.reset();
+    }
+    if (withinDocument) {
+        AddToHistory();
+        return;
+    }
     if (!m_pFirstDispatch)
         m_pFirstDispatch = m_pBrowser;
     // Script errors of the page never show a dialog: the control reports them to ScriptError.
@@ -833,6 +860,7 @@ void COrvView::EndLoadWithoutDocument()
     if (m_nPendingNavigations > 0)
         --m_nPendingNavigations;
     ShowLoadingIcon(this, false);
+    KeepHistoryOfPageShown();
     EndStoppedLoad();
     const QString location = m_pBrowser->LocationURL();
     if (location.isEmpty())
@@ -905,6 +933,7 @@ void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info)
     // address leaves the tab's history again.
     if (info.topLevel) {
         m_history = m_historyBeforeNavigation;
+        m_historyBeforeMove.reset();
         m_strFailedUrl = info.url.toString();
     }
 }
@@ -927,8 +956,10 @@ void COrvView::OnPageProcessEnded(orv::webcontrol::PageEnd how)
 
 void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 {
-    if (topLevel)
+    if (topLevel) {
         m_bAwaitingDocument = false;
+        m_historyBeforeMove.reset();
+    }
     QString location = m_pBrowser->LocationURL();
     CBrowserViewHost* host = BrowserViewHost();
     if (!m_bNavigationOk) {
@@ -1006,7 +1037,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
             UpdateCertificate(location);
             // The address boxes show the active tab: a tab loading behind it leaves them alone.
             if (m_bActive)
-                showNavigatedAddress(location);
+                setAddressBarText(location);
             if (!m_strSecurityLabel.isEmpty() && host) {
                 host->RefreshLayout();
                 host->RefreshStatusPanes();
@@ -1034,7 +1065,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
 
     // Video View: the boxes and Remove Noise follow the active tab only.
     if (m_bVideoView && host && IsActiveTabView()) {
-        host->ShowNavigatedVideoAddress(location);
+        host->SetVideoAddressText(location);
         // A blank tab in Video View shows the welcome page, which says what to do first.
         if (m_bVideoWelcome && location.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0)
             ShowVideoPage(QString());

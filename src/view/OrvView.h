@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LoadingIconAnimation;
 class PagePrintJob;
@@ -240,6 +241,11 @@ private:
     void SaveLinkTarget(const QString& link);
     void RunContextSearch(int id);
     void GoToHistoryUrl(const QString& url);
+    // A move within the tab's history (Back, Forward...) to the address, the history as it was
+    // before the move given: a move that brings no page leaves the position where it was.
+    void GoToHistoryEntry(const TabHistory& before, const QString& url);
+    // The page stayed (Stop, no content, a file): a history move on its way is undone.
+    void KeepHistoryOfPageShown();
     void ResetSafety();
     bool IsActiveTabView() const;
     void SetTabIcon(const QIcon& icon);
@@ -259,6 +265,9 @@ private:
     // browser's document then, to tell a load that ended without a new one.
     bool m_bAwaitingDocument = false;
     quint64 m_nDocumentAtNavigation = 0;
+    // The browser's document at the last NavigateComplete2: one that keeps it moved within the
+    // document (an anchor, an entry a script pushed).
+    quint64 m_nNavigatedDocument = 0;
     // The load ended without a document of its own (a reply without content): the tab shows its
     // page as before.
     void EndLoadWithoutDocument();
@@ -266,6 +275,8 @@ private:
     void KeepPageForRefusedAddress(const QString& url);
     // The tab's history as the last top-level navigation found it.
     TabHistory m_historyBeforeNavigation;
+    // The tab's history before a move within it whose page has not come yet.
+    std::optional<TabHistory> m_historyBeforeMove;
     // The address of the page that failed to load and whose error page the tab shows; it is in
     // no history, yet the tab goes to the closed tabs with it.
     QString m_strFailedUrl;

@@ -3,6 +3,7 @@
 // frame; the frame's commands on the search box and the address history.
 
 #include "BrowserTestKit.h"
+#include "CommandReach.h"
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "TestImages.h"
@@ -28,9 +29,11 @@
 #include "platform/toolkit/ComboBoxControl.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QComboBox>
 #include <QFile>
@@ -39,6 +42,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -96,6 +100,39 @@ bool pageFetches(orvtest::HttpServer& server, COrvView* view, const QString& pat
     const int before = int(server.requestsFor(path).size());
     browsertest::call(*view->GetBrowserApp(), QStringLiteral("fetch('%1'); return true;").arg(path));
     return server.waitForRequestsFor(path, before + 1);
+}
+
+// A page with a sidebar of links to its sections, far enough apart that a jump moves the page.
+QByteArray sidebarPage()
+{
+    QByteArray sections;
+    for (int i = 1; i <= 6; ++i)
+        sections += "<h2 id=s" + QByteArray::number(i) + " style='margin-top:1500px'>Section " + QByteArray::number(i)
+                    + "</h2>";
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>Sidebar</title></head><body>"
+           "<div style='position:fixed;top:0;left:0'><a id=s4link href='#s4' style='font-size:40px'>Part four</a>"
+           "</div>"
+           + sections + "</body></html>";
+}
+
+// The Navigate toolbar's button of a command, clicked as the user clicks it.
+bool clickNavigateButton(CMainFrame* frame, int id)
+{
+    orv::toolkit::Control* control = frame->m_pNavigateBar->findControl(id);
+    QWidget* button = control ? control->widget() : nullptr;
+    // A button the bar shows again appears with the bar's next layout.
+    if (!button || !control->isVisible() || !QTest::qWaitFor([button] { return button->isVisible(); }))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// The address box clicked, all of it selected and typed over, as the user starts an address.
+void startTyping(CComboBoxURL* box, const QString& text)
+{
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box->lineEdit(), text);
 }
 } // namespace
 
@@ -582,6 +619,405 @@ private slots:
             QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, 20));
             QTRY_VERIFY(!box->lineEdit()->hasFocus());
             QCOMPARE(box->editText(), next);
+        }
+    }
+
+    // While the user types an address the tab moves on by itself, and whatever ends that (no
+    // content, a file, an error, a redirect, a Back, a jump to an anchor) the typing stays in the
+    // box and the rest of it follows; Esc then shows the address the tab holds.
+    void pageAnswerKeepsTheTyping_data()
+    {
+        QTest::addColumn<QString>("move");      // the page's own script, or "Back": the user's button,
+                                                // to a page that answers no content, or a file
+        QTest::addColumn<QString>("heldPath");  // answered once the user typed half the address
+        QTest::addColumn<QString>("end");       // what ends the move: "load", "document" or "jump"
+        QTest::addColumn<QString>("shownPath"); // the tab's address after it
+        QTest::newRow("204 No Content") << "location.href = '/nocontent';" << "/nocontent" << "load" << "/sidebar.html";
+        QTest::newRow("redirect to 204") << "location.href = '/tonocontent';" << "/nocontent" << "load"
+                                         << "/sidebar.html";
+        QTest::newRow("a file") << "location.href = '/file.bin';" << "/file.bin" << "load" << "/sidebar.html";
+        // The tab names the address that failed, as the error page in it does.
+        QTest::newRow("server error") << "location.href = '/broken';" << "/broken" << "load" << "/broken";
+        QTest::newRow("no server") << "location.href = 'http://127.0.0.1:1/';" << "" << "load"
+                                   << "http://127.0.0.1:1/";
+        QTest::newRow("redirect") << "location.href = '/toanother';" << "/another.html" << "document"
+                                  << "/another.html";
+        QTest::newRow("Back to no content") << "Back" << "/earlier.html" << "load" << "/sidebar.html";
+        QTest::newRow("Back to a file") << "Back, file" << "/earlier.html" << "load" << "/sidebar.html";
+        QTest::newRow("anchor") << "document.getElementById('s4link').click();" << "" << "jump"
+                                << "/sidebar.html#s4";
+    }
+    void pageAnswerKeepsTheTyping()
+    {
+        QFETCH(QString, move);
+        QFETCH(QString, heldPath);
+        QFETCH(QString, end);
+        QFETCH(QString, shownPath);
+        m_server.addPage(QStringLiteral("/sidebar.html"), sidebarPage());
+        m_server.route(QStringLiteral("/nocontent"), orvtest::HttpResponse::withStatus(204).answeringOnRelease());
+        m_server.addRedirect(QStringLiteral("/tonocontent"), 302, "/nocontent");
+        m_server.route(QStringLiteral("/file.bin"), orvtest::HttpResponse::generated(4096)
+                                                        .withContentDisposition("attachment; filename=\"file.bin\"")
+                                                        .answeringOnRelease());
+        m_server.route(QStringLiteral("/broken"), orvtest::HttpResponse::withStatus(500).answeringOnRelease());
+        m_server.route(QStringLiteral("/another.html"), orvtest::HttpResponse::ok(page("Another")).answeringOnRelease());
+        m_server.addRedirect(QStringLiteral("/toanother"), 302, "/another.html");
+        // A page that answered once, and has no content, or is a file, when it is asked for again.
+        const bool fileLater = move == QLatin1String("Back, file");
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_server.route(QStringLiteral("/earlier.html"), [asked, fileLater](const orvtest::HttpRequest&) {
+            if (asked->fetch_add(1) == 0)
+                return orvtest::HttpResponse::ok(page("Earlier"));
+            if (fileLater)
+                return orvtest::HttpResponse::generated(4096)
+                    .withContentDisposition("attachment; filename=\"earlier.bin\"")
+                    .answeringOnRelease();
+            return orvtest::HttpResponse::withStatus(204).answeringOnRelease();
+        });
+        // The file is not saved: the question where to is answered with no folder.
+        g_Settings.DownloadsUseDM = 0;
+        orv::webcontrol::WebProfile::instance().setSavePathChooser([](const QString&) { return QString(); });
+        const auto noChooser = qScopeGuard([] { orv::webcontrol::WebProfile::instance().setSavePathChooser({}); });
+
+        const QString sidebar = m_server.url(QStringLiteral("/sidebar.html")).toString();
+        const QString typed = m_server.url(QStringLiteral("/b.html")).toString();
+        const qsizetype half = typed.lastIndexOf(QLatin1Char('/')) + 2;
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        const bool back = move.startsWith(QLatin1String("Back"));
+        COrvView* view = OpenUrlInTab(FALSE, back ? m_server.url(QStringLiteral("/earlier.html")).toString() : sidebar,
+                                      FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        if (back) {
+            view->Navigate2(sidebar);
+            QVERIFY(browsertest::waitForTopLevel(done, QUrl(sidebar)));
+        }
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QCOMPARE(box->editText(), sidebar);
+
+        QSignalSpy loadEnded(browser, &orv::webcontrol::WebBrowser::DownloadComplete);
+        QSignalSpy moved(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
+        const bool held = !heldPath.isEmpty();
+        const int heldAsked = int(m_server.requestsFor(heldPath).size());
+        const int position = view->m_history.m_nHistoryPos;
+        const auto startMove = [&] {
+            if (back)
+                QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
+            else
+                browsertest::call(*browser, move + QStringLiteral(" return true;"));
+        };
+        if (held) {
+            // The tab is on its way when the user starts typing; its answer waits for the server.
+            startMove();
+            QVERIFY(m_server.waitForRequestsFor(heldPath, heldAsked + 1));
+            QVERIFY(view->m_nLoadStage < 3);
+        }
+        loadEnded.clear();
+        done.clear();
+        moved.clear();
+        startTyping(box, typed.left(half));
+        QCOMPARE(box->editText(), typed.left(half));
+        if (held)
+            m_server.releaseStalled();
+        else
+            startMove();
+        const QString shown = shownPath.startsWith(QLatin1String("http")) ? shownPath : m_server.url(shownPath).toString();
+        // The page's script may have run its course before the call that ran it returned.
+        if (end == QLatin1String("load"))
+            QVERIFY(!loadEnded.isEmpty() || loadEnded.wait(orvtest::kSlowWorkMs));
+        else if (end == QLatin1String("document"))
+            QVERIFY(browsertest::waitForTopLevel(done, QUrl(shown)));
+        else
+            QVERIFY(!moved.isEmpty() || moved.wait(orvtest::kSlowWorkMs));
+        QTRY_COMPARE(view->m_nLoadStage, 3);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), shown);
+        QCOMPARE(box->editText(), typed.left(half));
+        // A tab that kept its page keeps its place in its history: Back goes where it went before.
+        if (shown == sidebar)
+            QCOMPARE(view->m_history.m_nHistoryPos, position);
+
+        // The user goes on typing where they were.
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), typed.mid(half));
+        QCOMPARE(box->editText(), typed);
+        // Addresses visited before match the typing: an open list of them goes first.
+        if (box->isDroppedDown()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!box->isDroppedDown());
+            QCOMPARE(box->editText(), typed);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(box->editText(), shown);
+    }
+
+    // A click on a link to a part of the page: the box, the tab's address and its history follow
+    // the engine's address with the part's name; Back returns to the page without it.
+    void anchorJumpShowsInTheBox()
+    {
+        m_server.addPage(QStringLiteral("/sidebar.html"), sidebarPage());
+        const QString sidebar = m_server.url(QStringLiteral("/sidebar.html")).toString();
+        const QString part = sidebar + QStringLiteral("#s4");
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = OpenUrlInTab(FALSE, sidebar, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(sidebar)));
+        const QString caption = run.frame->windowTitle();
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+
+        QSignalSpy moved(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
+        QTest::mouseClick(browsertest::inputWidget(*browser), Qt::LeftButton, {},
+                          browsertest::centreOf(*browser, QStringLiteral("s4link")));
+        QVERIFY(moved.wait(orvtest::kSlowWorkMs));
+        QCOMPARE(browser->LocationURL(), part);
+        QCOMPARE(box->editText(), part);
+        QCOMPARE(GetVideoAddressCombo()->editText(), part);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), part);
+        QCOMPARE(view->m_history.m_arrHistory, (QStringList{sidebar, part}));
+        QCOMPARE(run.frame->windowTitle(), caption);
+
+        done.clear();
+        QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(sidebar)));
+        QCOMPARE(box->editText(), sidebar);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), sidebar);
+    }
+
+    // Refresh reloads the page the tab shows, also when an address typed after it, or a Back,
+    // was stopped on its way or is still on it: that page is not asked for, and the tab keeps
+    // its place in its history.
+    void refreshReloadsThePageShown_data()
+    {
+        QTest::addColumn<bool>("back");    // Back to an earlier page instead of a typed address
+        QTest::addColumn<bool>("stopped"); // Stop before Refresh
+        QTest::addColumn<QString>("how");  // "F5", "button" or "menu"
+        QTest::newRow("typed, stopped, F5") << false << true << "F5";
+        QTest::newRow("typed, stopped, button") << false << true << "button";
+        QTest::newRow("typed, stopped, menu") << false << true << "menu";
+        QTest::newRow("typed, on its way, F5") << false << false << "F5";
+        QTest::newRow("Back, stopped, F5") << true << true << "F5";
+    }
+    void refreshReloadsThePageShown()
+    {
+        QFETCH(bool, back);
+        QFETCH(bool, stopped);
+        QFETCH(QString, how);
+        // Paths of the row's own: no request of an earlier row counts.
+        static int row = 0;
+        ++row;
+        const QString shownPath = QStringLiteral("/shown%1.html").arg(row);
+        const QString slowPath = QStringLiteral("/slow%1.html").arg(row);
+        m_server.addPage(shownPath, page("Shown"));
+        // Slow when asked for again: the first answer of a page Back returns to is at once.
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_server.route(slowPath, [asked, back](const orvtest::HttpRequest&) {
+            if (back && asked->fetch_add(1) == 0)
+                return orvtest::HttpResponse::ok(page("Earlier"));
+            return orvtest::HttpResponse::ok(page("Slow")).answeringOnRelease();
+        });
+        const QString shown = m_server.url(shownPath).toString();
+        const QString slow = m_server.url(slowPath).toString();
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        COrvView* view = OpenUrlInTab(FALSE, back ? slow : shown, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done));
+        if (back) {
+            view->Navigate2(shown);
+            QVERIFY(browsertest::waitForTopLevel(done, QUrl(shown)));
+        }
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        const QStringList history = view->m_history.m_arrHistory;
+        const int position = view->m_history.m_nHistoryPos;
+
+        QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
+        const qsizetype slowAsked = m_server.requestsFor(slowPath).size();
+        if (back) {
+            QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
+        } else {
+            // The address is pasted into the box (typed, it would open the list of the sites it
+            // matches on the way), then entered.
+            QApplication::clipboard()->setText(slow);
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+            QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(box->editText(), slow);
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        }
+        while (m_server.requestsFor(slowPath).size() == slowAsked)
+            QVERIFY(requests.wait(orvtest::kSlowWorkMs));
+        if (stopped) {
+            QVERIFY(clickNavigateButton(run.frame, ID_VIEW_STOP));
+            QTRY_COMPARE(view->m_nLoadStage, 3);
+        }
+
+        const qsizetype shownAsked = m_server.requestsFor(shownPath).size();
+        done.clear();
+        if (how == QLatin1String("F5")) {
+            run.frame->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(run.frame));
+            QTest::keyClick(run.frame->windowHandle(), Qt::Key_F5);
+        } else if (how == QLatin1String("button")) {
+            QVERIFY(clickNavigateButton(run.frame, ID_VIEW_REFRESH));
+        } else {
+            QVERIFY(commandreach::clickMenuEntry(run.frame, ID_VIEW_REFRESH));
+        }
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(shown)));
+        QCOMPARE(m_server.requestsFor(shownPath).size(), shownAsked + 1);
+        QCOMPARE(m_server.requestsFor(slowPath).size(), slowAsked + 1);
+        QCOMPARE(browsertest::call(*browser, QStringLiteral("return document.title;")).toString(),
+                 QStringLiteral("Shown"));
+        QCOMPARE(browser->LocationURL(), shown);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), shown);
+        QCOMPARE(box->editText(), shown);
+        QCOMPARE(view->m_history.m_arrHistory, history);
+        QCOMPARE(view->m_history.m_nHistoryPos, position);
+        m_server.releaseStalled();
+    }
+
+    // A Back whose page began to show when the user stopped it: the tab shows that page, and
+    // its place in its history stays there.
+    void stopAfterTheBackPageCameKeepsItsPlace()
+    {
+        const QString firstPath = QStringLiteral("/cameslowly.html");
+        m_server.addPage(QStringLiteral("/later.html"), page("Later"));
+        // Whole at first; asked for again, its start comes and the rest waits.
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        m_server.route(firstPath, [asked](const orvtest::HttpRequest&) {
+            if (asked->fetch_add(1) == 0)
+                return orvtest::HttpResponse::ok(page("Earlier"));
+            return orvtest::HttpResponse::ok(page("Earlier") + QByteArray(8192, ' ')).stallingAfter(4096);
+        });
+        const QString first = m_server.url(firstPath).toString();
+        const QString later = m_server.url(QStringLiteral("/later.html")).toString();
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = OpenUrlInTab(FALSE, first, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(first)));
+        view->Navigate2(later);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(later)));
+        QCOMPARE(view->m_history.m_nHistoryPos, 1);
+
+        QSignalSpy came(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
+        QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
+        QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
+        QVERIFY(stalled.wait(orvtest::kSlowWorkMs));
+        QVERIFY(!came.isEmpty() || came.wait(orvtest::kSlowWorkMs));
+        QCOMPARE(browser->LocationURL(), first);
+        QVERIFY(clickNavigateButton(run.frame, ID_VIEW_STOP));
+        QTRY_COMPARE(view->m_nLoadStage, 3);
+        QCOMPARE(browser->LocationURL(), first);
+        QCOMPARE(view->m_history.m_nHistoryPos, 0);
+        QVERIFY(!view->m_history.CanGoBack());
+        m_server.releaseStalled();
+    }
+
+    // A page that fails while the user types: the open list keeps the visited pages that match
+    // the typing, and the typing stays.
+    void failedPageKeepsTheListOfMatches()
+    {
+        m_server.addPage(QStringLiteral("/sidebar.html"), sidebarPage());
+        const QString sidebar = m_server.url(QStringLiteral("/sidebar.html")).toString();
+        const QString typed = sidebar.left(sidebar.lastIndexOf(QLatin1Char('/')) + 3);
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        COrvView* view = OpenUrlInTab(FALSE, sidebar, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(sidebar)));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+
+        startTyping(box, typed);
+        QTRY_VERIFY(box->isDroppedDown());
+        QStringList matches;
+        for (int i = 0; i < box->count(); ++i)
+            matches << box->string(i);
+        QVERIFY(matches.contains(sidebar));
+
+        done.clear();
+        browsertest::call(*browser, QStringLiteral("location.href = 'http://127.0.0.1:1/'; return true;"));
+        QVERIFY(browsertest::waitForTopLevel(done));
+        QTRY_COMPARE(view->m_nLoadStage, 3);
+        QVERIFY(!view->m_bNavigationOk);
+        QCOMPARE(box->editText(), typed);
+        QVERIFY(box->isDroppedDown());
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->string(i);
+        QCOMPARE(shown, matches);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+
+    // Full screen hides the address box, not its text: what the user typed comes back with the
+    // box, and a page the tab moved on to meanwhile shows there instead of the one before.
+    void fullScreenKeepsTheTypingAndTheTabsAddress_data()
+    {
+        QTest::addColumn<bool>("typing");
+        QTest::addColumn<bool>("moveOn");
+        QTest::newRow("typing kept") << true << false;
+        QTest::newRow("typing kept, tab moved on") << true << true;
+        QTest::newRow("tab moved on") << false << true;
+    }
+    void fullScreenKeepsTheTypingAndTheTabsAddress()
+    {
+        QFETCH(bool, typing);
+        QFETCH(bool, moveOn);
+        const QString a = m_server.url(QStringLiteral("/a.html")).toString();
+        const QString b = m_server.url(QStringLiteral("/b.html")).toString();
+        const QString typed = QStringLiteral("somewhere.example");
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        COrvView* view = OpenUrlInTab(FALSE, a, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(a)));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        if (typing) {
+            startTyping(box, typed);
+            QCOMPARE(box->editText(), typed);
+        }
+
+        QTest::keyClick(run.frame->windowHandle(), Qt::Key_F11);
+        QVERIFY(run.frame->m_bFullScreen);
+        if (moveOn) {
+            browsertest::call(*view->GetBrowserApp(), QStringLiteral("location.href = '%1'; return true;").arg(b));
+            QVERIFY(browsertest::waitForTopLevel(done, QUrl(b)));
+        }
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QTest::keyClick(run.frame->windowHandle(), Qt::Key_F11);
+        QVERIFY(!run.frame->m_bFullScreen);
+        QCOMPARE(box->editText(), typing ? typed : moveOn ? b : a);
+        if (typing) {
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+            QTest::keyClick(box->lineEdit(), Qt::Key_Escape);
+            QCOMPARE(box->editText(), moveOn ? b : a);
         }
     }
 

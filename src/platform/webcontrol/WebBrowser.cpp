@@ -375,7 +375,11 @@ void WebBrowser::Stop()
 
 void WebBrowser::Refresh() { Refresh2(REFRESH_NORMAL); }
 
-void WebBrowser::Refresh2(int level)
+void WebBrowser::Refresh2(int level) { refresh(level, false); }
+
+void WebBrowser::RefreshArriving(int level) { refresh(level, true); }
+
+void WebBrowser::refresh(int level, bool arriving)
 {
     if (!m_page)
         return;
@@ -399,7 +403,7 @@ void WebBrowser::Refresh2(int level)
     };
     // A page on its way, or stopped on it, has not replaced the page shown, and the engine's
     // reload would load that one instead.
-    if ((NavigationPending() || m_stoppedOnItsWay) && askAnew())
+    if (arriving && (NavigationPending() || m_stoppedOnItsWay) && askAnew())
         return;
     // The engine reloads the blank page without asking for the navigation, and so without the
     // completion that follows one (Video View's welcome waits for it): it is loaded anew, as

@@ -86,8 +86,12 @@ public:
                   const QByteArray& postData = {}, const QString& headers = {});
     void Navigate(const QUrl& url) { Navigate(url.toString(), 0); }
     void Stop();
+    // Reloads the page shown; a page on its way, or stopped on it, is left.
     void Refresh();
     void Refresh2(int level);
+    // Refresh2 for a switch of the page's view, which stops a load on its way first: that page
+    // is asked for anew in place of the page shown.
+    void RefreshArriving(int level);
     void GoBack();
     void GoForward();
     QString LocationURL() const;
@@ -291,6 +295,7 @@ private:
     // The engine printed: the next waiting request starts, after the answer that ended the last.
     void printEnded();
     void startHeldLoad();
+    void refresh(int level, bool arriving);
     void startHeldLoadIfShown();
     static void startWaitingLoads();
 
