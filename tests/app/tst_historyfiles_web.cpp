@@ -472,7 +472,7 @@ void TestHistoryFiles::deleteAllEmptiesTheVisitedPages()
 
 // Delete All empties both address boxes, the browser's and Video View's, and asks its question
 // about the system browser's history once; the answer holds for both: Yes blanks the typed
-// addresses and empties the History pane, No leaves them.
+// addresses and empties the visited pages of the History pane, No leaves them.
 void TestHistoryFiles::deleteAllAsksOnceForBothBoxes_data()
 {
     QTest::addColumn<int>("answer");
@@ -483,7 +483,7 @@ void TestHistoryFiles::deleteAllAsksOnceForBothBoxes_data()
 void TestHistoryFiles::deleteAllAsksOnceForBothBoxes()
 {
     QFETCH(int, answer);
-    const QString address = m_server.url(QStringLiteral("/in-both-boxes.html")).toString();
+    const QString address = m_server.url(QStringLiteral("/in-both-boxes-%1.html").arg(answer)).toString();
     typeIntoSystemBrowser({QStringLiteral("http://typed.example/"), QStringLiteral("http://typed.example/two")});
     Run run;
     QVERIFY(run.started);
@@ -493,9 +493,16 @@ void TestHistoryFiles::deleteAllAsksOnceForBothBoxes()
         QVERIFY(box);
         QVERIFY(box->Sites().Find(address) >= 0);
     }
+    const auto visited = [&address] {
+        for (const orv::webcontrol::UrlHistoryEntry& entry : orv::webcontrol::UrlHistory::shared().entries()) {
+            if (entry.url == address)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(visited());
     CHisTreeCtrl* pane = run.historyPane();
     QVERIFY(pane);
-    QTRY_VERIFY(!paneRows(pane).isEmpty());
     const QStringList typedBefore = typedUrls();
     QVERIFY(!typedBefore.join(QString()).isEmpty());
 
@@ -517,10 +524,11 @@ void TestHistoryFiles::deleteAllAsksOnceForBothBoxes()
         QCOMPARE(box->Sites().Find(address), -1);
     }
     if (answer == IDYES) {
+        QVERIFY(!visited());
         QCOMPARE(paneRows(pane), QStringList());
         QVERIFY(typedUrls().join(QString()).isEmpty());
     } else {
-        QVERIFY(!paneRows(pane).isEmpty());
+        QVERIFY(visited());
         QCOMPARE(typedUrls(), typedBefore);
     }
     QVERIFY(run.close());

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProxyStyle>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyleOptionMenuItem>
 #include <QTabBar>
@@ -138,9 +139,9 @@ bool onShownMenu(const std::function<void()>& open, const std::function<void(QMe
     });
     reader.start(10);
     open();
-    QTest::qWaitFor([&] { return seen; }, orvtest::kSlowWorkMs);
+    const bool shown = QTest::qWaitFor([&] { return seen; }, orvtest::kSlowWorkMs);
     reader.stop();
-    return seen;
+    return shown;
 }
 
 // Alt and each key pressed on the window; the menus that opened meanwhile (each closed).
@@ -302,10 +303,19 @@ void TestPageText::shownAsItStandsInMenus()
         if (!entry)
             return;
         raw = entry->text();
-        // The letters after the "&"s, pressed in the open menu, choose nothing.
-        QSignalSpy chosen(menu, &QMenu::triggered);
-        for (Qt::Key key : keysAfterAmpersands(text))
-            QTest::keyClick(menu, key);
+        // The letters after the "&"s, pressed in the open menu, do not choose the entry; a
+        // letter that is the key of one of the program's own entries is left out, that entry
+        // would take it.
+        QSet<int> taken;
+        for (QAction* action : menu->actions()) {
+            if (action != entry && !QKeySequence::mnemonic(action->text()).isEmpty())
+                taken << (QKeySequence::mnemonic(action->text())[0].key() & ~Qt::AltModifier);
+        }
+        QSignalSpy chosen(entry, &QAction::triggered);
+        for (Qt::Key key : keysAfterAmpersands(text)) {
+            if (!taken.contains(key))
+                QTest::keyClick(menu, key);
+        }
         triggered = int(chosen.count());
     });
     QVERIFY(shown);
@@ -366,15 +376,18 @@ void TestPageText::shownAsItStandsOnItsTab()
     QTabBar* bar = tabs->tabBar();
     QTRY_VERIFY(bar->isVisible());
 
+    // The page's tab chosen, so that the bar shows it however little room it has.
+    QWidget* other = tabs->activeChild();
+    tabs->activate(tabs->childAt(index));
     DrawnTexts style;
     const QStringList drawn = style.of(bar);
     QCOMPARE(tabs->tabText(index), kTitle);
     QStringList ours;
     for (qsizetype i = 0; i < drawn.size(); ++i) {
-        if (drawn.at(i).startsWith(QStringLiteral("Fish")) || drawn.at(i).startsWith(QStringLiteral("F\u2026")))
+        if (drawn.at(i).startsWith(u'F'))
             ours << style.raw().at(i);
     }
-    QCOMPARE(ours.size(), 1);
+    QVERIFY2(ours.size() == 1, qPrintable(drawn.join(u'|')));
     const QString shownText = asDrawn(ours.first());
     if (frameWidth > 1000) {
         QCOMPARE(shownText, kTitle);
@@ -385,10 +398,10 @@ void TestPageText::shownAsItStandsOnItsTab()
     QVERIFY2(QKeySequence::mnemonic(ours.first()).isEmpty(), qPrintable(ours.first()));
 
     // Alt and a letter after an "&" leave the active tab where it is.
-    QWidget* active = tabs->activeChild();
-    QVERIFY(active != tabs->childAt(index));
+    QVERIFY(other != tabs->childAt(index));
+    tabs->activate(other);
     QCOMPARE(menusOpenedByAltKeys(frame(), keysAfterAmpersands(kTitle)), 0);
-    QCOMPARE(tabs->activeChild(), active);
+    QCOMPARE(tabs->activeChild(), other);
 }
 
 ORV_TEST_MAIN(TestPageText)
