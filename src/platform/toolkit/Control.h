@@ -93,7 +93,6 @@ public:
     // A caption of text from a page, a file or the user: shown as it stands in a menu and on a
     // button, no "&" of it a mnemonic (caption() then holds it with each "&" doubled).
     void setLiteralCaption(const QString& text);
-    bool hasLiteralCaption() const { return m_literalCaption; }
     QString tooltip() const { return m_tooltip; }
     void setTooltip(const QString& tooltip);
     QString description() const { return m_description; }
