@@ -133,8 +133,8 @@ void CMainFrame::OnUpdateTabList(CCmdUI*)
         return;
     const int count = qMin(workspace->count(), kMaxTabListEntries);
     for (int i = 0; i < count; ++i) {
-        const QString caption = QStringLiteral("%1: %2").arg(i + 1).arg(workspace->tabText(i));
-        Control* entry = menu->addControl(orv::toolkit::ControlType::Button, ID_TAB_LIST_ENTRY + i, caption);
+        Control* entry = menu->addControl(orv::toolkit::ControlType::Button, ID_TAB_LIST_ENTRY + i, QString());
+        entry->setLiteralCaption(QStringLiteral("%1: %2").arg(i + 1).arg(workspace->tabText(i)));
         if (i == 0)
             entry->setBeginGroup(true);
         if (workspace->childAt(i) == workspace->activeChild())

@@ -38,12 +38,13 @@ void removeFromBox(CComboBoxURL* box, const QString& address)
     }
 }
 
-void deleteAllOfBox(CComboBoxURL* box)
+bool deleteAllOfBox(CComboBoxURL* box)
 {
     if (!box)
-        return;
+        return false;
     box->resetContent();
-    box->Sites().DeleteAll();
+    box->Sites().DeleteStored();
+    return true;
 }
 
 QWidget* mainWindow()
@@ -89,8 +90,11 @@ void CFrameOptionsHost::RemoveAddress(const QString& address)
 
 void CFrameOptionsHost::DeleteAllAddresses()
 {
-    deleteAllOfBox(GetAddressCombo());
-    deleteAllOfBox(GetVideoAddressCombo());
+    const bool main = deleteAllOfBox(GetAddressCombo());
+    const bool video = deleteAllOfBox(GetVideoAddressCombo());
+    // One question for both boxes: its answer is about the system browser, not about a box.
+    if (main || video)
+        CLastVisitedSites::OfferToDeleteSystemHistory();
 }
 
 void CFrameOptionsHost::SetWindowTransparency(int percent)

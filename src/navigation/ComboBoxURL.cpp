@@ -9,6 +9,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/LiteralText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -724,7 +725,8 @@ void CComboBoxURL::ClickSiteIcon()
         return;
     QMenu menu(lineEdit());
     menu.addAction(ResString(IDS_CONNECTED_TO))->setEnabled(false);
-    menu.addAction(found->m_strDesc)->setEnabled(false);
+    // The site's title as the page gave it.
+    menu.addAction(orv::toolkit::literalCaption(found->m_strDesc))->setEnabled(false);
     menu.addSeparator();
     QAction* report = menu.addAction(ResString(IDS_PRIVACY_REPORT));
     const QPoint at = lineEdit()->mapToGlobal(QPoint(-50, lineEdit()->height() / 2));

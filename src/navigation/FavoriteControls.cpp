@@ -133,16 +133,16 @@ void CControlFavoriteFolder::Expand()
     int at = s;
     for (const QString& name : std::as_const(folders)) {
         auto* popup = new Control(ControlType::Popup, ID_FAVORITE_FOLDER);
-        popup->setCaption(name);
+        popup->setLiteralCaption(name);
         popup->setIconId(ID_FAVORITE_FOLDER);
         popup->setStyle(orv::toolkit::ButtonIconAndCaption);
-        popup->popupBar()->setTitle(name);
+        popup->popupBar()->setTitle(popup->caption());
         popup->popupBar()->insertControl(new CControlFavoriteFolder(id(), folder + name, false));
         insertMade(at++, popup);
     }
     for (const Link& link : std::as_const(links)) {
         auto* item = new CControlFavoriteLink(link.path);
-        item->setCaption(link.title);
+        item->setLiteralCaption(link.title);
         item->setTooltip(link.url);
         item->setDescription(link.url);
         item->setStyle(orv::toolkit::ButtonIconAndCaption);

@@ -342,6 +342,8 @@ void CFavoritesToolBar::FillFavorites()
         bar->setUpdatesEnabled(false);
     removeAll();
     auto* folder = new CControlFavoriteFolder(ID_FAVORITES_BAR_FOLDER, favoritesFolder(), true);
+    // Only its entries show; the name is what customisation lists it by.
+    folder->setCaption(QStringLiteral("Favorites Bar"));
     insertControl(folder);
     folder->Expand();
     if (updates)

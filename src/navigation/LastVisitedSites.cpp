@@ -336,11 +336,20 @@ bool CLastVisitedSites::writeList()
 
 void CLastVisitedSites::DeleteAll()
 {
+    DeleteStored();
+    OfferToDeleteSystemHistory();
+}
+
+void CLastVisitedSites::DeleteStored()
+{
     clear();
     if (!m_filePath.isEmpty())
         QFile::remove(orv::os::resolvePath(m_filePath));
     m_bKeepFile = false;
+}
 
+void CLastVisitedSites::OfferToDeleteSystemHistory()
+{
     const int answer = MessageBox(nullptr, ResString(IDS_HISTORY_DELETED), ResString(IDS_HISTORY_DELETED_CAPTION),
                                   MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES)

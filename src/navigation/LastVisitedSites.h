@@ -55,6 +55,11 @@ public:
     // Empties the store, deletes the file, and offers to delete the system browser's history
     // too: its typed addresses and the visited pages of the URL history store.
     void DeleteAll();
+    // DeleteAll's two halves, for a command that empties several stores and asks once: the
+    // store emptied and its file deleted; the question, and on Yes the system browser's
+    // history deleted.
+    void DeleteStored();
+    static void OfferToDeleteSystemHistory();
 
     void Append(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
     void AddOrUpdate(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);

@@ -47,10 +47,7 @@ void CControlBin::beforePopupShown()
     empty->setEnabled(!urls.isEmpty());
     // The ids stop at the range's end: the list never spills into other commands.
     for (int i = 0; i < urls.size() && kFirst + 1 + i <= kLast; ++i) {
-        // An address is shown as it is: its "&" is no mnemonic.
-        QString shown = urls.at(i);
-        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
-        Control* item = insertItem(at++, kFirst + 1 + i, shown);
+        Control* item = insertLiteralItem(at++, kFirst + 1 + i, urls.at(i));
         if (i == 0)
             item->setBeginGroup(true);
     }
@@ -69,8 +66,8 @@ void CControlRecentFiles::beforePopupShown()
     for (int i = 0; i < names.size() && kFirst + i <= kLast; ++i) {
         if (names.at(i).isEmpty())
             break;
-        QString shown = QDir::toNativeSeparators(names.at(i));
-        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        // The number is the entry's mnemonic; the file's name is shown as it stands.
+        const QString shown = orv::toolkit::literalCaption(QDir::toNativeSeparators(names.at(i)));
         Control* item = insertItem(at++, kFirst + i, QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         if (i == 0 && beginGroup())
             item->setBeginGroup(true);
@@ -96,7 +93,7 @@ void CControlUrls::beforePopupShown()
     setVisible(false);
     int at = positionAfter();
     for (int i = 0; i < urls.size() && kFirst + i <= kLast; ++i) {
-        Control* item = insertItem(at++, kFirst + i, urls.at(i));
+        Control* item = insertLiteralItem(at++, kFirst + i, urls.at(i));
         item->setChecked(i == current);
         if (i == 0 && beginGroup())
             item->setBeginGroup(true);
@@ -119,7 +116,7 @@ void CControlRSS::beforePopupShown()
         return;
     }
     for (int i = 0; i < feeds.size() && kFirst + i <= kLast; ++i)
-        insertItem(at++, kFirst + i, feeds.at(i).first);
+        insertLiteralItem(at++, kFirst + i, feeds.at(i).first);
 }
 
 void CControlSkins::beforePopupShown()
@@ -148,7 +145,7 @@ void CControlSkins::beforePopupShown()
             && !name.endsWith(QLatin1String(".cjstyles"), Qt::CaseInsensitive))
             continue;
         const QString caption = name.chopped(9);
-        Control* item = insertItem(-1, kFirst + accepted, caption);
+        Control* item = insertLiteralItem(-1, kFirst + accepted, caption);
         item->setParameter(value);
         if (accepted == 0)
             item->setBeginGroup(true);

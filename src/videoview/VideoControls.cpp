@@ -46,7 +46,9 @@ void CControlVideo::beforePopupShown()
     if (title.size() > kTitleLimit)
         title = title.left(kTitleCut) + QStringLiteral("...");
     for (int j = 0; j < count && kFirst + j <= kLastVideo; ++j) {
-        orv::toolkit::Control* item = insertItem(-1, kFirst + j, QStringLiteral("%1 Video #%2").arg(title).arg(j + 1));
+        // One pass over the format: a "%2" in the page's title stays as it is.
+        orv::toolkit::Control* item
+            = insertLiteralItem(-1, kFirst + j, QStringLiteral("%1 Video #%2").arg(title, QString::number(j + 1)));
         item->setChecked(j == current);
     }
 }
@@ -68,7 +70,7 @@ void CControlVideoNav::beforePopupShown()
     removeFromBar(kFirst, kLast);
     const QStringList names = VideoCategoryNames();
     for (int j = 0; j < names.size() && kFirst + j <= kLast; ++j) {
-        orv::toolkit::Control* item = insertItem(-1, kFirst + j, names.at(j));
+        orv::toolkit::Control* item = insertLiteralItem(-1, kFirst + j, names.at(j));
         item->setChecked(j == category);
         if (j == 0)
             item->setBeginGroup(true);

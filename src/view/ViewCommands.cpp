@@ -22,6 +22,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/toolkit/Control.h"
+#include "platform/toolkit/LiteralText.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -412,7 +413,7 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
             menu->addSeparator();
             // The page's text is shown as it is: an "&" in it is no mnemonic.
             for (const ContextSearchEntry& entry : std::as_const(s_contextSearch))
-                add(entry.id, QString(entry.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                add(entry.id, orv::toolkit::literalCaption(entry.label));
             if (s_contextSearch.size() > 1)
                 add(ID_CONTEXT_SEARCH_ALL, ResString(IDS_SEARCH_ALL));
         }

@@ -23,6 +23,8 @@
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/registry/AppProfile.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/webcontrol/UrlHistory.h"
@@ -227,6 +229,34 @@ QStringList listed(const QComboBox* list)
     return entries;
 }
 
+// The system browser's typed addresses, url1 to url20 (the ones Delete All blanks).
+QStringList typedUrls()
+{
+    QStringList urls;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return urls;
+    for (int i = 1; i <= 20; ++i) {
+        QString url;
+        orv::registry::values::readString(key, QStringLiteral("url%1").arg(i), &url);
+        urls << url;
+    }
+    RegCloseKey(key);
+    return urls;
+}
+
+// Addresses typed into the system browser, as it keeps them.
+void typeIntoSystemBrowser(const QStringList& urls)
+{
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, QString::fromLatin1(kTypedUrlsKey), 0, QString(), 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+             LONG(ERROR_SUCCESS));
+    for (int i = 0; i < urls.size(); ++i)
+        QCOMPARE(orv::registry::values::writeString(key, QStringLiteral("url%1").arg(i + 1), urls.at(i)), LONG(ERROR_SUCCESS));
+    RegCloseKey(key);
+}
+
 } // namespace
 
 class TestHistoryFiles : public QObject
@@ -242,6 +272,8 @@ private slots:
     void deletedAddressesStayDeleted_data();
     void deletedAddressesStayDeleted();
     void deleteAllEmptiesTheVisitedPages();
+    void deleteAllAsksOnceForBothBoxes_data();
+    void deleteAllAsksOnceForBothBoxes();
     void addressNoticeIsToldOnce();
 
 private:
@@ -436,6 +468,70 @@ void TestHistoryFiles::deleteAllEmptiesTheVisitedPages()
     QVERIFY(pane);
     QCOMPARE(paneRows(pane), QStringList{QStringLiteral("Page /visited-after.html")});
     QVERIFY(next.close());
+}
+
+// Delete All empties both address boxes, the browser's and Video View's, and asks its question
+// about the system browser's history once; the answer holds for both: Yes blanks the typed
+// addresses and empties the visited pages of the History pane, No leaves them.
+void TestHistoryFiles::deleteAllAsksOnceForBothBoxes_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(IDYES);
+    QTest::newRow("No") << int(IDNO);
+}
+
+void TestHistoryFiles::deleteAllAsksOnceForBothBoxes()
+{
+    QFETCH(int, answer);
+    const QString address = m_server.url(QStringLiteral("/in-both-boxes-%1.html").arg(answer)).toString();
+    typeIntoSystemBrowser({QStringLiteral("http://typed.example/"), QStringLiteral("http://typed.example/two")});
+    Run run;
+    QVERIFY(run.started);
+    QVERIFY(run.visit(address));
+    CComboBoxURL* boxes[] = {GetAddressCombo(), GetVideoAddressCombo()};
+    for (CComboBoxURL* box : boxes) {
+        QVERIFY(box);
+        QVERIFY(box->Sites().Find(address) >= 0);
+    }
+    const auto visited = [&address] {
+        for (const orv::webcontrol::UrlHistoryEntry& entry : orv::webcontrol::UrlHistory::shared().entries()) {
+            if (entry.url == address)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(visited());
+    CHisTreeCtrl* pane = run.historyPane();
+    QVERIFY(pane);
+    const QStringList typedBefore = typedUrls();
+    QVERIFY(!typedBefore.join(QString()).isEmpty());
+
+    int questions = 0;
+    run.boxes.setAnswerFunction([&](const MessageBoxRequest& box) {
+        if (!box.text.contains(QLatin1String("browser history has been deleted")))
+            return int(IDOK);
+        ++questions;
+        return answer;
+    });
+    run.inOptions = [](CPageGeneral& general) {
+        if (auto* all = qobject_cast<QAbstractButton*>(GetDlgItem(&general, CPageGeneral::kDeleteAllId)))
+            all->click();
+    };
+    QVERIFY(run.openOptions());
+    QCOMPARE(questions, 1);
+    for (CComboBoxURL* box : boxes) {
+        QCOMPARE(box->Sites().GetCount(), 0);
+        QCOMPARE(box->Sites().Find(address), -1);
+    }
+    if (answer == IDYES) {
+        QVERIFY(!visited());
+        QCOMPARE(paneRows(pane), QStringList());
+        QVERIFY(typedUrls().join(QString()).isEmpty());
+    } else {
+        QVERIFY(visited());
+        QCOMPARE(typedUrls(), typedBefore);
+    }
+    QVERIFY(run.close());
 }
 
 // An address history file that cannot be read, in a folder where it cannot be set aside either:

@@ -254,6 +254,51 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
+    // Customize opened from the toolbar menu, its Commands page, All Commands: every command of
+    // the bars once, by a name of words; two commands of one caption (Zoom's 100% and
+    // Transparency's) by the menu that holds each. The favorites bar is shown, with its list.
+    void allCommandsListsEachOnceByName()
+    {
+        makeFrame(0);
+        m_frame->m_pFavoritesBar->setVisible(true);
+        settle();
+        QTRY_VERIFY(m_frame->m_pFavoritesBar->controlCount() > 0);
+        QStringList names;
+        whenFound<QMenu>(m_frame, shownToolbarMenu, [&](QMenu* menu) {
+            whenFound<orv::toolkit::CustomizeDialog>(m_frame, shownCustomizeDialog,
+                                                     [&](orv::toolkit::CustomizeDialog* dialog) {
+                QListWidget* categories = dialog->categoryList();
+                if (QListWidgetItem* all = itemNamed(categories, QStringLiteral("All Commands")))
+                    categories->setCurrentItem(all);
+                for (int i = 0; i < dialog->commandList()->count(); ++i)
+                    names << dialog->commandList()->item(i)->text();
+                if (names.isEmpty())
+                    names << QString();
+                dialog->reject();
+            });
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(customizeEntry(menu)).center());
+        });
+        rightClickStandardBar();
+        QTRY_VERIFY(!names.isEmpty());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+
+        QVERIFY2(names.size() > 100, qPrintable(names.join(u'|')));
+        QStringList twice;
+        QStringList numbers;
+        for (const QString& name : std::as_const(names)) {
+            if (names.count(name) > 1 && !twice.contains(name))
+                twice << name;
+            bool number = false;
+            name.toInt(&number);
+            if (number || name.trimmed().isEmpty())
+                numbers << name;
+        }
+        QVERIFY2(twice.isEmpty(), qPrintable(twice.join(u'|')));
+        QVERIFY2(numbers.isEmpty(), qPrintable(numbers.join(u'|')));
+        for (const char* name : {"100% (Zoom)", "100% (Transparency)", "25% (Zoom)", "25% (Transparency)", "Favorites Bar"})
+            QVERIFY2(names.contains(QLatin1String(name)), name);
+    }
+
     // A button moved, one removed and one added in the dialog opened from the toolbar menu; the
     // command again while it is open, and the window's close meanwhile, which waits for it. The
     // next frame, made as the next start makes it, shows the bar as the user left it.

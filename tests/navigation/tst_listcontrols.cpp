@@ -137,25 +137,52 @@ private slots:
             QVERIFY(!c->isTemporary() || c->id() <= 33200);
     }
 
-    // A closed tab's address is drawn as it stands: an "&" in it marks no mnemonic.
-    void closedTabAddressIsShownAsItIs_data()
+    // A closed tab's or a tab history's address, a page feed's title and a skin file's name are
+    // drawn as they stand: an "&" in them marks no mnemonic.
+    void listedTextIsShownAsItIs_data()
     {
-        QTest::addColumn<QString>("address");
-        QTest::newRow("query") << QStringLiteral("http://site.example/list?n=12&max=110");
-        QTest::newRow("doubled") << QStringLiteral("http://site.example/?a&&b");
-        QTest::newRow("at the end") << QStringLiteral("http://site.example/x&");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("closed tab: query") << "closed" << QStringLiteral("http://site.example/list?n=12&max=110");
+        QTest::newRow("closed tab: doubled") << "closed" << QStringLiteral("http://site.example/?a&&b");
+        QTest::newRow("closed tab: at the end") << "closed" << QStringLiteral("http://site.example/x&");
+        QTest::newRow("tab history: query") << "history" << QStringLiteral("http://site.example/list?n=12&max=110");
+        QTest::newRow("page feed") << "feeds" << QStringLiteral("Fish & Chips &News");
+        QTest::newRow("skin file") << "skins" << QStringLiteral("Black & White &Co");
     }
-    void closedTabAddressIsShownAsItIs()
+    void listedTextIsShownAsItIs()
     {
-        QFETCH(QString, address);
-        m_host.closed << address;
-        FakeMenu menu(new CControlBin);
+        QFETCH(QString, list);
+        QFETCH(QString, text);
+        Control* made = nullptr;
+        int id = 0;
+        if (list == QLatin1String("closed")) {
+            m_host.closed << text;
+            made = new CControlBin;
+            id = 33102;
+        } else if (list == QLatin1String("history")) {
+            m_host.history << text;
+            m_host.current = 0;
+            made = new CControlUrls;
+            id = 33001;
+        } else if (list == QLatin1String("feeds")) {
+            m_host.feeds.append({text, QStringLiteral("http://feeds.example/rss")});
+            made = new CControlRSS;
+            id = 33301;
+        } else {
+            writeFile(GetConfigFolder() + "themes.ini", "[Themes]\r\ntheme0=/skins/" + text.toUtf8() + ".msstyles\r\n");
+            made = new CControlSkins;
+            id = 800;
+        }
+        FakeMenu menu(made);
         menu.bar.menu()->aboutToShow();
-        Control* entry = menu.byId(33102);
+        Control* entry = menu.byId(id);
         QVERIFY(entry);
-        const QString text = entry->action()->text();
-        QCOMPARE(drawnText(text), address);
-        QVERIFY(QKeySequence::mnemonic(text).isEmpty());
+        const QString shown = entry->action()->text();
+        QCOMPARE(drawnText(shown), text);
+        QVERIFY(QKeySequence::mnemonic(shown).isEmpty());
+        if (list == QLatin1String("skins"))
+            QFile::remove(GetConfigFolder() + "themes.ini");
     }
 
     void tabHistory_data()

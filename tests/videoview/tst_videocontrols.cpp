@@ -5,6 +5,8 @@
 
 #include "platform/toolkit/CommandBar.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QtTest>
 
@@ -48,6 +50,18 @@ QStringList entries(const CommandBar& bar)
             out << (c->beginGroup() ? "|" : "") + QString::number(c->id()) + (c->isChecked() ? "* " : " ") + c->caption();
     }
     return out;
+}
+
+// An entry's text as the menu draws it: "&&" one "&", a single "&" not drawn.
+QString asDrawn(const QString& text)
+{
+    QString drawn;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && ++i == text.size())
+            break;
+        drawn += text.at(i);
+    }
+    return drawn;
 }
 
 } // namespace
@@ -139,6 +153,39 @@ private slots:
         QCOMPARE(shown.size(), listed);
         QCOMPARE(shown.first(), QStringLiteral("|57590 Category 0"));
         QCOMPARE(shown.at(2), QStringLiteral("57592* Category 2"));
+    }
+
+    // A page's title and a video site's name are shown as they stand: no "&" of them is a
+    // mnemonic, no "%2" of a title is filled in.
+    void pageTextIsShownAsItStands_data()
+    {
+        QTest::addColumn<bool>("sites");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("title with ampersands") << false << "Fish & Chips &Co" << "Fish & Chips &Co Video #1";
+        QTest::newRow("title with a place marker") << false << "Half %2 off %1" << "Half %2 off %1 Video #1";
+        QTest::newRow("site name with ampersands") << true << "Sports & Fun &Co" << "Sports & Fun &Co";
+    }
+    void pageTextIsShownAsItStands()
+    {
+        QFETCH(bool, sites);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        CommandBar bar(BarKind::Popup, QStringLiteral("Videos"));
+        if (sites) {
+            SetVideoCategoryNames({text});
+            bar.insertControl(new CControlVideoNav(57585));
+        } else {
+            m_host.title = text;
+            m_host.count = 1;
+            bar.insertControl(new CControlVideo(57548));
+        }
+        emit bar.menu()->aboutToShow();
+        const Control* entry = bar.findControl(sites ? 57590 : 57550);
+        QVERIFY(entry);
+        const QString menuText = entry->action()->text();
+        QCOMPARE(asDrawn(menuText), shown);
+        QVERIFY2(QKeySequence::mnemonic(menuText).isEmpty(), qPrintable(menuText));
     }
 
 private:

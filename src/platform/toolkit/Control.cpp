@@ -60,6 +60,8 @@ Control* Control::copy() const
 void Control::copyFrom(const Control& other)
 {
     setCaption(other.m_caption);
+    m_literalCaption = other.m_literalCaption;
+    refreshText();
     setTooltip(other.m_tooltip);
     setDescription(other.m_description);
     m_parameter = other.m_parameter;
@@ -155,9 +157,19 @@ void Control::setId(int id)
 void Control::setCaption(const QString& caption)
 {
     m_caption = caption;
+    m_literalCaption = false;
     refreshText();
     if (m_popup)
         m_popup->menu()->setTitle(caption);
+}
+
+void Control::setLiteralCaption(const QString& text)
+{
+    m_literalCaption = true;
+    m_caption = literalCaption(text);
+    refreshText();
+    if (m_popup)
+        m_popup->menu()->setTitle(m_caption);
 }
 
 void Control::setTooltip(const QString& tooltip)
@@ -389,6 +401,10 @@ void Control::refreshText()
 {
     CommandBars* bars = commandBars();
     m_action->setText(bars ? bars->shownCaption(this) : m_caption);
+    // A button shows the action's icon text, which Qt makes by dropping every "&" of the text
+    // (and any "...") and then draws with mnemonics again: a page's "&" would be lost or
+    // underline the letter after it. Text of the program's own keeps Qt's short form.
+    m_action->setIconText(m_literalCaption ? m_caption : QString());
 }
 
 void Control::onHovered()

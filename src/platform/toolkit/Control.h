@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LiteralText.h"
+
 #include <QIcon>
 #include <QObject>
 
@@ -85,8 +87,12 @@ public:
     int id() const { return m_id; }
     void setId(int id);
 
+    // The caption as a menu holds it: the program's own texts mark a mnemonic with "&".
     QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
+    // A caption of text from a page, a file or the user: shown as it stands in a menu and on a
+    // button, no "&" of it a mnemonic (caption() then holds it with each "&" doubled).
+    void setLiteralCaption(const QString& text);
     QString tooltip() const { return m_tooltip; }
     void setTooltip(const QString& tooltip);
     QString description() const { return m_description; }
@@ -182,6 +188,7 @@ private:
     int m_style = ButtonAutomatic;
     int m_flags = 0;
     int m_hideFlags = 0;
+    bool m_literalCaption = false;
     bool m_beginGroup = false;
     bool m_temporary = false;
     bool m_userAdded = false;

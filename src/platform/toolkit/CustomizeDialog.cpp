@@ -7,12 +7,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QTabWidget>
@@ -26,15 +26,36 @@ namespace orv::toolkit {
 namespace {
 constexpr int ControlRole = Qt::UserRole;
 
-// Entries the lists offer: commands and menus, not separators, run-time entries or placed
-// widgets.
+// The name a control goes by: its caption without the mnemonic and key part, else the first
+// line of its tooltip; empty when it has neither.
+QString nameOf(const Control* control)
+{
+    QString name = control->caption().section(u'\t', 0, 0);
+    if (name.isEmpty())
+        name = control->tooltip().section(u'\n', 0, 0);
+    return shownText(name).trimmed();
+}
+
+// Entries the lists offer: commands and menus, not separators, run-time entries, placed
+// widgets or the blank place holders of a bar, which have no name to be known by.
 bool isOffered(const Control* control)
 {
     return !control->isTemporary() && control->type() != ControlType::Custom
-        && (control->id() != 0 || control->isPopupType());
+        && (control->id() != 0 || control->isPopupType()) && !nameOf(control).isEmpty();
 }
 
 constexpr int ListIconSize = 16;
+
+// The menu or bar a control stands in, by name: where two commands share one.
+QString placeName(const Control* control)
+{
+    const CommandBar* bar = control->parentBar();
+    if (!bar)
+        return {};
+    if (const Control* popup = bar->parentControl())
+        return CustomizeDialog::shownName(popup);
+    return bar->title();
+}
 
 // A control's icon for the lists; one without keeps the room, so the names stay in line.
 QIcon listIcon(const Control* control)
@@ -162,12 +183,20 @@ QWidget* CustomizeDialog::makeOptionsPage()
 
 QString CustomizeDialog::shownName(const Control* control)
 {
-    QString name = control->caption().section(u'\t', 0, 0);
-    if (name.isEmpty())
-        name = control->tooltip().section(u'\n', 0, 0);
-    name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    name.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    return name.isEmpty() ? QString::number(control->id()) : name.trimmed();
+    const QString name = nameOf(control);
+    return name.isEmpty() ? QString::number(control->id()) : name;
+}
+
+void CustomizeDialog::appendCategory(const QString& title, const QList<const Control*>& commands,
+                                     const QStringList& names)
+{
+    Category category{title, commands, names};
+    if (category.names.isEmpty()) {
+        for (const Control* command : commands)
+            category.names.append(shownName(command));
+    }
+    m_categories.append(category);
+    m_categoryList->addItem(title);
 }
 
 void CustomizeDialog::addCategories(const CommandBar* menu)
@@ -177,44 +206,58 @@ void CustomizeDialog::addCategories(const CommandBar* menu)
     for (const Control* popup : menu->controls()) {
         if (!popup->popupBar())
             continue;
-        Category category{shownName(popup), {}};
+        QList<const Control*> commands;
         for (const Control* entry : popup->popupBar()->controls()) {
             if (isOffered(entry))
-                category.commands.append(entry);
+                commands.append(entry);
         }
-        m_categories.append(category);
-        m_categoryList->addItem(category.title);
+        appendCategory(shownName(popup), commands);
     }
 }
 
 void CustomizeDialog::insertAllCommandsCategory(const QString& title)
 {
-    Category category{title, {}};
+    QList<const Control*> commands;
     QSet<int> seen;
+    QHash<QString, int> ofName;
     for (const Control* control : m_bars->allControls()) {
         if (!isOffered(control) || control->isPopupType() || seen.contains(control->id()))
             continue;
         seen.insert(control->id());
-        category.commands.append(control);
+        commands.append(control);
+        ++ofName[shownName(control)];
     }
-    std::stable_sort(category.commands.begin(), category.commands.end(), [](const Control* a, const Control* b) {
-        return shownName(a).compare(shownName(b), Qt::CaseInsensitive) < 0;
+    QList<std::pair<QString, const Control*>> named;
+    for (const Control* command : std::as_const(commands)) {
+        QString name = shownName(command);
+        if (ofName.value(name) > 1) {
+            if (const QString place = placeName(command); !place.isEmpty())
+                name = QStringLiteral("%1 (%2)").arg(name, place);
+        }
+        named.append({name, command});
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
     });
-    m_categories.append(category);
-    m_categoryList->addItem(title);
+    commands.clear();
+    QStringList names;
+    for (const auto& [name, command] : std::as_const(named)) {
+        names.append(name);
+        commands.append(command);
+    }
+    appendCategory(title, commands, names);
 }
 
 void CustomizeDialog::insertBuiltInMenus(const QString& title)
 {
-    Category category{title, {}};
+    QList<const Control*> menus;
     if (const CommandBar* menuBar = m_bars->menuBar()) {
         for (const Control* control : menuBar->controls()) {
             if (control->popupBar() && !control->isTemporary())
-                category.commands.append(control);
+                menus.append(control);
         }
     }
-    m_categories.append(category);
-    m_categoryList->addItem(title);
+    appendCategory(title, menus);
 }
 
 void CustomizeDialog::insertNewMenuCategory(const QString& title)
@@ -223,8 +266,7 @@ void CustomizeDialog::insertNewMenuCategory(const QString& title)
         m_newMenu = std::make_unique<Control>(ControlType::Popup, 0);
         m_newMenu->setCaption(tr("New Menu"));
     }
-    m_categories.append(Category{title, {m_newMenu.get()}});
-    m_categoryList->addItem(title);
+    appendCategory(title, {m_newMenu.get()});
 }
 
 QList<CommandBar*> CustomizeDialog::toolBars() const
@@ -314,8 +356,9 @@ void CustomizeDialog::fillCommands()
     m_commandList->clear();
     const int row = m_categoryList->currentRow();
     if (row >= 0 && row < m_categories.size()) {
-        for (const Control* command : std::as_const(m_categories.at(row).commands))
-            m_commandList->addItem(new QListWidgetItem(listIcon(command), shownName(command)));
+        const Category& category = m_categories.at(row);
+        for (qsizetype i = 0; i < category.commands.size(); ++i)
+            m_commandList->addItem(new QListWidgetItem(listIcon(category.commands.at(i)), category.names.value(i)));
     }
     m_addButton->setEnabled(false);
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -35,7 +36,8 @@ public:
 
     // Each popup of the menu becomes a category holding the commands of its entries.
     void addCategories(const CommandBar* menu);
-    // Every command the bars and their menus carry, once each, by name.
+    // Every command the bars and their menus carry, once each, by name; commands of one name
+    // (the 100% of Zoom and of Transparency) are told apart by the menu or bar that holds them.
     void insertAllCommandsCategory(const QString& title = QStringLiteral("All Commands"));
     // The menus of the menu bar, each copied whole.
     void insertBuiltInMenus(const QString& title = QStringLiteral("Built-in Menus"));
@@ -60,7 +62,10 @@ private:
     {
         QString title;
         QList<const Control*> commands;
+        QStringList names; // as the list shows them, one per command
     };
+    void appendCategory(const QString& title, const QList<const Control*>& commands,
+                        const QStringList& names = {});
     QList<CommandBar*> toolBars() const;
     void fillBars();
     void fillControls();

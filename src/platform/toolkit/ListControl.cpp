@@ -50,6 +50,13 @@ Control* ListControl::insertItem(int position, int id, const QString& caption, i
     return insertMade(position, item, flags);
 }
 
+Control* ListControl::insertLiteralItem(int position, int id, const QString& text, int flags)
+{
+    auto* item = new Control(ControlType::Button, id);
+    item->setLiteralCaption(text);
+    return insertMade(position, item, flags);
+}
+
 Control* ListControl::insertMade(int position, Control* control, int flags)
 {
     CommandBar* bar = parentBar();

@@ -27,6 +27,8 @@ protected:
     void removeFromBar(int first, int last);
     // Inserts a temporary button at a bar position (-1: at the end); null without a bar.
     Control* insertItem(int position, int id, const QString& caption, int flags = FlagTemporaryItem);
+    // The same for an entry that shows text from a page, a file or the user as it stands.
+    Control* insertLiteralItem(int position, int id, const QString& text, int flags = FlagTemporaryItem);
     // Inserts a control made by the caller as a temporary entry.
     Control* insertMade(int position, Control* control, int flags = FlagTemporaryItem);
     // The bar position right after this control.

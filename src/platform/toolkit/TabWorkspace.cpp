@@ -1,5 +1,6 @@
 #include "TabWorkspace.h"
 
+#include "LiteralText.h"
 #include "ProfileStore.h"
 
 #include <QContextMenuEvent>
@@ -101,7 +102,8 @@ void TabWorkspace::addChild(QWidget* child, bool activateIt)
     connect(child, &QObject::destroyed, this, &TabWorkspace::forget);
     {
         const QSignalBlocker quiet(m_tabBar);
-        const int index = m_tabBar->addTab(child->windowIcon(), child->windowTitle());
+        const int index = m_tabBar->addTab(child->windowIcon(), QString());
+        setTabText(index, child->windowTitle());
         m_tabBar->setTabToolTip(index, child->windowTitle());
     }
     place(child);
@@ -110,6 +112,17 @@ void TabWorkspace::addChild(QWidget* child, bool activateIt)
         activate(child);
     else
         showActive();
+}
+
+void TabWorkspace::setTabText(int index, const QString& text)
+{
+    // The tab bar reads its text with mnemonics.
+    m_tabBar->setTabText(index, literalCaption(text));
+}
+
+QString TabWorkspace::tabText(int index) const
+{
+    return shownText(m_tabBar->tabText(index));
 }
 
 void TabWorkspace::removeChild(QWidget* child)
@@ -290,7 +303,7 @@ bool TabWorkspace::eventFilter(QObject* watched, QEvent* event)
     const int index = child ? indexOf(child) : -1;
     if (index >= 0) {
         if (event->type() == QEvent::WindowTitleChange) {
-            m_tabBar->setTabText(index, child->windowTitle());
+            setTabText(index, child->windowTitle());
             m_tabBar->setTabToolTip(index, child->windowTitle());
         } else if (event->type() == QEvent::WindowIconChange) {
             m_tabBar->setTabIcon(index, child->windowIcon());

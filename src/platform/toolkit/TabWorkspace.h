@@ -57,8 +57,9 @@ public:
     int tabAt(const QPoint& pos) const { return m_tabBar->tabAt(pos); }
     QRect tabRect(int index) const { return m_tabBar->tabRect(index); }
     void moveTab(int from, int to);
-    void setTabText(int index, const QString& text) { m_tabBar->setTabText(index, text); }
-    QString tabText(int index) const { return m_tabBar->tabText(index); }
+    // A tab's text as it stands (a page's title): no "&" of it is a mnemonic.
+    void setTabText(int index, const QString& text);
+    QString tabText(int index) const;
     void setTabIcon(int index, const QIcon& icon) { m_tabBar->setTabIcon(index, icon); }
     QIcon tabIcon(int index) const { return m_tabBar->tabIcon(index); }
     void setTabToolTip(int index, const QString& tip) { m_tabBar->setTabToolTip(index, tip); }

@@ -466,6 +466,10 @@ private slots:
         tools->popupBar()->addControl(ControlType::Button, 146, "&Options...");
         tools->popupBar()->addControl(ControlType::Button, 0, "separator-like entry");
         dialog.addCategories(&source);
+        // The box named as the program's bars name theirs; a blank place holder of a bar, with
+        // no name to be known by.
+        frame.navigate->controlAt(1)->setCaption("Address");
+        frame.standard->addControl(ControlType::Button, 56004, QString());
         dialog.insertAllCommandsCategory();
         dialog.insertBuiltInMenus();
         dialog.insertNewMenuCategory();
@@ -473,10 +477,11 @@ private slots:
 
         dialog.categoryList()->setCurrentRow(0);
         QCOMPARE(items(dialog.commandList()), QStringList{"Options..."});
-        // Every command of the bars and menus once, by name; no run-time entries, no menus.
+        // Every command of the bars and menus once, by name; no run-time entries, no menus, no
+        // place holders.
         dialog.categoryList()->setCurrentRow(1);
         QCOMPARE(items(dialog.commandList()),
-                 (QStringList{"32776", "Back", "Exit", "Forward", "Full Screen", "New"}));
+                 (QStringList{"Address", "Back", "Exit", "Forward", "Full Screen", "New"}));
         dialog.categoryList()->setCurrentRow(2);
         QCOMPARE(items(dialog.commandList()), (QStringList{"File", "View"}));
         dialog.categoryList()->setCurrentRow(3);
@@ -489,6 +494,7 @@ private slots:
         frame.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
         frame.navigate->setVisible(false);
+        frame.navigate->controlAt(1)->setCaption("Address");
         CustomizeDialog dialog(frame.bars);
         dialog.insertAllCommandsCategory();
         dialog.insertBuiltInMenus();

@@ -1,0 +1,25 @@
+#include "LiteralText.h"
+
+namespace orv::toolkit {
+
+QString literalCaption(const QString& text)
+{
+    QString caption = text;
+    caption.replace(u'&', QLatin1String("&&"));
+    caption.replace(u'\t', u' ');
+    return caption;
+}
+
+QString shownText(const QString& caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && ++i == caption.size())
+            break;
+        shown += caption.at(i);
+    }
+    return shown;
+}
+
+} // namespace orv::toolkit
