@@ -67,6 +67,23 @@ QPoint centreOnScreen(const QWidget* widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
+// Counts the quick-tabs windows that show.
+class GridShows : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Told by the title: the filter sees the web engine's objects too, which are asked nothing more.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->windowTitle() == QLatin1String("Tab Browser"))
+                ++count;
+        }
+        return false;
+    }
+};
+
 // Counts the paints of the widgets it watches.
 class PaintCounter : public QObject
 {
@@ -97,6 +114,9 @@ private slots:
         ORV_REQUIRE_VIRTUAL_DISPLAY();
         m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));
         m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
+        m_server.addPage(QStringLiteral("/field.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Field</title></head><body>"
+                         "<input id=f style=\"width:400px;height:60px\"></body></html>");
         // Input goes through the program's pre-translation, as in the running program.
         mainframe_test::appWithTabs().AttachToEventLoop();
     }
@@ -292,6 +312,59 @@ private slots:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QTRY_VERIFY(!window);
         QCOMPARE(run.frame->GetTabCount(), 2);
+    }
+
+    // With the grid open, the Tab Browser's own key or its tab-bar button closes it and no grid
+    // opens in its place (the key the page hands back, or the button's release, would run the
+    // command again).
+    void quickTabsKeyOrButtonClosesTheGrid_data()
+    {
+        QTest::addColumn<bool>("key");
+        QTest::newRow("Ctrl+Q") << true;
+        QTest::newRow("tab bar button") << false;
+    }
+    void quickTabsKeyOrButtonClosesTheGrid()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+        QFETCH(bool, key);
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/red.html"))));
+        COrvView* page = openTab(m_server.url(QStringLiteral("/field.html")));
+        QVERIFY(page);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        // Every grid that shows, counted.
+        GridShows shows;
+        qApp->installEventFilter(&shows);
+        const auto stopCounting = qScopeGuard([&shows] { qApp->removeEventFilter(&shows); });
+
+        // In the page's field, as the user types there, then Ctrl+Q.
+        orv::webcontrol::WebBrowser& browser = *page->GetBrowserApp();
+        QWidget* input = browsertest::inputWidget(browser);
+        QVERIFY(clickAt(input->mapToGlobal(browsertest::centreOf(browser, QStringLiteral("f")))));
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.activeElement.id == 'f';")));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        QTRY_VERIFY(run.frame->m_pQuickTabs && run.frame->m_pQuickTabs->isVisible());
+        const QPointer<QWidget> grid = run.frame->m_pQuickTabs;
+        QTRY_VERIFY(grid->windowHandle() && grid->windowHandle()->isExposed());
+        QCOMPARE(shows.count, 1);
+
+        if (key) {
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        } else {
+            orv::toolkit::Control* button = run.frame->m_pTabBar->findControl(45283);
+            QVERIFY(button && button->widget() && button->widget()->isVisible());
+            QVERIFY(clickAt(centreOnScreen(button->widget())));
+        }
+        QTRY_VERIFY(!grid);
+        // A letter typed afterwards reaches the field: the key, and whatever the page handed
+        // back of it, have been handled.
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("z")}));
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.getElementById('f').value == 'z';")));
+        QCOMPARE(shows.count, 1);
+        QVERIFY(!run.frame->m_pQuickTabs);
     }
 
     // The card of a tab hovered with the real pointer in a window that fills the screen: below
