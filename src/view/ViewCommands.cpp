@@ -495,7 +495,12 @@ void COrvView::RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo&
             main->SendMessage(WM_COMMAND, WPARAM(id));
         return;
     }
-    if (id > 0)
+    // The others go the way of the menu bar's: this view first, then the frame (Add to
+    // Favorites is the frame's).
+    CWnd* main = AfxGetMainWnd();
+    if (id > 0 && main && IsActiveTabView())
+        main->SendMessage(WM_COMMAND, WPARAM(id));
+    else if (id > 0)
         SendMessage(WM_COMMAND, WPARAM(id));
 }
 

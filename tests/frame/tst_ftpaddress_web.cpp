@@ -22,6 +22,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using mainframe_test::openTab;
@@ -75,6 +76,8 @@ private slots:
     {
         g_Settings = FrameSettings();
         g_Settings.DownloadsStart = 0;
+        g_Settings.DownloadsAskForFolder = 0;
+        g_Settings.DownloadsFolder = m_folder.path();
         theDownloadManager.ClearQueue();
     }
 
@@ -115,6 +118,8 @@ private slots:
         } else {
             // The pointer over the link first, as the status bar then names it.
             const QPoint at = browsertest::centreOf(browser, QStringLiteral("link"));
+            // From off the link, where the last row may have left the pointer.
+            QTest::mouseMove(input, QPoint(at.x(), input->height() - 5));
             QTest::mouseMove(input, at);
             QTRY_COMPARE(run.frame->GetStatusBar()->paneText(0), address);
             if (how == QLatin1String("middle")) {
@@ -187,6 +192,7 @@ private slots:
 
 private:
     orvtest::HttpServer m_server;
+    QTemporaryDir m_folder;
 };
 
 ORV_TEST_MAIN(TestFtpAddressWeb)

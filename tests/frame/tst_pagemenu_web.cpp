@@ -310,8 +310,9 @@ private slots:
             QFile file(folder.filePath(QStringLiteral("local.html")));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("<html><head><title>Local</title></head><body>local file</body></html>");
-            file.close();
+            QVERIFY(file.flush());
             QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+            file.close();
             size = file.size();
             address = QUrl::fromLocalFile(file.fileName());
         }

@@ -333,6 +333,9 @@ private slots:
         QVERIFY(openTab(m_server.url(QStringLiteral("/red.html"))));
         COrvView* page = openTab(m_server.url(QStringLiteral("/field.html")));
         QVERIFY(page);
+        run.frame->showMaximized();
+        const QRect available = run.frame->screen()->availableGeometry();
+        QVERIFY(QTest::qWaitFor([&] { return run.frame->isMaximized() && run.frame->frameGeometry().width() == available.width(); }, 20000));
         run.frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(run.frame));
         // Every grid that shows, counted.
@@ -340,11 +343,12 @@ private slots:
         qApp->installEventFilter(&shows);
         const auto stopCounting = qScopeGuard([&shows] { qApp->removeEventFilter(&shows); });
 
-        // In the page's field, as the user types there, then Ctrl+Q.
+        // In the page, its field taking the keys, then Ctrl+Q.
         orv::webcontrol::WebBrowser& browser = *page->GetBrowserApp();
         QWidget* input = browsertest::inputWidget(browser);
-        QVERIFY(clickAt(input->mapToGlobal(browsertest::centreOf(browser, QStringLiteral("f")))));
-        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.activeElement.id == 'f';")));
+        QVERIFY(clickAt(input->mapToGlobal(QPoint(input->width() / 2, input->height() - 20))));
+        browsertest::call(browser, QStringLiteral("document.getElementById('f').focus();"));
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.activeElement.id == 'f' && document.hasFocus();")));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         QTRY_VERIFY(run.frame->m_pQuickTabs && run.frame->m_pQuickTabs->isVisible());
         const QPointer<QWidget> grid = run.frame->m_pQuickTabs;
