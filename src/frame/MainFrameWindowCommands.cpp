@@ -311,8 +311,21 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
         earlierKey = time != 0 && time < m_nQuickTabsKeyTime;
         m_nLastKeyTime = qMax(m_nLastKeyTime, time);
     }
+    // A modifier pressed alone begins a key combination: the combination's key is the one that
+    // closes the window (closed at the Ctrl of Ctrl+Q, its Q would open a new one).
+    bool modifierAlone = false;
+    if (const auto* key = dynamic_cast<const QKeyEvent*>(pMsg->event); key && message == WM_KEYDOWN) {
+        switch (key->key()) {
+        case Qt::Key_Control: case Qt::Key_Shift: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+        case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_Hyper_L: case Qt::Key_Hyper_R:
+            modifierAlone = true;
+            break;
+        default:
+            break;
+        }
+    }
     if ((message == WM_LBUTTONDOWN || message == WM_KEYDOWN || message == WM_HOTKEY || message == WM_CHAR)
-        && !earlierKey && m_pQuickTabs && m_pQuickTabs->isVisible()) {
+        && !earlierKey && !modifierAlone && m_pQuickTabs && m_pQuickTabs->isVisible()) {
         // A press inside the window is the window's own (a card, its close button).
         CloseQuickTabs(message);
         // The Tab Browser's own key or button closes the window and no more: run, it would

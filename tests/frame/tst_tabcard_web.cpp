@@ -114,9 +114,10 @@ private slots:
         ORV_REQUIRE_VIRTUAL_DISPLAY();
         m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));
         m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
-        m_server.addPage(QStringLiteral("/field.html"),
-                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Field</title></head><body>"
-                         "<input id=f style=\"width:400px;height:60px\"></body></html>");
+        m_server.addPage(QStringLiteral("/keys.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Keys</title><script>"
+                         "document.onkeydown = function(e) { document.body.setAttribute('data-keys', document.body.getAttribute('data-keys') + e.key); };"
+                         "</script></head><body data-keys=\"\" style=\"height:600px\">keys</body></html>");
         // Input goes through the program's pre-translation, as in the running program.
         mainframe_test::appWithTabs().AttachToEventLoop();
     }
@@ -331,7 +332,7 @@ private slots:
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
         QVERIFY(openTab(m_server.url(QStringLiteral("/red.html"))));
-        COrvView* page = openTab(m_server.url(QStringLiteral("/field.html")));
+        COrvView* page = openTab(m_server.url(QStringLiteral("/keys.html")));
         QVERIFY(page);
         run.frame->showMaximized();
         const QRect available = run.frame->screen()->availableGeometry();
@@ -343,12 +344,11 @@ private slots:
         qApp->installEventFilter(&shows);
         const auto stopCounting = qScopeGuard([&shows] { qApp->removeEventFilter(&shows); });
 
-        // In the page, its field taking the keys, then Ctrl+Q.
+        // In the page, as the user reads it, then Ctrl+Q.
         orv::webcontrol::WebBrowser& browser = *page->GetBrowserApp();
         QWidget* input = browsertest::inputWidget(browser);
         QVERIFY(clickAt(input->mapToGlobal(QPoint(input->width() / 2, input->height() - 20))));
-        browsertest::call(browser, QStringLiteral("document.getElementById('f').focus();"));
-        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.activeElement.id == 'f' && document.hasFocus();")));
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.hasFocus();")));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         QTRY_VERIFY(run.frame->m_pQuickTabs && run.frame->m_pQuickTabs->isVisible());
         const QPointer<QWidget> grid = run.frame->m_pQuickTabs;
@@ -356,17 +356,22 @@ private slots:
         QCOMPARE(shows.count, 1);
 
         if (key) {
-            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+            // As a person presses it: Ctrl first, its Q once the Ctrl has reached the page.
+            browsertest::call(browser, QStringLiteral("document.body.setAttribute('data-keys', '');"));
+            QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
+            const auto releaseCtrl = qScopeGuard([] { xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}); });
+            QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.body.getAttribute('data-keys') == 'Control';")));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("q")}));
         } else {
             orv::toolkit::Control* button = run.frame->m_pTabBar->findControl(45283);
             QVERIFY(button && button->widget() && button->widget()->isVisible());
             QVERIFY(clickAt(centreOnScreen(button->widget())));
         }
         QTRY_VERIFY(!grid);
-        // A letter typed afterwards reaches the field: the key, and whatever the page handed
-        // back of it, have been handled.
+        // A letter typed afterwards reaches the page: the key, and whatever the page handed back
+        // of it, have been handled.
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("z")}));
-        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.getElementById('f').value == 'z';")));
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.body.getAttribute('data-keys').indexOf('z') >= 0;")));
         QCOMPARE(shows.count, 1);
         QVERIFY(!run.frame->m_pQuickTabs);
     }
