@@ -132,6 +132,8 @@ public:
     QList<EncodingMenuEntry> EncodingMenuEntries() const override;
     // Add to Favorites of a link of the page (MainFrameFavorites.cpp).
     void AddFavorite(const QString& address, const QString& title) override;
+    // A new window of the program showing the address (MainFrameWindowCommands.cpp).
+    void OpenInNewWindow(const QString& address) override;
     void SetStatusProgress(int percent) override;
     void RefreshTabThumbnail(COrvView* view) override;
     BOOL IsPrintingPage() const override;

@@ -106,13 +106,21 @@ void CMainFrame::MapWindowCommands()
 
 void CMainFrame::OnNewWindow()
 {
+    QString address;
+    if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView())) {
+        if (COrvDoc* doc = view->GetOrvDoc())
+            address = doc->GetUrl();
+    }
+    OpenInNewWindow(address);
+}
+
+void CMainFrame::OpenInNewWindow(const QString& address)
+{
     // The fixed executable name; the address is one argument, never part of a command string.
     const QString program = GetProgramFolder() + QStringLiteral("Ondrell");
     QStringList arguments;
-    if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView())) {
-        if (COrvDoc* doc = view->GetOrvDoc(); doc && !doc->GetUrl().isEmpty())
-            arguments << doc->GetUrl();
-    }
+    if (!address.isEmpty())
+        arguments << address;
     orv::os::startProgram(program, arguments);
 }
 

@@ -52,6 +52,7 @@ QList<PageMenuEntry> PageMenuEntries(const ContextMenuInfo& context, const PageM
     const bool picture = context.image && (context.kind == ContextMenuInfo::Image || link);
     if (link) {
         menu.add(ID_OPEN_LINK, "&Open");
+        menu.add(ID_OPEN_LINK_OWN_WINDOW, "Open in New &Window");
         menu.add(ID_OPEN_LINK_NEW_WINDOW, "Open in New &Tab");
         menu.add(ID_SAVE_LINK_TARGET, "Save Tar&get As...");
         menu.separator();

@@ -13,7 +13,10 @@
 inline constexpr int ID_PAGE_MENU_DELETE = 17;
 inline constexpr int ID_PAGE_MENU_UNDO = 43;
 inline constexpr int ID_OPEN_LINK = 2136;
+// The control's "open in new window", which opens the link in a new tab of this window.
 inline constexpr int ID_OPEN_LINK_NEW_WINDOW = 2137;
+// The link in a new window of the program.
+inline constexpr int ID_OPEN_LINK_OWN_WINDOW = 2138;
 inline constexpr int ID_ADD_LINK_TO_FAVORITES = 2261;
 inline constexpr int ID_COPY_SHORTCUT = 2262;
 inline constexpr int ID_SAVE_LINK_TARGET = 2268;

@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 using orv::webcontrol::EditCommand;
@@ -454,6 +455,18 @@ void COrvView::RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo&
         // The address the status bar showed, as the control's own menu did.
         if (host && !link.isEmpty())
             host->OpenUrlInTab(FALSE, link, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        return;
+    case ID_OPEN_LINK_OWN_WINDOW:
+        // As Open in New Tab: the status bar's address; no window can show an ftp: one.
+        if (IsFtpAddress(link)) {
+            QPointer<COrvView> self(this);
+            QTimer::singleShot(0, this, [self, link] {
+                if (self)
+                    TakeFtpAddress(self, link);
+            });
+        } else if (host && !link.isEmpty()) {
+            host->OpenInNewWindow(link);
+        }
         return;
     case ID_OPEN_LINK:
         // Followed in this page as a click on it is.

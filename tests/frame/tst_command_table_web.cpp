@@ -51,7 +51,6 @@ struct LeftOut
     const char* readmeLine;
 };
 const LeftOut kLeftOut[] = {
-    {{132, 146}, "File > Properties and Tools > Internet Options are greyed"},
     {{57543}, "The control's Silent switch does nothing"},
     {{57586}, "\"Import SEQ file\", which the Keyboard page lets you give a key, does nothing"},
 };
@@ -76,7 +75,7 @@ const std::set<int> kPaneMenus = {193, 4014, 508};
 // Ids of the page's context menu that the menu carries out itself: open the link in a new tab,
 // save the link's target, save and copy the picture.
 // The entries the page menu carries out itself (the control's own numbers).
-const std::set<int> kPageMenuOwn = {17, 43, 2136, 2137, 2261, 2262, 2268, 2270, 2271};
+const std::set<int> kPageMenuOwn = {17, 43, 2136, 2137, 2138, 2261, 2262, 2268, 2270, 2271};
 
 // Spacers and labels of the bars, without a command by design: the tab bar's and the Navigate
 // bar's separator images, the find bar's spacers and its "Phrase not found." label.

@@ -1,8 +1,9 @@
 // The engine has no FTP, so no tab can show an ftp: address. Wherever the user opens one in a new
-// tab (a middle click, Ctrl or Shift with a click, the page menu's Open in New Tab, a window the
-// page opens on a click) it goes the way a click on a link to it goes, and no tab is left blank and
-// loading for the session to keep. A session that holds such an address (kept by an earlier
-// version) opens without it, asking and fetching nothing.
+// tab or window (a middle click, Ctrl or Shift with a click, the page menu's Open in New Tab and
+// Open in New Window, a window the page opens on a click) it goes the way a click on a link to it
+// goes: no tab is left blank and loading for the session to keep, no window is started for it. A
+// session that holds such an address (kept by an earlier version) opens without it, asking and
+// fetching nothing.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -17,6 +18,7 @@
 #include "view/OrvView.h"
 
 #include "platform/framework/MessageBox.h"
+#include "platform/os/Launcher.h"
 #include "platform/registry/Registry.h"
 #include "platform/webcontrol/WebBrowser.h"
 
@@ -94,6 +96,8 @@ private slots:
         QTest::newRow("ctrl click") << "ctrl" << false << true;
         QTest::newRow("shift click") << "shift" << false << true;
         QTest::newRow("page menu's Open in New Tab") << "menu" << false << true;
+        QTest::newRow("page menu's Open in New Window") << "window" << false << true;
+        QTest::newRow("page menu's Open in New Window on a folder") << "window" << true << true;
         QTest::newRow("window opened on a click") << "script" << false << true;
     }
     void newTabForAnFtpAddressIsNone()
@@ -109,6 +113,7 @@ private slots:
         QVERIFY(view);
         const int tabs = run.frame->GetTabCount();
         CMessageBoxResponder boxes;
+        orv::os::LaunchRecorder launches;
         orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
         QWidget* input = browsertest::inputWidget(browser);
         const QString address = folder ? kFolder : kFile;
@@ -132,9 +137,10 @@ private slots:
                 QTest::mouseClick(input, Qt::RightButton, {}, at);
                 QMenu* menu = nullptr;
                 QTRY_VERIFY((menu = view->findChild<QMenu*>()) && menu->isVisible());
+                const int command = how == QLatin1String("window") ? 2138 : 2137;
                 QAction* open = nullptr;
                 for (QAction* action : menu->actions())
-                    open = action->data().toInt() == 2137 ? action : open;
+                    open = action->data().toInt() == command ? action : open;
                 QVERIFY(open);
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
             }
@@ -151,8 +157,9 @@ private slots:
             QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, address);
             QCOMPARE(boxes.count(), 0);
         }
-        // No tab was left for the address; the page's tab stays on its page.
+        // No tab or window was left for the address; the page's tab stays on its page.
         QCOMPARE(run.frame->GetTabCount(), tabs);
+        QCOMPARE(launches.requests().size(), 0);
         QCOMPARE(run.activeView(), view);
         QCOMPARE(browser.LocationURL(), page.toString());
     }

@@ -20,6 +20,7 @@
 #include "platform/framework/Dialog.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/os/KnownFolders.h"
+#include "platform/os/Launcher.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebProfile.h"
@@ -48,6 +49,7 @@ namespace {
 constexpr int ID_PAGE_DELETE = 17;
 constexpr int ID_PAGE_UNDO = 43;
 constexpr int ID_OPEN_LINK = 2136;
+constexpr int ID_OPEN_LINK_OWN_WINDOW = 2138;
 constexpr int ID_ADD_LINK_TO_FAVORITES = 2261;
 constexpr int ID_COPY_SHORTCUT = 2262;
 constexpr int ID_PROPERTIES = 132;
@@ -131,6 +133,7 @@ private slots:
     {
         QTest::addColumn<int>("command");
         QTest::newRow("Open") << ID_OPEN_LINK;
+        QTest::newRow("Open in New Window") << ID_OPEN_LINK_OWN_WINDOW;
         QTest::newRow("Copy Shortcut") << ID_COPY_SHORTCUT;
         QTest::newRow("Add to Favorites") << ID_ADD_LINK_TO_FAVORITES;
     }
@@ -144,6 +147,7 @@ private slots:
         const QString target = m_server.url(QStringLiteral("/target.html")).toString();
         CDialogResponder dialogs;
         dialogs.queueAnswer(IDOK);
+        orv::os::LaunchRecorder launches;
         QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
         QMenu* menu = openMenu(view, QStringLiteral("link"));
         QVERIFY(menu);
@@ -154,6 +158,13 @@ private slots:
             QVERIFY(browsertest::waitForTopLevel(done, QUrl(target)));
             QCOMPARE(view->GetBrowserApp()->LocationURL(), target);
             QCOMPARE(run.frame->GetTabCount(), 1);
+        } else if (command == ID_OPEN_LINK_OWN_WINDOW) {
+            // A new window of the program with the link's address; this one keeps its tab.
+            QTRY_COMPARE(launches.requests().size(), 1);
+            QVERIFY(launches.requests()[0].program.endsWith(QLatin1String("/Ondrell")));
+            QCOMPARE(launches.requests()[0].arguments, QStringList{target});
+            QCOMPARE(run.frame->GetTabCount(), 1);
+            QCOMPARE(view->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/menu.html")).toString());
         } else if (command == ID_COPY_SHORTCUT) {
             QCOMPARE(QGuiApplication::clipboard()->text(), target);
         } else {
