@@ -456,18 +456,20 @@ void COrvView::RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo&
         if (host && !link.isEmpty())
             host->OpenUrlInTab(FALSE, link, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
         return;
-    case ID_OPEN_LINK_OWN_WINDOW:
-        // As Open in New Tab: the status bar's address; no window can show an ftp: one.
-        if (IsFtpAddress(link)) {
+    case ID_OPEN_LINK_OWN_WINDOW: {
+        // The link clicked on; no window can show an ftp: one.
+        const QString address = context.linkUrl.toString();
+        if (IsFtpAddress(address)) {
             QPointer<COrvView> self(this);
-            QTimer::singleShot(0, this, [self, link] {
+            QTimer::singleShot(0, this, [self, address] {
                 if (self)
-                    TakeFtpAddress(self, link);
+                    TakeFtpAddress(self, address);
             });
-        } else if (host && !link.isEmpty()) {
-            host->OpenInNewWindow(link);
+        } else if (host && !address.isEmpty()) {
+            host->OpenInNewWindow(address);
         }
         return;
+    }
     case ID_OPEN_LINK:
         // Followed in this page as a click on it is.
         if (m_pBrowser)
