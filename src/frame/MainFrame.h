@@ -130,6 +130,10 @@ public:
     int FindEncoding(const QString& charset) const override;
     QString EncodingName(int index) const override;
     QList<EncodingMenuEntry> EncodingMenuEntries() const override;
+    // Add to Favorites of a link of the page (MainFrameFavorites.cpp).
+    void AddFavorite(const QString& address, const QString& title) override;
+    // A new window of the program showing the address (MainFrameWindowCommands.cpp).
+    void OpenInNewWindow(const QString& address) override;
     void SetStatusProgress(int percent) override;
     void RefreshTabThumbnail(COrvView* view) override;
     BOOL IsPrintingPage() const override;
@@ -373,6 +377,8 @@ public:
     // and the message is no key or hot key.
     void ShowQuickTabs() override;
     void CloseQuickTabs(UINT message);
+    // The key or button press runs the Tab Browser (its shortcut, a button of its command).
+    bool IsQuickTabsInput(const MSG& msg) const;
     // How long Print as Web Page waits for its page and for the print, milliseconds.
     int m_nPrintTimeout = 30000;
 

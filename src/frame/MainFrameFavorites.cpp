@@ -146,6 +146,11 @@ void CMainFrameFavorites::AddActivePageToFavorites()
     QString title;
     if (!GetActiveTabPage(&url, &title))
         return;
+    AddToFavorites(url, title);
+}
+
+void CMainFrameFavorites::AddToFavorites(const QString& url, const QString& title)
+{
     CDlgAddFavorite dialog(title, url, m_frame);
     if (dialog.DoModal() == IDOK)
         RefreshFavorites();
@@ -179,6 +184,12 @@ void CMainFrame::MapFavoritesHandlers()
         if (result)
             *result = 1;
     });
+}
+
+void CMainFrame::AddFavorite(const QString& address, const QString& title)
+{
+    if (auto* favorites = findChild<CMainFrameFavorites*>())
+        favorites->AddToFavorites(address, title);
 }
 
 void CMainFrame::RefreshFavorites()

@@ -43,6 +43,8 @@ public:
 
     // Our Add Favorite for the active tab, then the favorites refresh.
     void AddActivePageToFavorites();
+    // The same for any address and title (a link of the page).
+    void AddToFavorites(const QString& url, const QString& title);
 
 private:
     COrvView* activeView() const;

@@ -19,6 +19,7 @@
 #include "platform/os/ScreenArea.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "view/FtpAddress.h"
 #include "view/OrvView.h"
 
 #include <QScopedValueRollback>
@@ -275,6 +276,10 @@ void CMainFrame::RestoreSession()
         const QString& address = session.addresses.at(position);
         // Catalogue files are imported, never shown; they still take their place in the count.
         if (IsCatalogueToken(address))
+            continue;
+        // Nor is an ftp: address, which no tab can show (sessions of earlier versions kept such
+        // tabs): nothing the user did not ask for is fetched or told at each start.
+        if (IsFtpAddress(address))
             continue;
         COrvView* view = OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
         if (!view)

@@ -24,8 +24,11 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
+#include "platform/toolkit/ShortcutManager.h"
 #include "platform/toolkit/TabWorkspace.h"
 
+#include <QAction>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -46,6 +49,7 @@ constexpr UINT ID_CLOSED_TAB_FIRST = 33102;
 constexpr UINT ID_CLOSED_TAB_LAST = 33200;
 constexpr UINT ID_SET_HOME_PAGE = 32851;
 constexpr UINT ID_QUICK_TABS = 34014;
+constexpr UINT ID_TAB_BAR_TAB_BROWSER = 45283;
 constexpr UINT WM_HOTKEY = 0x0312;
 const QString kHiddenMark = QStringLiteral("HIDDEN");
 
@@ -102,13 +106,21 @@ void CMainFrame::MapWindowCommands()
 
 void CMainFrame::OnNewWindow()
 {
+    QString address;
+    if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView())) {
+        if (COrvDoc* doc = view->GetOrvDoc())
+            address = doc->GetUrl();
+    }
+    OpenInNewWindow(address);
+}
+
+void CMainFrame::OpenInNewWindow(const QString& address)
+{
     // The fixed executable name; the address is one argument, never part of a command string.
     const QString program = GetProgramFolder() + QStringLiteral("Ondrell");
     QStringList arguments;
-    if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView())) {
-        if (COrvDoc* doc = view->GetOrvDoc(); doc && !doc->GetUrl().isEmpty())
-            arguments << doc->GetUrl();
-    }
+    if (!address.isEmpty())
+        arguments << address;
     orv::os::startProgram(program, arguments);
 }
 
@@ -273,6 +285,27 @@ void CMainFrame::LeaveFullScreen()
 
 // Pre-translation
 
+bool CMainFrame::IsQuickTabsInput(const MSG& msg) const
+{
+    if (!m_pCommandBars)
+        return false;
+    for (const int id : {int(ID_QUICK_TABS), int(ID_TAB_BAR_TAB_BROWSER)}) {
+        if (msg.message == WM_KEYDOWN) {
+            const auto* key = dynamic_cast<const QKeyEvent*>(msg.event);
+            const QAction* action = m_pCommandBars->shortcuts() ? m_pCommandBars->shortcuts()->actionFor(id) : nullptr;
+            if (key && action && action->shortcuts().contains(QKeySequence(key->keyCombination())))
+                return true;
+        } else if (msg.message == WM_LBUTTONDOWN) {
+            for (orv::toolkit::Control* control : m_pCommandBars->controls(id)) {
+                const QWidget* widget = control->widget();
+                if (widget && widget->isVisible() && QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(msg.pt))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
     if (!pMsg)
@@ -287,16 +320,26 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
         earlierKey = time != 0 && time < m_nQuickTabsKeyTime;
         m_nLastKeyTime = qMax(m_nLastKeyTime, time);
     }
-    if ((message == WM_LBUTTONDOWN || message == WM_KEYDOWN || message == WM_HOTKEY || message == WM_CHAR)
-        && !earlierKey && m_pQuickTabs && m_pQuickTabs->isVisible()) {
-        QRect buttonRect;
-        if (orv::toolkit::Control* button = m_pTabBar ? m_pTabBar->controlAt(1) : nullptr) {
-            if (QWidget* widget = button->widget())
-                buttonRect = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    // A modifier pressed alone begins a key combination: the combination's key is the one that
+    // closes the window (closed at the Ctrl of Ctrl+Q, its Q would open a new one).
+    bool modifierAlone = false;
+    if (const auto* key = dynamic_cast<const QKeyEvent*>(pMsg->event); key && message == WM_KEYDOWN) {
+        switch (key->key()) {
+        case Qt::Key_Control: case Qt::Key_Shift: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+        case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_Hyper_L: case Qt::Key_Hyper_R:
+            modifierAlone = true;
+            break;
+        default:
+            break;
         }
+    }
+    if ((message == WM_LBUTTONDOWN || message == WM_KEYDOWN || message == WM_HOTKEY || message == WM_CHAR)
+        && !earlierKey && !modifierAlone && m_pQuickTabs && m_pQuickTabs->isVisible()) {
         // A press inside the window is the window's own (a card, its close button).
         CloseQuickTabs(message);
-        if (buttonRect.contains(pMsg->pt))
+        // The Tab Browser's own key or button closes the window and no more: run, it would
+        // open a new one in its place.
+        if (IsQuickTabsInput(*pMsg))
             return TRUE;
     }
     if (message == WM_MBUTTONDOWN) {

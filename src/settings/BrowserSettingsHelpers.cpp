@@ -21,6 +21,17 @@ BOOL SetIEStartPage(const QString& address)
     return result == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
+QString GetIEStartPage()
+{
+    HKEY key = nullptr;
+    QString page;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kIeMainKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return page;
+    orv::registry::values::readString(key, QStringLiteral("Start Page"), &page);
+    RegCloseKey(key);
+    return page;
+}
+
 QString JoinSecondaryStartPages(const QByteArray& value)
 {
     if (value.size() > static_cast<qsizetype>(kSecondaryPagesRoom))

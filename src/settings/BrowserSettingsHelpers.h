@@ -9,6 +9,8 @@
 
 // Writes "Start Page" of "Software\Microsoft\Internet Explorer\Main". TRUE when written.
 BOOL SetIEStartPage(const QString& address);
+// The same value as it stands; empty when unset.
+QString GetIEStartPage();
 
 // The "Secondary Start Pages" of the same key as one text (see JoinSecondaryStartPages).
 QString GetIESecondaryStartPages();

@@ -10,7 +10,12 @@
 #include "platform/toolkit/ComboBoxControl.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/ImageManager.h"
+#include "view/FtpAddress.h"
 #include "view/OrvView.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -95,6 +100,15 @@ COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL b
     if (bReuse && (!frame || frame->MDIGetChildren().isEmpty()))
         bReuse = FALSE;
     COrvView* view = bReuse ? activeView(frame) : nullptr;
+    // No tab can show an ftp: address: a new one would stay blank and loading, and be kept in
+    // the session. The address goes the way a click on a link to it goes.
+    if (!view && !bBlank && !bGoHome && IsFtpAddress(address)) {
+        // Its message box waits until the input or command that asked is over.
+        COrvView* shown = activeView(frame);
+        const QPointer<QWidget> owner = shown ? static_cast<QWidget*>(shown) : frame;
+        QTimer::singleShot(0, QCoreApplication::instance(), [owner, address] { TakeFtpAddress(owner, address); });
+        return nullptr;
+    }
     if (view)
         resetSafety(view);
     else

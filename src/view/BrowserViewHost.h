@@ -131,6 +131,15 @@ public:
         (void)address;
         (void)fileName;
     }
+    // The address in a new program window, as File > New Window opens the page's.
+    virtual void OpenInNewWindow(const QString& address) { (void)address; }
+    // Add to Favorites for an address other than the page's (a link): the user names and places
+    // it in the Add a Favorite dialog; the favorites pane and bar show it.
+    virtual void AddFavorite(const QString& address, const QString& title)
+    {
+        (void)address;
+        (void)title;
+    }
     // Position of a character-set name in the encoding menu (exact, case included), or -1.
     virtual int FindEncoding(const QString& charset) const = 0;
     // TRUE while the frame prints a generated page through a temporary tab.

@@ -5,6 +5,7 @@
 #include "SourceCtrl.h"
 
 #include "FindInPage.h"
+#include "FtpAddress.h"
 
 #include "BrowserViewHost.h"
 #include "LoadingIconAnimation.h"
@@ -744,6 +745,20 @@ void COrvView::OnNewWindow2(const orv::webcontrol::NewWindowInfo& info, bool* ca
             m_dwRightClickTick = 0;
             return;
         }
+    }
+    // No tab or window can show an ftp: address (a new one would stay blank and loading): the
+    // user's click takes the way of a click on a link to it, after the engine's event.
+    if (IsFtpAddress(info.url.toString())) {
+        *cancel = true;
+        if (info.userInitiated) {
+            QPointer<COrvView> self(this);
+            const QString url = info.url.toString();
+            QTimer::singleShot(0, this, [self, url] {
+                if (self)
+                    TakeFtpAddress(self, url);
+            });
+        }
+        return;
     }
     // Allowed: the control asks CreateNewWindow for the tab, or for a window of its own when
     // pop-ups open in new windows.

@@ -26,6 +26,7 @@ class LoadingIconAnimation;
 class PagePrintJob;
 class COrvDoc;
 class CPageThumbnail;
+class QMenu;
 namespace orv::webcontrol { class WebBrowser; }
 
 // The tab workspace asks a tab's view for the icon it shows.
@@ -236,7 +237,9 @@ private:
     QString PageFileName() const;
     // The page's context menu at the context's point; link is the status bar's text.
     void ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, const QString& link);
-    void RunContextCommand(int id, const QString& link);
+    void RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo& context, const QString& link);
+    // The encoding menu of the menu bar as a sub-menu of the page's menu.
+    void AddEncodingMenu(QMenu& menu, const QString& text);
     // Save Target As: the link to the Download Manager's queue, or the user is told why not.
     void SaveLinkTarget(const QString& link);
     void RunContextSearch(int id);

@@ -7,7 +7,10 @@
 
 #include "BrowserViewHost.h"
 #include "FlashHiding.h"
+#include "FtpAddress.h"
+#include "InternetOptionsDlg.h"
 #include "OrvDoc.h"
+#include "PageMenu.h"
 #include "PageThumbnail.h"
 #include "ViewSettings.h"
 
@@ -38,6 +41,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 using orv::webcontrol::EditCommand;
@@ -56,6 +60,7 @@ constexpr UINT ID_PRINT_SETUP = 57606;
 constexpr UINT ID_FIND_DIALOG = 57636;
 constexpr UINT ID_FIND_BAR = 49147;
 constexpr UINT ID_PAGE_SOURCE = 147;
+constexpr UINT ID_INTERNET_OPTIONS = 146;
 constexpr UINT ID_COPY = 57634;
 constexpr UINT ID_CUT = 57635;
 constexpr UINT ID_PASTE = 57637;
@@ -81,11 +86,6 @@ constexpr UINT ID_TAB_BROWSER = 34014;
 constexpr UINT IDS_RESTART_NOTICE = 1014;
 constexpr UINT IDS_SEARCH_LABEL = 577;
 constexpr UINT IDS_SEARCH_ALL = 575;
-// Context menu items without a command of the program.
-constexpr int ID_OPEN_LINK_NEW_WINDOW = 2137;
-constexpr int ID_SAVE_LINK_TARGET = 2268;
-constexpr int ID_SAVE_IMAGE = 2270;
-constexpr int ID_COPY_IMAGE = 2271;
 // Longest address put on the clipboard.
 constexpr int kMaxCopiedUrl = 999;
 
@@ -144,9 +144,15 @@ void COrvView::MapPageCommands()
     MapUpdateCommandUI(ID_COPY, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Copy)); });
     MapUpdateCommandUI(ID_CUT, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Cut)); });
     MapUpdateCommandUI(ID_PASTE, [this](CCmdUI* ui) { ui->Enable(m_pBrowser->QueryCommandEnabled(EditCommand::Paste)); });
-    // The engine has no properties sheet for a page: Properties stays greyed.
-    MapUpdateCommandUI(ID_PROPERTIES, [](CCmdUI* ui) { ui->Enable(FALSE); });
-    // Nor a silent switch or internet options of its own.
+    // The control's Properties of the page.
+    MapCommand(ID_PROPERTIES, [this] { m_pBrowser->ShowProperties(); });
+    MapUpdateCommandUI(ID_PROPERTIES, [this](CCmdUI* ui) { ui->Enable(!m_pBrowser->LocationURL().isEmpty()); });
+    // The system's internet options that this platform keeps.
+    MapCommand(ID_INTERNET_OPTIONS, [this] {
+        CInternetOptionsDlg dialog(m_pBrowser->LocationURL(), window());
+        dialog.DoModal();
+    });
+    // The engine has no silent switch.
     MapCommand(ID_SILENT, [] {});
     MapCommand(ID_NOTHING, [] {});
     // The address box offers the page for dragging.
@@ -370,44 +376,17 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
             action->setEnabled(enabled);
         };
         orv::webcontrol::WebBrowser* browser = self->GetBrowserApp();
-        if (!context.linkUrl.isEmpty()) {
-            add(ID_OPEN_LINK_NEW_WINDOW, QStringLiteral("Open in New &Tab"));
-            add(ID_SAVE_LINK_TARGET, QStringLiteral("Save Tar&get As..."));
-            menu->addSeparator();
-        }
-        // The engine's own entries for the image under the pointer.
-        if (context.image) {
-            add(ID_SAVE_IMAGE, QStringLiteral("Sa&ve Picture As..."));
-            add(ID_COPY_IMAGE, QStringLiteral("C&opy Picture"));
-            menu->addSeparator();
-        }
-        add(int(ID_GO_BACK), QStringLiteral("&Back"), browser && browser->CanGoBack());
-        add(int(ID_GO_FORWARD), QStringLiteral("&Forward"), browser && browser->CanGoForward());
-        add(int(ID_VIEW_REFRESH), QStringLiteral("&Refresh"));
-        menu->addSeparator();
-        add(int(ID_COPY), QStringLiteral("&Copy"), browser && browser->QueryCommandEnabled(EditCommand::Copy));
-        add(int(ID_PASTE), QStringLiteral("&Paste"), browser && browser->QueryCommandEnabled(EditCommand::Paste));
-        add(int(ID_SELECT_ALL), QStringLiteral("Select &All"));
-        menu->addSeparator();
-        add(int(ID_PAGE_SOURCE), QStringLiteral("View &Source"));
-        // The encoding menu of the menu bar, with the same checks.
-        CBrowserViewHost* menuHost = BrowserViewHost();
-        const QList<EncodingMenuEntry> encodings = menuHost ? menuHost->EncodingMenuEntries() : QList<EncodingMenuEntry>();
-        if (!encodings.isEmpty()) {
-            QMenu* encodingMenu = menu->addMenu(QStringLiteral("&Encoding"));
-            CCmdTarget* router = dynamic_cast<CCmdTarget*>(AfxGetMainWnd());
-            for (const EncodingMenuEntry& entry : encodings) {
-                if (entry.beginGroup)
-                    encodingMenu->addSeparator();
-                QAction* action = encodingMenu->addAction(entry.text);
-                action->setData(entry.id);
-                CCmdUI state;
-                state.m_nID = UINT(entry.id);
-                state.DoUpdate(router ? router : self.data(), FALSE);
-                action->setCheckable(state.m_check.has_value());
-                action->setChecked(state.m_check.value_or(0) == 1);
-                action->setEnabled(state.m_enabled.value_or(true));
-            }
+        PageMenuState state;
+        state.canGoBack = browser && browser->CanGoBack();
+        state.canGoForward = browser && browser->CanGoForward();
+        state.printing = self->IsPrinting();
+        for (const PageMenuEntry& entry : PageMenuEntries(context, state)) {
+            if (entry.kind == PageMenuEntry::Separator)
+                menu->addSeparator();
+            else if (entry.kind == PageMenuEntry::Command)
+                add(entry.id, entry.text, entry.enabled);
+            else
+                self->AddEncodingMenu(*menu, entry.text);
         }
         if (!s_contextSearch.isEmpty()) {
             menu->addSeparator();
@@ -417,9 +396,9 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
             if (s_contextSearch.size() > 1)
                 add(ID_CONTEXT_SEARCH_ALL, ResString(IDS_SEARCH_ALL));
         }
-        QObject::connect(menu, &QMenu::triggered, self, [self, link](QAction* action) {
+        QObject::connect(menu, &QMenu::triggered, self, [self, context, link](QAction* action) {
             if (self)
-                self->RunContextCommand(action->data().toInt(), link);
+                self->RunContextCommand(action->data().toInt(), context, link);
         });
         menu->popup(context.screenPos);
     };
@@ -439,27 +418,92 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
         [build](const QJsonValue& value) { build(value.toString()); });
 }
 
-void COrvView::RunContextCommand(int id, const QString& link)
+void COrvView::AddEncodingMenu(QMenu& menu, const QString& text)
+{
+    // The encoding menu of the menu bar, with the same checks.
+    CBrowserViewHost* host = BrowserViewHost();
+    const QList<EncodingMenuEntry> encodings = host ? host->EncodingMenuEntries() : QList<EncodingMenuEntry>();
+    if (encodings.isEmpty())
+        return;
+    QMenu* encodingMenu = menu.addMenu(text);
+    CCmdTarget* router = dynamic_cast<CCmdTarget*>(AfxGetMainWnd());
+    for (const EncodingMenuEntry& entry : encodings) {
+        if (entry.beginGroup)
+            encodingMenu->addSeparator();
+        QAction* action = encodingMenu->addAction(entry.text);
+        action->setData(entry.id);
+        CCmdUI state;
+        state.m_nID = UINT(entry.id);
+        state.DoUpdate(router ? router : this, FALSE);
+        action->setCheckable(state.m_check.has_value());
+        action->setChecked(state.m_check.value_or(0) == 1);
+        action->setEnabled(state.m_enabled.value_or(true));
+    }
+}
+
+void COrvView::RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo& context, const QString& link)
 {
     CBrowserViewHost* host = BrowserViewHost();
     if (id >= ID_CONTEXT_SEARCH_FIRST && id <= ID_CONTEXT_SEARCH_ALL) {
         SendMessage(WM_COMMAND, WPARAM(id));
         return;
     }
-    if (id == ID_SAVE_LINK_TARGET) {
+    switch (id) {
+    case ID_SAVE_LINK_TARGET:
         SaveLinkTarget(link);
         return;
-    }
-    if (id == ID_SAVE_IMAGE || id == ID_COPY_IMAGE) {
-        if (m_pBrowser)
-            m_pBrowser->ExecCommand(id == ID_SAVE_IMAGE ? EditCommand::SaveImage : EditCommand::CopyImage);
-        return;
-    }
-    if (id == ID_OPEN_LINK_NEW_WINDOW) {
+    case ID_OPEN_LINK_NEW_WINDOW:
         // The address the status bar showed, as the control's own menu did.
         if (host && !link.isEmpty())
             host->OpenUrlInTab(FALSE, link, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
         return;
+    case ID_OPEN_LINK_OWN_WINDOW: {
+        // The link clicked on; no window can show an ftp: one.
+        const QString address = context.linkUrl.toString();
+        if (IsFtpAddress(address)) {
+            QPointer<COrvView> self(this);
+            QTimer::singleShot(0, this, [self, address] {
+                if (self)
+                    TakeFtpAddress(self, address);
+            });
+        } else if (host && !address.isEmpty()) {
+            host->OpenInNewWindow(address);
+        }
+        return;
+    }
+    case ID_OPEN_LINK:
+        // Followed in this page as a click on it is.
+        if (m_pBrowser)
+            m_pBrowser->ExecCommand(EditCommand::OpenLink);
+        return;
+    case ID_SAVE_IMAGE:
+    case ID_COPY_IMAGE:
+        if (m_pBrowser)
+            m_pBrowser->ExecCommand(id == ID_SAVE_IMAGE ? EditCommand::SaveImage : EditCommand::CopyImage);
+        return;
+    case ID_COPY_SHORTCUT: {
+        // The link's address; a picture alone gives its own.
+        const QUrl address = context.kind == orv::webcontrol::ContextMenuInfo::Anchor ? context.linkUrl : context.mediaUrl;
+        if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && !address.isEmpty())
+            clipboard->setText(address.toString());
+        return;
+    }
+    case ID_ADD_LINK_TO_FAVORITES: {
+        const QString title = context.linkText.simplified();
+        if (host && !context.linkUrl.isEmpty())
+            host->AddFavorite(context.linkUrl.toString(), title.isEmpty() ? context.linkUrl.toString() : title);
+        return;
+    }
+    case ID_PAGE_MENU_UNDO:
+        if (m_pBrowser)
+            m_pBrowser->ExecCommand(EditCommand::Undo);
+        return;
+    case ID_PAGE_MENU_DELETE:
+        if (m_pBrowser)
+            m_pBrowser->ExecCommand(EditCommand::Delete);
+        return;
+    default:
+        break;
     }
     // Encodings go the way of the menu bar's: Auto Select is the frame's, the others this view's.
     if (id >= int(ID_ENCODING_AUTOSELECT) && id <= int(ID_ENCODING_LAST)) {
@@ -467,7 +511,12 @@ void COrvView::RunContextCommand(int id, const QString& link)
             main->SendMessage(WM_COMMAND, WPARAM(id));
         return;
     }
-    if (id > 0)
+    // The others go the way of the menu bar's: this view first, then the frame (Add to
+    // Favorites is the frame's).
+    CWnd* main = AfxGetMainWnd();
+    if (id > 0 && main && IsActiveTabView())
+        main->SendMessage(WM_COMMAND, WPARAM(id));
+    else if (id > 0)
         SendMessage(WM_COMMAND, WPARAM(id));
 }
 
@@ -475,33 +524,19 @@ void COrvView::SaveLinkTarget(const QString& link)
 {
     if (link.isEmpty())
         return;
-    CBrowserViewHost* host = BrowserViewHost();
-    const QUrl address(link);
-    // Shown without the password a link may hold.
-    const QString shown = address.toString(QUrl::RemovePassword);
-    if (address.scheme().compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0 && address.fileName().isEmpty()) {
-        // No file to queue: the engine shows no FTP folders either.
-        ::MessageBox(this,
-                     QStringLiteral("This address names an FTP folder, which cannot be shown here:\n%1\n\nThe "
-                                    "Download Manager fetches the files in it: give the address of a file.")
-                         .arg(shown),
-                     QStringLiteral("Orvella"), MB_OK | MB_ICONINFORMATION);
+    if (IsFtpAddress(link)) {
+        TakeFtpAddress(this, link);
         return;
     }
     // The queue takes links only while the Download Manager is in use; otherwise the engine's
     // own download asks where to save and shows its window, never nothing at all.
     if (g_Settings.DownloadsUseDM) {
-        if (host)
+        if (CBrowserViewHost* host = BrowserViewHost())
             host->QueueDownload(link, QString());
     } else if (!EngineFetches(link)) {
-        // The engine's download would drop the address without a word (an ftp: one): the user
-        // is told, and the page stays.
-        ::MessageBox(this,
-                     QStringLiteral("This address cannot be fetched here:\n%1\n\nThe Download Manager saves "
-                                    "addresses of this kind: turn on \"Use internal Download Manager\" in Options, "
-                                    "Download Manager.")
-                         .arg(shown),
-                     QStringLiteral("Orvella"), MB_OK | MB_ICONINFORMATION);
+        // The engine's download would drop the address without a word: the user is told, and
+        // the page stays.
+        TellAddressCannotBeFetched(this, link);
     } else if (m_pBrowser) {
         m_pBrowser->DownloadLink(link);
     }

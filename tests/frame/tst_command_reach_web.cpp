@@ -633,17 +633,14 @@ private slots:
         QCOMPARE(g_Settings.Theme, 0);
     }
 
-    // Commands with nothing to show: File > Properties is greyed; the privacy report, from the
-    // menu and from the status bar's button, tells the user why there is none.
+    // A command with nothing to show: the privacy report, from the menu and from the status
+    // bar's button, tells the user why there is none.
     void commandsWithNothingToShowSaySo()
     {
         CMessageBoxResponder boxes;
         Run run;
         QVERIFY(run.created);
         QVERIFY(openTab(m_server.url(QStringLiteral("/a.html"))));
-        QVERIFY(!clickMenuEntry(run.frame, 132));
-        QVERIFY(!stateOf(run.frame, 132).enabled);
-        QCOMPARE(boxes.count(), 0);
         // Tools > Filters > Privacy Report.
         QVERIFY(clickMenuEntry(run.frame, 57055));
         QCOMPARE(boxes.count(), 1);

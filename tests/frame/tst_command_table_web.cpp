@@ -51,7 +51,6 @@ struct LeftOut
     const char* readmeLine;
 };
 const LeftOut kLeftOut[] = {
-    {{132, 146}, "File > Properties and Tools > Internet Options are greyed"},
     {{57543}, "The control's Silent switch does nothing"},
     {{57586}, "\"Import SEQ file\", which the Keyboard page lets you give a key, does nothing"},
 };
@@ -75,7 +74,8 @@ const std::set<int> kPaneMenus = {193, 4014, 508};
 
 // Ids of the page's context menu that the menu carries out itself: open the link in a new tab,
 // save the link's target, save and copy the picture.
-const std::set<int> kPageMenuOwn = {2137, 2268, 2270, 2271};
+// The entries the page menu carries out itself (the control's own numbers).
+const std::set<int> kPageMenuOwn = {17, 43, 2136, 2137, 2138, 2261, 2262, 2268, 2270, 2271};
 
 // Spacers and labels of the bars, without a command by design: the tab bar's and the Navigate
 // bar's separator images, the find bar's spacers and its "Phrase not found." label.
@@ -323,6 +323,26 @@ private slots:
         // The encodings are there, Auto Select first.
         QVERIFY(ids.contains(8192) && ids.contains(8193) && ids.contains(8194));
         checkRouted(entries);
+
+        // The menus of a link, a picture, a selection and editable text.
+        using Info = orv::webcontrol::ContextMenuInfo;
+        for (const Info::Kind kind : {Info::Anchor, Info::Image, Info::TextSelection, Info::Control}) {
+            context.kind = kind;
+            context.image = kind == Info::Image;
+            context.mediaUrl = m_server.url(QStringLiteral("/pic.png"));
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QVERIFY(m_view->ShowContextMenu(*m_view->GetBrowserApp(), context));
+            QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+            ids.clear();
+            menuIds(menu, ids);
+            menu->close();
+            QVERIFY(!ids.isEmpty());
+            for (int id : std::as_const(ids)) {
+                if (!kPageMenuOwn.count(id))
+                    entries.append({QStringLiteral("page menu of kind %1").arg(int(kind)), id});
+            }
+        }
+        checkRouted(entries);
     }
 
     void statusBarButtons()
@@ -493,6 +513,7 @@ private slots:
         QTest::newRow("image") << false << true << QString();
         QTest::newRow("selection") << false << false << QStringLiteral("two");
         QTest::newRow("picture link with a selection") << true << true << QStringLiteral("one & two");
+        QTest::newRow("editable text") << false << false << QStringLiteral("field");
     }
     void mnemonicsOfThePageMenu()
     {
@@ -505,6 +526,11 @@ private slots:
         if (link)
             context.linkUrl = m_server.url(QStringLiteral("/b.html"));
         context.image = image;
+        // The kind as the engine tells it: the menu differs by kind.
+        using Info = orv::webcontrol::ContextMenuInfo;
+        context.kind = link ? Info::Anchor : image ? Info::Image : selection == QLatin1String("field") ? Info::Control
+                     : !selection.isEmpty() ? Info::TextSelection : Info::Default;
+        context.editFlags = Info::CanUndo | Info::CanCut | Info::CanCopy | Info::CanPaste | Info::CanDelete | Info::CanSelectAll;
         QVERIFY(m_view->ShowContextMenu(*m_view->GetBrowserApp(), context));
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);

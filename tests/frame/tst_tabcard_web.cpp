@@ -67,6 +67,23 @@ QPoint centreOnScreen(const QWidget* widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
+// Counts the quick-tabs windows that show.
+class GridShows : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Told by the title: the filter sees the web engine's objects too, which are asked nothing more.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->windowTitle() == QLatin1String("Tab Browser"))
+                ++count;
+        }
+        return false;
+    }
+};
+
 // Counts the paints of the widgets it watches.
 class PaintCounter : public QObject
 {
@@ -97,6 +114,10 @@ private slots:
         ORV_REQUIRE_VIRTUAL_DISPLAY();
         m_server.addPage(QStringLiteral("/red.html"), colourPage("red"));
         m_server.addPage(QStringLiteral("/blue.html"), colourPage("blue"));
+        m_server.addPage(QStringLiteral("/keys.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Keys</title><script>"
+                         "document.onkeydown = function(e) { document.body.setAttribute('data-keys', document.body.getAttribute('data-keys') + e.key); };"
+                         "</script></head><body data-keys=\"\" style=\"height:600px\">keys</body></html>");
         // Input goes through the program's pre-translation, as in the running program.
         mainframe_test::appWithTabs().AttachToEventLoop();
     }
@@ -292,6 +313,67 @@ private slots:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QTRY_VERIFY(!window);
         QCOMPARE(run.frame->GetTabCount(), 2);
+    }
+
+    // With the grid open, the Tab Browser's own key or its tab-bar button closes it and no grid
+    // opens in its place (the key the page hands back, or the button's release, would run the
+    // command again).
+    void quickTabsKeyOrButtonClosesTheGrid_data()
+    {
+        QTest::addColumn<bool>("key");
+        QTest::newRow("Ctrl+Q") << true;
+        QTest::newRow("tab bar button") << false;
+    }
+    void quickTabsKeyOrButtonClosesTheGrid()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+        QFETCH(bool, key);
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(openTab(m_server.url(QStringLiteral("/red.html"))));
+        COrvView* page = openTab(m_server.url(QStringLiteral("/keys.html")));
+        QVERIFY(page);
+        run.frame->showMaximized();
+        const QRect available = run.frame->screen()->availableGeometry();
+        QVERIFY(QTest::qWaitFor([&] { return run.frame->isMaximized() && run.frame->frameGeometry().width() == available.width(); }, 20000));
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        // Every grid that shows, counted.
+        GridShows shows;
+        qApp->installEventFilter(&shows);
+        const auto stopCounting = qScopeGuard([&shows] { qApp->removeEventFilter(&shows); });
+
+        // In the page, as the user reads it, then Ctrl+Q.
+        orv::webcontrol::WebBrowser& browser = *page->GetBrowserApp();
+        QWidget* input = browsertest::inputWidget(browser);
+        QVERIFY(clickAt(input->mapToGlobal(QPoint(input->width() / 2, input->height() - 20))));
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.hasFocus();")));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        QTRY_VERIFY(run.frame->m_pQuickTabs && run.frame->m_pQuickTabs->isVisible());
+        const QPointer<QWidget> grid = run.frame->m_pQuickTabs;
+        QTRY_VERIFY(grid->windowHandle() && grid->windowHandle()->isExposed());
+        QCOMPARE(shows.count, 1);
+
+        if (key) {
+            // As a person presses it: Ctrl first, its Q once the Ctrl has reached the page.
+            browsertest::call(browser, QStringLiteral("document.body.setAttribute('data-keys', '');"));
+            QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
+            const auto releaseCtrl = qScopeGuard([] { xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}); });
+            QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.body.getAttribute('data-keys') == 'Control';")));
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("q")}));
+        } else {
+            orv::toolkit::Control* button = run.frame->m_pTabBar->findControl(45283);
+            QVERIFY(button && button->widget() && button->widget()->isVisible());
+            QVERIFY(clickAt(centreOnScreen(button->widget())));
+        }
+        QTRY_VERIFY(!grid);
+        // A letter typed afterwards reaches the page: the key, and whatever the page handed back
+        // of it, have been handled.
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("z")}));
+        QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.body.getAttribute('data-keys').indexOf('z') >= 0;")));
+        QCOMPARE(shows.count, 1);
+        QVERIFY(!run.frame->m_pQuickTabs);
     }
 
     // The card of a tab hovered with the real pointer in a window that fills the screen: below

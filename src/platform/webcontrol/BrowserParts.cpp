@@ -1,5 +1,6 @@
 #include "BrowserParts.h"
 
+#include "PageRights.h"
 #include "WebBrowser.h"
 #include "WebProfile.h"
 
@@ -76,6 +77,7 @@ WebBrowserHost::LoginDialog makeLoginDialog(QWidget* owner, const LoginRequest& 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser* browser)
     : QWebEnginePage(profile, nullptr), m_browser(browser)
 {
+    RefusePageRights(*this);
     connect(this, &QWebEnginePage::authenticationRequired, this,
             [this](const QUrl& url, QAuthenticator* authenticator) { onLoginRequired(url, authenticator, false, QString()); });
     // A new page asks anew for a login cancelled on the last one.

@@ -5,12 +5,14 @@
 #include "BrowserParts.h"
 #include "HtmlDocument.h"
 #include "NavigateFailures.h"
+#include "PageProperties.h"
 #include "WebBrowserHost.h"
 #include "WebProfile.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -513,14 +515,23 @@ static QWebEnginePage::WebAction toAction(EditCommand command)
     case EditCommand::SelectAll: return QWebEnginePage::SelectAll;
     case EditCommand::CopyImage: return QWebEnginePage::CopyImageToClipboard;
     case EditCommand::SaveImage: return QWebEnginePage::DownloadImageToDisk;
+    case EditCommand::Undo: return QWebEnginePage::Undo;
+    case EditCommand::OpenLink: return QWebEnginePage::OpenLinkInThisWindow;
+    case EditCommand::Delete: break;
     }
     return QWebEnginePage::NoWebAction;
 }
 
 void WebBrowser::ExecCommand(EditCommand command)
 {
-    if (m_page)
-        m_page->triggerAction(toAction(command));
+    if (!m_page)
+        return;
+    // The engine has no action for deleting the selection; its editor has the command.
+    if (command == EditCommand::Delete) {
+        ExecScript(QStringLiteral("document.execCommand('delete')"));
+        return;
+    }
+    m_page->triggerAction(toAction(command));
 }
 
 bool WebBrowser::QueryCommandEnabled(EditCommand command) const
@@ -530,6 +541,8 @@ bool WebBrowser::QueryCommandEnabled(EditCommand command) const
     // The engine enables Cut for any selection, where the page's own text would stay.
     if (command == EditCommand::Cut && !m_selectionEditable)
         return false;
+    if (command == EditCommand::Delete)
+        return m_selectionEditable;
     if (QAction* action = m_page->action(toAction(command)))
         return action->isEnabled();
     return false;
@@ -750,6 +763,35 @@ void WebBrowser::ExecScript(const QString& script, std::function<void(const QVar
                               if (done && flag && *flag)
                                   done(result);
                           });
+}
+
+void WebBrowser::ShowProperties()
+{
+    if (!m_page || !m_widget)
+        return;
+    const QUrl shown = shownUrl(m_page->url());
+    PageFacts facts;
+    facts.title = LocationName();
+    facts.address = shown.toString(QUrl::RemovePassword);
+    QString localFile;
+    const QString scheme = shown.scheme().toLower();
+    if (m_shown.written) {
+        facts.connection = PageFacts::Connection::Written;
+    } else if (shown.isLocalFile()) {
+        facts.connection = PageFacts::Connection::LocalFile;
+        localFile = shown.toLocalFile();
+    } else if (scheme == QLatin1String("http")) {
+        facts.connection = PageFacts::Connection::Plain;
+    } else if (scheme == QLatin1String("https") && IsSecure()) {
+        facts.connection = PageFacts::Connection::Secure;
+    }
+    const QPointer<QWidget> owner = m_widget;
+    ExecScript(PageFactsScript(), [facts, localFile, owner](const QVariant& answer) mutable {
+        if (!owner)
+            return;
+        ReadPageFacts(facts, answer, localFile);
+        MakePropertiesDialog(owner, facts)->open();
+    });
 }
 
 void WebBrowser::OnAmbientPropertyChange(LONG dispid)
@@ -975,6 +1017,18 @@ void WebBrowser::onContextMenu(const QPoint& clientPos, const QPoint& screenPos)
         info.mediaUrl = request->mediaUrl();
         info.selectedText = request->selectedText();
         info.editable = request->isContentEditable();
+        const QWebEngineContextMenuRequest::EditFlags flags = request->editFlags();
+        const std::pair<QWebEngineContextMenuRequest::EditFlag, ContextMenuInfo::EditFlag> edits[] = {
+            {QWebEngineContextMenuRequest::CanUndo, ContextMenuInfo::CanUndo},
+            {QWebEngineContextMenuRequest::CanCut, ContextMenuInfo::CanCut},
+            {QWebEngineContextMenuRequest::CanCopy, ContextMenuInfo::CanCopy},
+            {QWebEngineContextMenuRequest::CanPaste, ContextMenuInfo::CanPaste},
+            {QWebEngineContextMenuRequest::CanDelete, ContextMenuInfo::CanDelete},
+            {QWebEngineContextMenuRequest::CanSelectAll, ContextMenuInfo::CanSelectAll}};
+        for (const auto& [engine, ours] : edits) {
+            if (flags.testFlag(engine))
+                info.editFlags |= ours;
+        }
         info.image = request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage && info.mediaUrl.isValid();
         if (info.linkUrl.isValid())
             info.kind = ContextMenuInfo::Anchor;

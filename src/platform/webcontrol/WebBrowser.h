@@ -39,8 +39,9 @@ class BrowserPage;
 class BrowserWidget;
 
 // Editing commands of the page, with their enabled state.
-// The image commands act on the image of the last context menu.
-enum class EditCommand { Cut, Copy, Paste, SelectAll, CopyImage, SaveImage };
+// The image commands and OpenLink act on the image or link of the last context menu; OpenLink
+// follows the link in this page as a click on it does.
+enum class EditCommand { Cut, Copy, Paste, SelectAll, CopyImage, SaveImage, Undo, Delete, OpenLink };
 
 // Formats of SaveAs.
 enum class SaveFormat { SingleFile, CompleteHtml, HtmlOnly };
@@ -189,6 +190,10 @@ public:
     // Applies the host's ambient download-control flags again (DISPID_AMBIENT_DLCONTROL).
     void OnAmbientPropertyChange(LONG dispid);
     DWORD DownloadControlFlags() const { return m_dlControl; }
+
+    // The control's Properties of the page shown (title, address, type, size, dates, connection),
+    // in a dialog over the control once the page has told them; the call does not wait for it.
+    void ShowProperties();
 
     // Page audio (the program's mute applies on top of it through WebProfile).
     void SetAudioMuted(bool muted);

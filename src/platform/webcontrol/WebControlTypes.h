@@ -127,6 +127,9 @@ struct ContextMenuInfo
     bool image = false;          // an image is under the pointer (also inside a link)
     QString selectedText;
     bool editable = false;
+    // What the editing commands can do at the element, as the engine tells it.
+    enum EditFlag { CanUndo = 0x1, CanCut = 0x2, CanCopy = 0x4, CanPaste = 0x8, CanDelete = 0x10, CanSelectAll = 0x20 };
+    int editFlags = 0;
 };
 
 // A script error of the page (console error).

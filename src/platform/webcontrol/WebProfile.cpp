@@ -369,6 +369,13 @@ void WebProfile::clearHttpCache()
         m_profile->clearHttpCache();
 }
 
+void WebProfile::deleteAllCookies()
+{
+    // The mirror hears of each removal from the store.
+    if (m_profile)
+        m_profile->cookieStore()->deleteAllCookies();
+}
+
 void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
 {
     // "Save As" of a page comes this way too; it was asked for with its path and goes on.

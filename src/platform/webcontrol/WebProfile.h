@@ -110,6 +110,8 @@ public:
     void setAudioMuted(bool muted);
     // Empties the profile's HTTP cache (the switch between the views does it).
     void clearHttpCache();
+    // Deletes every cookie of the profile, the stored ones too.
+    void deleteAllCookies();
     bool isAudioMuted() const { return m_audioMuted; }
 
 signals:
