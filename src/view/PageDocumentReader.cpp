@@ -52,13 +52,15 @@ void PageDocumentReader::MarkEncoding()
     const QString address = m_browser.LocationURL();
     if (address != m_state.encodingChosenFor)
         m_state.encodingChosenFor.clear();
-    m_browser.Document().GetCharset([this, address](const QString& charset) {
+    // A control kept for a print outlives its view: an answer after the view's end is dropped.
+    const QPointer<PageDocumentReader> alive(this);
+    m_browser.Document().GetCharset([alive, address](const QString& charset) {
         // Chosen before or while the engine answered.
-        if (!m_state.encodingChosenFor.isEmpty() && address == m_state.encodingChosenFor)
+        if (!alive || (!alive->m_state.encodingChosenFor.isEmpty() && address == alive->m_state.encodingChosenFor))
             return;
         CBrowserViewHost* host = BrowserViewHost();
         const int index = host && !charset.isEmpty() ? host->FindEncoding(charset.toLower()) : -1;
         if (index >= 0)
-            m_state.encodingId = int(ID_ENCODING_FIRST) + index;
+            alive->m_state.encodingId = int(ID_ENCODING_FIRST) + index;
     });
 }

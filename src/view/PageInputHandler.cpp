@@ -136,8 +136,10 @@ void PageInputHandler::RememberClick(const QPoint& pos, bool left)
     // click-timing rule needs its tag when a window opens later.
     m_clicks.tag.clear();
     const DWORD tick = m_clicks.leftTick;
-    m_browser.Document().GetElementFromPoint(pos, [this, tick](const orv::webcontrol::ElementInfo& element) {
-        if (m_clicks.leftTick == tick)
-            m_clicks.tag = element.valid ? element.tagName : QString();
+    // A control kept for a print outlives its view: an answer after the view's end is dropped.
+    const QPointer<PageInputHandler> alive(this);
+    m_browser.Document().GetElementFromPoint(pos, [alive, tick](const orv::webcontrol::ElementInfo& element) {
+        if (alive && alive->m_clicks.leftTick == tick)
+            alive->m_clicks.tag = element.valid ? element.tagName : QString();
     });
 }
