@@ -34,6 +34,7 @@
 #include "view/ContentFilter.h"
 #include "view/OrvView.h"
 #include "view/PopupExceptions.h"
+#include "view/ViewSettings.h"
 #include "widgets/CreditsDlg.h"
 
 #include <QFileDialog>
@@ -145,7 +146,7 @@ BOOL COrvApp::InitInstance()
     // Lists and settings, in this order.
     LoadUrlFilterList();
     LoadPopupExceptions();
-    COrvView::ReadViewSettings();
+    ReadViewSettings();
     CMainFrame::LoadFrameSettings();
     LoadQuickSearch();
     LoadVideoSearch();
@@ -313,7 +314,7 @@ int COrvApp::ExitInstance()
     // A start that ended before the main frame existed (missing support files, a copy that
     // handed over, a frame that could not be made) leaves every setting as it found it.
     if (m_bFrameCreated) {
-        COrvView::WriteViewSettings();
+        WriteViewSettings();
         // The frame settings without the download list: the close saved the list while the
         // queue still held it, and the frame's destruction has emptied the queue since; an
         // empty list written now would delete the file.

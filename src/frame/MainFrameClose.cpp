@@ -29,6 +29,7 @@
 #include "updates/UpdateFlags.h"
 #include "updates/UpdateWizard.h"
 #include "view/OrvView.h"
+#include "view/ViewSettings.h"
 
 #include <QFile>
 #include <QThread>
@@ -262,7 +263,7 @@ void CMainFrame::OnClose()
     // Add-on controls out, then the caches and settings.
     RemoveAddonButtons();
     SavePhishingCache(m_strPhishingCache);
-    COrvView::WriteViewSettings();
+    WriteViewSettings();
     SaveFrameSettings();
     SaveMouseClicks();
     SaveQuickSearch();

@@ -48,7 +48,7 @@ void CMainFrame::StartSettingsKeeping()
                                     return SaveChangedFrameSettingValues(AppProfile(), now, written);
                                 });
     keeper->Keep<ViewSettings>("view settings", [] { return g_ViewSettings; },
-                               [](const ViewSettings&, const ViewSettings&) { return COrvView::WriteViewSettings(); });
+                               [](const ViewSettings&, const ViewSettings&) { return WriteViewSettings(); });
     keeper->Keep<QByteArray>("mouse commands", [] { return SerializeMouseClicks(g_MouseClicks); },
                              [](const QByteArray&, const QByteArray&) { return SaveMouseClicks(); });
     keeper->Keep<QByteArray>("search engines", [] { return FormatQuickSearch(); },

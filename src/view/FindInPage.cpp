@@ -266,9 +266,8 @@ QString LastHighlightedText(COrvView* view)
     return state ? state->lastHighlighted : QString();
 }
 
-void CanTypeToFind(COrvView* view, std::function<void(bool)> done)
+void CanTypeToFind(orv::webcontrol::WebBrowser* browser, std::function<void(bool)> done)
 {
-    orv::webcontrol::WebBrowser* browser = view ? view->GetBrowserApp() : nullptr;
     if (!browser) {
         answer(done, false);
         return;

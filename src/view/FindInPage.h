@@ -10,6 +10,7 @@
 #include <functional>
 
 class COrvView;
+namespace orv::webcontrol { class WebBrowser; }
 
 // Search flags, as the find box builds them.
 inline constexpr int kFindBackwards = 1;
@@ -47,4 +48,4 @@ QString LastHighlightedText(COrvView* view);
 
 // Whether typing in the page should start find-as-you-type: the focused element of the page
 // takes no text (not an input, text area, list box, editable content or a frame of the page).
-void CanTypeToFind(COrvView* view, std::function<void(bool)> done);
+void CanTypeToFind(orv::webcontrol::WebBrowser* browser, std::function<void(bool)> done);

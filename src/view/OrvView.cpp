@@ -2,9 +2,6 @@
 
 #include "PageEndedPage.h"
 
-#include "SourceCtrl.h"
-
-#include "FindInPage.h"
 #include "FtpAddress.h"
 
 #include "BrowserViewHost.h"
@@ -19,7 +16,6 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/FrameWnd.h"
-#include "platform/framework/LoginDlg.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
@@ -28,27 +24,15 @@
 #include "platform/registry/RegistryValues.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/toolkit/StatusBar.h"
-#include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
-#include "safety/PhishingLookup.h"
-#include "safety/SafetyDialogs.h"
-#include "updates/UpdateFlags.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "FlashHiding.h"
 #include "settings/FrameSettings.h"
-#include "system/UrlParts.h"
 #include "OrvDoc.h"
 #include "PageThumbnail.h"
 #include "PopupWindow.h"
-#include "SiteIcon.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -101,12 +85,6 @@ void setMainCaption(const QString& title)
         host->SetMainCaption(title);
 }
 
-std::function<DWORD()>& tickClock()
-{
-    static std::function<DWORD()> clock;
-    return clock;
-}
-
 CMDIFrameWnd* mainFrame()
 {
     return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
@@ -147,46 +125,14 @@ QString systemHomePage()
     return page.trimmed().isEmpty() ? QStringLiteral("about:blank") : page;
 }
 
-QIcon defaultPageIcon()
-{
-    static const QIcon icon = [] {
-        QIcon themed = QIcon::fromTheme(QStringLiteral("text-html"));
-        return themed.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : themed;
-    }();
-    return icon;
-}
-
-int readViewInt(const QString& section, const QString& entry, int defaultValue)
-{
-    CWinApp* app = AfxGetApp();
-    return app ? int(app->GetProfileInt(section, entry, defaultValue)) : defaultValue;
-}
-
-bool writeViewInt(const QString& section, const QString& entry, int value)
-{
-    CWinApp* app = AfxGetApp();
-    return app && app->WriteProfileInt(section, entry, value);
-}
-
 } // namespace
 
-bool IsPopupListed(const QString& url)
-{
-    for (const QString& entry : std::as_const(g_PopupExceptions)) {
-        if (!entry.isEmpty() && url.contains(entry))
-            return true;
-    }
-    return false;
-}
-
-// ---- Construction and settings -----------------------------------------------------------
-
-int g_nScriptErrorDialog = 0;
+// ---- Construction ------------------------------------------------------------------------
 
 COrvView::COrvView()
 {
     m_pThumbnail = std::make_unique<CPageThumbnail>(this);
-    m_hDefaultIcon = defaultPageIcon();
+    m_hDefaultIcon = TabIcon::DefaultPageIcon();
     m_hPageIcon = m_hDefaultIcon;
     m_hSiteIcon = m_hDefaultIcon;
 
@@ -232,22 +178,17 @@ COrvView::COrvView()
 
     m_pAnimation = new LoadingIconAnimation(
         [this] { return m_pBrowser && m_pBrowser->ReadyState() == READYSTATE_COMPLETE; }, this);
-    connect(m_pAnimation, &LoadingIconAnimation::frameShown, this, [this](const QIcon& icon, int) {
-        m_hPageIcon = icon;
-        SetTabIcon(icon);
-    });
-    connect(&SiteIconFetcher::instance(), &SiteIconFetcher::fetched, this,
-            [this](const QString& iconFile, bool) { OnSiteIconFetched(iconFile); });
+    m_pTabIcon = std::make_unique<TabIcon>(*this, *m_pBrowser, *m_pAnimation, static_cast<TabIconHost&>(*this),
+                                           TabIcon::State{m_hPageIcon, m_hSiteIcon, m_strIconFile, m_hDefaultIcon, m_bNavigationOk});
+    m_pSafety = std::make_unique<PageSafety>(*this, *m_pBrowser, static_cast<PageSafetyHost&>(*this),
+                                             PageSafety::State{m_nPhishingState, m_strSecurityLabel, m_strSecurityText, m_strCertCache});
+    m_pInput = std::make_unique<PageInputHandler>(
+        *m_pBrowser, PageInputHandler::Clicks{m_dwLeftClickTick, m_dwRightClickTick, m_nClickX, m_nClickY, m_strClickTag});
+    m_pDocumentReader = std::make_unique<PageDocumentReader>(
+        *m_pBrowser, PageDocumentReader::State{m_arrFeeds, m_nEncodingId, m_strEncodingChosenFor});
 
     MapViewCommands();
-    MapMessage(UM_REMOVE_NOISE_NOTICE, [](WPARAM, LPARAM) {
-        // Two watch pages in a row post twice; the first answer may have turned the notice off.
-        if (!g_Settings.PromptVideoView2)
-            return LRESULT(0);
-        if (CBrowserViewHost* host = BrowserViewHost())
-            g_Settings.PromptVideoView2 = host->ShowRemoveNoiseNotice(TRUE) ? 1 : 0;
-        return LRESULT(0);
-    });
+    MapVideoMessages();
 }
 
 COrvView::~COrvView()
@@ -280,57 +221,9 @@ void COrvView::OnDestroy()
     CView::OnDestroy();
 }
 
-void COrvView::ReadViewSettings()
-{
-    const QString view = QStringLiteral("View");
-    ViewSettings& s = g_ViewSettings;
-    s.FontSize = readViewInt(view, QStringLiteral("FontSize"), 2);
-    s.EnableImages = readViewInt(view, QStringLiteral("EnableImages"), 1);
-    s.EnableFlashAnimations = readViewInt(view, QStringLiteral("EnableFlashAnimations"), 1);
-    s.EnableAnimations = readViewInt(view, QStringLiteral("EnableAnimations"), 1);
-    s.EnableSounds = readViewInt(view, QStringLiteral("EnableSounds"), 1);
-    s.EnableActiveX = readViewInt(view, QStringLiteral("EnableActiveX"), 1);
-    s.EnableScripts = readViewInt(view, QStringLiteral("EnableScripts"), 1);
-    s.EnableJava = readViewInt(view, QStringLiteral("EnableJava"), 1);
-    s.FilterAll = readViewInt(QStringLiteral("OrvView"), QStringLiteral("FilterAll"), 1);
-    s.FilterList = readViewInt(view, QStringLiteral("FilterList"), 1);
-}
-
-bool COrvView::WriteViewSettings()
-{
-    const QString view = QStringLiteral("View");
-    const ViewSettings& s = g_ViewSettings;
-    bool written = writeViewInt(view, QStringLiteral("FontSize"), s.FontSize);
-    written = writeViewInt(view, QStringLiteral("EnableImages"), s.EnableImages) && written;
-    written = writeViewInt(view, QStringLiteral("EnableFlashAnimations"), s.EnableFlashAnimations) && written;
-    written = writeViewInt(view, QStringLiteral("EnableAnimations"), s.EnableAnimations) && written;
-    written = writeViewInt(view, QStringLiteral("EnableSounds"), s.EnableSounds) && written;
-    written = writeViewInt(view, QStringLiteral("EnableActiveX"), s.EnableActiveX) && written;
-    written = writeViewInt(view, QStringLiteral("EnableScripts"), s.EnableScripts) && written;
-    written = writeViewInt(view, QStringLiteral("EnableJava"), s.EnableJava) && written;
-    written = writeViewInt(QStringLiteral("OrvView"), QStringLiteral("FilterAll"), s.FilterAll) && written;
-    return writeViewInt(view, QStringLiteral("FilterList"), s.FilterList) && written;
-}
-
 COrvDoc* COrvView::GetOrvDoc() const
 {
     return dynamic_cast<COrvDoc*>(GetDocument());
-}
-
-void COrvView::SetTickClock(std::function<DWORD()> clock)
-{
-    tickClock() = std::move(clock);
-}
-
-DWORD COrvView::TickCount()
-{
-    if (tickClock())
-        return tickClock()();
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    // Never 0, which means "no click".
-    return DWORD(timer.elapsed() + 1);
 }
 
 // ---- First display and activation ------------------------------------------------------
@@ -360,7 +253,7 @@ void COrvView::OnInitialUpdate()
         break;
     }
     if (g_Settings.Startup != 2 && g_Settings.Startup != 3
-        && readViewInt(QStringLiteral("MainFrame"), QStringLiteral("LastOpenedActive"), 0) == 1)
+        && ReadViewProfileInt(QStringLiteral("MainFrame"), QStringLiteral("LastOpenedActive"), 0) == 1)
         m_bVideoView = true;
 }
 
@@ -407,6 +300,11 @@ bool COrvView::IsActiveTabView() const
     CMDIFrameWnd* frame = mainFrame();
     CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
     return child && child->GetActiveView() == this;
+}
+
+void COrvView::ClearStatusProgress()
+{
+    setStatusProgress(0);
 }
 
 // ---- Commands ----------------------------------------------------------------------------
@@ -1090,437 +988,4 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
             host->EnableRemoveNoise(!m_arrPageVideos.isEmpty());
         }
     }
-}
-
-void COrvView::ShowSource(CSourceCtrl* control)
-{
-    if (!control || !m_pBrowser)
-        return;
-    const QPointer<CSourceCtrl> target(control);
-    m_pBrowser->Document().GetBodyOuterHtml([target](const QString& html) {
-        // A page without a body leaves the control as it was.
-        if (target && !html.isEmpty())
-            target->SetSource(html);
-    });
-}
-
-void COrvView::DiscoverPageFeeds()
-{
-    m_arrFeeds.clear();
-    const QPointer<COrvView> alive(this);
-    m_pBrowser->Document().GetLinks([alive](const QList<orv::webcontrol::DocumentLink>& links) {
-        if (!alive)
-            return;
-        alive->m_arrFeeds.clear();
-        for (const orv::webcontrol::DocumentLink& link : links) {
-            // Exactly this type in any case: no parameters, no Atom.
-            if (link.tagName.compare(QLatin1String("LINK"), Qt::CaseInsensitive) == 0
-                && link.type.toUpper() == QLatin1String("APPLICATION/RSS+XML"))
-                alive->m_arrFeeds.append({link.title, link.href});
-        }
-    });
-}
-
-void COrvView::MarkEncoding()
-{
-    // The engine names character sets as the standard does ("UTF-8"); the encoding list and the
-    // system browser's control use lower case ("utf-8"). No match leaves the mark where it was.
-    // A page whose encoding the user chose keeps that mark: the engine names its own guess for
-    // text that reads the same either way (plain ASCII), not what the user picked.
-    const QString address = m_pBrowser->LocationURL();
-    if (address != m_strEncodingChosenFor)
-        m_strEncodingChosenFor.clear();
-    m_pBrowser->Document().GetCharset([this, address](const QString& charset) {
-        // Chosen before or while the engine answered.
-        if (!m_strEncodingChosenFor.isEmpty() && address == m_strEncodingChosenFor)
-            return;
-        CBrowserViewHost* host = BrowserViewHost();
-        const int index = host && !charset.isEmpty() ? host->FindEncoding(charset.toLower()) : -1;
-        if (index >= 0)
-            m_nEncodingId = int(ID_ENCODING_FIRST) + index;
-    });
-}
-
-// ---- Host callbacks ------------------------------------------------------------------------
-
-bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontrol::ContextMenuInfo& context)
-{
-    // No menu at all over the generated Video View page; elsewhere the menu of ours, shown once
-    // the engine's event is over.
-    if (m_bVideoView && m_bVideoPageShown)
-        return true;
-    const QString link = StatusLink(statusBar() && statusBar()->paneCount() > 0 ? statusBar()->paneText(0) : QString());
-    QPointer<COrvView> self(this);
-    QTimer::singleShot(0, this, [self, context, link] {
-        if (self)
-            self->ShowPageMenu(context, link);
-    });
-    return true;
-}
-
-void COrvView::ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::ScriptErrorInfo& error)
-{
-    if (g_nScriptErrorDialog != 1)
-        return;
-    // Nothing modal inside the engine's signal: the dialog comes after it.
-    const QString text = QStringLiteral("An error has occurred in the script on this page.\n\nLine: %1\nError: %2\nURL: %3")
-                             .arg(error.line)
-                             .arg(error.message, error.source);
-    QTimer::singleShot(0, this, [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); });
-}
-
-DWORD COrvView::AmbientDownloadControl(orv::webcontrol::WebBrowser&)
-{
-    return DownloadControlFlags(g_ViewSettings);
-}
-
-orv::webcontrol::WebBrowserHost::LoginDialog COrvView::MakeLoginDialog(orv::webcontrol::WebBrowser&,
-                                                                        const orv::webcontrol::LoginRequest& request)
-{
-    // The system's login window, as the downloads ask; owned by the window no other window of
-    // the program covers (the Download Manager stays above the frame).
-    CBrowserViewHost* host = BrowserViewHost();
-    QWidget* owner = host ? host->QuestionOwner() : nullptr;
-    auto* dialog = new CLoginDlg(owner ? owner : window());
-    dialog->m_strWho = request.who;
-    dialog->m_strRealm = request.realm;
-    dialog->m_bProxy = request.proxy;
-    dialog->m_bRefused = request.refused;
-    dialog->m_strUser = request.user;
-    dialog->Create();
-    return {dialog, [dialog](QString& user, QString& password) {
-                user = dialog->m_strUser;
-                password = dialog->m_strPassword;
-            }};
-}
-
-bool COrvView::PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event)
-{
-    UINT mouseMessage = 0;
-    Qt::KeyboardModifiers modifiers;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        modifiers = mouse->modifiers();
-        if (mouse->button() == Qt::LeftButton) {
-            RememberClick(mouse->position().toPoint(), true);
-            mouseMessage = 513; // WM_LBUTTONDOWN
-        } else if (mouse->button() == Qt::RightButton) {
-            RememberClick(mouse->position().toPoint(), false);
-            mouseMessage = 516; // WM_RBUTTONDOWN
-        } else if (mouse->button() == Qt::MiddleButton) {
-            // The user's own click, as a left one: the tab a link opens with it passes the pop-up rule.
-            RememberClick(mouse->position().toPoint(), true);
-            mouseMessage = 519; // WM_MBUTTONDOWN
-        }
-        break;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        modifiers = mouse->modifiers();
-        if (mouse->button() == Qt::LeftButton)
-            mouseMessage = 515; // WM_LBUTTONDBLCLK
-        else if (mouse->button() == Qt::RightButton)
-            mouseMessage = 518; // WM_RBUTTONDBLCLK
-        break;
-    }
-    case QEvent::Wheel:
-        modifiers = static_cast<QWheelEvent*>(event)->modifiers();
-        mouseMessage = 522; // WM_MOUSEWHEEL
-        break;
-    case QEvent::KeyRelease:
-        // The page may have zoomed itself with the key.
-        if (CBrowserViewHost* host = BrowserViewHost(); host && m_pBrowser)
-            host->UpdateZoomIndicator();
-        return false;
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // Enter counts as a left click at the previous click position.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            RememberClick(QPoint(m_nClickX, m_nClickY), true);
-        // A typed character (not a shortcut) may start find-as-you-type; the page gets it too.
-        const QString text = key->text();
-        if (g_Settings.TypingSearch && text.size() == 1 && text[0].isPrint()
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-            TypeToFind(text);
-        return false;
-    }
-    default:
-        return false;
-    }
-    if (mouseMessage == 0)
-        return false;
-    CBrowserViewHost* host = BrowserViewHost();
-    const int command = host ? host->FindPageMouseCommand(mouseMessage, modifiers) : -1;
-    if (command < 0)
-        return false;
-    // The command goes to the main window and the page never sees the press.
-    if (CWnd* main = AfxGetMainWnd())
-        main->PostMessage(WM_COMMAND, WPARAM(command));
-    return true;
-}
-
-void COrvView::TypeToFind(const QString& text)
-{
-    QPointer<COrvView> guard(this);
-    CanTypeToFind(this, [guard, text](bool typeToFind) {
-        if (!guard || !typeToFind)
-            return;
-        if (CBrowserViewHost* host = BrowserViewHost())
-            host->StartTypeToFind(text);
-    });
-}
-
-void COrvView::RememberClick(const QPoint& pos, bool left)
-{
-    if (!left) {
-        m_dwRightClickTick = TickCount();
-        m_dwLeftClickTick = 0;
-        return;
-    }
-    m_dwLeftClickTick = TickCount();
-    m_dwRightClickTick = 0;
-    m_nClickX = pos.x();
-    m_nClickY = pos.y();
-    // The element under the click is looked up now, while the page is as the user saw it; the
-    // click-timing rule needs its tag when a window opens later.
-    m_strClickTag.clear();
-    const DWORD tick = m_dwLeftClickTick;
-    m_pBrowser->Document().GetElementFromPoint(pos, [this, tick](const orv::webcontrol::ElementInfo& element) {
-        if (m_dwLeftClickTick == tick)
-            m_strClickTag = element.valid ? element.tagName : QString();
-    });
-}
-
-// ---- Safety ---------------------------------------------------------------------------------
-
-void COrvView::CheckReportedSite(const QString& url)
-{
-    // The page the user has just been sent away from may still complete: it is not warned of again.
-    if (!m_strLeftReportedUrl.isEmpty()) {
-        if (m_strLeftReportedUrl == url) {
-            m_nPhishingState = 1;
-            return;
-        }
-        m_strLeftReportedUrl.clear();
-    }
-    // The completion's check of an address whose online answer is still on the way waits for it.
-    if (!m_strPendingSafetyUrl.isEmpty() && m_strPendingSafetyUrl == url) {
-        m_nPhishingState = 0;
-        return;
-    }
-    m_strPendingSafetyUrl.clear();
-    m_nPhishingState = LookupPhishingCache(url);
-    if (m_nPhishingState == 0) {
-        // The lookup runs on a worker; the navigation goes on and the verdict is acted on when it
-        // arrives, as long as the tab still shows that address and nothing reset its state.
-        QPointer<COrvView> self(this);
-        m_nPhishingState = StartUrlCheckOnline(url, this, [self, url](int verdict) {
-            if (!self || self->m_strPendingSafetyUrl != url)
-                return;
-            self->m_strPendingSafetyUrl.clear();
-            if (self->m_nPhishingState != 0)
-                return;
-            COrvDoc* doc = self->GetOrvDoc();
-            if (!doc || doc->GetUrl().trimmed().compare(url.trimmed(), Qt::CaseInsensitive) != 0)
-                return;
-            // A navigation started while the reported page is still on its way can be overtaken
-            // by it; the page's completion acts on the verdict instead (it is in the cache now).
-            if (verdict == 2 && self->m_pBrowser->ReadyState() != READYSTATE_COMPLETE
-                && g_Settings.m_bEnableCaching)
-                return;
-            self->m_nPhishingState = verdict;
-            if (CBrowserViewHost* host = BrowserViewHost())
-                host->RefreshStatusPanes();
-            if (verdict == 2)
-                self->ActOnReportedSite(url);
-        });
-        if (m_nPhishingState == 0)
-            m_strPendingSafetyUrl = url;
-    }
-    if (m_nPhishingState != 2)
-        return;
-    // Called from the engine's navigation events: the warning is modal, so it runs after them.
-    QPointer<COrvView> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, url] {
-            if (self && self->m_nPhishingState == 2)
-                self->ActOnReportedSite(url);
-        },
-        Qt::QueuedConnection);
-}
-
-void COrvView::ActOnReportedSite(const QString& url)
-{
-    CBrowserViewHost* host = BrowserViewHost();
-    switch (g_Settings.m_bPrefferedActions) {
-    case 2:
-        m_nPhishingState = 1;
-        if (host)
-            host->RemoveAddressHistory(url);
-        GoHome();
-        m_strLeftReportedUrl = url;
-        break;
-    case 3: {
-        m_strSecurityLabel = ResString(57068) + QStringLiteral("  ");
-        if (host) {
-            host->RefreshLayout();
-            host->RedrawNavigateBar();
-            host->RepaintAddressBox();
-            host->RefreshStatusPanes();
-        }
-        const QPointer<COrvView> alive(this);
-        PumpPendingMessages();
-        if (!alive || IsDestroyed())
-            return;
-        CPT_PhishingFound warning(window());
-        warning.m_strUrl = url;
-        warning.m_nChoice = 0;
-        const bool leave = warning.DoModal() == IDOK && warning.m_nChoice == 0;
-        if (leave && alive && !IsDestroyed()) {
-            m_nPhishingState = 1;
-            if (CBrowserViewHost* after = BrowserViewHost())
-                after->RemoveAddressHistory(url);
-            GoHome();
-            m_strLeftReportedUrl = url;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-QString COrvView::CertificateOwner(const QString& url) const
-{
-    if (url.isEmpty() || url.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) == 0
-        || url.compare(QLatin1String("http://localhost"), Qt::CaseInsensitive) == 0)
-        return {};
-    if (!g_bInternetConnected.load())
-        return {};
-    if (!m_strSecurityText.isEmpty())
-        return m_strCertCache;
-    return SecureServerOwner(url, m_pBrowser->IsSecure());
-}
-
-QString COrvView::SecureServerOwner(const QString& url, bool shownSecure)
-{
-    const UrlParts parts(url);
-    if (parts.m_strHost.isEmpty() || parts.m_nPort != 443)
-        return {};
-    // Port 443 alone is no secure connection: only a page the engine shows over https with a
-    // certificate it accepted.
-    if (parts.m_strScheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || !shownSecure)
-        return {};
-    QString owner = parts.m_strHost;
-    owner.remove(QStringLiteral("www."));
-    if (!owner.isEmpty())
-        owner[0] = owner[0].toUpper();
-    return owner.left(25);
-}
-
-QString COrvView::SecurityTextOf(const QString& owner)
-{
-    if (owner.isEmpty())
-        return {};
-    QString text = QStringLiteral("Secure connection to ") + owner;
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    text.replace(QStringLiteral("(null)"), ResString(57069));
-    return text;
-}
-
-void COrvView::UpdateCertificate(const QString& location)
-{
-    const QString owner = CertificateOwner(location);
-    m_strCertCache = owner;
-    m_strSecurityLabel = owner;
-    m_strSecurityText = owner.isEmpty() ? owner : SecurityTextOf(owner);
-}
-// ---- Tab icon -------------------------------------------------------------------------------
-
-void COrvView::SetTabIcon(const QIcon& icon)
-{
-    if (CFrameWnd* frame = GetParentFrame())
-        frame->GetSafeHwnd()->setWindowIcon(icon);
-}
-
-void COrvView::ShowLoadingIcon(COrvView* view, bool start)
-{
-    if (!view)
-        return;
-    if (start) {
-        if (g_Settings.ShowTabAnimation)
-            view->m_pAnimation->Start();
-        return;
-    }
-    if (g_Settings.ShowTabAnimation)
-        view->m_pAnimation->Stop();
-    LoadFavicon(view);
-}
-
-void COrvView::LoadFavicon(COrvView* view)
-{
-    if (!view || view->IsDestroyed())
-        return;
-    view->m_hPageIcon = view->m_hDefaultIcon;
-    view->m_strIconFile.clear();
-    const QString location = view->m_pBrowser->LocationURL();
-    if (view->m_bNavigationOk) {
-        const QString iconAddress = SiteIconAddress(location);
-        if (!iconAddress.isEmpty()) {
-            view->m_strIconFile = SiteIconCacheFolder() + SiteIconCacheFileName(iconAddress);
-            if (QFile::exists(view->m_strIconFile)) {
-                const QIcon icon = LoadIconFile16(view->m_strIconFile);
-                if (!icon.isNull())
-                    view->m_hPageIcon = icon;
-            } else if (!location.startsWith(QLatin1String("file://"))) {
-                SiteIconFetcher::instance().Fetch(view->m_strIconFile, iconAddress);
-            }
-        }
-    }
-    view->m_hSiteIcon = view->m_hPageIcon;
-    if (view->m_hPageIcon.isNull() || view->m_hPageIcon.cacheKey() == view->m_hDefaultIcon.cacheKey()) {
-        if (!SiteIconFetcher::instance().IsFetching(view->m_strIconFile))
-            view->m_strIconFile.clear();
-        view->m_hPageIcon = view->m_hDefaultIcon;
-        view->m_hSiteIcon = view->m_hDefaultIcon;
-    }
-    view->SetTabIcon(view->m_hPageIcon);
-    if (view->IsActiveTabView()) {
-        orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, view->m_hPageIcon, 16);
-        setStatusProgress(0);
-    }
-    if (CBrowserViewHost* host = BrowserViewHost()) {
-        if (!view->m_bNavigationOk)
-            host->ReloadTypedAddresses();
-        host->RepaintVideoAddressBox();
-    }
-}
-
-void COrvView::OnSiteIconFetched(const QString& iconFile)
-{
-    if (iconFile.isEmpty() || iconFile != m_strIconFile || IsDestroyed())
-        return;
-    const QIcon icon = LoadIconFile16(iconFile);
-    // The page went into the address lists while its icon was still on its way.
-    const COrvDoc* doc = GetOrvDoc();
-    const QString address = doc ? doc->GetUrl() : QString();
-    CBrowserViewHost* host = BrowserViewHost();
-    if (icon.isNull()) {
-        // No icon (the site has none, or sent an error page as a success): nothing is kept and
-        // the lists name no file.
-        QFile::remove(iconFile);
-        m_strIconFile.clear();
-        if (host && !address.isEmpty())
-            host->SetAddressHistoryIcon(address, QIcon(), QString());
-        return;
-    }
-    m_hPageIcon = icon;
-    m_hSiteIcon = icon;
-    SetTabIcon(icon);
-    if (IsActiveTabView())
-        orv::toolkit::ImageManager::shared().setIcon(ID_ADDRESS_ICON, icon, 16);
-    if (host && !address.isEmpty())
-        host->SetAddressHistoryIcon(address, icon, iconFile);
 }

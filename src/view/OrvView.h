@@ -1,13 +1,21 @@
 #pragma once
 
 // The browser view of one tab: hosts the tab's web browser control, answers its events and host
-// callbacks, keeps the tab's own history, its load state, its icon and the safety state of the
-// page it shows.
+// callbacks, keeps the tab's own history and its load state. Its icon (TabIcon), the safety state
+// of its page (PageSafety), the input to the page (PageInputHandler) and what is read from the
+// page's document (PageDocumentReader) are parts of their own, which keep their state in the
+// members below that the rest of the program reads.
 
 #include "commands/CommandIds.h"
 #include "ContextSearch.h"
+#include "PageDialogs.h"
+#include "PageDocumentReader.h"
+#include "PageInputHandler.h"
+#include "PageSafety.h"
 #include "PopupClickRule.h"
 #include "TabHistory.h"
+#include "TabIcon.h"
+#include "ViewSettings.h"
 
 #include "platform/framework/View.h"
 #include "platform/webcontrol/WebBrowserHost.h"
@@ -27,6 +35,7 @@ class PagePrintJob;
 class COrvDoc;
 class CPageThumbnail;
 class QMenu;
+class CSourceCtrl;
 namespace orv::webcontrol { class WebBrowser; }
 
 // The tab workspace asks a tab's view for the icon it shows.
@@ -34,10 +43,6 @@ inline constexpr UINT WM_TAB_ICON_QUERY = 10336;
 // Posted to a view by its document completion: the Remove Noise notice shows once the engine's
 // event is over.
 inline constexpr UINT UM_REMOVE_NOISE_NOTICE = WM_APP + 0x102;
-
-// 1 when a page's script errors are shown in a dialog (the system browser's "Error Dlg Displayed
-// On Every Error"); 0 keeps them silent. Read by the frame at its creation.
-extern int g_nScriptErrorDialog;
 
 // Lower-case part of the addresses of the supported video site's watch pages.
 extern const char* const kVideoWatchPagePattern;
@@ -48,15 +53,11 @@ extern BOOL g_bCapturing;
 // The fixed search engine start page (also the home page when the system browser's is not used).
 extern const char* const kSearchStartPage;
 
-class COrvView : public CView, public orv::webcontrol::WebBrowserHost
+class COrvView : public CView, public orv::webcontrol::WebBrowserHost, private PageSafetyHost, private TabIconHost
 {
 public:
     COrvView();
     ~COrvView() override;
-
-    static void ReadViewSettings();
-    // False when a value could not be written (the store reports it).
-    static bool WriteViewSettings();
 
     // The tab's own web browser control.
     orv::webcontrol::WebBrowser* GetBrowserApp() const { return m_pBrowser; }
@@ -70,7 +71,7 @@ public:
 
     // Navigation operations.
     void Navigate2(const QString& url, DWORD flags = 0);
-    void GoHome();
+    void GoHome() override;
     // What the main window's caption names for this tab: the page's title, or Video View's
     // welcome while that shows.
     QString CaptionTitle(const QString& title) const;
@@ -86,29 +87,29 @@ public:
     void AddToHistory();
     void SetLoadingState(bool loading);
 
-    // The tab's icon.
-    static void ShowLoadingIcon(COrvView* view, bool start);
-    static void LoadFavicon(COrvView* view);
+    // The tab's icon (TabIcon).
+    static void ShowLoadingIcon(COrvView* view, bool start)
+    {
+        if (view)
+            view->m_pTabIcon->ShowLoadingIcon(start);
+    }
+    static void LoadFavicon(COrvView* view)
+    {
+        if (view)
+            view->m_pTabIcon->LoadFavicon();
+    }
 
-    // Safety state.
-    void CheckReportedSite(const QString& url);
-    // A reported site by the preferred action: leave it for the home page, or warn.
-    void ActOnReportedSite(const QString& url);
-    void UpdateCertificate(const QString& location);
-    QString CertificateOwner(const QString& url) const;
-    // The owner of a port-443 https address the engine shows as secure: the server's name without
-    // "www.", first letter upper case, at most 25 characters; empty otherwise.
-    static QString SecureServerOwner(const QString& url, bool shownSecure);
-    // The label's detail text ("Secure connection to " and the owner); empty without an owner.
-    static QString SecurityTextOf(const QString& owner);
+    // Safety state (PageSafety).
+    void CheckReportedSite(const QString& url) { m_pSafety->CheckReportedSite(url); }
+    void UpdateCertificate(const QString& location) { m_pSafety->UpdateCertificate(location); }
 
     // The address the status bar's text stands for: the hovered link itself, password included,
     // where the bar shows it without; any other text as it stands.
     QString StatusLink(const QString& shown) const;
 
     // The tick clock of the click-timing rule (milliseconds, 32 bits, wrapping); tests replace it.
-    static void SetTickClock(std::function<DWORD()> clock);
-    static DWORD TickCount();
+    static void SetTickClock(std::function<DWORD()> clock) { PageInputHandler::SetTickClock(std::move(clock)); }
+    static DWORD TickCount() { return PageInputHandler::TickCount(); }
 
     // --- Members other parts of the program read -------------------------------------------
     TabHistory m_history;
@@ -120,9 +121,9 @@ public:
     // The feeds the page announces (title, address), found when its document completed.
     QList<QPair<QString, QString>> m_arrFeeds;
     // Finds the page's feed links again into m_arrFeeds.
-    void DiscoverPageFeeds();
+    void DiscoverPageFeeds() { m_pDocumentReader->DiscoverPageFeeds(); }
     // Fills the source control with the page body's HTML (later, when the page answers).
-    void ShowSource(class CSourceCtrl* control);
+    void ShowSource(CSourceCtrl* control) { m_pDocumentReader->ShowSource(control); }
     int m_nVideoCategory = 0;
     int m_nPendingNavigations = 0;
     BOOL m_bCanGoBack = FALSE;
@@ -147,10 +148,6 @@ public:
     QIcon m_hSiteIcon;
     QString m_strIconFile;
     int m_nPhishingState = 1;
-    // The address whose online phishing lookup is on the way, else empty.
-    QString m_strPendingSafetyUrl;
-    // The reported address the tab was just sent home from, until a check of another address.
-    QString m_strLeftReportedUrl;
     QString m_strSecurityLabel;
     QString m_strSecurityText;
     QString m_strCertCache;
@@ -189,15 +186,18 @@ public:
 
     // --- Host callbacks of the control ------------------------------------------------------
     bool ShowContextMenu(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::ContextMenuInfo& context) override;
-    void ScriptError(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::ScriptErrorInfo& error) override;
-    DWORD AmbientDownloadControl(orv::webcontrol::WebBrowser& browser) override;
+    void ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::ScriptErrorInfo& error) override
+    {
+        ShowScriptErrorLater(this, error);
+    }
+    DWORD AmbientDownloadControl(orv::webcontrol::WebBrowser&) override { return DownloadControlFlags(g_ViewSettings); }
     orv::webcontrol::WebBrowser* CreateNewWindow(orv::webcontrol::WebBrowser& opener, const orv::webcontrol::NewWindowInfo& info) override;
-    bool PreTranslateInput(orv::webcontrol::WebBrowser& browser, QEvent* event) override;
-    LoginDialog MakeLoginDialog(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::LoginRequest& request) override;
+    bool PreTranslateInput(orv::webcontrol::WebBrowser&, QEvent* event) override { return m_pInput->PreTranslateInput(event); }
+    LoginDialog MakeLoginDialog(orv::webcontrol::WebBrowser&, const orv::webcontrol::LoginRequest& request) override
+    {
+        return MakePageLoginDialog(this, request);
+    }
     QString NavigateErrorPage(orv::webcontrol::WebBrowser& browser, const orv::webcontrol::NavigateErrorInfo& error) override;
-    // Find-as-you-type: a character typed in the page opens the find bar with it, unless the
-    // page's focused element takes text.
-    void TypeToFind(const QString& text);
 
 protected:
     void OnDestroy() override;
@@ -222,6 +222,8 @@ private:
     void MapViewCommands();
     // The page commands of ViewCommands.cpp.
     void MapPageCommands();
+    // The Remove Noise notice a watch page's completion posts (OrvViewVideo.cpp).
+    void MapVideoMessages();
     void ApplyTextSize();
     // Save As, Print, Print Preview and Print Setup with the platform's dialogs (ViewPrinting.cpp).
     void OnSaveAs();
@@ -250,14 +252,13 @@ private:
     // The page stayed (Stop, no content, a file): a history move on its way is undone.
     void KeepHistoryOfPageShown();
     void ResetSafety();
-    bool IsActiveTabView() const;
-    void SetTabIcon(const QIcon& icon);
-    void OnSiteIconFetched(const QString& iconFile);
-    void RememberClick(const QPoint& pos, bool left);
+    bool IsActiveTabView() const override;
+    void ClearStatusProgress() override;
+    void SetTabIcon(const QIcon& icon) { m_pTabIcon->SetTabIcon(icon); }
     // The user stopped the load: the engine reports no completion for it.
     void EndStoppedLoad();
     void OnNavigationBecameDownload(const QUrl& url);
-    void MarkEncoding();
+    void MarkEncoding() { m_pDocumentReader->MarkEncoding(); }
 
     orv::webcontrol::WebBrowser* m_pBrowser = nullptr;
     QPointer<PagePrintJob> m_pPrintJob; // the print or preview under way
@@ -286,7 +287,9 @@ private:
     std::unique_ptr<CPageThumbnail> m_pThumbnail;
     // The hovered link as the page gives it, when the status bar shows it without its password.
     QString m_strHoveredLink;
+    // Last, so that they go before the members they write.
+    std::unique_ptr<PageSafety> m_pSafety;
+    std::unique_ptr<TabIcon> m_pTabIcon;
+    std::unique_ptr<PageInputHandler> m_pInput;
+    std::unique_ptr<PageDocumentReader> m_pDocumentReader;
 };
-
-// True when the address contains an entry of the pop-up site list (exact case, list order).
-bool IsPopupListed(const QString& url);

@@ -10,6 +10,7 @@
 #include "platform/toolkit/ImageManager.h"
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "settings/FrameSettings.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -38,6 +39,18 @@ struct TextSink : orv::inet::TransferSink
     }
 };
 } // namespace
+
+void COrvView::MapVideoMessages()
+{
+    MapMessage(UM_REMOVE_NOISE_NOTICE, [](WPARAM, LPARAM) {
+        // Two watch pages in a row post twice; the first answer may have turned the notice off.
+        if (!g_Settings.PromptVideoView2)
+            return LRESULT(0);
+        if (CBrowserViewHost* host = BrowserViewHost())
+            g_Settings.PromptVideoView2 = host->ShowRemoveNoiseNotice(TRUE) ? 1 : 0;
+        return LRESULT(0);
+    });
+}
 
 void COrvView::SetPageTextFetcherForTests(std::function<QString(const QString&)> fetch)
 {

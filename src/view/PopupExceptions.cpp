@@ -27,3 +27,12 @@ BOOL SavePopupExceptions()
         return FALSE;
     return SaveNumberedList(folder + kFile, kSection, kKey, g_PopupExceptions);
 }
+
+bool IsPopupListed(const QString& url)
+{
+    for (const QString& entry : std::as_const(g_PopupExceptions)) {
+        if (!entry.isEmpty() && url.contains(entry))
+            return true;
+    }
+    return false;
+}

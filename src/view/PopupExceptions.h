@@ -15,3 +15,6 @@ extern QStringList g_PopupExceptions;
 void LoadPopupExceptions();
 // Writes "popups.ini" from g_PopupExceptions; FALSE when the file was left as it was.
 BOOL SavePopupExceptions();
+
+// True when the address contains an entry of the pop-up site list (exact case, list order).
+bool IsPopupListed(const QString& url);

@@ -26,6 +26,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/LiteralText.h"
+#include "platform/toolkit/StatusBar.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -358,6 +359,23 @@ QString COrvView::DragPageShortcut()
 }
 
 // Context menu
+
+bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontrol::ContextMenuInfo& context)
+{
+    // No menu at all over the generated Video View page; elsewhere the menu of ours, shown once
+    // the engine's event is over.
+    if (m_bVideoView && m_bVideoPageShown)
+        return true;
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    const auto* bar = frame ? frame->findChild<orv::toolkit::StatusBar*>() : nullptr;
+    const QString link = StatusLink(bar && bar->paneCount() > 0 ? bar->paneText(0) : QString());
+    QPointer<COrvView> self(this);
+    QTimer::singleShot(0, this, [self, context, link] {
+        if (self)
+            self->ShowPageMenu(context, link);
+    });
+    return true;
+}
 
 void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, const QString& link)
 {

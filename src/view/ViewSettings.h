@@ -6,6 +6,8 @@
 
 #include "platform/Win32Types.h"
 
+#include <QString>
+
 struct ViewSettings
 {
     int FontSize = 2;
@@ -26,3 +28,12 @@ extern ViewSettings g_ViewSettings;
 
 // The ambient download-control flags the settings give the web browser control.
 DWORD DownloadControlFlags(const ViewSettings& settings);
+
+// Reads g_ViewSettings, each missing value its default.
+void ReadViewSettings();
+// False when a value could not be written (the store reports it).
+bool WriteViewSettings();
+
+// An integer of the application's profile; the default without an application (a view made
+// alone in a test).
+int ReadViewProfileInt(const QString& section, const QString& entry, int defaultValue);

@@ -171,13 +171,13 @@ private slots:
         QFETCH(bool, shownSecure);
         QFETCH(QString, owner);
         QFETCH(QString, text);
-        QCOMPARE(COrvView::SecureServerOwner(address, shownSecure), owner);
-        QCOMPARE(COrvView::SecurityTextOf(owner), text);
+        QCOMPARE(PageSafety::SecureServerOwner(address, shownSecure), owner);
+        QCOMPARE(PageSafety::SecurityTextOf(owner), text);
     }
 
     void securityTextMarksWhatIsNotAccessible()
     {
-        QCOMPARE(COrvView::SecurityTextOf(QStringLiteral("A\tB (null)")),
+        QCOMPARE(PageSafety::SecurityTextOf(QStringLiteral("A\tB (null)")),
                  QStringLiteral("Secure connection to A B [not accessible]"));
     }
 
@@ -205,7 +205,7 @@ private slots:
         view->m_strSecurityText = QStringLiteral("Secure connection to Example.com");
         view->UpdateCertificate(QStringLiteral("https://www.example.com/"));
         QCOMPARE(view->m_strSecurityLabel, owner);
-        QCOMPARE(view->m_strSecurityText, COrvView::SecurityTextOf(owner));
+        QCOMPARE(view->m_strSecurityText, PageSafety::SecurityTextOf(owner));
     }
 
     // A page not in the database keeps loading; its verdict is kept, so the next visit asks
