@@ -4,6 +4,7 @@
 
 #include "platform/inet/InetTransfer.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 CFeedFetch::CFeedFetch(QObject* parent) : QObject(parent) {}

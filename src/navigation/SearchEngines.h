@@ -8,6 +8,7 @@
 
 #include "platform/Win32Types.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 
