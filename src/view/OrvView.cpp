@@ -29,6 +29,7 @@
 #include "platform/toolkit/StatusBar.h"
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/os/UnaskedWindows.h"
 #include "safety/PhishingLookup.h"
 #include "safety/SafetyDialogs.h"
 #include "updates/UpdateFlags.h"
@@ -378,8 +379,9 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
         }
         m_bActive = TRUE;
         // The page takes the focus directly; no synthetic click. In a window that is not active
-        // yet (start-up) this makes the page the one its activation gives the focus to.
-        if (m_pBrowser->widget() && (isVisible() || !window()->isActiveWindow()))
+        // yet (start-up) this makes the page the one its activation gives the focus to. A tab a
+        // page opens by itself leaves the keyboard where the user is typing.
+        if (m_pBrowser->widget() && (isVisible() || !window()->isActiveWindow()) && !orv::os::isUnaskedNow())
             m_pBrowser->widget()->setFocus(Qt::OtherFocusReason);
         // The Navigate toolbar's layout belongs to the tab: a tab never in Video View gets its
         // address box back when it becomes active.
@@ -1120,7 +1122,10 @@ void COrvView::ScriptError(orv::webcontrol::WebBrowser&, const orv::webcontrol::
     const QString text = QStringLiteral("An error has occurred in the script on this page.\n\nLine: %1\nError: %2\nURL: %3")
                              .arg(error.line)
                              .arg(error.message, error.source);
-    QTimer::singleShot(0, this, [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); });
+    QTimer::singleShot(0, this, [text] {
+        const orv::os::UnaskedWork unasked;
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    });
 }
 
 DWORD COrvView::AmbientDownloadControl(orv::webcontrol::WebBrowser&)
@@ -1299,6 +1304,8 @@ void COrvView::CheckReportedSite(const QString& url)
     QMetaObject::invokeMethod(
         this,
         [self, url] {
+            // The engine's navigation events come when the page gets to them.
+            const orv::os::UnaskedWork unasked;
             if (self && self->m_nPhishingState == 2)
                 self->ActOnReportedSite(url);
         },
