@@ -1,5 +1,7 @@
 #include "UnaskedWindows.h"
 
+#include "BlockedKeysX11.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -71,7 +73,11 @@ void showWithoutActivating(QWidget* window, bool on)
 class UnaskedWindowGuard : public QObject
 {
 public:
-    explicit UnaskedWindowGuard(QCoreApplication* app) : QObject(app) { app->installEventFilter(this); }
+    explicit UnaskedWindowGuard(QCoreApplication* app)
+        : QObject(app), m_blockedKeys([this] { return modalTakingKeys(); })
+    {
+        app->installEventFilter(this);
+    }
 
     // The guard of the running application, made at the first use.
     static UnaskedWindowGuard* instance(bool make)
@@ -101,6 +107,17 @@ public:
             if (it->window == window)
                 return &*it;
             ++it;
+        }
+        return nullptr;
+    }
+
+    // The modal window that opened by itself and still passes the keys on, which also takes the
+    // keys of the windows it blocks.
+    QWindow* modalTakingKeys()
+    {
+        for (auto it = m_guards.rbegin(); it != m_guards.rend(); ++it) {
+            if (it->window && it->window->isVisible() && it->window->isModal() && it->quiet.elapsed() < keyPauseMs)
+                return it->window->windowHandle();
         }
         return nullptr;
     }
@@ -183,6 +200,7 @@ private:
     }
 
     QList<KeyGuard> m_guards;
+    BlockedKeysX11 m_blockedKeys;
 };
 
 bool onUserInterfaceThread()

@@ -9,8 +9,10 @@
 // - a modal one must take the keyboard (the windows it blocks take no keys), and so must any
 //   window the window manager activates all the same: the keys that reach it go on to the widget
 //   that had the keyboard when it opened (or nowhere when none had it) until a second has passed
-//   since it showed and since the last such key, or until the user clicks in it. What the user
-//   types stays where it was going, and no Enter, Esc, Space or letter meant for another window
+//   since it showed and since the last such key, or until the user clicks in it. Meanwhile the
+//   keys that still reach the windows it blocks, before the window manager gives it the
+//   keyboard, are sent on to it (BlockedKeysX11.h) where Qt would drop them. What the user types
+//   stays where it was going, and no Enter, Esc, Space or letter meant for another window
 //   answers the new one or fills it in.
 // A window the user's own key or click opens is shown as it always was and takes the typing at
 // once.
