@@ -24,6 +24,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/os/KnownFolders.h"
+#include "platform/os/UnaskedWindows.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebProfile.h"
@@ -79,8 +80,11 @@ void tellHistoryFileNotices()
     }
     if (const QString notice = CHistoryTree::TakeStoreNotice(); !notice.isEmpty())
         parts << notice;
-    if (!parts.isEmpty())
+    if (!parts.isEmpty()) {
+        // At the end of the start, whatever the user is doing in the window by then.
+        const orv::os::UnaskedWork unasked;
         AfxMessageBox(parts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
+    }
 }
 
 } // namespace
@@ -213,6 +217,8 @@ BOOL COrvApp::InitInstance()
     // Placement before the first show, so the window appears where it was.
     frame->LoadWindowPlacement(m_nCmdShow, g_Settings.RestoreWindowPos);
     frame->update();
+    // From here on the window answers while the start waits for a store another program holds.
+    const CStoreTrouble::Answering answering(m_storeTrouble);
 
     // Files dropped on the frame open in tabs; the connection state feeds the status bar.
     frame->DragAcceptFiles();

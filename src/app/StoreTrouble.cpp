@@ -1,6 +1,7 @@
 #include "StoreTrouble.h"
 
 #include "platform/framework/MessageBox.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -14,7 +15,7 @@ using orv::registry::store::Notice;
 constexpr int kRetryMs = 1000;
 // A wait longer than this is explained.
 constexpr std::chrono::milliseconds kSayWhyAfter{2000};
-// Between two tries the thread draws and runs its posted work; input waits for the end.
+// Between two tries the thread draws and runs its posted work (and, at the start, the input).
 constexpr int kPauseMs = 100;
 
 QString noticeText(const Notice& notice, bool closing)
@@ -53,6 +54,8 @@ CStoreTrouble::CStoreTrouble()
 {
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, [this] {
+        // The store's trouble is told whatever the user is doing.
+        const orv::os::UnaskedWork unasked;
         orv::registry::store::writePending();
         Tell(false);
     });
@@ -67,7 +70,10 @@ CStoreTrouble::~CStoreTrouble()
 
 void CStoreTrouble::Start()
 {
-    Tell(false);
+    {
+        const orv::os::UnaskedWork unasked;
+        Tell(false);
+    }
     m_retry.start();
 }
 
@@ -94,24 +100,48 @@ void CStoreTrouble::Tell(bool closing)
 
 void CStoreTrouble::waiting(const QString& file, std::chrono::milliseconds waited)
 {
-    if (waited >= kSayWhyAfter && !m_pWaitWindow) {
-        auto* window = new QWidget(nullptr, Qt::Dialog);
-        window->setObjectName(QStringLiteral("StoreWait"));
-        window->setWindowTitle(AfxGetAppName());
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(window);
-        auto* text = new QLabel(
-            QStringLiteral("Orvella is waiting for its settings store %1, which another program is using.").arg(file),
-            window);
-        text->setWordWrap(true);
-        text->setMinimumWidth(text->fontMetrics().averageCharWidth() * 60);
-        layout->addWidget(text);
-        window->show();
-        m_pWaitWindow = window;
-    }
+    if (waited >= kSayWhyAfter)
+        ShowWaitNote(file);
     QEventLoop pause;
     QTimer::singleShot(kPauseMs, &pause, &QEventLoop::quit);
-    pause.exec(QEventLoop::ExcludeUserInputEvents);
+    // At the start the window answers meanwhile: what the user does there waits for no store (a
+    // change it makes is kept and written after). At a close or a restart the window is going
+    // away, and the input waits for the end.
+    pause.exec(m_nAnswering > 0 ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
+void CStoreTrouble::ShowWaitNote(const QString& file)
+{
+    if (m_pWaitWindow)
+        return;
+    const int seconds = int(std::chrono::duration_cast<std::chrono::seconds>(orv::registry::store::kPatientWait).count());
+    QString text =
+        QStringLiteral("Orvella is waiting for its settings store %1, which another program is using. ").arg(file);
+    text += m_nAnswering > 0
+        ? QStringLiteral("You can go on using Orvella meanwhile; its start is complete as soon as the store is free, "
+                         "at the latest %1 seconds after the wait began.").arg(seconds)
+        : QStringLiteral("Orvella goes on as soon as the store is free, at the latest %1 seconds after the wait "
+                         "began; until then it takes no input.").arg(seconds);
+    auto* window = new QWidget(nullptr, Qt::Dialog);
+    window->setObjectName(QStringLiteral("StoreWait"));
+    window->setWindowTitle(AfxGetAppName());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(window);
+    auto* label = new QLabel(text, window);
+    label->setWordWrap(true);
+    // A top-level layout gives a wrapped label the height of its size hint, which is less than
+    // its lines take at the width it gets: the last lines were cut off. It gets its width and
+    // the height of its text at that width.
+    const int width = label->fontMetrics().averageCharWidth() * 60;
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
+    layout->addWidget(label);
+    {
+        // The note comes by itself: the keyboard stays where the user is typing.
+        const orv::os::UnaskedWork unasked;
+        window->show();
+    }
+    m_pWaitWindow = window;
 }
 
 void CStoreTrouble::waited()

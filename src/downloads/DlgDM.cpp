@@ -12,6 +12,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/Launcher.h"
+#include "platform/framework/SafeOwner.h"
 
 #include "ui_49148.h"
 
@@ -171,8 +172,8 @@ void CDlgDM::Show(bool show)
     }
     ShowSettings();
     this->show();
-    raise();
-    activateWindow();
+    // Shown by a download a page started, it leaves the keyboard where it was.
+    BringAboveOwner(this);
 }
 
 void CDlgDM::ShowSettings()

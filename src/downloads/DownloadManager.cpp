@@ -7,6 +7,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 #include "platform/inet/SpeedLimiter.h"
+#include "platform/os/UnaskedWindows.h"
 #include "settings/FrameSettings.h"
 
 #include <QCoreApplication>
@@ -389,6 +390,8 @@ bool CDM::Ask(const std::shared_ptr<Question>& question, std::function<void(QWid
                 return;
         }
         IDownloadWindow* window = Window();
+        // The worker asks whatever the user is doing then.
+        const orv::os::UnaskedWork unasked;
         // A copy is filled in: the worker may stop waiting meanwhile.
         Question answer;
         answer.user = question->user;
@@ -485,6 +488,8 @@ void CDM::ShowReportsLater()
             if (alive.expired())
                 return;
             m_bReportsQueued = false;
+            // What the worker met is told whatever the user is doing then.
+            const orv::os::UnaskedWork unasked;
             ShowReports();
         }, Qt::QueuedConnection);
     }, Qt::QueuedConnection);

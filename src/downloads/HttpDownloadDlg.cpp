@@ -6,6 +6,7 @@
 #include "TransferText.h"
 
 #include "platform/framework/StringTable.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include "ui_124.h"
 
@@ -120,7 +121,14 @@ void CHttpDownloadDlg::Run()
 
 void CHttpDownloadDlg::Report(std::function<void()> step)
 {
-    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    // The transfer's steps come whatever the user is doing then: what they open opens by itself.
+    QMetaObject::invokeMethod(
+        this,
+        [step = std::move(step)] {
+            const orv::os::UnaskedWork unasked;
+            step();
+        },
+        Qt::QueuedConnection);
 }
 
 void CHttpDownloadDlg::OnTransferDone()
@@ -212,8 +220,13 @@ bool CHttpDownloadDlg::OnAuthFailure(DWORD& dwError)
     const bool proxy = question.proxy;
     QString user = proxy ? m_strProxyUserName : m_strUserName;
     QString password;
-    QMetaObject::invokeMethod(this, [&] { accepted = m_loginPrompt && m_loginPrompt(question, user, password); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            const orv::os::UnaskedWork unasked;
+            accepted = m_loginPrompt && m_loginPrompt(question, user, password);
+        },
+        Qt::BlockingQueuedConnection);
     if (!accepted || IsAborted()) {
         const QString text = ResString(IDS_ABORTING);
         Report([this, text] { m_strError = text; });
@@ -235,8 +248,13 @@ bool CHttpDownloadDlg::SetClientCertificate()
                                             | QUrl::RemoveFragment).toDisplayString();
     ClientCertificate certificate;
     bool given = false;
-    QMetaObject::invokeMethod(this, [&] { given = m_certificatePrompt && m_certificatePrompt(server, certificate); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            const orv::os::UnaskedWork unasked;
+            given = m_certificatePrompt && m_certificatePrompt(server, certificate);
+        },
+        Qt::BlockingQueuedConnection);
     if (!given || IsAborted())
         return false;
     m_pClientCert = std::make_shared<const ClientCertificate>(std::move(certificate));

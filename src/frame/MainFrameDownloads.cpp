@@ -19,6 +19,7 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebProfile.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -116,6 +117,8 @@ void CMainFrame::InstallDownloadHook()
         QTimer::singleShot(0, self.data(), [self, url, referrer, agent, profile, logins] {
             if (!self)
                 return;
+            // A page's download: its questions come whatever the user is doing by then.
+            const orv::os::UnaskedWork unasked;
             CCustomDM hook(self.data());
             hook.Download(url, referrer, agent, [profile] { return profile->cookieLines(); }, logins);
         });

@@ -17,11 +17,14 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/WindowMessages.h"
 #include "platform/os/ScreenArea.h"
+#include "platform/os/UnaskedWindows.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "view/FtpAddress.h"
 #include "view/OrvView.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -223,6 +226,8 @@ void CMainFrame::TellCopySessionsNotice()
         return;
     // Not from within the keeping: the box waits in an event loop of its own.
     QTimer::singleShot(0, this, [this, notice] {
+        // Found by the keeping's timer, whatever the user is doing.
+        const orv::os::UnaskedWork unasked;
         if (!g_bClosing && !IsDestroyed())
             ::MessageBox(this, notice, AfxGetAppName(), MB_OK | MB_ICONWARNING);
     });
@@ -256,8 +261,13 @@ void CMainFrame::RestoreSession()
     // Video View is posted to the frame after a pump.
     const CloseHold restoring(*this);
     // What the last close left and what copies that ended without a close had open: this
-    // copy's now, written as its tabs until the keeping writes them as they open.
+    // copy's now, written as its tabs until the keeping writes them as they open. A store
+    // another program holds is waited for, and the window answers meanwhile: what the user
+    // opened or typed in by then stays, before the session's tabs.
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     const StoredSession session = StoredSession::From(CopySessions().TakeLeftTabs(collectSession(*this).values()));
+    const QPointer<QWidget> typingIn = QApplication::focusWidget() != focusBefore ? QApplication::focusWidget() : nullptr;
+    const int tabsBefore = GetTabCount();
     m_strKeptSession.clear();
     if (session.addresses.isEmpty())
         return;
@@ -288,12 +298,14 @@ void CMainFrame::RestoreSession()
         if (position == session.active && view->m_bVideoView)
             activeInVideoView = true;
     }
-    activateTabAt(*this, session.active);
+    activateTabAt(*this, tabsBefore + session.active);
     if (workspace) {
         workspace->holdChildren(false);
         // Activated while hidden, the tab's page could not take the focus then.
-        // The view hands the focus on to its page.
-        if (CView* active = GetActiveTabView())
+        // The view hands the focus on to its page, unless the user went on to type elsewhere.
+        if (typingIn)
+            typingIn->setFocus(Qt::OtherFocusReason);
+        else if (CView* active = GetActiveTabView())
             active->setFocus(Qt::OtherFocusReason);
     }
     auto* shown = dynamic_cast<COrvView*>(GetActiveTabView());

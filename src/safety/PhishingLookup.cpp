@@ -5,6 +5,7 @@
 #include "system/XmlTag.h"
 
 #include "platform/inet/InetTransfer.h"
+#include "platform/os/UnaskedWindows.h"
 #include "settings/FrameSettings.h"
 #include "settings/ServiceAddresses.h"
 
@@ -247,6 +248,8 @@ int StartUrlCheckOnline(const QString& url, QObject* context, std::function<void
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [url, decided, guard, done] {
+                // The verdict and the warning it brings come whatever the user is doing then.
+                const orv::os::UnaskedWork unasked;
                 if (decided != 0)
                     recordVerdict(url, decided);
                 if (guard && done)

@@ -4,6 +4,7 @@
 #include "UpdateTransfer.h"
 
 #include "platform/inet/InetTransfer.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include <QFile>
 #include <QMetaObject>
@@ -103,14 +104,27 @@ void CUpdateAlertThread::UpdateAlertThreadProc()
     try {
         if (!Wait(m_settings.startDelayMs))
             return;
+        // What the check finds is shown whatever the user is doing then.
         if (BackgroundUpdateCheck() && m_receiver)
-            QMetaObject::invokeMethod(m_receiver.data(), m_updateFound, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_receiver.data(),
+                [found = m_updateFound] {
+                    const orv::os::UnaskedWork unasked;
+                    found();
+                },
+                Qt::QueuedConnection);
         if (!Wait(m_settings.alertDelayMs))
             return;
         AlertInfo alert;
         if (BackgroundAlertCheck(alert) && m_receiver) {
             auto done = m_alertFetched;
-            QMetaObject::invokeMethod(m_receiver.data(), [done, alert] { done(alert); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_receiver.data(),
+                [done, alert] {
+                    const orv::os::UnaskedWork unasked;
+                    done(alert);
+                },
+                Qt::QueuedConnection);
         }
     } catch (const std::exception&) {
         // A failure inside the check ends it silently.

@@ -7,6 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
 #include "platform/webcontrol/WebProfile.h"
+#include "platform/os/UnaskedWindows.h"
 #include "system/FolderHelpers.h"
 
 #include <QCoreApplication>
@@ -144,7 +145,11 @@ private:
             connect(&m_process, &QProcess::finished, this, &QObject::deleteLater);
         // Told after the call that started it has returned, and only to an owner still there.
         if (m_owner && m_done)
-            QTimer::singleShot(0, m_owner, [done = std::exchange(m_done, {}), taken] { done(taken); });
+            QTimer::singleShot(0, m_owner, [done = std::exchange(m_done, {}), taken] {
+                // The mail program answers when it ends, whatever the user is doing by then.
+                const orv::os::UnaskedWork unasked;
+                done(taken);
+            });
     }
 
     QProcess m_process;

@@ -25,6 +25,7 @@
 #include "platform/toolkit/ImageManager.h"
 #include "platform/toolkit/StatusBar.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/os/UnaskedWindows.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "FlashHiding.h"
 #include "settings/FrameSettings.h"
@@ -273,8 +274,9 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
         }
         m_bActive = TRUE;
         // The page takes the focus directly; no synthetic click. In a window that is not active
-        // yet (start-up) this makes the page the one its activation gives the focus to.
-        if (m_pBrowser->widget() && (isVisible() || !window()->isActiveWindow()))
+        // yet (start-up) this makes the page the one its activation gives the focus to. A tab a
+        // page opens by itself leaves the keyboard where the user is typing.
+        if (m_pBrowser->widget() && (isVisible() || !window()->isActiveWindow()) && !orv::os::isUnaskedNow())
             m_pBrowser->widget()->setFocus(Qt::OtherFocusReason);
         // The Navigate toolbar's layout belongs to the tab: a tab never in Video View gets its
         // address box back when it becomes active.

@@ -4,6 +4,7 @@
 
 #include "platform/framework/LoginDlg.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +19,10 @@ void ShowScriptErrorLater(QObject* context, const orv::webcontrol::ScriptErrorIn
     const QString text = QStringLiteral("An error has occurred in the script on this page.\n\nLine: %1\nError: %2\nURL: %3")
                              .arg(error.line)
                              .arg(error.message, error.source);
-    QTimer::singleShot(0, context, [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); });
+    QTimer::singleShot(0, context, [text] {
+        const orv::os::UnaskedWork unasked;
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    });
 }
 
 orv::webcontrol::WebBrowserHost::LoginDialog MakePageLoginDialog(QWidget* view,

@@ -7,6 +7,7 @@
 
 #include "platform/framework/MessageBox.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include "PrintPreviewWindow.h"
 
@@ -42,7 +43,11 @@ const QString kPrintLeft = QStringLiteral(
 // A message after an engine answer, never from inside it.
 void tellLater(const QString& text)
 {
-    QTimer::singleShot(0, qApp, [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); });
+    QTimer::singleShot(0, qApp, [text] {
+        // The engine's answer comes when it has printed, whatever the user is doing then.
+        const orv::os::UnaskedWork unasked;
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    });
 }
 
 // The preview opens tall enough for a whole page, fitted to its window.

@@ -6,6 +6,7 @@
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/View.h"
+#include "platform/os/UnaskedWindows.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "platform/webcontrol/WebControlTypes.h"
 #include "safety/PhishingLookup.h"
@@ -79,6 +80,8 @@ void PageSafety::CheckReportedSite(const QString& url)
     QMetaObject::invokeMethod(
         this,
         [self, url] {
+            // The engine's navigation events come when the page gets to them.
+            const orv::os::UnaskedWork unasked;
             if (self && self->m_state.phishingState == 2)
                 self->ActOnReportedSite(url);
         },

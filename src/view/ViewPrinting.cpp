@@ -10,6 +10,7 @@
 
 #include "platform/framework/MessageBox.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -48,7 +49,11 @@ QString documentsFolder()
 // A message after an engine signal, never from inside it.
 void tellLater(QObject* context, const QString& text)
 {
-    QTimer::singleShot(0, context, [text] { AfxMessageBox(text, MB_OK | MB_ICONWARNING); });
+    QTimer::singleShot(0, context, [text] {
+        // The engine's answer comes when it has saved, whatever the user is doing then.
+        const orv::os::UnaskedWork unasked;
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    });
 }
 
 } // namespace

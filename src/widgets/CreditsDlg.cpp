@@ -3,6 +3,8 @@
 #include "Label.h"
 #include "ui_35001.h"
 
+#include "platform/os/UnaskedWindows.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -143,6 +145,8 @@ void CCreditsDlg::StartCredits()
         repaint(m_rect.toQRect());
     }, Qt::QueuedConnection);
     connect(thread, &CCreditsThread::bitmapMissing, this, [this](const QString& message) {
+        // The roll's thread finds it when it gets there, whatever the user is doing by then.
+        const orv::os::UnaskedWork unasked;
         MessageBox(message);
     }, Qt::QueuedConnection);
     m_pCreditsThread = thread;

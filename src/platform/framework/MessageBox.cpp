@@ -4,6 +4,8 @@
 #include "StringTable.h"
 #include "WinApp.h"
 
+#include "platform/os/UnaskedWindows.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,7 +76,7 @@ int showBox(QWidget* parent, const QString& text, const QString& caption, UINT t
 int askOnUiThread(QWidget* parent, const QString& text, const QString& caption, UINT type)
 {
     if (CMessageBoxResponder* responder = CMessageBoxResponder::active())
-        return responder->respond({text, caption, type});
+        return responder->respond({text, caption, type, orv::os::isUnaskedNow()});
     return showBox(parent, text, caption, type);
 }
 
@@ -118,7 +120,13 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, UIN
         return askOnUiThread(parent, text, shownCaption, type);
     int result = IDCANCEL;
     QMetaObject::invokeMethod(
-        app, [&] { result = askOnUiThread(parent, text, shownCaption, type); }, Qt::BlockingQueuedConnection);
+        app,
+        [&] {
+            // A worker's question comes whatever the user is doing.
+            const orv::os::UnaskedWork unasked;
+            result = askOnUiThread(parent, text, shownCaption, type);
+        },
+        Qt::BlockingQueuedConnection);
     return result;
 }
 

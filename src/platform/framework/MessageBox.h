@@ -79,6 +79,9 @@ struct MessageBoxRequest
     QString text;
     QString caption;
     UINT type = MB_OK;
+    // Asked by work the user did not ask for then (a timer, a thread, a page): shown, the box
+    // would take no key typed for another window at first (platform/os/UnaskedWindows.h).
+    bool unasked = false;
 };
 
 // Installed by tests: while one exists, message boxes are not shown; the newest responder

@@ -1,5 +1,7 @@
 #include "MessagePump.h"
 
+#include "platform/os/UnaskedWindows.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
@@ -21,6 +23,9 @@ void PumpPendingMessages()
     if (!dispatcher)
         return;
     g_pumpBusy = true;
+    // What the pump hands out is judged by itself: the user's keys and clicks open what they ask
+    // for, also when the work that pumps was not asked for.
+    const orv::os::UnaskedWork handedOut(false);
     for (int round = 0; round < kMaximumRounds; ++round) {
         QCoreApplication::sendPostedEvents();
         if (!dispatcher->processEvents(QEventLoop::AllEvents))

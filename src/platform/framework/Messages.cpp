@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "platform/os/UnaskedWindows.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
@@ -72,12 +74,15 @@ bool MessagePort::event(QEvent* e)
 {
     if (e->type() == CWndMessageEvent::eventType()) {
         auto* message = static_cast<CWndMessageEvent*>(e);
+        const orv::os::UnaskedWork work(message->unasked);
         const LRESULT result = m_receiver->WindowProc(message->message, message->wParam, message->lParam);
         if (auto* sent = dynamic_cast<SendEvent*>(message))
             sent->setResult(result);
         return true;
     }
     if (e->type() == QEvent::Timer) {
+        // A timer fires whatever the user is doing.
+        const orv::os::UnaskedWork work;
         m_receiver->onQtTimer(static_cast<QTimerEvent*>(e)->timerId());
         return true;
     }
@@ -174,7 +179,9 @@ BOOL PostMessage(QObject* target, UINT message, WPARAM wParam, LPARAM lParam)
     if (!receiver)
         return FALSE;
     // Posted under the lock so the receiver cannot go away between the look-up and the post.
-    QCoreApplication::postEvent(receiver->m_port, new CWndMessageEvent(message, wParam, lParam));
+    auto* event = new CWndMessageEvent(message, wParam, lParam);
+    event->unasked = orv::os::isUnaskedNow();
+    QCoreApplication::postEvent(receiver->m_port, event);
     return TRUE;
 }
 
@@ -190,7 +197,9 @@ LRESULT SendMessage(QObject* target, UINT message, WPARAM wParam, LPARAM lParam)
         return receiver->WindowProc(message, wParam, lParam);
     }
     auto state = std::make_shared<SendState>();
-    QCoreApplication::postEvent(receiver->m_port, new SendEvent(message, wParam, lParam, state));
+    auto* event = new SendEvent(message, wParam, lParam, state);
+    event->unasked = true;
+    QCoreApplication::postEvent(receiver->m_port, event);
     lock.unlock();
     state->done.acquire();
     return state->result;

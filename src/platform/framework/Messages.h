@@ -24,6 +24,9 @@ public:
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    // Posted by work the user did not ask for then (another thread, a timer, a page): what its
+    // handler opens opens by itself.
+    bool unasked = false;
 };
 
 class CMessageReceiver

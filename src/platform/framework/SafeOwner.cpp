@@ -3,6 +3,8 @@
 #include "WinApp.h"
 #include "Wnd.h"
 
+#include "platform/os/UnaskedWindows.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -165,7 +167,11 @@ void BringAboveOwner(QWidget* window)
     if (!window || !window->isWindow() || !window->isVisible())
         return;
     window->raise();
-    window->activateWindow();
+    // Brought up by work the user did not ask for, a window leaves the keyboard where it was;
+    // a modal one takes it all the same, as the windows it blocks take no keys (and passes the
+    // keys on at first, see platform/os/UnaskedWindows.h).
+    if (window->isModal() || !orv::os::isUnaskedNow())
+        window->activateWindow();
 }
 
 void DrawShownWindowNow(QWidget* window)

@@ -15,7 +15,8 @@ QWidget* AfxGetSafeOwner(QWidget* parent);
 // owner itself when it owns none.
 QWidget* GetLastActivePopup(QWidget* owner);
 
-// Raises a shown top-level window above its owner and gives it the keyboard.
+// Raises a shown top-level window above its owner and gives it the keyboard, unless work the
+// user did not ask for brings up a window that is not modal.
 void BringAboveOwner(QWidget* window);
 
 // Draws a top-level window that was just shown now, before the caller goes on with long work:

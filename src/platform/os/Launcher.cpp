@@ -1,5 +1,7 @@
 #include "Launcher.h"
 
+#include "UnaskedWindows.h"
+
 #include "PathNames.h"
 
 #include <QDesktopServices>
@@ -107,13 +109,16 @@ void openDocumentReporting(const QUrl& url, std::function<void(bool opened)> don
     auto* process = new QProcess;
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    // The report comes when the opener ends, whatever the user is doing by then.
     QObject::connect(process, &QProcess::finished, process, [process, done](int code, QProcess::ExitStatus status) {
+        const UnaskedWork unasked;
         done(status == QProcess::NormalExit && code == 0);
         process->deleteLater();
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
+        const UnaskedWork unasked;
         done(false);
         process->deleteLater();
     });

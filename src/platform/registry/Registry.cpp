@@ -25,7 +25,7 @@ using orv::registry::store::Wait;
 constexpr int TryMs = 100;
 // Waiting Patiently: each try, and all of them.
 constexpr int PatientStepMs = 250;
-constexpr milliseconds PatientWait{15000};
+constexpr milliseconds PatientWait = orv::registry::store::kPatientWait;
 
 // The process's hives and open handles. One lock covers both, so any thread may call in.
 class RegistryState
@@ -106,7 +106,10 @@ public:
     template <typename Attempt>
     bool persist(RegistryHive& hive, Wait wait, int briefMs, HeldLock& lock, Attempt attempt)
     {
-        if (wait == Wait::Briefly)
+        QCoreApplication* app = QCoreApplication::instance();
+        const bool onUiThread = app && QThread::currentThread() == app->thread();
+        // Asked for from within a patient wait's pause: the wait under it goes on once this returns.
+        if (wait == Wait::Briefly || (onUiThread && m_uiThreadWaiting))
             return attempt(briefMs);
         const auto start = std::chrono::steady_clock::now();
         orv::registry::store::WaitObserver* told = nullptr;
@@ -116,13 +119,14 @@ public:
             const auto waited = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
             if (done || !hive.wasHeld() || waited >= PatientWait)
                 break;
-            QCoreApplication* app = QCoreApplication::instance();
-            if (observer && app && QThread::currentThread() == app->thread()) {
+            if (observer && onUiThread) {
                 told = observer;
                 const QString file = hive.filePath();
+                m_uiThreadWaiting = true;
                 lock.unlock();
                 told->waiting(file, waited);
                 lock.lock();
+                m_uiThreadWaiting = false;
             }
         }
         if (told) {
@@ -146,6 +150,8 @@ private:
     RegistryHive m_user;
     RegistryHive m_machine;
     QHash<quintptr, RegistryKeyHandle> m_handles;
+    // The user-interface thread is in the observer's pause of a patient wait.
+    bool m_uiThreadWaiting = false;
     quintptr m_nextHandle = 0x1000;
 };
 

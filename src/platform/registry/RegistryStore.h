@@ -57,9 +57,11 @@ QList<Notice> takeNotices();
 void closeStores();
 
 // How long a change waits for a store another process holds: Briefly a moment (then a single
-// change is kept, see above); Patiently up to 15 s, for a start or a close, the wait observer
-// told meanwhile.
+// change is kept, see above); Patiently up to kPatientWait, for a start or a close, the wait
+// observer told meanwhile. A patient change the user-interface thread asks for while it already
+// waits patiently (the user's work, while the observer lets the window answer) waits briefly.
 enum class Wait { Briefly, Patiently };
+inline constexpr std::chrono::milliseconds kPatientWait{15000};
 
 // Runs work as one change of a hive (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE), after the changes
 // the hive kept: the changes its registry calls make to that hive are committed together when it
@@ -81,7 +83,8 @@ class WaitObserver
 {
 public:
     virtual ~WaitObserver() = default;
-    // Between tries, with no registry lock held: it may run the thread's events for a moment.
+    // Between tries, with no registry lock held: it may run the thread's events for a moment,
+    // the user's input among them.
     virtual void waiting(const QString& file, std::chrono::milliseconds waited) = 0;
     // The wait is over, whether the store was free or the wait given up.
     virtual void waited() = 0;

@@ -4,6 +4,8 @@
 #include "WebBrowser.h"
 #include "WebProfile.h"
 
+#include "platform/os/UnaskedWindows.h"
+
 #include <QAuthenticator>
 #include <QChildEvent>
 #include <QCoreApplication>
@@ -263,7 +265,11 @@ bool BrowserPage::waitForDialog(QDialog* dialog, const std::function<bool()>& an
     };
     QObject::connect(dialog, &QDialog::finished, &wait, finish);
     QObject::connect(dialog, &QObject::destroyed, &wait, finish);
-    dialog->show();
+    {
+        // The page asks when its script or its server does, whatever the user is doing then.
+        const orv::os::UnaskedWork unasked;
+        dialog->show();
+    }
     emit m_browser->PageDialogOpened();
     if (!done)
         wait.exec(QEventLoop::DialogExec);

@@ -9,6 +9,8 @@
 #include "WebBrowserHost.h"
 #include "WebProfile.h"
 
+#include "platform/os/UnaskedWindows.h"
+
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -965,6 +967,8 @@ bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
 
 void WebBrowser::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
+    // A window a script opens by itself (not at the user's click) takes no keys typed elsewhere.
+    const orv::os::UnaskedWork unasked(!request.isUserInitiated());
     NewWindowInfo info;
     info.url = request.requestedUrl();
     info.openerUrl = m_page ? m_page->url() : QUrl();

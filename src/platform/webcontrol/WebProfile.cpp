@@ -9,6 +9,7 @@
 
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/SuggestedFileName.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -385,6 +386,9 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
             origin->onPageSaveStarted(download);
         return;
     }
+    // A page's download comes whatever the user is doing (a page that starts it by itself, a
+    // server's answer long after the click): its questions and windows open by themselves.
+    const orv::os::UnaskedWork unasked;
     // The engine retries an interrupted download by itself and hands it in again under its id:
     // it goes on to the place already chosen, in the window already shown, without asking again.
     if (const auto kept = m_keptDownloads.constFind(download->id()); kept != m_keptDownloads.cend()) {

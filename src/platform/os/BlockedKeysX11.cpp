@@ -1,0 +1,113 @@
+#include "BlockedKeysX11.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+namespace orv::os {
+
+struct BlockedKeysX11::Held
+{
+    xcb_key_press_event_t event;
+};
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+QWindow* topLevelOf(xcb_window_t id)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->handle() && window->winId() == id)
+            return window;
+    }
+    return nullptr;
+}
+
+// Whether the modal window keeps the keys from this one (as Qt's own rule for a modal window).
+bool blocks(const QWindow* modal, const QWindow* window)
+{
+    if (!window || window == modal)
+        return false;
+    if (modal->modality() == Qt::ApplicationModal)
+        return true;
+    for (const QWindow* owner = modal->transientParent(); owner; owner = owner->transientParent()) {
+        if (owner == window)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+BlockedKeysX11::BlockedKeysX11(std::function<QWindow*()> modalTakingKeys) : m_modalTakingKeys(std::move(modalTakingKeys))
+{
+    if (connection())
+        qGuiApp->installNativeEventFilter(this);
+}
+
+BlockedKeysX11::~BlockedKeysX11()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_MAP_NOTIFY || type == XCB_EXPOSE) {
+        // The modal window is on the screen: the keys held for it go to it now.
+        const xcb_window_t shown = type == XCB_EXPOSE ? reinterpret_cast<const xcb_expose_event_t*>(event)->window
+                                                      : reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        QWindow* modal = m_modalTakingKeys();
+        if (!m_held.empty() && shown == m_heldFor && modal && modal->handle() && modal->winId() == shown)
+            sendOn(modal);
+        return false;
+    }
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    QWindow* modal = m_modalTakingKeys();
+    if (!modal || !modal->handle() || !blocks(modal, topLevelOf(key->event)))
+        return false;
+    const xcb_window_t modalId = xcb_window_t(modal->winId());
+    if (m_heldFor != modalId)
+        m_held.clear();
+    m_heldFor = modalId;
+    Held held{};
+    std::memcpy(&held.event, key, sizeof held.event);
+    m_held.push_back(held);
+    if (modal->isExposed())
+        sendOn(modal);
+    return true;
+}
+
+// Gives the modal window the keyboard, then the held keys in their order: the X server hands them
+// in after the focus change, so they come to the modal window.
+void BlockedKeysX11::sendOn(QWindow* modal)
+{
+    xcb_connection_t* x = connection();
+    if (!x)
+        return;
+    const xcb_window_t modalId = xcb_window_t(modal->winId());
+    xcb_set_input_focus(x, XCB_INPUT_FOCUS_PARENT, modalId, XCB_CURRENT_TIME);
+    for (Held& held : m_held) {
+        held.event.event = modalId;
+        held.event.child = XCB_NONE;
+        xcb_send_event(x, 0, modalId, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&held.event));
+    }
+    m_held.clear();
+    xcb_flush(x);
+}
+
+} // namespace orv::os

@@ -1,0 +1,351 @@
+// The registry store's trouble while the user types, on a real X display with a window manager
+// and real keys:
+// - the disk fills while the program runs: the store's warning comes up from its timer in the
+//   middle of an address the user types into the address box; the rest of the address and the
+//   Enter go on into the address box and the warning stays open, unread until the user turns to
+//   it;
+// - another program holds the store as a start resumes its session: while the start waits for
+//   it, the window answers (the address box takes the typing, Alt+F opens the File menu), and
+//   the note that explains the wait shows its whole text.
+
+#include "app/OrvApp.h"
+#include "frame/MainFrame.h"
+#include "frame/StartupDlgs.h"
+#include "navigation/ComboBoxURL.h"
+#include "settings/FrameSettings.h"
+#include "system/FolderHelpers.h"
+#include "tabs/TabOpening.h"
+
+#include "FullDisk.h"
+#include "HttpServer.h"
+#include "ScopedEnv.h"
+#include "StoreHold.h"
+#include "SupportFileFixture.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+#include "X11Stacking.h"
+
+#include "platform/framework/Dialog.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/WindowMessages.h"
+#include "platform/os/UnaskedWindows.h"
+#include "platform/registry/AppProfile.h"
+#include "platform/registry/RegistryStore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
+const QString kSection = QStringLiteral("MainFrame");
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool typeText(const QString& text)
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+bool pressKey(const QString& key)
+{
+    return xdotool({QStringLiteral("key"), key});
+}
+
+bool clickOnScreen(const QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+CAppProfile profile()
+{
+    CAppProfile p;
+    p.SetProfileName(QStringLiteral("Orvella"));
+    p.SetRegistryKey(QString::fromLatin1(COrvApp::kRegistryKey));
+    return p;
+}
+
+// A session of these addresses that the next start resumes, past the first run.
+bool storeSession(const QStringList& addresses)
+{
+    const CAppProfile p = profile();
+    return p.WriteProfileInt(kSection, QStringLiteral("Startup"), 2)
+        && p.WriteProfileString(kSection, QStringLiteral("bFirstRun"), GetFirstRunVersion())
+        && p.WriteProfileString(kSection, QStringLiteral("LastVisited"), addresses.join(u';') + u';')
+        && p.WriteProfileString(kSection, QStringLiteral("LastVisitedState"), QStringLiteral("0;").repeated(int(addresses.size())))
+        && p.WriteProfileInt(kSection, QStringLiteral("LastVisitedActive"), 0);
+}
+
+// The store's write-ahead log folded into the file and emptied: the next change needs room on
+// the disk.
+bool emptyTheLog(const QString& file)
+{
+    sqlite3* db = nullptr;
+    bool emptied = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (emptied) {
+        sqlite3_busy_timeout(db, 30000);
+        emptied = sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
+    return emptied && QFileInfo(file + QStringLiteral("-wal")).size() == 0;
+}
+
+QMessageBox* shownBox()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+QWidget* shownStoreWait()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("StoreWait") && top->isVisible())
+            return top;
+    }
+    return nullptr;
+}
+
+bool menuShown()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMenu*>(top) && top->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// The program's start with its boxes shown as to a person; its start-up dialogs are cancelled.
+struct Run
+{
+    CDialogResponder dialogs;
+    COrvApp app{[] { return qint64(5000); }};
+    BOOL started = FALSE;
+
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() { end(); }
+
+    void start()
+    {
+        app.m_nCmdShow = SW_SHOWNORMAL;
+        app.SetCommandLine({});
+        started = app.InitInstance();
+    }
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        g_Settings.ConfirmExit = 0;
+        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
+            app.m_pMainWnd->SendMessage(WM_CLOSE);
+        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
+            app.m_pMainWnd->DestroyWindow();
+        app.m_pMainWnd = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.ExitInstance();
+    }
+    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
+
+private:
+    bool m_ended = false;
+};
+
+} // namespace
+
+class TestStoreTypingX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+        QVERIFY(m_server.isListening());
+        m_server.setFallback([](const orvtest::HttpRequest&) {
+            return orvtest::HttpResponse::ok("<html><head><link rel=\"icon\" href=\"data:,\"><title>page</title></head>"
+                                             "<body>page</body></html>");
+        });
+    }
+
+    void init()
+    {
+        g_bClosing = false;
+        g_Settings = FrameSettings{};
+        QDir(GetAppDataFolder()).removeRecursively();
+        QVERIFY(orvtest::PlaceSupportFiles(GetAppDataFolder()));
+        m_dir = std::make_unique<QTemporaryDir>(orvtest::TestEnvironment::instance()->root() + QStringLiteral("/store-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+        orv::registry::store::closeStores();
+    }
+
+    void cleanup()
+    {
+        orv::os::setUnaskedKeyPauseMsForTests(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        orv::registry::store::closeStores();
+        m_folder.reset();
+        orv::registry::store::takeNotices();
+        m_dir.reset();
+    }
+
+    // The disk fills; a tab opened then cannot be written, and the store's timer tells it while
+    // the user types an address.
+    void fullDiskWarningTakesNoKeyTypedInTheAddressBox()
+    {
+        orvtest::FullDisk disk(orvtest::FullDisk::Kind::Tmpfs, m_dir->path() + QStringLiteral("/disk"));
+        if (!disk.isReady())
+            QSKIP(qPrintable(disk.errorString()));
+        const QString registry = disk.folder() + QStringLiteral("/registry");
+        m_folder.emplace("ORVELLA_REGISTRY_DIR", QFile::encodeName(registry));
+        QVERIFY(storeSession({address(QStringLiteral("/a"))}));
+        orv::registry::store::closeStores();
+        Run run;
+        run.start();
+        QVERIFY(run.started);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QLineEdit* edit = box->lineEdit();
+        QVERIFY(orvtest::shownOnScreen(run.frame(), kWaitMs));
+        QVERIFY(clickOnScreen(edit));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(run.frame()) && edit->hasFocus(), kWaitMs);
+        edit->selectAll();
+        orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
+
+        const QString typed = address(QStringLiteral("/news.html"));
+        const int firstPart = int(typed.indexOf(QLatin1String("/news")));
+        QVERIFY(typeText(typed.left(firstPart)));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), typed.left(firstPart), kWaitMs);
+
+        QVERIFY(emptyTheLog(registry + QStringLiteral("/HKCU.db")));
+        QVERIFY(disk.fill());
+        bool found = false, typedOn = false, keptOpen = false;
+        QString warning;
+        QString inTheBox;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QMessageBox* shown = shownBox();
+            if (!shown || found)
+                return;
+            found = true;
+            warning = shown->text();
+            const QPointer<QMessageBox> guard(shown);
+            typedOn = orvtest::shownOnScreen(shown, kWaitMs) && typeText(typed.mid(firstPart))
+                      && QTest::qWaitFor([&] { return edit->text() == typed; }, kWaitMs);
+            inTheBox = edit->text();
+            if (typedOn && pressKey(QStringLiteral("Return")))
+                (void)QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/news.html")).isEmpty(); }, kWaitMs);
+            keptOpen = guard && guard->isVisible();
+            if (guard && guard->isVisible())
+                guard->done(QMessageBox::Ok);
+        });
+        watch.start();
+        OpenUrlInTab(FALSE, address(QStringLiteral("/b")), FALSE, FALSE, FALSE);
+        QTRY_VERIFY_WITH_TIMEOUT(found && !shownBox(), kWaitMs);
+        watch.stop();
+
+        QVERIFY2(warning.contains(QStringLiteral("could not be written")), qPrintable(warning));
+        QVERIFY2(typedOn, qPrintable(QStringLiteral("the address box holds \"%1\"").arg(inTheBox)));
+        QVERIFY2(keptOpen, "the Enter typed for the address box closed the warning");
+        QVERIFY(!m_server.requestsFor(QStringLiteral("/news.html")).isEmpty());
+        disk.free();
+        run.end();
+    }
+
+    void heldStoreAtTheStartLetsTheWindowAnswer()
+    {
+        m_folder.emplace("ORVELLA_REGISTRY_DIR", QFile::encodeName(m_dir->path() + QStringLiteral("/registry")));
+        const QStringList session{address(QStringLiteral("/a")), address(QStringLiteral("/b"))};
+        QVERIFY(storeSession(session));
+        orv::registry::store::closeStores();
+        std::optional<orvtest::StoreHold> hold(std::in_place, m_dir->path() + QStringLiteral("/registry/HKCU.db"));
+        QVERIFY(hold->isHeld());
+
+        // Looked at between the start's tries; the test types with real keys and does not run
+        // the window's events itself, so what the window answers it answered in the wait.
+        enum class Step { Note, Typed, Menu, Done } step = Step::Note;
+        bool noteWhole = false, noteSaysWhy = false;
+        QString noteText;
+        const QString typed = QStringLiteral("typed while waiting");
+        Run run;
+        QTimer watch;
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            CMainFrame* frame = run.frame();
+            CComboBoxURL* box = GetAddressCombo();
+            switch (step) {
+            case Step::Note: {
+                QWidget* note = shownStoreWait();
+                if (!note || !frame || !box || !frame->isVisible())
+                    return;
+                if (!orvtest::shownOnScreen(note, kWaitMs) || !orvtest::shownOnScreen(frame, kWaitMs))
+                    return;
+                const auto* label = note->findChild<QLabel*>();
+                noteText = label ? label->text() : QString();
+                noteSaysWhy = noteText.contains(QStringLiteral("another program"));
+                noteWhole = label && label->height() >= label->heightForWidth(label->width())
+                            && note->rect().contains(label->geometry());
+                if (clickOnScreen(box->lineEdit()) && pressKey(QStringLiteral("ctrl+a")) && typeText(typed))
+                    step = Step::Typed;
+                break;
+            }
+            case Step::Typed:
+                if (box && box->lineEdit()->text() == typed && pressKey(QStringLiteral("alt+f")))
+                    step = Step::Menu;
+                break;
+            case Step::Menu:
+                if (menuShown() && pressKey(QStringLiteral("Escape"))) {
+                    step = Step::Done;
+                    hold->release();
+                }
+                break;
+            case Step::Done:
+                break;
+            }
+        });
+        watch.start();
+        run.start();
+        watch.stop();
+        QVERIFY(run.started);
+        QVERIFY2(noteSaysWhy, qPrintable(noteText));
+        QVERIFY2(noteWhole, "the note's text is cut off");
+        QVERIFY2(step != Step::Note, "the note did not come up");
+        QVERIFY2(step != Step::Typed, "the address box took no key while the start waited");
+        QVERIFY2(step == Step::Done, "Alt+F opened no menu while the start waited");
+        hold.reset();
+        run.end();
+    }
+
+private:
+    QString address(const QString& path) const { return m_server.url(path).toString(); }
+
+    orvtest::HttpServer m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::optional<orvtest::ScopedEnv> m_folder;
+};
+
+ORV_TEST_MAIN_X11(TestStoreTypingX11)
+#include "tst_storetyping_x11.moc"

@@ -1,0 +1,197 @@
+// A page that starts a download by itself ("your download starts in a moment": a frame of a file
+// the server sends as an attachment) while the user types an address into the address box, on a
+// real X display with a window manager and real keys at a person's pace: the Save As question
+// comes up in the middle of the typing. The whole address and the Enter typed after it go into
+// the address box; the question's file name stays as offered and nothing is saved until the user
+// answers it.
+
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+#include "X11Stacking.h"
+
+#include "frame/MainFrame.h"
+#include "navigation/ComboBoxURL.h"
+#include "settings/FrameSettings.h"
+#include "platform/os/UnaskedWindows.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+using orvtest::HttpResponse;
+
+namespace {
+
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool clickOnScreen(const QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QFileDialog* shownSaveQuestion()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QString nameIn(const QFileDialog* dialog)
+{
+    const auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    return name ? name->text() : QStringLiteral("<no name field>");
+}
+
+// Sees the Enter that reaches the address box.
+struct EnterSeen : QObject
+{
+    bool entered = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
+            entered = true;
+        return false;
+    }
+};
+
+} // namespace
+
+using mainframe_test::openTab;
+
+class TestUnaskedDownloadX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+        mainframe_test::appWithTabs();
+        QVERIFY(m_server.isListening());
+        m_server.route(QStringLiteral("/report.bin"), [](const orvtest::HttpRequest&) {
+            return HttpResponse::ok("report", "application/octet-stream")
+                .withContentDisposition("attachment; filename=\"report.bin\"");
+        });
+        m_server.setFallback([](const orvtest::HttpRequest&) {
+            return HttpResponse::ok("<html><head><link rel=\"icon\" href=\"data:,\"><title>News</title></head>"
+                                    "<body>news</body></html>");
+        });
+    }
+
+    void cleanup() { orv::os::setUnaskedKeyPauseMsForTests(0); }
+
+    void saveQuestionTakesNoKeyTypedInTheAddressBox_data()
+    {
+        QTest::addColumn<int>("keyDelayMs");
+        // Long enough that the question comes while the keys still come, on a busy machine too.
+        QTest::addColumn<QString>("path");
+        const QString news = QStringLiteral("/news-of-today-and-of-tomorrow-and-the-day-after");
+        QTest::newRow("a person's pace") << 120 << news + QStringLiteral(".html");
+        QTest::newRow("fast typing") << 20 << news.repeated(5) + QStringLiteral(".html");
+    }
+
+    void saveQuestionTakesNoKeyTypedInTheAddressBox()
+    {
+        QFETCH(int, keyDelayMs);
+        QFETCH(QString, path);
+        g_Settings = FrameSettings();
+        g_Settings.DownloadsUseDM = 0;
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        // A blank page holds the page's frame: no site the user visited matches the address
+        // typed, so no list of matches opens under the box while the user types.
+        COrvView* view = openTab(QUrl(QStringLiteral("about:blank")));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QLineEdit* address = box->lineEdit();
+        QVERIFY(clickOnScreen(address));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(run.frame) && address->hasFocus(), kWaitMs);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        // However slow the machine, the keys come faster than a person's pause.
+        orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
+
+        // A person types the address; the page starts its download once the first few letters
+        // are in.
+        const QString typed = m_server.url(path).toString();
+        QProcess typist;
+        typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(keyDelayMs), typed});
+        QVERIFY(typist.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(address->text().size() >= 4 && typed.startsWith(address->text()), kWaitMs);
+
+        EnterSeen enterInBox;
+        QApplication::focusWidget()->installEventFilter(&enterInBox);
+        QPointer<QFileDialog> question;
+        bool asked = false, whileTyping = false, openAfterEnter = false;
+        QString offeredName, offeredFolder, nameAfterTyping, addressBeforeEnter;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!asked) {
+                question = shownSaveQuestion();
+                if (!question)
+                    return;
+                asked = true;
+                whileTyping = typist.state() != QProcess::NotRunning;
+                offeredName = nameIn(question);
+                offeredFolder = question->directory().absolutePath();
+            }
+            if (typist.state() != QProcess::NotRunning)
+                return;
+            watch.stop();
+            (void)QTest::qWaitFor([&] { return address->text() == typed; }, kWaitMs);
+            addressBeforeEnter = address->text();
+            nameAfterTyping = nameIn(question);
+            if (xdotool({QStringLiteral("key"), QStringLiteral("Return")}))
+                (void)QTest::qWaitFor([&] { return enterInBox.entered || !question || !question->isVisible(); }, kWaitMs);
+            openAfterEnter = question && question->isVisible();
+            // Answered by the user in the end.
+            if (question && question->isVisible())
+                question->reject();
+        });
+        watch.start();
+        // The page's own frame brings the file.
+        view->GetBrowserApp()->ExecScript(QStringLiteral(
+            "var frame = document.createElement('iframe'); frame.style.display = 'none';"
+            "frame.src = '%1'; document.body.appendChild(frame);").arg(m_server.url(QStringLiteral("/report.bin")).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.isActive(), kWaitMs);
+        typist.waitForFinished(kWaitMs);
+
+        QVERIFY2(asked, "no Save As question came");
+        QVERIFY2(whileTyping, "the question came only after the typing: nothing was typed into it");
+        QCOMPARE(offeredName, QStringLiteral("report.bin"));
+        QCOMPARE(nameAfterTyping, offeredName);
+        QCOMPARE(addressBeforeEnter, typed);
+        QVERIFY2(openAfterEnter, "the Enter typed for the address box answered the question");
+        QVERIFY2(enterInBox.entered, "the Enter did not reach the address box");
+        // The engine goes on to the typed address once its download question is answered.
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsFor(QUrl(typed).path()).isEmpty(), "the typed address did not open", kWaitMs);
+        QVERIFY(!QFileInfo::exists(QDir(offeredFolder).filePath(offeredName)));
+    }
+
+private:
+    orvtest::HttpServer m_server;
+};
+
+ORV_TEST_MAIN_X11(TestUnaskedDownloadX11)
+#include "tst_unaskeddownload_x11.moc"

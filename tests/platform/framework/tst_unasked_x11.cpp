@@ -1,0 +1,281 @@
+// Windows that open by themselves, on a real X display with a window manager and real keys: the
+// user types in a window's edit while a timer, a message a timer posted, a worker thread or a
+// timer's window that is not modal comes up. What the user goes on typing (letters, Space, Enter)
+// stays in the edit and answers nothing; a window that is not modal does not take the keyboard;
+// once the user stops typing, a box takes the keys. A box the user's own key opens, directly or
+// through a message that key posted, takes the keys at once.
+
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+#include "X11Stacking.h"
+
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/Messages.h"
+#include "platform/framework/Wnd.h"
+#include "platform/os/UnaskedWindows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT UM_OPEN_BOX = 0x0400 + 77;
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// Typed as a person types, into whatever window has the keyboard.
+bool typeText(const QString& text)
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+bool pressKey(const QString& key)
+{
+    return xdotool({QStringLiteral("key"), key});
+}
+
+bool clickOnScreen(const QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// A window with the edit the user types in; its timer and its messages open what a row asks.
+class TypingWindow : public QWidget, public CWnd
+{
+public:
+    TypingWindow() : CWnd(this), edit(new QLineEdit(this))
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(edit);
+        resize(500, 200);
+        MapMessage(UM_OPEN_BOX, [this](WPARAM, LPARAM) {
+            if (onMessage)
+                onMessage();
+            return LRESULT(0);
+        });
+    }
+
+    void OnTimer(UINT_PTR id) override
+    {
+        KillTimer(id);
+        if (onTimer)
+            onTimer();
+    }
+
+    QLineEdit* edit;
+    std::function<void()> onTimer;
+    std::function<void()> onMessage;
+};
+
+QMessageBox* shownBox()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+enum class Opener { Timer, TimerPost, Worker, UserKey, UserKeyPost };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opener)
+
+class TestUnaskedX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+    }
+
+    void init()
+    {
+        m_window = std::make_unique<TypingWindow>();
+        m_window->show();
+        QVERIFY(orvtest::shownOnScreen(m_window.get(), kWaitMs));
+        QVERIFY(clickOnScreen(m_window->edit));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_window.get()) && m_window->edit->hasFocus(), kWaitMs);
+        // The keys typed into an unasked box are passed on for as long as the test types, however
+        // slow the machine.
+        orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
+    }
+
+    void cleanup()
+    {
+        orv::os::setUnaskedKeyPauseMsForTests(0);
+        m_window.reset();
+    }
+
+    void boxThatOpensByItselfTakesNoKeyTypedForTheEdit_data()
+    {
+        QTest::addColumn<Opener>("opener");
+        QTest::newRow("a timer's box") << Opener::Timer;
+        QTest::newRow("a box of a message a timer posted") << Opener::TimerPost;
+        QTest::newRow("a worker thread's box") << Opener::Worker;
+    }
+
+    // The user has typed the start of an address when the box comes up; the rest, a space and
+    // Enter go on into the edit, and the box stays open. Once the user stops typing, Enter
+    // answers the box.
+    void boxThatOpensByItselfTakesNoKeyTypedForTheEdit()
+    {
+        QFETCH(Opener, opener);
+        QVERIFY(typeText(QStringLiteral("http://exa")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://exa"), kWaitMs);
+        bool entered = false;
+        connect(m_window->edit, &QLineEdit::returnPressed, this, [&] { entered = true; });
+
+        int answer = 0;
+        const auto ask = [&] {
+            answer = MessageBox(m_window.get(), QStringLiteral("The settings store could not be written."), QString(),
+                                MB_OK | MB_ICONWARNING);
+        };
+        std::thread worker;
+        if (opener == Opener::Timer) {
+            m_window->onTimer = ask;
+        } else if (opener == Opener::TimerPost) {
+            m_window->onTimer = [&] { m_window->PostMessage(UM_OPEN_BOX); };
+            m_window->onMessage = ask;
+        }
+
+        bool typedOn = false, keptOpen = false, answered = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QMessageBox* box = shownBox();
+            if (!box || typedOn)
+                return;
+            typedOn = true;
+            const QPointer<QMessageBox> guard(box);
+            const auto typeOn = [&] {
+                if (!orvtest::shownOnScreen(box, kWaitMs) || !typeText(QStringLiteral("mple.org/news page"))
+                    || !pressKey(QStringLiteral("Return")) || !QTest::qWaitFor([&] { return entered; }, kWaitMs))
+                    return;
+                keptOpen = guard && guard->isVisible();
+                if (!keptOpen)
+                    return;
+                // The user stops typing: the next key is the box's.
+                orv::os::setUnaskedKeyPauseMsForTests(1);
+                if (!QTest::qWaitFor([&] { return !orv::os::holdsKeysFrom(box); }, kWaitMs)
+                    || !pressKey(QStringLiteral("Return")))
+                    return;
+                answered = QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, kWaitMs);
+            };
+            typeOn();
+            // Whatever went wrong, the test goes on to say what.
+            if (guard && guard->isVisible())
+                guard->done(QMessageBox::Cancel);
+        });
+        watch.start();
+        if (opener == Opener::Worker)
+            worker = std::thread(ask);
+        else
+            m_window->SetTimer(kTimerId, 10);
+        QTRY_VERIFY_WITH_TIMEOUT(answer != 0, kWaitMs);
+        if (worker.joinable())
+            worker.join();
+        watch.stop();
+
+        QVERIFY2(typedOn, "no box came up");
+        QCOMPARE(m_window->edit->text(), QStringLiteral("http://example.org/news page"));
+        QVERIFY2(entered, "Enter did not reach the edit");
+        QVERIFY2(keptOpen, "the Enter typed for the edit answered the box");
+        QVERIFY(answered);
+        QCOMPARE(answer, IDOK);
+    }
+
+    void boxTheUserOpensTakesTheKeysAtOnce_data()
+    {
+        QTest::addColumn<Opener>("opener");
+        QTest::newRow("the user's key") << Opener::UserKey;
+        QTest::newRow("a message the user's key posted") << Opener::UserKeyPost;
+    }
+
+    // Ctrl+B opens a box: the Enter that follows at once answers it.
+    void boxTheUserOpensTakesTheKeysAtOnce()
+    {
+        QFETCH(Opener, opener);
+        int answer = 0;
+        const auto ask = [&] { answer = MessageBox(m_window.get(), QStringLiteral("Close all tabs?"), QString(), MB_YESNO); };
+        QShortcut shortcut(QKeySequence(QStringLiteral("Ctrl+B")), m_window.get());
+        connect(&shortcut, &QShortcut::activated, this, [&] {
+            if (opener == Opener::UserKey) {
+                ask();
+                return;
+            }
+            m_window->onMessage = ask;
+            m_window->PostMessage(UM_OPEN_BOX);
+        });
+        bool pressed = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QMessageBox* box = shownBox();
+            if (!box || pressed)
+                return;
+            pressed = true;
+            if (orvtest::shownOnScreen(box, kWaitMs) && QTest::qWaitFor([&] { return orvtest::hasKeyboard(box); }, kWaitMs))
+                pressKey(QStringLiteral("Return"));
+        });
+        watch.start();
+        QVERIFY(pressKey(QStringLiteral("ctrl+b")));
+        QTRY_VERIFY_WITH_TIMEOUT(answer != 0, kWaitMs);
+        QVERIFY(pressed);
+        QCOMPARE(answer, IDYES);
+    }
+
+    // A timer shows a window that is not modal: the keyboard stays with the edit.
+    void windowThatOpensByItselfLeavesTheKeyboard()
+    {
+        QVERIFY(typeText(QStringLiteral("http://exa")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://exa"), kWaitMs);
+        QDialog window(m_window.get());
+        auto* field = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        m_window->onTimer = [&] { window.show(); };
+        m_window->SetTimer(kTimerId, 10);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), kWaitMs);
+        QVERIFY(orvtest::shownOnScreen(&window, kWaitMs));
+        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(&window, m_window.get()); }, kWaitMs));
+        QVERIFY(typeText(QStringLiteral("mple.org")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://example.org"), kWaitMs);
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(orvtest::hasKeyboard(m_window.get()));
+        // The user turns to it with a click: it takes the keys at once.
+        QVERIFY(clickOnScreen(field));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(&window), kWaitMs);
+        QVERIFY(typeText(QStringLiteral("ok")));
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("ok"), kWaitMs);
+    }
+
+private:
+    std::unique_ptr<TypingWindow> m_window;
+};
+
+ORV_TEST_MAIN_X11(TestUnaskedX11)
+#include "tst_unasked_x11.moc"
