@@ -7,6 +7,7 @@
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/WinApp.h"
+#include "platform/os/UnaskedWindows.h"
 #include "platform/toolkit/ComboBoxControl.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/ImageManager.h"
@@ -130,7 +131,7 @@ COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL b
         view->Navigate2(address);
         // The boxes show the active tab's address; a tab opened behind it shows its own once chosen.
         if (view == activeView(frame))
-            ShowChosenAddress(address);
+            ShowOpenedAddress(address);
     }
     resetSafety(view);
 
@@ -162,7 +163,7 @@ void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
     // The box shows the active tab's new page at once, in place of anything typed and not entered;
     // a load that fails would otherwise leave the typing there.
     if (CMDIFrameWnd* frame = mainFrame(); frame && frame->MDIGetActive() == pChild)
-        ShowChosenAddress(address);
+        ShowOpenedAddress(address);
 }
 
 namespace {
@@ -198,6 +199,12 @@ void SetAddressBarText(const QString& address, CWnd*)
 void ShowChosenAddress(const QString& address)
 {
     showAddress(address, true);
+}
+
+void ShowOpenedAddress(const QString& address)
+{
+    // A tab that opens by itself (a hand-over, a timer, a page) leaves what the user is typing.
+    showAddress(address, !orv::os::isUnaskedNow());
 }
 
 CComboBoxURL* GetAddressCombo()

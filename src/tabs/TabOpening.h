@@ -30,6 +30,9 @@ void NavigateInTab(CMDIChildWnd* pChild, const QString& address);
 void SetAddressBarText(const QString& address, CWnd* pFrame);
 // The same for the user's own choice of a page or a tab: it replaces the typing.
 void ShowChosenAddress(const QString& address);
+// The address of a page opened in the active tab: chosen by the user, or kept beside their typing
+// when the page opened by itself.
+void ShowOpenedAddress(const QString& address);
 
 // The address box (32776) and the Video View address box (57579) of the main frame's command
 // bars, or null.

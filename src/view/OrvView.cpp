@@ -33,6 +33,7 @@
 #include "PageThumbnail.h"
 #include "PopupWindow.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
@@ -263,7 +264,10 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
     if (!bActivate) {
         m_bActive = FALSE;
     } else if (!m_bActive) {
-        if (COrvDoc* doc = GetOrvDoc())
+        // A tab that becomes active by itself (a page's, a hand-over's) leaves the typing.
+        if (COrvDoc* doc = GetOrvDoc(); doc && orv::os::isUnaskedNow())
+            setAddressBarText(doc->GetUrl());
+        else if (doc)
             showChosenAddress(doc->GetUrl());
         CBrowserViewHost* host = BrowserViewHost();
         if (host) {
@@ -276,7 +280,8 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
         // The page takes the focus directly; no synthetic click. In a window that is not active
         // yet (start-up) this makes the page the one its activation gives the focus to. A tab a
         // page opens by itself leaves the keyboard where the user is typing.
-        if (m_pBrowser->widget() && (isVisible() || !window()->isActiveWindow()) && !orv::os::isUnaskedNow())
+        if (m_pBrowser->widget() && (isVisible() || !window()->isActiveWindow())
+            && !(orv::os::isUnaskedNow() && QApplication::focusWidget()))
             m_pBrowser->widget()->setFocus(Qt::OtherFocusReason);
         // The Navigate toolbar's layout belongs to the tab: a tab never in Video View gets its
         // address box back when it becomes active.

@@ -22,6 +22,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WinApp.h"
+#include "platform/os/UnaskedWindows.h"
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -534,6 +535,58 @@ private slots:
     // A page that moves on by itself (a meta refresh) while the user types an address: the typed
     // text stays in the box. Enter opens it; Esc, or leaving the box as it was, shows the page's
     // new address.
+    // A page opens by itself (another copy's hand-over, a timer's page) while the user types an
+    // address: in the tab shown, in a new tab that comes to the front, or in one behind it. The
+    // box keeps the typing, and Enter opens what was typed.
+    void tabOpenedByItselfKeepsTheTyping_data()
+    {
+        QTest::addColumn<bool>("reuse");
+        QTest::addColumn<bool>("activate");
+        QTest::newRow("the tab shown") << true << true;
+        QTest::newRow("a new tab in front") << false << true;
+        QTest::newRow("a new tab behind") << false << false;
+    }
+    void tabOpenedByItselfKeepsTheTyping()
+    {
+        QFETCH(bool, reuse);
+        QFETCH(bool, activate);
+        const QString first = m_server.url(QStringLiteral("/a.html")).toString();
+        const QString handed = m_server.url(QStringLiteral("/gallery.html")).toString();
+        const QString typed = m_server.url(QStringLiteral("/b.html")).toString();
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        run.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        COrvView* view = OpenUrlInTab(FALSE, first, FALSE, FALSE, TRUE);
+        QVERIFY(view);
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(first)));
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        startTyping(box, typed.left(typed.size() / 2));
+
+        COrvView* opened = nullptr;
+        {
+            // As the hand-over's handler and the frame's timers run it.
+            const orv::os::UnaskedWork unasked;
+            opened = OpenUrlInTab(reuse, handed, FALSE, FALSE, activate);
+        }
+        QVERIFY(opened);
+        QSignalSpy openedDone(opened->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(browsertest::waitForTopLevel(openedDone, QUrl(handed)));
+        QCOMPARE(box->editText(), typed.left(typed.size() / 2));
+        // The rest goes where the keyboard is: the box, or the list of matches it opened.
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), typed.mid(typed.size() / 2));
+        QCOMPARE(box->editText(), typed);
+        COrvView* shown = run.activeView();
+        QVERIFY(shown);
+        QSignalSpy shownDone(shown->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(browsertest::waitForTopLevel(shownDone, QUrl(typed)));
+        QCOMPARE(box->editText(), typed);
+    }
+
     void pageMovingOnKeepsTheTyping_data()
     {
         QTest::addColumn<QString>("then");

@@ -95,15 +95,19 @@ inline QString waitForWindow(const QString& pattern, bool dialog)
     return shown ? window : QString();
 }
 
-// Keys pressed into the window as a person presses them, once it has the keyboard.
+// Keys pressed into the window as a person presses them, once it has the keyboard. A person
+// turns to a dialog with a click in it (here in its margin, beside its controls): a dialog that
+// came up by itself passes on the keys typed without one for its first second.
 inline bool pressKeys(const QString& window, const QStringList& keys)
 {
-    return !window.isEmpty()
-        && QProcess::execute(QStringLiteral("xdotool"),
-                             QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                                         QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")}
-                                 + keys)
-        == 0;
+    if (window.isEmpty())
+        return false;
+    QStringList arguments{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window};
+    if (isDialogWindow(window))
+        arguments << QStringLiteral("mousemove") << QStringLiteral("--window") << window << QStringLiteral("3")
+                  << QStringLiteral("3") << QStringLiteral("click") << QStringLiteral("1");
+    arguments << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("200") << keys;
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
 } // namespace orvtest

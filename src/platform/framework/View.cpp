@@ -3,6 +3,10 @@
 #include "Document.h"
 #include "FrameWnd.h"
 
+#include "platform/os/UnaskedWindows.h"
+
+#include <QApplication>
+
 CView::CView(QWidget* parent) : QWidget(parent), CWnd(this)
 {
     SetStyleValue(WS_CHILD | WS_VISIBLE);
@@ -28,8 +32,12 @@ void CView::OnUpdate(CView*, LPARAM, void*)
 
 void CView::OnActivateView(BOOL bActivate, CView* pActivateView, CView*)
 {
-    if (bActivate && pActivateView == this && isVisible() && !hasFocus() && !isAncestorOf(focusWidget()))
-        setFocus(Qt::OtherFocusReason);
+    if (!bActivate || pActivateView != this || !isVisible() || hasFocus() || isAncestorOf(focusWidget()))
+        return;
+    // A view brought up by work the user did not ask for leaves the keyboard where the user has it.
+    if (orv::os::isUnaskedNow() && QApplication::focusWidget())
+        return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)

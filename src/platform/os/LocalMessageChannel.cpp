@@ -2,6 +2,7 @@
 
 #include "FileLock.h"
 #include "Processes.h"
+#include "UnaskedWindows.h"
 
 #include <QLocalSocket>
 #include <QPointer>
@@ -295,7 +296,12 @@ void LocalMessageServer::readRequest(QLocalSocket* socket)
     const QPointer<QLocalSocket> guard(socket);
     QLocalSocket* const outer = m_serving;
     m_serving = socket;
-    const LRESULT result = m_handler ? m_handler(message, wParam, payload) : 0;
+    LRESULT result = 0;
+    if (m_handler) {
+        // A hand-over comes whatever the user is doing in this program's windows.
+        const UnaskedWork unasked;
+        result = m_handler(message, wParam, payload);
+    }
     m_serving = outer;
     if (!guard)
         return;
