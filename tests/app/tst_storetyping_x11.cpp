@@ -23,6 +23,7 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "XdoInput.h"
 #include "X11Stacking.h"
 
 #include "platform/framework/Dialog.h"
@@ -48,30 +49,13 @@
 
 namespace {
 
+using orvtest::clickOnScreen;
+using orvtest::pressKey;
+using orvtest::typeText;
+using orvtest::xdo;
+
 constexpr int kWaitMs = orvtest::kSlowWorkMs;
 const QString kSection = QStringLiteral("MainFrame");
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool typeText(const QString& text)
-{
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-}
-
-bool pressKey(const QString& key)
-{
-    return xdotool({QStringLiteral("key"), key});
-}
-
-bool clickOnScreen(const QWidget* widget)
-{
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
-}
 
 CAppProfile profile()
 {

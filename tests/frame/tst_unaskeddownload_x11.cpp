@@ -10,6 +10,7 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "XdoInput.h"
 #include "X11Stacking.h"
 
 #include "frame/MainFrame.h"
@@ -31,19 +32,12 @@ using orvtest::HttpResponse;
 
 namespace {
 
+using orvtest::clickOnScreen;
+using orvtest::pressKey;
+using orvtest::typeText;
+using orvtest::xdo;
+
 constexpr int kWaitMs = orvtest::kSlowWorkMs;
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool clickOnScreen(const QWidget* widget)
-{
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
-}
 
 QFileDialog* shownSaveQuestion()
 {
@@ -127,7 +121,7 @@ private slots:
         QLineEdit* address = box->lineEdit();
         QVERIFY(clickOnScreen(address));
         QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(run.frame) && address->hasFocus(), kWaitMs);
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         // However slow the machine, the keys come faster than a person's pause.
         orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
 
@@ -162,7 +156,7 @@ private slots:
             (void)QTest::qWaitFor([&] { return address->text() == typed; }, kWaitMs);
             addressBeforeEnter = address->text();
             nameAfterTyping = nameIn(question);
-            if (xdotool({QStringLiteral("key"), QStringLiteral("Return")}))
+            if (xdo({QStringLiteral("key"), QStringLiteral("Return")}))
                 (void)QTest::qWaitFor([&] { return enterInBox.entered || !question || !question->isVisible(); }, kWaitMs);
             openAfterEnter = question && question->isVisible();
             // Answered by the user in the end.

@@ -74,13 +74,18 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
             sendOn(modal);
         return false;
     }
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+    // The keys sent on from here come back marked as sent: they go their way.
+    if ((type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || (event->response_type & 0x80))
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
     QWindow* modal = m_modalTakingKeys();
-    if (!modal || !modal->handle() || !blocks(modal, topLevelOf(key->event)))
+    if (!modal || !modal->handle())
         return false;
     const xcb_window_t modalId = xcb_window_t(modal->winId());
+    // A key that reaches the modal window itself while earlier ones wait waits behind them.
+    const bool behindHeld = !m_held.empty() && m_heldFor == modalId;
+    if (!behindHeld && !blocks(modal, topLevelOf(key->event)))
+        return false;
     if (m_heldFor != modalId)
         m_held.clear();
     m_heldFor = modalId;

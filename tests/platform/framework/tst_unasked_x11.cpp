@@ -7,6 +7,7 @@
 
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "XdoInput.h"
 #include "X11Stacking.h"
 
 #include "platform/framework/MessageBox.h"
@@ -30,32 +31,14 @@
 
 namespace {
 
+using orvtest::clickOnScreen;
+using orvtest::pressKey;
+using orvtest::typeText;
+using orvtest::xdo;
+
 constexpr int kWaitMs = orvtest::kSlowWorkMs;
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT UM_OPEN_BOX = 0x0400 + 77;
-
-bool xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-// Typed as a person types, into whatever window has the keyboard.
-bool typeText(const QString& text)
-{
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-}
-
-bool pressKey(const QString& key)
-{
-    return xdotool({QStringLiteral("key"), key});
-}
-
-bool clickOnScreen(const QWidget* widget)
-{
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
-}
 
 // A window with the edit the user types in; its timer and its messages open what a row asks.
 class TypingWindow : public QWidget, public CWnd
