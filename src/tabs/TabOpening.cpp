@@ -107,7 +107,9 @@ COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL b
         // Its message box waits until the input or command that asked is over.
         COrvView* shown = activeView(frame);
         const QPointer<QWidget> owner = shown ? static_cast<QWidget*>(shown) : frame;
-        QTimer::singleShot(0, QCoreApplication::instance(), [owner, address] { TakeFtpAddress(owner, address); });
+        // It goes with the window it is for: a window closed meanwhile takes it along.
+        QObject* context = owner ? static_cast<QObject*>(owner.data()) : QCoreApplication::instance();
+        QTimer::singleShot(0, context, [owner, address] { TakeFtpAddress(owner, address); });
         return nullptr;
     }
     if (view)

@@ -284,7 +284,8 @@ void TestOrvApp::shellCommand_data()
                           << "https://c.example/";
     QTest::newRow("shortcut without URL") << shortcutFile(QStringLiteral("empty.url"), QString()) << "";
     QTest::newRow("address") << "https://d.example/x" << "https://d.example/x";
-    QTest::newRow("other scheme") << "ftp://e.example/file.txt" << "ftp://e.example/file.txt";
+    // No tab can show it: the user is told that it cannot be fetched.
+    QTest::newRow("ftp: address") << "ftp://e.example/file.txt" << "<no tab>";
     // What New Window hands over from a blank tab.
     QTest::newRow("blank page") << "about:blank" << "about:blank";
     QTest::newRow("absolute path is an argument") << orvtest::TestEnvironment::instance()->root() + "/notes.txt"
@@ -302,10 +303,18 @@ void TestOrvApp::shellCommand()
         expected = QStringLiteral("file://") + argument;
     }
 
+    CMessageBoxResponder boxes;
     Run run({argument});
     QVERIFY(run.started);
     QCOMPARE(run.app.GetCommandLineInfo().m_strFileName, argument);
-    QCOMPARE(tabUrls(run.app), QStringList{expected});
+    if (expected == QLatin1String("<no tab>")) {
+        QCOMPARE(tabUrls(run.app), QStringList());
+        QTRY_COMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.requests().at(0).text.contains(QStringLiteral("cannot be fetched")),
+                 qPrintable(boxes.requests().at(0).text));
+    } else {
+        QCOMPARE(tabUrls(run.app), QStringList{expected});
+    }
     run.exit();
 }
 
