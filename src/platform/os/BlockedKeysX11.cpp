@@ -16,9 +16,16 @@ struct BlockedKeysX11::Held
 
 namespace {
 
+// The running application when it has a display at all (a helper process may have none).
+QGuiApplication* guiApp()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
+
 xcb_connection_t* connection()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    QGuiApplication* app = guiApp();
+    const auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
@@ -50,13 +57,13 @@ bool blocks(const QWindow* modal, const QWindow* window)
 BlockedKeysX11::BlockedKeysX11(std::function<QWindow*()> modalTakingKeys) : m_modalTakingKeys(std::move(modalTakingKeys))
 {
     if (connection())
-        qGuiApp->installNativeEventFilter(this);
+        guiApp()->installNativeEventFilter(this);
 }
 
 BlockedKeysX11::~BlockedKeysX11()
 {
-    if (qGuiApp)
-        qGuiApp->removeNativeEventFilter(this);
+    if (QGuiApplication* app = guiApp())
+        app->removeNativeEventFilter(this);
 }
 
 bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
