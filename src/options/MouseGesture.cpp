@@ -1,6 +1,7 @@
 #include "MouseGesture.h"
 
 #include "platform/framework/Messages.h"
+#include "platform/os/WatchedObjects.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -61,7 +62,7 @@ public:
     {
         // Only the first, spontaneous delivery to a widget: the copies Qt sends to parents of a
         // widget that ignored the event are not new input.
-        if (!event->spontaneous() || !watched->isWidgetType())
+        if (!event->spontaneous() || !orv::os::WatchedWidget(watched))
             return false;
         UINT message = 0;
         QPoint point;

@@ -2,6 +2,7 @@
 
 #include "ThemeLoader.h"
 #include "platform/framework/StringTable.h"
+#include "platform/os/WatchedObjects.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -261,7 +262,7 @@ bool CDropWnd::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseButtonPress) {
         // A click outside the drop-down closes it.
-        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* widget = orv::os::WatchedWidget(watched);
         if (widget && widget->window() != this)
             ::PostMessage(m_pCombo, WM_ADVCOMBO_CLOSE);
     }

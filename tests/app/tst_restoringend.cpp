@@ -65,6 +65,16 @@ namespace {
 
 constexpr int kTabs = 20;
 constexpr int kWaitMs = 120000;
+
+// What a failed end printed: a sanitizer's report from its first line, else the last lines.
+QByteArray endOfRun(const QByteArray& output)
+{
+    for (const char* mark : {"runtime error", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer"}) {
+        if (const qsizetype at = output.indexOf(mark); at >= 0)
+            return output.mid(qMax<qsizetype>(0, output.lastIndexOf('\n', at) + 1), 4000);
+    }
+    return output.right(3000);
+}
 const QString kSection = QStringLiteral("MainFrame");
 
 QByteArray picture(int number)
@@ -298,7 +308,7 @@ void TestRestoringEnd::endWhileRestoring()
     const QByteArray status = (process.exitStatus() == QProcess::NormalExit ? "exit " : "signal ")
         + QByteArray::number(process.exitCode());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-             (status + '\n' + output.right(3000)).constData());
+             (status + '\n' + endOfRun(output)).constData());
     const Stored after = stored();
     QVERIFY2(missingTabs(after.addresses).isEmpty(), qPrintable(after.addresses));
 }

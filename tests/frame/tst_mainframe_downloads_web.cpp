@@ -34,6 +34,7 @@
 #include "platform/webcontrol/WebProfile.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/Launcher.h"
+#include "platform/os/WatchedObjects.h"
 
 #include <QApplication>
 #include <atomic>
@@ -82,8 +83,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            if (auto* transfer = dynamic_cast<CHttpDownloadDlg*>(watched))
+        // Only widgets are asked what they are: the web engine's own objects carry no type information.
+        if (QWidget* widget = event->type() == QEvent::Show ? orv::os::WatchedWidget(watched) : nullptr)
+            if (auto* transfer = dynamic_cast<CHttpDownloadDlg*>(widget))
                 owner = transfer->parentWidget();
         return false;
     }

@@ -22,6 +22,7 @@
 
 #include "platform/framework/WindowMessages.h"
 #include "platform/toolkit/TabWorkspace.h"
+#include "platform/os/WatchedObjects.h"
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QHelpEvent>
@@ -75,11 +76,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // Told by the title: the filter sees the web engine's objects too, which are asked nothing more.
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && widget->windowTitle() == QLatin1String("Tab Browser"))
-                ++count;
-        }
+        if (QWidget* widget = event->type() == QEvent::Show ? orv::os::WatchedWidget(watched) : nullptr;
+            widget && widget->isWindow() && widget->windowTitle() == QLatin1String("Tab Browser"))
+            ++count;
         return false;
     }
 };

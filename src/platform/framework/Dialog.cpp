@@ -2,6 +2,8 @@
 
 #include "SafeOwner.h"
 
+#include "platform/os/WatchedObjects.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -24,10 +26,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::WindowActivate || !watched->isWidgetType())
-            return false;
-        auto* window = static_cast<QWidget*>(watched);
-        if (!window->isWindow() || !m_dialog || window == m_dialog || QApplication::activeModalWidget() != m_dialog
+        QWidget* window = event->type() == QEvent::WindowActivate ? orv::os::WatchedWidget(watched) : nullptr;
+        if (!window || !window->isWindow() || !m_dialog || window == m_dialog || QApplication::activeModalWidget() != m_dialog
             || !blocks(window))
             return false;
         QTimer::singleShot(0, m_dialog, [dialog = m_dialog] {

@@ -10,6 +10,7 @@
 #include "CommandIds.h"
 #include "CmdUI.h"
 
+#include "platform/os/WatchedObjects.h"
 #include "platform/registry/Registry.h"
 
 #include <QApplication>
@@ -144,8 +145,8 @@ private:
     // Told by the object's meta-object, which Qt reads: the filter also sees the web engine's own
     // objects (the page's item), whose library is built without the type information that the
     // sanitizers check every call on an object against, so nothing here calls one of them.
-    static bool isWidget(QObject* object) { return QWidget::staticMetaObject.cast(object) != nullptr; }
-    static bool isWindow(QObject* object) { return QWindow::staticMetaObject.cast(object) != nullptr; }
+    static bool isWidget(QObject* object) { return orv::os::WatchedWidget(object) != nullptr; }
+    static bool isWindow(QObject* object) { return orv::os::WatchedWindow(object) != nullptr; }
 
     bool preTranslate(QObject* watched, QEvent* e)
     {

@@ -77,29 +77,42 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
         const xcb_window_t shown = type == XCB_EXPOSE ? reinterpret_cast<const xcb_expose_event_t*>(event)->window
                                                       : reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
         QWindow* modal = m_modalTakingKeys();
-        if (!m_held.empty() && shown == m_heldFor && modal && modal->handle() && modal->winId() == shown)
+        if (!m_held.empty() && m_inFlight == 0 && shown == m_heldFor && modal && modal->handle()
+            && modal->winId() == shown)
             sendOn(modal);
         return false;
     }
-    // The keys sent on from here come back marked as sent: they go their way.
-    if ((type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || (event->response_type & 0x80))
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+    // The keys sent on from here come back marked as sent: they go their way, and the keys held
+    // behind them follow once the last is back.
+    if (event->response_type & 0x80) {
+        if (m_inFlight > 0 && key->event == m_heldFor && --m_inFlight == 0 && !m_held.empty()) {
+            QWindow* modal = m_modalTakingKeys();
+            if (modal && modal->handle() && modal->winId() == m_heldFor)
+                sendOn(modal);
+        }
+        return false;
+    }
     QWindow* modal = m_modalTakingKeys();
     if (!modal || !modal->handle())
         return false;
     const xcb_window_t modalId = xcb_window_t(modal->winId());
-    // A key that reaches the modal window itself while earlier ones wait waits behind them.
-    const bool behindHeld = !m_held.empty() && m_heldFor == modalId;
+    // A key that reaches the modal window itself while earlier ones wait, held or on their way,
+    // waits behind them.
+    const bool behindHeld = (!m_held.empty() || m_inFlight > 0) && m_heldFor == modalId;
     if (!behindHeld && !blocks(modal, topLevelOf(key->event)))
         return false;
-    if (m_heldFor != modalId)
+    if (m_heldFor != modalId) {
         m_held.clear();
+        m_inFlight = 0;
+    }
     m_heldFor = modalId;
     Held held{};
     std::memcpy(&held.event, key, sizeof held.event);
     m_held.push_back(held);
-    if (modal->isExposed())
+    if (modal->isExposed() && m_inFlight == 0)
         sendOn(modal);
     return true;
 }
@@ -118,6 +131,7 @@ void BlockedKeysX11::sendOn(QWindow* modal)
         held.event.child = XCB_NONE;
         xcb_send_event(x, 0, modalId, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&held.event));
     }
+    m_inFlight += m_held.size();
     m_held.clear();
     xcb_flush(x);
 }

@@ -8,6 +8,7 @@
 
 #include <QAbstractNativeEventFilter>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -31,9 +32,13 @@ private:
     void sendOn(QWindow* modal);
 
     std::function<QWindow*()> m_modalTakingKeys;
-    // Keys that came before the modal window was on the screen, oldest first.
+    // Keys that came before the modal window was on the screen, or behind keys sent on that have
+    // not come back yet, oldest first.
     std::vector<Held> m_held;
     unsigned m_heldFor = 0;
+    // Keys sent on that have not come back: a key the X server gives the modal window meanwhile
+    // would overtake them.
+    std::size_t m_inFlight = 0;
 };
 
 } // namespace orv::os

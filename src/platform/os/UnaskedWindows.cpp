@@ -1,6 +1,7 @@
 #include "UnaskedWindows.h"
 
 #include "BlockedKeysX11.h"
+#include "WatchedObjects.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,18 +128,22 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Show:
-            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-                onShow(static_cast<QWidget*>(watched));
+            if (QWidget* widget = WatchedWidget(watched); widget && widget->isWindow())
+                onShow(widget);
             return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-            return !m_guards.isEmpty() && watched->isWidgetType()
-                && passOn(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+        {
+            if (m_guards.isEmpty())
+                return false;
+            QWidget* widget = WatchedWidget(watched);
+            return widget && passOn(widget, static_cast<QKeyEvent*>(event));
+        }
         case QEvent::MouseButtonPress:
             // The user turned to the window: from now on the keys are its own.
-            if (!m_guards.isEmpty() && watched->isWidgetType())
-                release(static_cast<QWidget*>(watched)->window());
+            if (QWidget* widget = m_guards.isEmpty() ? nullptr : WatchedWidget(watched))
+                release(widget->window());
             return false;
         default:
             return false;
