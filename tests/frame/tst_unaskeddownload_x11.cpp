@@ -1,9 +1,9 @@
 // A page that starts a download by itself ("your download starts in a moment": a frame of a file
 // the server sends as an attachment) while the user types an address into the address box, on a
 // real X display with a window manager and real keys at a person's pace: the Save As question
-// comes up in the middle of the typing. The whole address and the Enter typed after it go into
-// the address box; the question's file name stays as offered and nothing is saved until the user
-// answers it.
+// comes up in the middle of the typing, also while the list of matches is open under the box. The
+// whole address and the Enter typed after it go into the address box; the question's file name
+// stays as offered and nothing is saved until the user answers it.
 
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
@@ -19,6 +19,7 @@
 #include "platform/os/UnaskedWindows.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -99,21 +100,26 @@ private slots:
         QTest::addColumn<int>("keyDelayMs");
         // Long enough that the question comes while the keys still come, on a busy machine too.
         QTest::addColumn<QString>("path");
+        // The address was typed before, so the list of matches is open under the box.
+        QTest::addColumn<bool>("typedBefore");
         const QString news = QStringLiteral("/news-of-today-and-of-tomorrow-and-the-day-after");
-        QTest::newRow("a person's pace") << 120 << news + QStringLiteral(".html");
-        QTest::newRow("fast typing") << 20 << news.repeated(5) + QStringLiteral(".html");
+        QTest::newRow("a person's pace") << 120 << news + QStringLiteral(".html") << false;
+        QTest::newRow("fast typing") << 20 << news.repeated(5) + QStringLiteral(".html") << false;
+        QTest::newRow("a person's pace, list open") << 120 << news + QStringLiteral(".html") << true;
+        QTest::newRow("fast typing, list open") << 20 << news.repeated(5) + QStringLiteral(".html") << true;
     }
 
     void saveQuestionTakesNoKeyTypedInTheAddressBox()
     {
         QFETCH(int, keyDelayMs);
         QFETCH(QString, path);
+        QFETCH(bool, typedBefore);
         g_Settings = FrameSettings();
         g_Settings.DownloadsUseDM = 0;
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
-        // A blank page holds the page's frame: no site the user visited matches the address
-        // typed, so no list of matches opens under the box while the user types.
+        // A blank page holds the page's frame. Unless the address was typed before, no site the
+        // user visited matches it, so no list of matches opens under the box while the user types.
         COrvView* view = openTab(QUrl(QStringLiteral("about:blank")));
         QVERIFY(view);
         CComboBoxURL* box = GetAddressCombo();
@@ -122,19 +128,33 @@ private slots:
         QVERIFY(clickOnScreen(address));
         QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(run.frame) && address->hasFocus(), kWaitMs);
         QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        const QString typed = m_server.url(path).toString();
+        if (typedBefore) {
+            // Typed and opened once before: the box lists it as soon as the typing matches.
+            QVERIFY(typeText(typed, 20));
+            QTRY_COMPARE_WITH_TIMEOUT(address->text(), typed, kWaitMs);
+            QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+            QVERIFY(pressKey(QStringLiteral("Return")));
+            QVERIFY(browsertest::waitForTopLevel(done));
+            m_server.clearRequests();
+            QVERIFY(clickOnScreen(address));
+            QTRY_VERIFY_WITH_TIMEOUT(address->hasFocus(), kWaitMs);
+            QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        }
         // However slow the machine, the keys come faster than a person's pause.
         orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
 
         // A person types the address; the page starts its download once the first few letters
         // are in.
-        const QString typed = m_server.url(path).toString();
         QProcess typist;
         typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(keyDelayMs), typed});
         QVERIFY(typist.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(address->text().size() >= 4 && typed.startsWith(address->text()), kWaitMs);
 
+        // The Enter goes to the edit field, or to the list of matches while that is open.
         EnterSeen enterInBox;
         QApplication::focusWidget()->installEventFilter(&enterInBox);
+        box->comboBox()->view()->installEventFilter(&enterInBox);
         QPointer<QFileDialog> question;
         bool asked = false, whileTyping = false, openAfterEnter = false;
         QString offeredName, offeredFolder, nameAfterTyping, addressBeforeEnter;

@@ -31,9 +31,12 @@ xcb_connection_t* connection()
 
 QWindow* topLevelOf(xcb_window_t id)
 {
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->handle() && window->winId() == id)
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && window->winId() == id) {
+            while (window->parent())
+                window = window->parent();
             return window;
+        }
     }
     return nullptr;
 }
@@ -50,6 +53,15 @@ bool blocks(const QWindow* modal, const QWindow* window)
             return true;
     }
     return false;
+}
+
+// Whether Qt drops a key the X server gave this window while the modal window takes the keys: a
+// window the modal one blocks, or one already gone from the screen or from Qt (the list of matches
+// closed as the modal window showed, whose grab of the keyboard was still on).
+bool dropped(const QWindow* modal, xcb_window_t id)
+{
+    const QWindow* window = topLevelOf(id);
+    return !window || !window->isVisible() || blocks(modal, window);
 }
 
 } // namespace
@@ -102,7 +114,7 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
     // A key that reaches the modal window itself while earlier ones wait, held or on their way,
     // waits behind them.
     const bool behindHeld = (!m_held.empty() || m_inFlight > 0) && m_heldFor == modalId;
-    if (!behindHeld && !blocks(modal, topLevelOf(key->event)))
+    if (!behindHeld && !dropped(modal, key->event))
         return false;
     if (m_heldFor != modalId) {
         m_held.clear();

@@ -2,7 +2,8 @@
 
 // Keys the X server gives a window that a modal window opened by itself now blocks. Until the
 // window manager gives the keyboard to the new window, the user's keys still go to the window
-// they were typing in, where Qt drops them as that window is blocked. Such keys are sent on to
+// they were typing in, where Qt drops them as that window is blocked; or to a pop-up (a list of
+// matches) that closed as the modal window showed. Such keys are sent on to
 // the modal window instead, which is given the keyboard: it passes them on to where they were
 // going (platform/os/UnaskedWindows.h). Nothing happens on other platforms.
 
