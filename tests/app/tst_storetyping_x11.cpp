@@ -33,6 +33,7 @@
 #include "platform/registry/AppProfile.h"
 #include "platform/registry/RegistryStore.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -195,10 +196,20 @@ private slots:
         m_dir.reset();
     }
 
+    void fullDiskWarningTakesNoKeyTypedInTheAddressBox_data()
+    {
+        // The address was typed and opened before: its list of matches is open while the user
+        // types it again.
+        QTest::addColumn<bool>("typedBefore");
+        QTest::newRow("new address") << false;
+        QTest::newRow("address typed before") << true;
+    }
+
     // The disk fills; a tab opened then cannot be written, and the store's timer tells it while
     // the user types an address.
     void fullDiskWarningTakesNoKeyTypedInTheAddressBox()
     {
+        QFETCH(bool, typedBefore);
         orvtest::FullDisk disk(orvtest::FullDisk::Kind::Tmpfs, m_dir->path() + QStringLiteral("/disk"));
         if (!disk.isReady())
             QSKIP(qPrintable(disk.errorString()));
@@ -220,12 +231,21 @@ private slots:
 
         const QString typed = address(QStringLiteral("/news.html"));
         const int firstPart = int(typed.indexOf(QLatin1String("/news")));
+        if (typedBefore) {
+            QVERIFY(typeText(typed) && pressKey(QStringLiteral("Return")));
+            // The page is in (its title is the window's) before the user types again.
+            QTRY_VERIFY_WITH_TIMEOUT(run.frame()->windowTitle().startsWith(QStringLiteral("page")), kWaitMs);
+            m_server.clearRequests();
+            QVERIFY(clickOnScreen(edit) && pressKey(QStringLiteral("ctrl+a")));
+        }
         QVERIFY(typeText(typed.left(firstPart)));
         QTRY_COMPARE_WITH_TIMEOUT(edit->text(), typed.left(firstPart), kWaitMs);
+        if (typedBefore)
+            QTRY_VERIFY_WITH_TIMEOUT(box->comboBox()->view()->isVisible(), kWaitMs);
 
         QVERIFY(emptyTheLog(registry + QStringLiteral("/HKCU.db")));
         QVERIFY(disk.fill());
-        bool found = false, typedOn = false, keptOpen = false;
+        bool found = false, typedOn = false, keptOpen = false, listOverTheWarning = false;
         QString warning;
         QString inTheBox;
         QTimer watch;
@@ -240,6 +260,8 @@ private slots:
             typedOn = orvtest::shownOnScreen(shown, kWaitMs) && typeText(typed.mid(firstPart))
                       && QTest::qWaitFor([&] { return edit->text() == typed; }, kWaitMs);
             inTheBox = edit->text();
+            // The list would take the keys from the warning, which passes them on to the box.
+            listOverTheWarning = box->comboBox()->view()->isVisible();
             if (typedOn && pressKey(QStringLiteral("Return")))
                 (void)QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/news.html")).isEmpty(); }, kWaitMs);
             keptOpen = guard && guard->isVisible();
@@ -253,6 +275,7 @@ private slots:
 
         QVERIFY2(warning.contains(QStringLiteral("could not be written")), qPrintable(warning));
         QVERIFY2(typedOn, qPrintable(QStringLiteral("the address box holds \"%1\"").arg(inTheBox)));
+        QVERIFY2(!listOverTheWarning, "the list of matches opened over the warning");
         QVERIFY2(keptOpen, "the Enter typed for the address box closed the warning");
         QVERIFY(!m_server.requestsFor(QStringLiteral("/news.html")).isEmpty());
         disk.free();

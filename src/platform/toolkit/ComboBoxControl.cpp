@@ -4,6 +4,7 @@
 #include "ImageManager.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QKeyEvent>
@@ -74,6 +75,10 @@ public:
     void showPopup() override { m_control->dropButtonPressed(); }
     void openList()
     {
+        // A modal window over this one takes the keys meanwhile (one that came up by itself
+        // passes the typing on to here): a list opened now would take them from it.
+        if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != window())
+            return;
         QComboBox::showPopup();
         // Nothing is highlighted until the user moves to an entry: Enter then runs the text as
         // typed, not the entry the list happens to start on.
