@@ -633,6 +633,65 @@ private slots:
         QCOMPARE(g_Settings.Theme, 0);
     }
 
+    // On the newest page of a tab Forward is greyed, but its arrow still lists the tab's
+    // history, the current page ticked, and a pick goes back; the greyed part does nothing.
+    void forwardArrowListsTheHistoryWhileForwardIsGreyed()
+    {
+        Run run;
+        QVERIFY(run.created);
+        COrvView* view = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        QSignalSpy done(&browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        view->Navigate2(m_server.url(QStringLiteral("/b.html")).toString());
+        QVERIFY(browsertest::waitForTopLevel(done, m_server.url(QStringLiteral("/b.html"))));
+        QTRY_COMPARE(view->m_history.count(), 2);
+
+        orv::toolkit::Control* forward = run.frame->m_pNavigateBar->findControl(140);
+        QVERIFY(forward);
+        auto* button = qobject_cast<QToolButton*>(forward->widget());
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible());
+        // The idle step brings the bars' buttons up to date.
+        run.frame->OnIdleUpdateCmdUI();
+        QVERIFY(!forward->isEnabled());
+
+        // The greyed part left of the arrow.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+        QCOMPARE(browser.LocationURL(), m_server.url(QStringLiteral("/b.html")).toString());
+
+        QStringList listed;
+        QAction* first = nullptr;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            reader.stop();
+            for (QAction* action : menu->actions()) {
+                if (!action->isVisible() || action->isSeparator())
+                    continue;
+                listed << action->text() + (action->isChecked() ? QStringLiteral(" (ticked)") : QString());
+                if (!first)
+                    first = action;
+            }
+            if (first && first->isEnabled())
+                menu->setActiveAction(first);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        reader.start(10);
+        // The arrow, at the button's right edge.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+        QTRY_VERIFY(!listed.isEmpty());
+        reader.stop();
+        QCOMPARE(listed, (QStringList{m_server.url(QStringLiteral("/a.html")).toString(),
+                                      m_server.url(QStringLiteral("/b.html")).toString() + QStringLiteral(" (ticked)")}));
+        QVERIFY(browsertest::waitForTopLevel(done, m_server.url(QStringLiteral("/a.html"))));
+        QTRY_COMPARE(view->m_history.m_nHistoryPos, 0);
+        run.frame->OnIdleUpdateCmdUI();
+        QVERIFY(forward->isEnabled());
+    }
+
     // A command with nothing to show: the privacy report, from the menu and from the status
     // bar's button, tells the user why there is none.
     void commandsWithNothingToShowSaySo()

@@ -124,6 +124,9 @@ Control::Control(ControlType type, int id, QObject* parent)
     m_action->setMenuRole(QAction::NoRole);
     if (type == ControlType::Button || type == ControlType::SplitButtonPopup) {
         connect(m_action, &QAction::triggered, this, [this] {
+            // A split button stays pressable for its arrow while its command is off.
+            if (!m_action->isEnabled())
+                return;
             // The command's update handler owns the check state, not the click.
             if (m_action->isCheckable())
                 m_action->setChecked(!m_action->isChecked());
@@ -476,6 +479,29 @@ void Control::applyToolButton()
         button->setPopupMode(QToolButton::MenuButtonPopup);
     if (m_width > 0)
         button->setFixedWidth(m_width);
+    if (m_type == ControlType::SplitButtonPopup) {
+        // The button follows its action after every change of it; the arrow is set right after.
+        connect(m_action, &QAction::changed, this, &Control::keepSplitArrowUsable, Qt::UniqueConnection);
+        keepSplitArrowUsable();
+    }
+}
+
+void Control::keepSplitArrowUsable()
+{
+    auto* button = qobject_cast<QToolButton*>(widget());
+    if (!button)
+        return;
+    // What the arrow lists (a tab's history, the videos of the page) is there also while the
+    // command beside it is off: the button stays usable for the arrow, its command part is drawn
+    // greyed and a click on it does nothing.
+    const bool commandOff = !m_action->isEnabled();
+    const bool arrowHasEntries = m_popup && m_popup->controlCount() > 0;
+    button->setEnabled(!commandOff || arrowHasEntries);
+    if (commandOff && arrowHasEntries) {
+        const QIcon shown = m_action->icon();
+        if (!shown.isNull())
+            button->setIcon(QIcon(shown.pixmap(button->iconSize(), button->devicePixelRatioF(), QIcon::Disabled)));
+    }
 }
 
 } // namespace orv::toolkit

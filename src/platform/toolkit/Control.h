@@ -175,6 +175,7 @@ private:
     void onHovered();
     void refreshIcon();
     void applyToolButton();
+    void keepSplitArrowUsable();
     void applyBoxWidth();
     void applyStretch();
     void updateVisibility();

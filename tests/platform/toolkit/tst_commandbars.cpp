@@ -86,6 +86,7 @@ private slots:
     void controlFactoryChangesOrMakesControls();
     void hiddenControlsAreNotShown();
     void executingAButtonSendsItsCommand();
+    void splitArrowOpensWhileItsCommandIsOff();
     void notifyHandlerTakesTheExecute();
     void comboEnterAndDropButtonNotify();
     void closedComboKeysOnlyChoose_data();
@@ -280,6 +281,52 @@ void TestCommandBars::executingAButtonSendsItsCommand()
     back->setEnabled(false);
     QTest::mouseClick(back->widget(), Qt::LeftButton);
     QCOMPARE(executed.size(), 2);
+}
+
+// A split button's arrow opens what its popup holds also while its command is off (Forward on
+// the newest page still lists the tab's history); its command part then does nothing. With an
+// empty popup the whole button is off.
+void TestCommandBars::splitArrowOpensWhileItsCommandIsOff()
+{
+    Frame frame;
+    QSignalSpy executed(frame.bars, &CommandBars::commandExecuted);
+    frame.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame.window));
+    Control* forward = frame.navigate->findControl(140);
+    forward->popupBar()->addControl(ControlType::Button, 33001, "http://a.example/");
+    auto* button = qobject_cast<QToolButton*>(forward->widget());
+    QVERIFY(button);
+
+    forward->action()->setEnabled(false); // as command update does
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+    QCOMPARE(executed.size(), 0);
+
+    QStringList listed;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        reader.stop();
+        for (QAction* action : menu->actions())
+            listed << action->text();
+        menu->close();
+    });
+    reader.start(10);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
+    QTRY_COMPARE(listed, QStringList{QStringLiteral("http://a.example/")});
+    reader.stop();
+
+    // On again: the click runs the command.
+    forward->action()->setEnabled(true);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+    QCOMPARE(executed.size(), 1);
+
+    // Nothing to list: off as a whole.
+    forward->popupBar()->removeAll();
+    forward->action()->setEnabled(false);
+    QVERIFY(!button->isEnabled());
 }
 
 void TestCommandBars::notifyHandlerTakesTheExecute()
