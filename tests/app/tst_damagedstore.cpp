@@ -13,6 +13,7 @@
 #include "HttpServer.h"
 #include "ScopedEnv.h"
 #include "StoreHold.h"
+#include "StoreStates.h"
 #include "StoredSessions.h"
 #include "SupportFileFixture.h"
 #include "AppRunFixture.h"
@@ -63,7 +64,6 @@ private:
     // The store from now on in this folder (on a disk of the test's own).
     void useFolder(const QString& path);
     // A session of these addresses that the next start resumes, past the first run.
-    static bool storeSession(const QStringList& addresses);
     QString address(const QString& path) const { return m_server.url(path).toString(); }
 
     orvtest::HttpServer m_server;
@@ -121,17 +121,10 @@ struct Run : orvtest::AppRun
 {
     Run()
     {
-        boxes.setAnswerFunction([](const MessageBoxRequest& request) {
+        boxes->setAnswerFunction([](const MessageBoxRequest& request) {
             return (request.type & MB_TYPEMASK) == MB_OKCANCEL ? IDOK : MessageBoxDefaultResult(request.type);
         });
         start();
-    }
-    void close()
-    {
-        g_Settings.ConfirmExit = 0;
-        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
-            app.m_pMainWnd->SendMessage(WM_CLOSE);
-        end();
     }
 };
 
@@ -231,11 +224,11 @@ void TestDamagedStore::damagedPageKeepsTheReadableSession()
         // Told once, with where the damaged file is now.
         const QStringList aside = QDir(folder()).entryList({QStringLiteral("HKCU-damaged-*.db")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(run.boxes.count(), 1);
-        QVERIFY2(run.boxes.last().text.contains(folder() + u'/' + aside.first()), qPrintable(run.boxes.last().text));
+        QCOMPARE(run.boxes->count(), 1);
+        QVERIFY2(run.boxes->last().text.contains(folder() + u'/' + aside.first()), qPrintable(run.boxes->last().text));
         QCOMPARE(hivetest::readFile(folder() + u'/' + aside.first()), damaged);
         run.close();
-        QCOMPARE(run.boxes.count(), 1);
+        QCOMPARE(run.boxes->count(), 1);
     }
 
     // After the close: the session as it was, every value that read before still reads.
@@ -249,7 +242,7 @@ void TestDamagedStore::damagedPageKeepsTheReadableSession()
     // The next start finds a sound store and says nothing.
     Run again;
     QVERIFY(again.started);
-    QCOMPARE(again.boxes.count(), 0);
+    QCOMPARE(again.boxes->count(), 0);
     QCOMPARE(tabUrls(again.frame()), (QStringList{a, b}));
     again.close();
 }
@@ -261,16 +254,16 @@ void TestDamagedStore::unwritableStoreIsToldOnce()
     {
         Run run;
         QVERIFY(run.started);
-        QCOMPARE(run.boxes.count(), 1);
-        QVERIFY2(run.boxes.last().text.contains(QStringLiteral("cannot be written")), qPrintable(run.boxes.last().text));
-        QVERIFY(run.boxes.last().text.contains(folder()));
+        QCOMPARE(run.boxes->count(), 1);
+        QVERIFY2(run.boxes->last().text.contains(QStringLiteral("cannot be written")), qPrintable(run.boxes->last().text));
+        QVERIFY(run.boxes->last().text.contains(folder()));
         run.close();
-        QCOMPARE(run.boxes.count(), 1);
+        QCOMPARE(run.boxes->count(), 1);
     }
     // The same process starting again is not told again.
     Run again;
     QVERIFY(again.started);
-    QCOMPARE(again.boxes.count(), 0);
+    QCOMPARE(again.boxes->count(), 0);
     again.close();
 }
 
@@ -315,20 +308,6 @@ OnDisk onDisk(const QString& file)
     return found;
 }
 
-// The store's write-ahead log folded into the file and emptied, as a checkpoint of any
-// connection may do at any time: the next change needs room on the disk.
-bool emptyTheLog(const QString& file)
-{
-    sqlite3* db = nullptr;
-    bool emptied = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    if (emptied) {
-        sqlite3_busy_timeout(db, 30000);
-        emptied = sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    sqlite3_close(db);
-    return emptied && QFileInfo(file + QStringLiteral("-wal")).size() == 0;
-}
-
 // The window of a wait for the store, when one shows: its text.
 QString storeWaitShown()
 {
@@ -359,16 +338,6 @@ void TestDamagedStore::useFolder(const QString& path)
     m_folder.emplace("ORVELLA_REGISTRY_DIR", QFile::encodeName(path));
 }
 
-bool TestDamagedStore::storeSession(const QStringList& addresses)
-{
-    const CAppProfile p = profile();
-    return p.WriteProfileInt(kSection, QStringLiteral("Startup"), 2)
-        && p.WriteProfileString(kSection, QStringLiteral("bFirstRun"), GetFirstRunVersion())
-        && p.WriteProfileString(kSection, QStringLiteral("LastVisited"), addresses.join(u';') + u';')
-        && p.WriteProfileString(kSection, QStringLiteral("LastVisitedState"), QStringLiteral("0;").repeated(int(addresses.size())))
-        && p.WriteProfileInt(kSection, QStringLiteral("LastVisitedActive"), 0);
-}
-
 void TestDamagedStore::startOnAFullDiskResumesAsStored_data()
 {
     QTest::addColumn<orvtest::FullDisk::Kind>("kind");
@@ -393,7 +362,7 @@ void TestDamagedStore::startOnAFullDiskResumesAsStored()
         QSKIP(qPrintable(disk.errorString()));
     useFolder(disk.folder() + QStringLiteral("/registry"));
     const QStringList session{address(QStringLiteral("/a")), address(QStringLiteral("/b"))};
-    QVERIFY(storeSession(session));
+    QVERIFY(apptest::storeSession(session));
     QByteArray crashedFile;
     QByteArray crashedLog;
     QByteArray crashedIndex;
@@ -426,14 +395,14 @@ void TestDamagedStore::startOnAFullDiskResumesAsStored()
         QCOMPARE(tabUrls(run.frame()), session);
         QCOMPARE(g_Settings.bFirstRun, GetFirstRunVersion());
         // A store whose index is whole opens for writing: its first refused change is told.
-        QTRY_COMPARE_WITH_TIMEOUT(run.boxes.count(), 1, kStoreWaitMs);
-        const QString told = run.boxes.last().text;
+        QTRY_COMPARE_WITH_TIMEOUT(run.boxes->count(), 1, kStoreWaitMs);
+        const QString told = run.boxes->last().text;
         QVERIFY2(told.contains(hiveFile()) && told.contains(QStringLiteral("be written")), qPrintable(told));
         if (kind == orvtest::FullDisk::Kind::Tmpfs)
             QVERIFY2(told.contains(QStringLiteral("the disk is full")), qPrintable(told));
         openTab(address(QStringLiteral("/c")));
         run.close();
-        QCOMPARE(run.boxes.count(), 1);
+        QCOMPARE(run.boxes->count(), 1);
     }
     disk.free();
     if (!leftByACrash)
@@ -456,18 +425,18 @@ void TestDamagedStore::diskFillingWhileRunningIsToldOnceAndWrittenLater()
     const QString a = address(QStringLiteral("/a"));
     const QString b = address(QStringLiteral("/b"));
     const QString c = address(QStringLiteral("/c"));
-    QVERIFY(storeSession({a}));
+    QVERIFY(apptest::storeSession({a}));
     orv::registry::store::closeStores();
     {
         Run run;
         QVERIFY(run.started);
         QCOMPARE(tabUrls(run.frame()), QStringList{a});
         QTRY_COMPARE_WITH_TIMEOUT(onDisk(hiveFile()).copies, QStringList{a + u';'}, kStoreWaitMs);
-        QVERIFY(emptyTheLog(hiveFile()));
+        QVERIFY(apptest::emptyTheLog(hiveFile()));
         QVERIFY(disk.fill());
         openTab(b);
-        QTRY_COMPARE_WITH_TIMEOUT(run.boxes.count(), 1, kStoreWaitMs);
-        const QString told = run.boxes.last().text;
+        QTRY_COMPARE_WITH_TIMEOUT(run.boxes->count(), 1, kStoreWaitMs);
+        const QString told = run.boxes->last().text;
         QVERIFY2(told.contains(hiveFile()) && told.contains(QStringLiteral("could not be written")), qPrintable(told));
         QCOMPARE(onDisk(hiveFile()).times(b), 0);
         openTab(c);
@@ -475,15 +444,15 @@ void TestDamagedStore::diskFillingWhileRunningIsToldOnceAndWrittenLater()
 
         disk.free();
         QTRY_COMPARE_WITH_TIMEOUT(onDisk(hiveFile()).copies, QStringList{a + u';' + b + u';' + c + u';'}, kStoreWaitMs);
-        QCOMPARE(run.boxes.count(), 1);
+        QCOMPARE(run.boxes->count(), 1);
         run.close();
-        QCOMPARE(run.boxes.count(), 1);
+        QCOMPARE(run.boxes->count(), 1);
     }
     orv::registry::store::closeStores();
     Run again;
     QVERIFY(again.started);
     QCOMPARE(tabUrls(again.frame()), (QStringList{a, b, c}));
-    QCOMPARE(again.boxes.count(), 0);
+    QCOMPARE(again.boxes->count(), 0);
     again.close();
 }
 
@@ -502,7 +471,7 @@ void TestDamagedStore::storeHeldAtAResumingStart()
 {
     QFETCH(bool, freedWhileWaiting);
     const QStringList session{address(QStringLiteral("/a")), address(QStringLiteral("/b"))};
-    QVERIFY(storeSession(session));
+    QVERIFY(apptest::storeSession(session));
     orv::registry::store::closeStores();
     orvtest::StoreHold hold(hiveFile());
     QVERIFY(hold.isHeld());
@@ -536,7 +505,7 @@ void TestDamagedStore::storeHeldAtAResumingStart()
         return now.session.isEmpty() && now.copies == QStringList{session.join(u';') + u';'};
     };
     QTRY_VERIFY_WITH_TIMEOUT(takenOnce(), kStoreWaitMs);
-    QCOMPARE(run.boxes.count(), 0);
+    QCOMPARE(run.boxes->count(), 0);
     run.close();
     QCOMPARE(onDisk(hiveFile()).session, session.join(u';') + u';');
     QCOMPARE(onDisk(hiveFile()).copies, QStringList());
@@ -549,7 +518,7 @@ void TestDamagedStore::storeHeldWhileRunning()
     const QString a = address(QStringLiteral("/a"));
     const QString b = address(QStringLiteral("/b"));
     const QString c = address(QStringLiteral("/c"));
-    QVERIFY(storeSession({a}));
+    QVERIFY(apptest::storeSession({a}));
     orv::registry::store::closeStores();
     Run run;
     QVERIFY(run.started);
@@ -566,7 +535,7 @@ void TestDamagedStore::storeHeldWhileRunning()
     QCOMPARE(onDisk(hiveFile()).times(b), 0);
     hold.release();
     QTRY_COMPARE_WITH_TIMEOUT(onDisk(hiveFile()).copies, QStringList{a + u';' + b + u';' + c + u';'}, kStoreWaitMs);
-    QCOMPARE(run.boxes.count(), 0);
+    QCOMPARE(run.boxes->count(), 0);
     run.close();
 }
 
@@ -577,7 +546,7 @@ void TestDamagedStore::storeHeldPastTheCloseIsToldWhatIsLost()
 {
     const QString a = address(QStringLiteral("/a"));
     const QString b = address(QStringLiteral("/b"));
-    QVERIFY(storeSession({a}));
+    QVERIFY(apptest::storeSession({a}));
     orv::registry::store::closeStores();
     Run run;
     QVERIFY(run.started);
@@ -597,8 +566,8 @@ void TestDamagedStore::storeHeldPastTheCloseIsToldWhatIsLost()
     run.close();
     watch.stop();
     QVERIFY2(why.contains(hiveFile()), qPrintable(why));
-    QCOMPARE(run.boxes.count(), 1);
-    const QString told = run.boxes.last().text;
+    QCOMPARE(run.boxes->count(), 1);
+    const QString told = run.boxes->last().text;
     QVERIFY2(told.contains(hiveFile()) && told.contains(QStringLiteral("another program"))
                  && told.contains(QStringLiteral("are lost")),
              qPrintable(told));

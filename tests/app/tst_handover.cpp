@@ -77,7 +77,6 @@ private:
     // How an ended copy ended and what it wrote to its error output, for a failure's message.
     static QString ending(const Copy& copy);
     static bool waitForLine(const Copy& copy, const QString& line);
-    static bool waitForRequests(orvtest::HttpServer& server, const QString& path, int count);
     // The stored session's addresses, once it holds every one given.
     static bool waitForSession(const QStringList& addresses);
     // Waits for the first copy's channel before the second start.
@@ -423,18 +422,6 @@ bool TestHandOver::waitForSession(const QStringList& addresses)
     return held;
 }
 
-bool TestHandOver::waitForRequests(orvtest::HttpServer& server, const QString& path, int count)
-{
-    const QDeadlineTimer deadline(kStartMs);
-    QSignalSpy spy(&server, &orvtest::HttpServer::requestReceived);
-    while (server.requestsFor(path).size() < count) {
-        if (deadline.hasExpired())
-            return false;
-        spy.wait(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return true;
-}
-
 void TestHandOver::oneInstanceOffGivesTwoWindows()
 {
     writeSettings(0, 1);
@@ -493,7 +480,7 @@ void TestHandOver::shortcutOpensInTheFirstCopy()
     QCOMPARE(second.process->exitStatus(), QProcess::NormalExit);
     QVERIFY(lines(second).isEmpty());
 
-    QVERIFY(waitForRequests(server, QStringLiteral("/handed-over"), 1));
+    QVERIFY(server.waitForRequestsFor(QStringLiteral("/handed-over"), 1, kStartMs));
     QVERIFY(waitForLine(first, QStringLiteral("raised")));
     const QStringList reported = lines(first);
     QCOMPARE(reported.size(), 4);
@@ -544,7 +531,7 @@ void TestHandOver::killedCopyDoesNotStopTheNextStart()
     Copy& next = start({server.url(QStringLiteral("/own")).toString()});
     QVERIFY(waitForLine(next, QStringLiteral("frame listening 1")));
     // It opened its own argument.
-    QVERIFY(waitForRequests(server, QStringLiteral("/own"), 1));
+    QVERIFY(server.waitForRequestsFor(QStringLiteral("/own"), 1, kStartMs));
     QCOMPARE(next.process->state(), QProcess::Running);
 }
 
@@ -571,7 +558,7 @@ void TestHandOver::stoppedCopyDoesNotHangTheNextStart()
     Copy& second = start(arguments);
     QVERIFY(waitForLine(second, QStringLiteral("frame listening 0")));
     if (withArgument)
-        QVERIFY(waitForRequests(server, QStringLiteral("/own"), 1));
+        QVERIFY(server.waitForRequestsFor(QStringLiteral("/own"), 1, kStartMs));
 
     QCOMPARE(::kill(pid_t(first.process->processId()), SIGCONT), 0);
     // Woken up, the first copy drops the request whose sender gave up: it neither opens the
@@ -610,7 +597,7 @@ void TestHandOver::crowdOfStartsEndsInTheOneWindow()
         return;
     // Each handed over address opened in a new tab of the first window, and comes from the server.
     for (const QString& address : addresses)
-        QVERIFY(waitForRequests(server, QUrl(address).path(), 1));
+        QVERIFY(server.waitForRequestsFor(QUrl(address).path(), 1, kStartMs));
     QCOMPARE(first.process->state(), QProcess::Running);
 }
 
@@ -645,7 +632,7 @@ void TestHandOver::startThatGaveUpOnAWindowOpeningItsAddressEndsThere()
     ::close(pipe);
     QVERIFY(written);
     QVERIFY(waitForLine(first, QStringLiteral("address ") + address));
-    QVERIFY(waitForRequests(server, QStringLiteral("/slow"), 1));
+    QVERIFY(server.waitForRequestsFor(QStringLiteral("/slow"), 1, kStartMs));
     QVERIFY(ping());
     QCOMPARE(lines(first).count(QStringLiteral("address ") + address), 1);
     QCOMPARE(first.process->state(), QProcess::Running);
@@ -686,7 +673,7 @@ void TestHandOver::idleConnectionsDoNotExhaustTheWindow()
     QVERIFY2(lines(next).isEmpty(), qPrintable(lines(next).join(u'|')));
     QVERIFY(waitForLine(first, QStringLiteral("address ") + address));
     QVERIFY(waitForLine(first, QStringLiteral("raised")));
-    QVERIFY(waitForRequests(server, QStringLiteral("/through"), 1));
+    QVERIFY(server.waitForRequestsFor(QStringLiteral("/through"), 1, kStartMs));
 
     // The window closes them all in time and keeps running with room to spare.
     const QDeadlineTimer deadline(kStartMs);
@@ -728,7 +715,7 @@ void TestHandOver::coldCrowdGivesOneWindowWithEveryAddress()
     }
     QVERIFY(firstIndex >= 0);
     Copy* first = copies[size_t(firstIndex)];
-    QVERIFY(waitForRequests(server, QUrl(addresses[firstIndex]).path(), 1));
+    QVERIFY(server.waitForRequestsFor(QUrl(addresses[firstIndex]).path(), 1, kStartMs));
     std::vector<Copy*> others = copies;
     others.erase(others.begin() + firstIndex);
     QStringList handed = addresses;
@@ -737,7 +724,7 @@ void TestHandOver::coldCrowdGivesOneWindowWithEveryAddress()
     if (QTest::currentTestFailed())
         return;
     for (const QString& address : addresses)
-        QVERIFY(waitForRequests(server, QUrl(address).path(), 1));
+        QVERIFY(server.waitForRequestsFor(QUrl(address).path(), 1, kStartMs));
 
     // The window's session holds every address it opened.
     QStringList inWindow{addresses[firstIndex]};
@@ -793,7 +780,7 @@ void TestHandOver::fullRuntimeDiskGivesAWorkingSecondCopy()
                          {QStringLiteral("nsenter"), QStringLiteral("-t"), pid, QStringLiteral("-m"), QStringLiteral("env"),
                           QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()});
     QVERIFY2(waitForLine(second, QStringLiteral("frame listening 0")), qPrintable(lines(second).join(u'|')));
-    QVERIFY(waitForRequests(server, QStringLiteral("/own"), 1));
+    QVERIFY(server.waitForRequestsFor(QStringLiteral("/own"), 1, kStartMs));
     QCOMPARE(second.process->state(), QProcess::Running);
     QCOMPARE(first.process->state(), QProcess::Running);
     QVERIFY(!lines(first).join(u'|').contains(QLatin1String("address")));
@@ -812,7 +799,7 @@ void TestHandOver::killedWindowRestoresItsTabs()
         addresses << server.url(path).toString();
         Copy& opener = start({addresses.last()});
         QVERIFY(opener.process->waitForFinished(kStartMs));
-        QVERIFY(waitForRequests(server, path, 1));
+        QVERIFY(server.waitForRequestsFor(path, 1, kStartMs));
     }
     // Within a second the window writes its session as it stands.
     QString session;
@@ -828,7 +815,7 @@ void TestHandOver::killedWindowRestoresItsTabs()
     Copy& next = start({});
     QVERIFY(waitForLine(next, QStringLiteral("frame listening 1")));
     for (int i = 0; i < 3; ++i)
-        QVERIFY(waitForRequests(server, QStringLiteral("/kept/%1").arg(i), 2));
+        QVERIFY(server.waitForRequestsFor(QStringLiteral("/kept/%1").arg(i), 2, kStartMs));
     QCOMPARE(next.process->state(), QProcess::Running);
 }
 
@@ -856,7 +843,7 @@ void TestHandOver::defaultBrowserQuestionHoldsNothing()
         Copy& opener = start({addresses.last()});
         QVERIFY(opener.process->waitForFinished(kStartMs));
         QVERIFY2(lines(opener).isEmpty(), qPrintable(lines(opener).join(u'|')));
-        QVERIFY(waitForRequests(server, path, 1));
+        QVERIFY(server.waitForRequestsFor(path, 1, kStartMs));
     }
     QVERIFY(waitForSession(addresses));
 
@@ -894,7 +881,7 @@ void TestHandOver::eachProfileKeepsItsOwnWindow()
     QVERIFY(QTest::qWaitFor([&] { return !lines(second).isEmpty() || second.process->state() == QProcess::NotRunning; },
                             kStartMs));
     QCOMPARE(lines(second), QStringList{QStringLiteral("frame listening 1")});
-    QVERIFY(waitForRequests(server, QStringLiteral("/theirs"), 1));
+    QVERIFY(server.waitForRequestsFor(QStringLiteral("/theirs"), 1, kStartMs));
     QVERIFY(other.as([] { return ping(); }));
     QVERIFY(ping());
     QCOMPARE(lines(first), QStringList{QStringLiteral("frame listening 1")});
@@ -913,7 +900,7 @@ void TestHandOver::eachProfileKeepsItsOwnWindow()
     QCOMPARE(theirsStart.process->exitCode(), 0);
     QVERIFY2(lines(theirsStart).isEmpty(), qPrintable(lines(theirsStart).join(u'|')));
     QVERIFY(waitForLine(second, QStringLiteral("address ") + theirsAgain));
-    QVERIFY(waitForRequests(server, QStringLiteral("/theirs-again"), 1));
+    QVERIFY(server.waitForRequestsFor(QStringLiteral("/theirs-again"), 1, kStartMs));
 
     QVERIFY(!lines(first).join(u'|').contains(QLatin1String("/theirs")));
     QVERIFY(!lines(second).join(u'|').contains(mine));

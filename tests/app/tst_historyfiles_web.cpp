@@ -107,21 +107,11 @@ struct Run : orvtest::AppRun
         });
         start();
     }
-    // True when the window's close ended it.
-    bool close()
-    {
-        g_Settings.ConfirmExit = 0;
-        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
-            app.m_pMainWnd->SendMessage(WM_CLOSE);
-        const bool closed = !app.m_pMainWnd || app.m_pMainWnd->IsDestroyed();
-        end();
-        return closed;
-    }
     // The boxes that told of a history file that could not be read.
     QStringList historyNotices() const
     {
         QStringList texts;
-        for (const MessageBoxRequest& box : boxes.requests()) {
+        for (const MessageBoxRequest& box : boxes->requests()) {
             if (box.text.contains(QLatin1String("could not be read")))
                 texts << box.text;
         }
@@ -438,7 +428,7 @@ void TestHistoryFiles::deleteAllEmptiesTheVisitedPages()
         QVERIFY2(paneRows(pane).contains(QStringLiteral("Page /visited-before.html")), qPrintable(paneRows(pane).join(u'|')));
 
         QStringList asked;
-        run.boxes.setAnswerFunction([&](const MessageBoxRequest& box) {
+        run.boxes->setAnswerFunction([&](const MessageBoxRequest& box) {
             asked << box.text;
             return box.text.contains(QLatin1String("browser history has been deleted")) ? int(IDYES) : int(IDOK);
         });
@@ -507,7 +497,7 @@ void TestHistoryFiles::deleteAllAsksOnceForBothBoxes()
     QVERIFY(!typedBefore.join(QString()).isEmpty());
 
     int questions = 0;
-    run.boxes.setAnswerFunction([&](const MessageBoxRequest& box) {
+    run.boxes->setAnswerFunction([&](const MessageBoxRequest& box) {
         if (!box.text.contains(QLatin1String("browser history has been deleted")))
             return int(IDOK);
         ++questions;

@@ -273,9 +273,7 @@ void TestKeptChoices::statusBarOffSurvivesAClose()
         QVERIFY(statusBar);
         statusBar->action()->trigger();
         QVERIFY(frame->GetStatusBar()->isHidden());
-        g_Settings.ConfirmExit = 0;
-        frame->SendMessage(WM_CLOSE);
-        run.end();
+        run.close();
     }
     NextStart next;
     QVERIFY(next.started);

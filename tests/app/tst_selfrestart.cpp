@@ -39,6 +39,18 @@ private:
     static QList<qint64> copiesOfThisTest();
     // Runs the old copy, with its arguments, to its end; stderr of both copies goes to one file.
     static bool runOldCopy(bool newCopyFails, QString* log, int* exitCode, const QStringList& arguments = {});
+    // Pages of their own paths that no cache keeps, their addresses; and the user resumes them
+    // at the next start.
+    static QStringList servePagesToResume(orvtest::HttpServer& server, const QStringList& paths);
+    // The old copy started, whose restart starts the new one; stderr of both goes to one file.
+    static bool startOldCopy(orvtest::ProgramProcess& old);
+    static QString copiesLogFile();
+    static QString copiesLog();
+    // The new copy, by the mark the restart gives it (the old copy's other children are no
+    // copies of the program once they run); 0 when none came.
+    static qint64 waitForNewCopy();
+    // A start after the restart, which restarts nothing.
+    static bool startNext(orvtest::ProgramProcess& next);
 };
 
 QString TestSelfRestart::executable()
@@ -107,9 +119,20 @@ void TestSelfRestart::cleanup()
     QVERIFY(QTest::qWaitFor([] { return copiesOfThisTest().isEmpty(); }, 120000));
 }
 
+QString TestSelfRestart::copiesLogFile()
+{
+    return orvtest::TestEnvironment::instance()->root() + QStringLiteral("/copies.log");
+}
+
+QString TestSelfRestart::copiesLog()
+{
+    QFile file(copiesLogFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
 bool TestSelfRestart::runOldCopy(bool newCopyFails, QString* log, int* exitCode, const QStringList& arguments)
 {
-    const QString logFile = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/copies.log");
+    const QString logFile = copiesLogFile();
     QFile::remove(logFile);
     orvtest::ProgramProcess process;
     process.setProcessEnvironment(environment(newCopyFails));
@@ -127,10 +150,58 @@ bool TestSelfRestart::runOldCopy(bool newCopyFails, QString* log, int* exitCode,
     // The new copy runs in a session of its own, out of the old one's group.
     for (const qint64 pid : copiesOfThisTest())
         ::kill(pid_t(pid), SIGKILL);
-    QFile file(logFile);
-    *log = file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    *log = copiesLog();
     *exitCode = process.exitCode();
     return finished && allEnded && process.exitStatus() == QProcess::NormalExit;
+}
+
+QStringList TestSelfRestart::servePagesToResume(orvtest::HttpServer& server, const QStringList& paths)
+{
+    QStringList pages;
+    for (const QString& path : paths) {
+        server.route(path, orvtest::HttpResponse::ok("<html><head><title>" + path.toUtf8() + "</title></head></html>")
+                               .withHeader("Cache-Control", "no-store"));
+        pages << server.url(path).toString();
+    }
+    const CAppProfile p = profile();
+    const bool resumed =
+        p.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 2)
+        && p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), pages.join(u';') + u';')
+        && p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"),
+                                QStringLiteral("0;").repeated(pages.size()));
+    return resumed ? pages : QStringList();
+}
+
+bool TestSelfRestart::startOldCopy(orvtest::ProgramProcess& old)
+{
+    QFile::remove(copiesLogFile());
+    old.setProcessEnvironment(environment(false));
+    old.setStandardErrorFile(copiesLogFile(), QIODevice::Append);
+    old.start(executable(), {});
+    return old.waitForStarted();
+}
+
+qint64 TestSelfRestart::waitForNewCopy()
+{
+    qint64 fresh = 0;
+    const bool came = QTest::qWaitFor([&] {
+        const QList<qint64> ours = copiesOfThisTest();
+        for (const qint64 pid : orvtest::runningCopies(executable(), "ORVELLA_RESTART_NEW_COPY=1")) {
+            if (ours.contains(pid))
+                fresh = pid;
+        }
+        return fresh != 0;
+    }, 120000);
+    return came ? fresh : 0;
+}
+
+bool TestSelfRestart::startNext(orvtest::ProgramProcess& next)
+{
+    QProcessEnvironment env = environment(false);
+    env.remove(QStringLiteral("ORVELLA_TEST_RESTART_AFTER_SHOW"));
+    next.setProcessEnvironment(env);
+    next.start(executable(), {});
+    return next.waitForStarted();
 }
 
 void TestSelfRestart::newCopyTakesOver()
@@ -211,43 +282,16 @@ void TestSelfRestart::tabsStayAcrossTheRestart()
 void TestSelfRestart::newCopyKilledAfterItTookTheTabs()
 {
     orvtest::HttpServer server;
-    QStringList pages;
-    for (const QString& path : {QStringLiteral("/a"), QStringLiteral("/b")}) {
-        server.route(path, orvtest::HttpResponse::ok("<html><head><title>" + path.toUtf8() + "</title></head></html>")
-                               .withHeader("Cache-Control", "no-store"));
-        pages << server.url(path).toString();
-    }
-    QVERIFY(server.isListening());
-    const QString stored = pages.join(u';') + u';';
     // The user resumes the last pages, A and B.
-    const CAppProfile p = profile();
-    QVERIFY(p.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 2));
-    QVERIFY(p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), stored));
-    QVERIFY(p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"), QStringLiteral("0;0;")));
+    const QStringList pages = servePagesToResume(server, {QStringLiteral("/a"), QStringLiteral("/b")});
+    QVERIFY(server.isListening());
+    QCOMPARE(pages.size(), 2);
+    const QString stored = pages.join(u';') + u';';
 
-    const QString logFile = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/copies.log");
-    QFile::remove(logFile);
     orvtest::ProgramProcess old;
-    old.setProcessEnvironment(environment(false));
-    old.setStandardErrorFile(logFile, QIODevice::Append);
-    old.start(executable(), {});
-    QVERIFY(old.waitForStarted());
-    const auto log = [&logFile] {
-        QFile file(logFile);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    };
-
-    // The new copy, by the mark the restart gives it (the old copy's other children are no
-    // copies of the program once they run).
-    qint64 fresh = 0;
-    QVERIFY2(QTest::qWaitFor([&] {
-        const QList<qint64> ours = copiesOfThisTest();
-        for (const qint64 pid : orvtest::runningCopies(executable(), "ORVELLA_RESTART_NEW_COPY=1")) {
-            if (ours.contains(pid))
-                fresh = pid;
-        }
-        return fresh != 0;
-    }, 120000), qPrintable(log()));
+    QVERIFY(startOldCopy(old));
+    const qint64 fresh = waitForNewCopy();
+    QVERIFY2(fresh != 0, qPrintable(copiesLog()));
     QCOMPARE(::kill(pid_t(old.processId()), SIGSTOP), 0);
     // The old copy's key, emptied by the hand-over; the new copy's comes with the tabs it took.
     const QStringList before = orvtest::storedCopies();
@@ -267,18 +311,14 @@ void TestSelfRestart::newCopyKilledAfterItTookTheTabs()
     QVERIFY(old.waitForFinished(120000));
     QCOMPARE(old.exitStatus(), QProcess::NormalExit);
     QCOMPARE(old.exitCode(), 0);
-    QVERIFY2(log().contains(QLatin1String("restart failed; copy ")), qPrintable(log()));
+    QVERIFY2(copiesLog().contains(QLatin1String("restart failed; copy ")), qPrintable(copiesLog()));
     QCOMPARE(orvtest::allStoredTabs(), stored);
 
     // The next start opens A and B once each: its key holds them, and nothing else does.
     const qsizetype askedA = server.requestsFor(QStringLiteral("/a")).size();
     const qsizetype askedB = server.requestsFor(QStringLiteral("/b")).size();
     orvtest::ProgramProcess next;
-    QProcessEnvironment env = environment(false);
-    env.remove(QStringLiteral("ORVELLA_TEST_RESTART_AFTER_SHOW"));
-    next.setProcessEnvironment(env);
-    next.start(executable(), {});
-    QVERIFY(next.waitForStarted());
+    QVERIFY(startNext(next));
     QVERIFY(QTest::qWaitFor([&] {
         return server.requestsFor(QStringLiteral("/a")).size() > askedA
             && server.requestsFor(QStringLiteral("/b")).size() > askedB;
@@ -305,42 +345,19 @@ void TestSelfRestart::newCopyStoppedAfterItTookTheTabs()
     orvtest::HttpServer server;
     // Enough tabs that the new copy is still opening them when it is stopped: its start-up ends
     // only after it opened every one.
-    QStringList pages;
-    for (int i = 0; i < 30; ++i) {
-        const QString path = QStringLiteral("/p%1").arg(i);
-        server.route(path, orvtest::HttpResponse::ok("<html><head><title>" + path.toUtf8() + "</title></head></html>")
-                               .withHeader("Cache-Control", "no-store"));
-        pages << server.url(path).toString();
-    }
+    QStringList paths;
+    for (int i = 0; i < 30; ++i)
+        paths << QStringLiteral("/p%1").arg(i);
+    const QStringList pages = servePagesToResume(server, paths);
     QVERIFY(server.isListening());
+    QCOMPARE(pages.size(), paths.size());
     const QString stored = pages.join(u';') + u';';
     const CAppProfile p = profile();
-    QVERIFY(p.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 2));
-    QVERIFY(p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisited"), stored));
-    QVERIFY(p.WriteProfileString(QStringLiteral("MainFrame"), QStringLiteral("LastVisitedState"),
-                                 QStringLiteral("0;").repeated(pages.size())));
 
-    const QString logFile = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/copies.log");
-    QFile::remove(logFile);
     orvtest::ProgramProcess old;
-    old.setProcessEnvironment(environment(false));
-    old.setStandardErrorFile(logFile, QIODevice::Append);
-    old.start(executable(), {});
-    QVERIFY(old.waitForStarted());
-    const auto log = [&logFile] {
-        QFile file(logFile);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    };
-
-    qint64 fresh = 0;
-    QVERIFY2(QTest::qWaitFor([&] {
-        const QList<qint64> ours = copiesOfThisTest();
-        for (const qint64 pid : orvtest::runningCopies(executable(), "ORVELLA_RESTART_NEW_COPY=1")) {
-            if (ours.contains(pid))
-                fresh = pid;
-        }
-        return fresh != 0;
-    }, 120000), qPrintable(log()));
+    QVERIFY(startOldCopy(old));
+    const qint64 fresh = waitForNewCopy();
+    QVERIFY2(fresh != 0, qPrintable(copiesLog()));
     // Stopped as soon as its key holds the tabs.
     const QStringList before = orvtest::storedCopies();
     QString taker;
@@ -362,7 +379,7 @@ void TestSelfRestart::newCopyStoppedAfterItTookTheTabs()
     QVERIFY(old.waitForFinished(120000));
     QCOMPARE(old.exitStatus(), QProcess::NormalExit);
     QCOMPARE(old.exitCode(), 0);
-    QVERIFY2(!log().contains(QLatin1String("restart failed")), qPrintable(log()));
+    QVERIFY2(!copiesLog().contains(QLatin1String("restart failed")), qPrintable(copiesLog()));
     QCOMPARE(copiesOfThisTest().size(), 1);
     QCOMPARE(orvtest::allStoredTabs(), stored);
 
@@ -370,7 +387,7 @@ void TestSelfRestart::newCopyStoppedAfterItTookTheTabs()
         QCOMPARE(::kill(pid_t(fresh), SIGCONT), 0);
         // It shows its window and, the old copy being gone, closes last: its tabs are the session.
         QVERIFY(QTest::qWaitFor([&] { return !copiesOfThisTest().contains(fresh); }, 120000));
-        QVERIFY2(log().contains(QStringLiteral("restarted copy %1 shown").arg(fresh)), qPrintable(log()));
+        QVERIFY2(copiesLog().contains(QStringLiteral("restarted copy %1 shown").arg(fresh)), qPrintable(copiesLog()));
         QCOMPARE(orvtest::storedSession(), stored);
         QCOMPARE(p.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 0u);
     } else {
@@ -384,11 +401,7 @@ void TestSelfRestart::newCopyStoppedAfterItTookTheTabs()
     for (int i = 0; i < pages.size(); ++i)
         asked << server.requestsFor(QStringLiteral("/p%1").arg(i)).size();
     orvtest::ProgramProcess next;
-    QProcessEnvironment env = environment(false);
-    env.remove(QStringLiteral("ORVELLA_TEST_RESTART_AFTER_SHOW"));
-    next.setProcessEnvironment(env);
-    next.start(executable(), {});
-    QVERIFY(next.waitForStarted());
+    QVERIFY(startNext(next));
     QVERIFY(QTest::qWaitFor([&] {
         for (int i = 0; i < pages.size(); ++i) {
             if (server.requestsFor(QStringLiteral("/p%1").arg(i)).size() == asked.at(i))

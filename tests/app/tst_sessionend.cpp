@@ -38,7 +38,6 @@ private slots:
 
 private:
     static CAppProfile profile();
-    static bool waitForRequest(orvtest::HttpServer& server, const QString& path, int count = 1);
     // The copy's environment: offscreen, the test's own folders.
     static QProcessEnvironment environment();
 };
@@ -53,18 +52,6 @@ CAppProfile TestSessionEnd::profile()
     p.SetProfileName(QStringLiteral("Orvella"));
     p.SetRegistryKey(QStringLiteral("Fennick\\Orvella\\3.2"));
     return p;
-}
-
-bool TestSessionEnd::waitForRequest(orvtest::HttpServer& server, const QString& path, int count)
-{
-    const QDeadlineTimer deadline(kWaitMs);
-    QSignalSpy spy(&server, &orvtest::HttpServer::requestReceived);
-    while (server.requestsFor(path).size() < count) {
-        if (deadline.hasExpired())
-            return false;
-        spy.wait(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return true;
 }
 
 QProcessEnvironment TestSessionEnd::environment()
@@ -130,7 +117,7 @@ void TestSessionEnd::signalSavesTheSession()
         }
     };
     // The tab is open once its page was asked for.
-    if (!waitForRequest(server, page)) {
+    if (!server.waitForRequestsFor(page, 1, kWaitMs)) {
         ended();
         QFAIL(process.readAll().constData());
     }
@@ -272,7 +259,7 @@ void TestSessionEnd::killedRunKeepsTheTabsItStartedWith()
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(program, {newPage});
     QVERIFY2(first.waitForStarted(), qPrintable(first.errorString()));
-    QVERIFY2(waitForRequest(server, QStringLiteral("/new.html")), first.readAll().constData());
+    QVERIFY2(server.waitForRequestsFor(QStringLiteral("/new.html"), 1, kWaitMs), first.readAll().constData());
     // The running copy writes its tabs within a second, as they stand.
     QString session;
     const bool written = QTest::qWaitFor([&] {
@@ -288,7 +275,7 @@ void TestSessionEnd::killedRunKeepsTheTabsItStartedWith()
     next.setProcessChannelMode(QProcess::MergedChannels);
     next.start(program);
     QVERIFY2(next.waitForStarted(), qPrintable(next.errorString()));
-    QVERIFY2(waitForRequest(server, QStringLiteral("/new.html"), 2), next.readAll().constData());
+    QVERIFY2(server.waitForRequestsFor(QStringLiteral("/new.html"), 2, kWaitMs), next.readAll().constData());
     QVERIFY(server.requestsFor(QStringLiteral("/old.html")).isEmpty());
 }
 

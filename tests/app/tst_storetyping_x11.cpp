@@ -16,9 +16,11 @@
 #include "system/FolderHelpers.h"
 #include "tabs/TabOpening.h"
 
+#include "AppRunFixture.h"
 #include "FullDisk.h"
 #include "HttpServer.h"
 #include "ScopedEnv.h"
+#include "StoreStates.h"
 #include "StoreHold.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
@@ -44,8 +46,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sqlite3.h>
-
 #include <optional>
 
 namespace {
@@ -56,41 +56,6 @@ using orvtest::typeText;
 using orvtest::xdo;
 
 constexpr int kWaitMs = orvtest::kSlowWorkMs;
-const QString kSection = QStringLiteral("MainFrame");
-
-CAppProfile profile()
-{
-    CAppProfile p;
-    p.SetProfileName(QStringLiteral("Orvella"));
-    p.SetRegistryKey(QString::fromLatin1(COrvApp::kRegistryKey));
-    return p;
-}
-
-// A session of these addresses that the next start resumes, past the first run.
-bool storeSession(const QStringList& addresses)
-{
-    const CAppProfile p = profile();
-    return p.WriteProfileInt(kSection, QStringLiteral("Startup"), 2)
-        && p.WriteProfileString(kSection, QStringLiteral("bFirstRun"), GetFirstRunVersion())
-        && p.WriteProfileString(kSection, QStringLiteral("LastVisited"), addresses.join(u';') + u';')
-        && p.WriteProfileString(kSection, QStringLiteral("LastVisitedState"), QStringLiteral("0;").repeated(int(addresses.size())))
-        && p.WriteProfileInt(kSection, QStringLiteral("LastVisitedActive"), 0);
-}
-
-// The store's write-ahead log folded into the file and emptied: the next change needs room on
-// the disk.
-bool emptyTheLog(const QString& file)
-{
-    sqlite3* db = nullptr;
-    bool emptied = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    if (emptied) {
-        sqlite3_busy_timeout(db, 30000);
-        emptied = sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    sqlite3_close(db);
-    return emptied && QFileInfo(file + QStringLiteral("-wal")).size() == 0;
-}
-
 QMessageBox* shownBox()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -119,41 +84,14 @@ bool menuShown()
 }
 
 // The program's start with its boxes shown as to a person; its start-up dialogs are cancelled.
-struct Run
+// It ends with the user's close of the window.
+struct Run : orvtest::AppRun
 {
     CDialogResponder dialogs;
-    COrvApp app{[] { return qint64(5000); }};
-    BOOL started = FALSE;
 
-    Run() = default;
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-    ~Run() { end(); }
-
-    void start()
-    {
-        app.m_nCmdShow = SW_SHOWNORMAL;
-        app.SetCommandLine({});
-        started = app.InitInstance();
-    }
-    void end()
-    {
-        if (m_ended)
-            return;
-        m_ended = true;
-        g_Settings.ConfirmExit = 0;
-        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
-            app.m_pMainWnd->SendMessage(WM_CLOSE);
-        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
-            app.m_pMainWnd->DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.ExitInstance();
-    }
-    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app.m_pMainWnd); }
-
-private:
-    bool m_ended = false;
+    Run() : AppRun(Boxes::Shown) {}
+    // The window goes while the dialog responder is still there.
+    ~Run() { close(); }
 };
 
 } // namespace
@@ -215,7 +153,7 @@ private slots:
             QSKIP(qPrintable(disk.errorString()));
         const QString registry = disk.folder() + QStringLiteral("/registry");
         m_folder.emplace("ORVELLA_REGISTRY_DIR", QFile::encodeName(registry));
-        QVERIFY(storeSession({address(QStringLiteral("/a"))}));
+        QVERIFY(apptest::storeSession({address(QStringLiteral("/a"))}));
         orv::registry::store::closeStores();
         Run run;
         run.start();
@@ -243,7 +181,7 @@ private slots:
         if (typedBefore)
             QTRY_VERIFY_WITH_TIMEOUT(box->comboBox()->view()->isVisible(), kWaitMs);
 
-        QVERIFY(emptyTheLog(registry + QStringLiteral("/HKCU.db")));
+        QVERIFY(apptest::emptyTheLog(registry + QStringLiteral("/HKCU.db")));
         QVERIFY(disk.fill());
         bool found = false, typedOn = false, keptOpen = false, listOverTheWarning = false;
         QString warning;
@@ -279,14 +217,14 @@ private slots:
         QVERIFY2(keptOpen, "the Enter typed for the address box closed the warning");
         QVERIFY(!m_server.requestsFor(QStringLiteral("/news.html")).isEmpty());
         disk.free();
-        run.end();
+        run.close();
     }
 
     void heldStoreAtTheStartLetsTheWindowAnswer()
     {
         m_folder.emplace("ORVELLA_REGISTRY_DIR", QFile::encodeName(m_dir->path() + QStringLiteral("/registry")));
         const QStringList session{address(QStringLiteral("/a")), address(QStringLiteral("/b"))};
-        QVERIFY(storeSession(session));
+        QVERIFY(apptest::storeSession(session));
         orv::registry::store::closeStores();
         std::optional<orvtest::StoreHold> hold(std::in_place, m_dir->path() + QStringLiteral("/registry/HKCU.db"));
         QVERIFY(hold->isHeld());
@@ -343,7 +281,7 @@ private slots:
         QVERIFY2(step != Step::Typed, "the address box took no key while the start waited");
         QVERIFY2(step == Step::Done, "Alt+F opened no menu while the start waited");
         hold.reset();
-        run.end();
+        run.close();
     }
 
 private:

@@ -1,6 +1,7 @@
 // The main frame's creation: bars, panes, tab bar, status bar, failure and routing.
 
 #include "MainFrameFixture.h"
+#include "ShownMenu.h"
 
 #include "TestEnvironment.h"
 
@@ -433,14 +434,9 @@ private slots:
 
         QStringList seenEntries, seenChecked, seenGreyed;
         QRect menuAt;
-        bool seen = false;
-        QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            reader.stop();
-            seen = true;
+        const bool seen = shownmenu::onShownMenu([&] {
+            QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(pane->width() / 2, pane->height() / 2));
+        }, [&](QMenu* menu) {
             menuAt = menu->geometry();
             for (QAction* action : menu->actions()) {
                 if (action->isSeparator() || !action->isVisible())
@@ -453,8 +449,6 @@ private slots:
             }
             menu->close();
         });
-        reader.start(10);
-        QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(pane->width() / 2, pane->height() / 2));
         g_ViewSettings = viewBefore;
         QVERIFY(seen);
         QCOMPARE(seenEntries, entries);

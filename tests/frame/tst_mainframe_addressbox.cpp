@@ -45,6 +45,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,7 +55,47 @@ QByteArray page(const char* title)
 }
 
 // A main frame made and shown as start-up makes it, the application's main window while it lives.
-using FrameRun = mainframe_test::ShownFrame;
+class FrameRun : public mainframe_test::ShownFrame
+{
+public:
+    // The user comes to the window: it is the active one.
+    bool activate()
+    {
+        frame->activateWindow();
+        return QTest::qWaitForWindowActive(frame);
+    }
+
+    // Where the user starts: the window shown (and made the active one), a tab of it that shows
+    // the page at the address, and the address box. False, with the step that failed told, where
+    // it did not come so.
+    bool showPage(const QString& address, bool makeActive = true)
+    {
+        if (!created || !exposed)
+            return failed("the window did not show");
+        if (makeActive && !activate())
+            return failed("the window did not become the active one");
+        view = OpenUrlInTab(FALSE, address, FALSE, FALSE, TRUE);
+        if (!view)
+            return failed("no tab opened");
+        done.emplace(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        if (!browsertest::waitForTopLevel(*done, QUrl(address)))
+            return failed("the page did not load");
+        box = GetAddressCombo();
+        return box || failed("no address box");
+    }
+
+    COrvView* view = nullptr;
+    // The tab's page loads, from before its first page came.
+    std::optional<QSignalSpy> done;
+    CComboBoxURL* box = nullptr;
+
+private:
+    static bool failed(const char* step)
+    {
+        qWarning("%s", step);
+        return false;
+    }
+};
 
 QStringList listEntries(const orv::toolkit::ComboBoxControl* box)
 {
@@ -371,8 +412,7 @@ private slots:
         FrameRun run;
         QVERIFY(run.created);
         QVERIFY(run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QVERIFY(run.activate());
         GetAddressCombo()->lineEdit()->setFocus();
         run.frame->SendMessage(WM_COMMAND, 57532);
         orv::toolkit::ComboBoxControl* search = nullptr;
@@ -429,8 +469,7 @@ private slots:
         const QString address = (command == 42828 ? gallery : home).toString();
         FrameRun run;
         QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QVERIFY(run.activate());
         // New Tab: the box takes the keys.
         run.frame->SendMessage(WM_COMMAND, 34019);
         COrvView* view = run.activeView();
@@ -475,8 +514,7 @@ private slots:
         g_Settings.OpenHomePageInstead = 1;
         FrameRun run;
         QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QVERIFY(run.activate());
         QTest::keyClick(run.frame, Qt::Key_T, Qt::ControlModifier);
         COrvView* view = run.activeView();
         QVERIFY(view);
@@ -502,8 +540,7 @@ private slots:
         g_Settings.OpenHomePageInstead = 1;
         FrameRun run;
         QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QVERIFY(run.activate());
         QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
         QTest::keyClick(run.frame, Qt::Key_T, Qt::ControlModifier);
         COrvView* view = run.activeView();
@@ -554,15 +591,8 @@ private slots:
         const QString handed = m_server.url(QStringLiteral("/gallery.html")).toString();
         const QString typed = m_server.url(QStringLiteral("/b.html")).toString();
         FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
-        COrvView* view = OpenUrlInTab(FALSE, first, FALSE, FALSE, TRUE);
-        QVERIFY(view);
-        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done, QUrl(first)));
-        CComboBoxURL* box = GetAddressCombo();
-        QVERIFY(box);
+        QVERIFY(run.showPage(first));
+        CComboBoxURL* box = run.box;
         startTyping(box, typed.left(typed.size() / 2));
 
         COrvView* opened = nullptr;
@@ -608,17 +638,12 @@ private slots:
         const QString live = m_server.url(livePath).toString();
         const QString next = m_server.url(nextPath).toString();
         const QString typed = m_server.url(QStringLiteral("/b.html")).toString();
-        FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
         QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
-        COrvView* view = OpenUrlInTab(FALSE, live, FALSE, FALSE, TRUE);
-        QVERIFY(view);
-        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done, QUrl(live)));
-        CComboBoxURL* box = GetAddressCombo();
-        QVERIFY(box);
+        FrameRun run;
+        QVERIFY(run.showPage(live));
+        COrvView* view = run.view;
+        QSignalSpy& done = *run.done;
+        CComboBoxURL* box = run.box;
         QCOMPARE(box->editText(), live);
 
         box->lineEdit()->setFocus();
@@ -645,8 +670,7 @@ private slots:
         QCOMPARE(box->editText(), kept);
         // On a busy display the window manager may have moved the activation meanwhile: the user
         // comes back to the window, and the box has the focus it had.
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QVERIFY(run.activate());
         QTRY_VERIFY(box->lineEdit()->hasFocus());
 
         if (then == QLatin1String("Enter")) {
@@ -735,23 +759,17 @@ private slots:
         const QString sidebar = m_server.url(QStringLiteral("/sidebar.html")).toString();
         const QString typed = m_server.url(QStringLiteral("/b.html")).toString();
         const qsizetype half = typed.lastIndexOf(QLatin1Char('/')) + 2;
-        FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
         const bool back = move.startsWith(QLatin1String("Back"));
-        COrvView* view = OpenUrlInTab(FALSE, back ? m_server.url(QStringLiteral("/earlier.html")).toString() : sidebar,
-                                      FALSE, FALSE, TRUE);
-        QVERIFY(view);
+        FrameRun run;
+        QVERIFY(run.showPage(back ? m_server.url(QStringLiteral("/earlier.html")).toString() : sidebar));
+        COrvView* view = run.view;
         orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
-        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done));
+        QSignalSpy& done = *run.done;
+        CComboBoxURL* box = run.box;
         if (back) {
             view->Navigate2(sidebar);
             QVERIFY(browsertest::waitForTopLevel(done, QUrl(sidebar)));
         }
-        CComboBoxURL* box = GetAddressCombo();
-        QVERIFY(box);
         QCOMPARE(box->editText(), sidebar);
 
         QSignalSpy loadEnded(browser, &orv::webcontrol::WebBrowser::DownloadComplete);
@@ -796,8 +814,7 @@ private slots:
             QCOMPARE(view->m_history.m_nHistoryPos, position);
 
         // The user goes on typing where they were.
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QVERIFY(run.activate());
         QTRY_VERIFY(box->lineEdit()->hasFocus());
         QTest::keyClicks(QApplication::focusWidget(), typed.mid(half));
         QCOMPARE(box->editText(), typed);
@@ -819,15 +836,12 @@ private slots:
         const QString sidebar = m_server.url(QStringLiteral("/sidebar.html")).toString();
         const QString part = sidebar + QStringLiteral("#s4");
         FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        COrvView* view = OpenUrlInTab(FALSE, sidebar, FALSE, FALSE, TRUE);
-        QVERIFY(view);
+        QVERIFY(run.showPage(sidebar, false));
+        COrvView* view = run.view;
         orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
-        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done, QUrl(sidebar)));
+        QSignalSpy& done = *run.done;
+        CComboBoxURL* box = run.box;
         const QString caption = run.frame->windowTitle();
-        CComboBoxURL* box = GetAddressCombo();
-        QVERIFY(box);
 
         QSignalSpy moved(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
         QTest::mouseClick(browsertest::inputWidget(*browser), Qt::LeftButton, {},
@@ -882,20 +896,15 @@ private slots:
         const QString shown = m_server.url(shownPath).toString();
         const QString slow = m_server.url(slowPath).toString();
         FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
-        COrvView* view = OpenUrlInTab(FALSE, back ? slow : shown, FALSE, FALSE, TRUE);
-        QVERIFY(view);
+        QVERIFY(run.showPage(back ? slow : shown));
+        COrvView* view = run.view;
         orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
-        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done));
+        QSignalSpy& done = *run.done;
+        CComboBoxURL* box = run.box;
         if (back) {
             view->Navigate2(shown);
             QVERIFY(browsertest::waitForTopLevel(done, QUrl(shown)));
         }
-        CComboBoxURL* box = GetAddressCombo();
-        QVERIFY(box);
         const QStringList history = view->m_history.m_arrHistory;
         const int position = view->m_history.m_nHistoryPos;
 
@@ -923,8 +932,7 @@ private slots:
         const qsizetype shownAsked = m_server.requestsFor(shownPath).size();
         done.clear();
         if (how == QLatin1String("F5")) {
-            run.frame->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(run.frame));
+            QVERIFY(run.activate());
             QTest::keyClick(run.frame->windowHandle(), Qt::Key_F5);
         } else if (how == QLatin1String("button")) {
             QVERIFY(clickNavigateButton(run.frame, ID_VIEW_REFRESH));
@@ -960,12 +968,10 @@ private slots:
         const QString first = m_server.url(firstPath).toString();
         const QString later = m_server.url(QStringLiteral("/later.html")).toString();
         FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        COrvView* view = OpenUrlInTab(FALSE, first, FALSE, FALSE, TRUE);
-        QVERIFY(view);
+        QVERIFY(run.showPage(first, false));
+        COrvView* view = run.view;
         orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
-        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done, QUrl(first)));
+        QSignalSpy& done = *run.done;
         view->Navigate2(later);
         QVERIFY(browsertest::waitForTopLevel(done, QUrl(later)));
         QCOMPARE(view->m_history.m_nHistoryPos, 1);
@@ -992,16 +998,11 @@ private slots:
         const QString sidebar = m_server.url(QStringLiteral("/sidebar.html")).toString();
         const QString typed = sidebar.left(sidebar.lastIndexOf(QLatin1Char('/')) + 3);
         FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
-        COrvView* view = OpenUrlInTab(FALSE, sidebar, FALSE, FALSE, TRUE);
-        QVERIFY(view);
+        QVERIFY(run.showPage(sidebar));
+        COrvView* view = run.view;
         orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
-        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done, QUrl(sidebar)));
-        CComboBoxURL* box = GetAddressCombo();
-        QVERIFY(box);
+        QSignalSpy& done = *run.done;
+        CComboBoxURL* box = run.box;
 
         startTyping(box, typed);
         QTRY_VERIFY(box->isDroppedDown());
@@ -1042,15 +1043,10 @@ private slots:
         const QString b = m_server.url(QStringLiteral("/b.html")).toString();
         const QString typed = QStringLiteral("somewhere.example");
         FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
-        COrvView* view = OpenUrlInTab(FALSE, a, FALSE, FALSE, TRUE);
-        QVERIFY(view);
-        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done, QUrl(a)));
-        CComboBoxURL* box = GetAddressCombo();
-        QVERIFY(box);
+        QVERIFY(run.showPage(a));
+        COrvView* view = run.view;
+        QSignalSpy& done = *run.done;
+        CComboBoxURL* box = run.box;
         if (typing) {
             startTyping(box, typed);
             QCOMPARE(box->editText(), typed);
@@ -1062,8 +1058,7 @@ private slots:
             browsertest::call(*view->GetBrowserApp(), QStringLiteral("location.href = '%1'; return true;").arg(b));
             QVERIFY(browsertest::waitForTopLevel(done, QUrl(b)));
         }
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
+        QVERIFY(run.activate());
         QTest::keyClick(run.frame->windowHandle(), Qt::Key_F11);
         QVERIFY(!run.frame->m_bFullScreen);
         QCOMPARE(box->editText(), typing ? typed : moveOn ? b : a);
@@ -1084,15 +1079,10 @@ private slots:
         const QString gallery = m_server.url(QStringLiteral("/gallery.html")).toString();
         writeTypedAddresses({b, gallery});
         FrameRun run;
-        QVERIFY(run.created && run.exposed);
-        run.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(run.frame));
-        COrvView* view = OpenUrlInTab(FALSE, a, FALSE, FALSE, TRUE);
-        QVERIFY(view);
-        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(browsertest::waitForTopLevel(done, QUrl(a)));
-        CComboBoxURL* box = GetAddressCombo();
-        QVERIFY(box);
+        QVERIFY(run.showPage(a));
+        COrvView* view = run.view;
+        QSignalSpy& done = *run.done;
+        CComboBoxURL* box = run.box;
         QCOMPARE(listEntries(box), QStringList({b, gallery}));
         const qsizetype askedB = m_server.requestsFor(QStringLiteral("/b.html")).size();
         const qsizetype askedGallery = m_server.requestsFor(QStringLiteral("/gallery.html")).size();

@@ -2,6 +2,7 @@
 // commands: tab list, Reopen tab, Alt+Enter, Compatibility View, Open Favorites.
 
 #include "MainFrameFixture.h"
+#include "ShownMenu.h"
 
 #include "TestEnvironment.h"
 
@@ -107,23 +108,12 @@ struct Frame
     // True if it showed.
     bool onTabMenu(int index, const std::function<void(QMenu*)>& act)
     {
-        bool seen = false;
-        QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            reader.stop();
-            seen = true;
-            act(menu);
-        });
-        reader.start(10);
-        QTabBar* bar = workspace()->tabBar();
-        const QPoint onTab = bar->tabRect(index).center();
-        QTest::mousePress(bar, Qt::RightButton, {}, onTab);
-        QTest::mouseRelease(bar, Qt::RightButton, {}, onTab);
-        reader.stop();
-        return seen;
+        return shownmenu::onShownMenu([&] {
+            QTabBar* bar = workspace()->tabBar();
+            const QPoint onTab = bar->tabRect(index).center();
+            QTest::mousePress(bar, Qt::RightButton, {}, onTab);
+            QTest::mouseRelease(bar, Qt::RightButton, {}, onTab);
+        }, act);
     }
 
     QString activeUrl() const

@@ -6,6 +6,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "PrintDialogSteps.h"
 #include "TestEnvironment.h"
 
 #include "commands/CommandIds.h"
@@ -19,8 +20,6 @@
 
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/WindowMessages.h"
-#include "platform/toolkit/CommandBar.h"
-#include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
@@ -53,6 +52,7 @@
 #include <functional>
 
 using namespace mainframe_test;
+using namespace printsteps;
 
 namespace {
 
@@ -146,12 +146,6 @@ PrintPreviewWindow* previewWindow()
     return previews.size() == 1 && previewPages() ? previews.first() : nullptr;
 }
 
-QPrintDialog* printDialog()
-{
-    const QList<QPrintDialog*> dialogs = shown<QPrintDialog>();
-    return dialogs.size() == 1 ? dialogs.first() : nullptr;
-}
-
 // Pages from..to chosen in the print dialog, as the user chooses them.
 bool choosePages(QPrintDialog* dialog, int from, int to)
 {
@@ -217,20 +211,6 @@ int textLinesShown(PrintPreviewWindow* preview, int wanted)
         lines = textLines(view->viewport());
     }
     return lines;
-}
-
-// A command of the File menu, picked there as the user does once the menu has shown.
-bool pickFromFileMenu(CMainFrame* frame, int id)
-{
-    orv::toolkit::CommandBar* fileMenu = frame->m_pMenuBar->controlAt(0)->popupBar();
-    emit fileMenu->menu()->aboutToShow();
-    for (orv::toolkit::Control* control : fileMenu->controls()) {
-        if (control->id() == id && control->isVisible() && control->action()->isEnabled()) {
-            control->action()->trigger();
-            return true;
-        }
-    }
-    return false;
 }
 
 // Every Print Preview window that showed while it watched.
@@ -350,13 +330,7 @@ private slots:
         appWithTabs();
     }
 
-    void cleanup()
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(window) && window->isVisible())
-                window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { closeShownDialogs(); }
 
     // The preview shows every page of the engine's PDF. While they are prepared a busy cursor
     // shows, and a window with Cancel once that takes longer than the window's delay: never
@@ -989,24 +963,17 @@ private slots:
         QVERIFY(pdf.endsWith(QLatin1String(".pdf")));
         QFile::remove(pdf);
         // The dialog's options, as the user opens them, and Copies 2 and Reverse where they can be set.
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text().contains(QStringLiteral("Options")) && button->text().contains(u'>'))
-                button->click();
-        auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
-        auto* reverse = dialog->findChild<QCheckBox*>(QStringLiteral("reverse"));
-        auto* collate = dialog->findChild<QCheckBox*>(QStringLiteral("collate"));
-        QVERIFY(copies && reverse && collate);
-        QVERIFY(copies->isVisible() && reverse->isVisible());
-        copies->setFocus();
-        copies->selectAll();
-        QTest::keyClicks(copies, QStringLiteral("2"));
-        QTest::mouseClick(reverse, Qt::LeftButton);
-        QVERIFY(!copies->isEnabled());
-        QVERIFY(!reverse->isEnabled());
-        QVERIFY(!collate->isEnabled());
-        QCOMPARE(copies->value(), 1);
-        QVERIFY(!reverse->isChecked());
-        dialog->accept();
+        const Options options = openOptions(dialog);
+        QVERIFY(options.found());
+        QVERIFY(options.copies->isVisible() && options.reverse->isVisible());
+        typeCopies(options.copies, 2);
+        setChecked(options.reverse, true);
+        QVERIFY(!options.copies->isEnabled());
+        QVERIFY(!options.reverse->isEnabled());
+        QVERIFY(!options.collate->isEnabled());
+        QCOMPARE(options.copies->value(), 1);
+        QVERIFY(!options.reverse->isChecked());
+        QVERIFY(pressPrint(dialog));
         QVERIFY(waitFor([pdf] { return !busyCursorShown() && QFile::exists(pdf); }, 60000));
 
         // One copy, in order.

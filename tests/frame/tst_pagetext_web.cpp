@@ -9,6 +9,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "ShownMenu.h"
 #include "TestEnvironment.h"
 
 #include "commands/CommandIds.h"
@@ -122,27 +123,6 @@ private:
     mutable QStringList m_texts;
     mutable QStringList m_raw;
 };
-
-// Runs `act` on the popup menu once it shows; `open` makes it show as the user does.
-bool onShownMenu(const std::function<void()>& open, const std::function<void(QMenu*)>& act)
-{
-    bool seen = false;
-    QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        reader.stop();
-        seen = true;
-        act(menu);
-        menu->close();
-    });
-    reader.start(10);
-    open();
-    const bool shown = QTest::qWaitFor([&] { return seen; }, orvtest::kSlowWorkMs);
-    reader.stop();
-    return shown;
-}
 
 // Alt and each key pressed on the window; the menus that opened meanwhile (each closed).
 int menusOpenedByAltKeys(QWidget* window, const QList<Qt::Key>& keys)
@@ -291,7 +271,7 @@ void TestPageText::shownAsItStandsInMenus()
     QString raw;
     bool found = false;
     int triggered = -1;
-    const bool shown = onShownMenu(open, [&](QMenu* menu) {
+    const auto readEntry = [&](QMenu* menu) {
         DrawnTexts style;
         drawn = style.of(menu);
         QAction* entry = nullptr;
@@ -317,6 +297,10 @@ void TestPageText::shownAsItStandsInMenus()
                 QTest::keyClick(menu, key);
         }
         triggered = int(chosen.count());
+    };
+    const bool shown = shownmenu::onShownMenu(open, [&](QMenu* menu) {
+        readEntry(menu);
+        menu->close();
     });
     QVERIFY(shown);
     QVERIFY2(found, qPrintable(drawn.join(u'|')));

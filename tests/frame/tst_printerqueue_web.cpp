@@ -6,32 +6,26 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "PrintDialogSteps.h"
 #include "ProgramProcess.h"
 #include "TestEnvironment.h"
 
 #include "frame/MainFrame.h"
 #include "view/OrvView.h"
 
-#include "platform/toolkit/CommandBar.h"
-#include "platform/toolkit/Control.h"
-
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QLocalSocket>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinterInfo>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <algorithm>
 
 using namespace mainframe_test;
+using namespace printsteps;
 
 namespace {
 
@@ -82,29 +76,6 @@ QString pageColours(const QString& pdf)
     for (int page = 0; page < document.pageCount(); ++page)
         colours += pageColour(document.render(page, (document.pagePointSize(page) / 4).toSize()));
     return colours;
-}
-
-QPrintDialog* printDialog()
-{
-    QList<QPrintDialog*> shown;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QPrintDialog*>(window); dialog && dialog->isVisible())
-            shown << dialog;
-    return shown.size() == 1 ? shown.first() : nullptr;
-}
-
-// A command of the File menu, picked there as the user does once the menu has shown.
-bool pickFromFileMenu(CMainFrame* frame, int id)
-{
-    orv::toolkit::CommandBar* fileMenu = frame->m_pMenuBar->controlAt(0)->popupBar();
-    emit fileMenu->menu()->aboutToShow();
-    for (orv::toolkit::Control* control : fileMenu->controls()) {
-        if (control->id() == id && control->isVisible() && control->action()->isEnabled()) {
-            control->action()->trigger();
-            return true;
-        }
-    }
-    return false;
 }
 
 QString findProgram(const QString& name)
@@ -216,13 +187,7 @@ private slots:
         appWithTabs();
     }
 
-    void cleanup()
-    {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(window) && window->isVisible())
-                window->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { closeShownDialogs(); }
 
     // The printer gets the page's pages in the order chosen: the last page first with Reverse.
     // The print system makes the copies of the job it gets and collates them, so the job holds
@@ -248,36 +213,23 @@ private slots:
         QPrintDialog* dialog = printDialog();
         QVERIFY(dialog);
         // The dialog proposes the system's printer.
-        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        QComboBox* printers = printerBox(dialog);
         QVERIFY(printers);
         QCOMPARE(printers->currentText(), kQueue);
 
         // The options, as the user opens them and sets them.
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text().contains(QStringLiteral("Options")) && button->text().contains(u'>'))
-                QTest::mouseClick(button, Qt::LeftButton);
-        auto* copiesBox = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
-        auto* reverseBox = dialog->findChild<QCheckBox*>(QStringLiteral("reverse"));
-        auto* collateBox = dialog->findChild<QCheckBox*>(QStringLiteral("collate"));
-        QVERIFY(copiesBox && reverseBox && collateBox);
-        QTRY_VERIFY(copiesBox->isVisible() && reverseBox->isVisible());
-        QVERIFY(copiesBox->isEnabled() && reverseBox->isEnabled());
-        // The dialog starts with the choices of the last print.
-        copiesBox->setFocus();
-        copiesBox->selectAll();
-        QTest::keyClicks(copiesBox, QString::number(copies));
-        QCOMPARE(copiesBox->value(), copies);
-        if (copies > 1 && !collateBox->isChecked())
-            QTest::mouseClick(collateBox, Qt::LeftButton, {}, QPoint(4, collateBox->height() / 2));
-        QVERIFY(copies == 1 || collateBox->isChecked());
-        if (reverseBox->isChecked() != reverse)
-            QTest::mouseClick(reverseBox, Qt::LeftButton, {}, QPoint(4, reverseBox->height() / 2));
-        QCOMPARE(reverseBox->isChecked(), reverse);
-        auto* buttons = dialog->findChild<QDialogButtonBox*>();
-        QVERIFY(buttons);
-        QPushButton* print = buttons->button(QDialogButtonBox::Ok);
-        QVERIFY(print);
-        QTest::mouseClick(print, Qt::LeftButton);
+        const Options optionBoxes = openOptions(dialog);
+        QVERIFY(optionBoxes.found());
+        QTRY_VERIFY(optionBoxes.copies->isVisible() && optionBoxes.reverse->isVisible());
+        QVERIFY(optionBoxes.copies->isEnabled() && optionBoxes.reverse->isEnabled());
+        typeCopies(optionBoxes.copies, copies);
+        QCOMPARE(optionBoxes.copies->value(), copies);
+        if (copies > 1)
+            setChecked(optionBoxes.collate, true);
+        QVERIFY(copies == 1 || optionBoxes.collate->isChecked());
+        setChecked(optionBoxes.reverse, reverse);
+        QCOMPARE(optionBoxes.reverse->isChecked(), reverse);
+        QVERIFY(pressPrint(dialog));
 
         // The job the printer got.
         QTRY_COMPARE(jobs().size(), before.size() + 1);

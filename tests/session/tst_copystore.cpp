@@ -472,7 +472,7 @@ void TestCopyStore::windowThatCannotMarkItselfSaysSoOnce()
     QVERIFY(run.started);
     const auto told = [&run] {
         QList<MessageBoxRequest> boxes;
-        for (const MessageBoxRequest& box : run.boxes.requests()) {
+        for (const MessageBoxRequest& box : run.boxes->requests()) {
             if (box.text.contains(QDir::toNativeSeparators(lockFolder())))
                 boxes << box;
         }

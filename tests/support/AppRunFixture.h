@@ -2,26 +2,39 @@
 
 // The application object started as the program starts it, with no argument. A test's own Run
 // derives from it, sets up its responders and calls start(); the main window is destroyed and the
-// exit runs at end(), at the latest when the run goes. Header-only: the test links orv_app.
+// exit runs at end(), or after the user's close at close(), at the latest when the run goes.
+// Header-only: the test links orv_app.
 
 #include "app/OrvApp.h"
 #include "frame/MainFrame.h"
+#include "settings/FrameSettings.h"
 #include "platform/framework/MessageBox.h"
+#include "platform/framework/WindowMessages.h"
 #include "view/OrvView.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <optional>
+
 namespace orvtest {
 
 struct AppRun
 {
-    // Any message box is answered, never waited for.
-    CMessageBoxResponder boxes;
+    // How the run's message boxes come: answered at once, or shown as to a person, who answers
+    // them (a test that looks at what a shown box takes and leaves to the window).
+    enum class Boxes { Answered, Shown };
+
+    // With Boxes::Answered, any message box is answered, never waited for.
+    std::optional<CMessageBoxResponder> boxes;
     COrvApp app{[] { return qint64(5000); }};
     BOOL started = FALSE;
 
-    AppRun() = default;
+    explicit AppRun(Boxes shown = Boxes::Answered)
+    {
+        if (shown == Boxes::Answered)
+            boxes.emplace();
+    }
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
     ~AppRun() { end(); }
@@ -31,8 +44,22 @@ struct AppRun
         app.m_nCmdShow = SW_SHOWNORMAL;
         app.SetCommandLine({});
         started = app.InitInstance();
-        for (const MessageBoxRequest& box : boxes.requests())
-            qInfo() << "message box:" << box.text;
+        if (boxes) {
+            for (const MessageBoxRequest& box : boxes->requests())
+                qInfo() << "message box:" << box.text;
+        }
+    }
+
+    // The user closes the window, not asked whether to exit; then end(). True when the close
+    // destroyed the window.
+    bool close()
+    {
+        g_Settings.ConfirmExit = 0;
+        if (app.m_pMainWnd && !app.m_pMainWnd->IsDestroyed())
+            app.m_pMainWnd->SendMessage(WM_CLOSE);
+        const bool closed = !app.m_pMainWnd || app.m_pMainWnd->IsDestroyed();
+        end();
+        return closed;
     }
 
     // Once: the main window goes (unless its close destroyed it already), then the exit runs.
