@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "PicturesFolder.h"
+#include "ShownMenu.h"
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 
@@ -661,29 +662,23 @@ private slots:
         QCOMPARE(browser.LocationURL(), m_server.url(QStringLiteral("/b.html")).toString());
 
         QStringList listed;
-        QAction* first = nullptr;
-        QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            reader.stop();
-            for (QAction* action : menu->actions()) {
-                if (!action->isVisible() || action->isSeparator())
-                    continue;
-                listed << action->text() + (action->isChecked() ? QStringLiteral(" (ticked)") : QString());
-                if (!first)
-                    first = action;
-            }
-            if (first && first->isEnabled())
-                menu->setActiveAction(first);
-            QTest::keyClick(menu, Qt::Key_Return);
-        });
-        reader.start(10);
         // The arrow, at the button's right edge.
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
-        QTRY_VERIFY(!listed.isEmpty());
-        reader.stop();
+        const bool shown = shownmenu::onShownMenu(
+            [&] { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2)); },
+            [&](QMenu* menu) {
+                QAction* first = nullptr;
+                for (QAction* action : menu->actions()) {
+                    if (!action->isVisible() || action->isSeparator())
+                        continue;
+                    listed << action->text() + (action->isChecked() ? QStringLiteral(" (ticked)") : QString());
+                    if (!first)
+                        first = action;
+                }
+                if (first && first->isEnabled())
+                    menu->setActiveAction(first);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        QVERIFY(shown);
         QCOMPARE(listed, (QStringList{m_server.url(QStringLiteral("/a.html")).toString(),
                                       m_server.url(QStringLiteral("/b.html")).toString() + QStringLiteral(" (ticked)")}));
         QVERIFY(browsertest::waitForTopLevel(done, m_server.url(QStringLiteral("/a.html"))));

@@ -4,6 +4,7 @@
 #include "platform/toolkit/ImageManager.h"
 #include "RegistryProfile.h"
 #include "platform/toolkit/ShortcutManager.h"
+#include "ShownMenu.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractItemView>
@@ -303,20 +304,15 @@ void TestCommandBars::splitArrowOpensWhileItsCommandIsOff()
     QCOMPARE(executed.size(), 0);
 
     QStringList listed;
-    QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        reader.stop();
-        for (QAction* action : menu->actions())
-            listed << action->text();
-        menu->close();
-    });
-    reader.start(10);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
-    QTRY_COMPARE(listed, QStringList{QStringLiteral("http://a.example/")});
-    reader.stop();
+    const bool shown = shownmenu::onShownMenu(
+        [&] { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2)); },
+        [&](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                listed << action->text();
+            menu->close();
+        });
+    QVERIFY(shown);
+    QCOMPARE(listed, QStringList{QStringLiteral("http://a.example/")});
 
     // On again: the click runs the command.
     forward->action()->setEnabled(true);
