@@ -133,6 +133,92 @@ bool isUniform(const QImage& image)
     return true;
 }
 
+// A frame of the old size can stay on screen for seconds after a resize on a busy machine,
+// and frame after frame shows it unchanged as if the page had settled. The page draws a mark
+// once it has the new size: a grab with the mark, then one without it once it is taken off,
+// shows a frame of the new size.
+constexpr QRgb kNewSizeMark = qRgb(1, 254, 3);
+
+// Near the mark's colour, so a dialog's shaded backdrop over it still shows it.
+bool showsNewSizeMark(const QImage& frame)
+{
+    if (frame.width() < 2 || frame.height() < 2)
+        return false;
+    const QRgb pixel = frame.pixel(1, 1);
+    constexpr int kNear = 48;
+    return qAbs(qRed(pixel) - qRed(kNewSizeMark)) <= kNear && qAbs(qGreen(pixel) - qGreen(kNewSizeMark)) <= kNear
+           && qAbs(qBlue(pixel) - qBlue(kNewSizeMark)) <= kNear;
+}
+
+// True when the page's viewport has the widget's new proportions; a zoomed page has its own
+// CSS pixels, so the sizes are compared as proportions, give or take a pixel each way.
+bool pageHasSize(const QPointer<COrvView>& view, const QSize& size, int timeoutMs)
+{
+    const QVariantList inner =
+        runAndWait(view, QStringLiteral("[window.innerWidth, window.innerHeight]"), timeoutMs).toList();
+    if (inner.size() != 2)
+        return false;
+    const qint64 width = inner.at(0).toLongLong();
+    const qint64 height = inner.at(1).toLongLong();
+    return width > 0 && height > 0
+           && qAbs(width * size.height() - height * qint64(size.width())) <= qint64(size.width()) + size.height();
+}
+
+QImage grabAt(QWidget* widget, const QSize& size)
+{
+    QImage frame = widget->grab().toImage();
+    if (frame.devicePixelRatio() != 1.0)
+        frame = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return frame;
+}
+
+// Waits until the widget shows a frame the engine drew at the new size. False when the time
+// ran out first (a page whose top layer hides the mark); the mark is never left in the page.
+bool waitForNewSizeFrame(const QPointer<COrvView>& view, const QPointer<QWidget>& widget, const QSize& size,
+                         const QElapsedTimer& clock, int timeoutMs)
+{
+    auto left = [&clock, timeoutMs] { return int(qMax<qint64>(1, timeoutMs - clock.elapsed())); };
+    while (!pageHasSize(view, size, left())) {
+        if (clock.hasExpired(timeoutMs) || !waitForFrame(view, left()))
+            return false;
+    }
+    const QVariant marked = runAndWait(
+        view,
+        QStringLiteral("(function () { var mark = document.createElement('orv-capture-mark');"
+                       " mark.style.cssText = 'all: initial !important; display: block !important;"
+                       " position: fixed !important; left: 0 !important; top: 0 !important;"
+                       " width: 8px !important; height: 8px !important; z-index: 2147483647 !important;"
+                       " pointer-events: none !important; background: rgb(%1, %2, %3) !important';"
+                       " (document.documentElement || document).appendChild(mark); return true; })()")
+            .arg(qRed(kNewSizeMark))
+            .arg(qGreen(kNewSizeMark))
+            .arg(qBlue(kNewSizeMark)),
+        left());
+    const QString unmark = QStringLiteral(
+        "document.querySelectorAll('orv-capture-mark').forEach(function (mark) { mark.remove(); }); true;");
+    const auto unmarkOnLeave = qScopeGuard([&view, &unmark] {
+        if (view && view->GetBrowserApp())
+            view->GetBrowserApp()->ExecScript(unmark);
+    });
+    if (!marked.toBool())
+        return false;
+    auto waitForGrab = [&](bool withMark) {
+        while (!clock.hasExpired(timeoutMs)) {
+            if (!waitForFrame(view, left()) || !widget)
+                return false;
+            const QImage frame = grabAt(widget, size);
+            if (frame.size() == size && showsNewSizeMark(frame) == withMark)
+                return true;
+        }
+        return false;
+    };
+    if (!waitForGrab(true))
+        return false;
+    if (!runAndWait(view, unmark, left()).toBool())
+        return false;
+    return waitForGrab(false);
+}
+
 // A mask over the view for the length of a scope. The view owns it, so a tab closed meanwhile
 // takes it along; the scope deletes only a mask that is still there.
 class ScopedMask
@@ -503,6 +589,8 @@ QImage GrabLaidOut(COrvView* page, const QSize& size, int timeoutMs)
         if (!painted.isValid() || painted.toBool())
             break;
     }
+    // Half the time at most, so a page that hides the mark still has the settling below.
+    waitForNewSizeFrame(view, widget, size, clock, int(clock.elapsed() + (timeoutMs - clock.elapsed()) / 2));
     QImage previous;
     qint64 unchangedSince = 0;
     // The engine paints a resized page tile by tile over several frames, and a new window's
@@ -513,9 +601,7 @@ QImage GrabLaidOut(COrvView* page, const QSize& size, int timeoutMs)
     while (!clock.hasExpired(timeoutMs) && widget) {
         if (!waitForFrame(view, int(qMax<qint64>(1, timeoutMs - clock.elapsed()))) || !widget)
             break;
-        QImage frame = widget->grab().toImage();
-        if (frame.devicePixelRatio() != 1.0)
-            frame = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage frame = grabAt(widget, size);
         if (frame.size() != size)
             continue;
         if (previous.isNull() || previous != frame) {

@@ -85,6 +85,19 @@ bool near(QRgb a, QRgb b, int tolerance = 12)
 
 QString colourName(QRgb c) { return QString::number(c & 0xffffff, 16); }
 
+// What the capture drew into the page to tell its frames apart is gone again.
+bool pageKeptNoneOfTheCapture(COrvView* view)
+{
+    bool answered = false;
+    QVariant count;
+    view->GetBrowserApp()->ExecScript(QStringLiteral("document.querySelectorAll('orv-capture-mark').length"),
+                                      [&](const QVariant& value) {
+                                          count = value;
+                                          answered = true;
+                                      });
+    return QTest::qWaitFor([&] { return answered; }, 10000) && count.toInt() == 0;
+}
+
 } // namespace
 
 class TestPageCaptureWeb : public QObject
@@ -158,6 +171,7 @@ private slots:
         // Margins are the page's white.
         QVERIFY(near(image.pixel(2, 100), qRgb(255, 255, 255)));
         QVERIFY(near(image.pixel(image.width() - 3, 100), qRgb(255, 255, 255)));
+        QVERIFY(pageKeptNoneOfTheCapture(view));
 
         // The printable page: strips of 20 rows next to the image.
         capture.BuildPrintPage();
@@ -181,6 +195,10 @@ private slots:
         QCOMPARE(image.size(), QSize(view->width() - metrics.cyFrame - metrics.cxVScroll,
                                      view->height() - metrics.cyFrame - metrics.cyHScroll));
         QVERIFY2(near(image.pixel(image.width() / 2, 100), kBands[0] | 0xff000000u, 40), qPrintable(colourName(image.pixel(image.width() / 2, 100)) + QStringLiteral(" %1x%2").arg(image.width()).arg(image.height())));
+        // The top left corner is the page's, red band or white margin.
+        QVERIFY2(near(image.pixel(1, 1), kBands[0] | 0xff000000u, 40) || near(image.pixel(1, 1), qRgb(255, 255, 255), 40),
+                 qPrintable(colourName(image.pixel(1, 1))));
+        QVERIFY(pageKeptNoneOfTheCapture(view));
     }
 
     // A page that never stops animating gives no two frames alike: its last frame is captured
