@@ -42,6 +42,7 @@
 
 #include <QCursor>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -427,7 +428,12 @@ void CMainFrame::OnPrintAsWebPage()
     }
     SetCaptureProgress(0);
     PumpPendingMessages();
-    capture.BuildPrintPage();
+    if (!capture.BuildPrintPage()) {
+        AfxMessageBox(QStringLiteral("The page could not be prepared for printing: its pictures could not be written to\n%1")
+                          .arg(QDir::toNativeSeparators(QFileInfo(capture.GetImagePath()).absolutePath())),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     QString path = capture.GetImagePath();
     path = path.left(path.size() - capture.m_strImageExt.size()) + QStringLiteral(".html");
 

@@ -309,7 +309,9 @@ int GetEncoderClsid(const QString& mimeType)
     return -1;
 }
 
-bool WriteImageFile(const QImage& image, const QString& path, const QString& mimeType)
+namespace {
+
+bool writeImage(const QImage& image, const QString& path, const QString& mimeType, bool ownerOnly)
 {
     const Encoder* encoder = findEncoder(mimeType);
     if (!encoder || image.isNull() || path.isEmpty())
@@ -317,6 +319,11 @@ bool WriteImageFile(const QImage& image, const QString& path, const QString& mim
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Set on the temporary file, so the renamed file is never readable by others for a moment.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     bool written = false;
     if (!*encoder->format) {
         const QByteArray bytes = EncodeGif(image);
@@ -331,6 +338,18 @@ bool WriteImageFile(const QImage& image, const QString& path, const QString& mim
         return false;
     }
     return file.commit();
+}
+
+} // namespace
+
+bool WriteImageFile(const QImage& image, const QString& path, const QString& mimeType)
+{
+    return writeImage(image, path, mimeType, false);
+}
+
+bool WritePrivateImageFile(const QImage& image, const QString& path, const QString& mimeType)
+{
+    return writeImage(image, path, mimeType, true);
 }
 
 namespace pagecapture {
@@ -553,7 +572,9 @@ bool WriteStripPage(const QImage& image, const QString& pagePath, const QString&
             painter.drawImage(QPoint(0, -20 * i), image);
         }
         const QString stripPath = QDir(stripFolder).filePath(QStringLiteral("$%1%2").arg(i).arg(extension));
-        WriteImageFile(strip, stripPath, mimeType);
+        // A page with a strip missing would print a gap where the picture was.
+        if (!WritePrivateImageFile(strip, stripPath, mimeType))
+            return false;
         html += "<tr><td><img src=\"" + QString::fromUtf8(QUrl::fromLocalFile(stripPath).toEncoded()).toHtmlEscaped().toUtf8()
                 + "\"></td></tr>\r\n";
         if (progress)
@@ -561,7 +582,7 @@ bool WriteStripPage(const QImage& image, const QString& pagePath, const QString&
     }
     html += "</table></body></html>\r\n";
     QSaveFile page(pagePath);
-    if (!page.open(QIODevice::WriteOnly))
+    if (!page.open(QIODevice::WriteOnly) || !page.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     if (page.write(html) != html.size()) {
         page.cancelWriting();
@@ -823,7 +844,7 @@ int CPT_PrintAsWebPage::CapturePage()
     const QImage final = pagecapture::FinalImage(whole, m_iCaptureStyle, trim, m_bBorders != 0, m_metrics);
     SetCaptureProgress(70);
     const QString path = BuildImagePath();
-    if (GetEncoderClsid(m_strMimeType) >= 0 && WriteImageFile(final, path, m_strMimeType)) {
+    if (GetEncoderClsid(m_strMimeType) >= 0 && WritePrivateImageFile(final, path, m_strMimeType)) {
         SetCaptureProgress(100);
         return 1;
     }
@@ -850,7 +871,7 @@ QString CPT_PrintAsWebPage::BuildImagePath()
     return m_strImagePath;
 }
 
-void CPT_PrintAsWebPage::BuildPrintPage()
+bool CPT_PrintAsWebPage::BuildPrintPage()
 {
     g_bCapturing = TRUE;
     const auto clearCapturing = qScopeGuard([] { g_bCapturing = FALSE; });
@@ -859,11 +880,13 @@ void CPT_PrintAsWebPage::BuildPrintPage()
     const QImage image = reader.read();
     const QFileInfo info(m_strImagePath);
     const QString stripFolder = info.absolutePath() + QStringLiteral("/Temp");
-    orv::os::ensurePrivateFolder(stripFolder);
     const QString pagePath = stripExtension(m_strImagePath, m_strImageExt) + QStringLiteral(".html");
-    pagecapture::WriteStripPage(image, pagePath, stripFolder, info.completeBaseName(), m_strMimeType, m_strImageExt,
-                                [](int p) { SetCaptureProgress(p); });
+    const bool written = orv::os::ensurePrivateFolder(stripFolder)
+                         && pagecapture::WriteStripPage(image, pagePath, stripFolder, info.completeBaseName(),
+                                                        m_strMimeType, m_strImageExt,
+                                                        [](int p) { SetCaptureProgress(p); });
     SetCaptureProgress(0);
+    return written;
 }
 
 void CPT_PrintAsWebPage::SaveImageAs(const QString& mimeType, const QString& targetPath)

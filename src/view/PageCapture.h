@@ -40,6 +40,8 @@ QStringList ImageEncoderMimeTypes();
 // Writes the image with the encoder of the MIME type through a temporary file renamed over the
 // target, so a failed write leaves the old file. False when nothing was written.
 bool WriteImageFile(const QImage& image, const QString& path, const QString& mimeType);
+// The same for the program's own working copies: the file is for the user alone (0600).
+bool WritePrivateImageFile(const QImage& image, const QString& path, const QString& mimeType);
 
 namespace pagecapture {
 
@@ -139,7 +141,8 @@ public:
     int CapturePage();
     const QString& GetImagePath() const { return m_strImagePath; }
     QString BuildImagePath();
-    void BuildPrintPage();
+    // False when the page or one of its strips could not be written.
+    bool BuildPrintPage();
     void SaveImageAs(const QString& mimeType, const QString& targetPath);
 
     // The dialog (PageCaptureDialog.cpp).

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "FileModes.h"
 #include "TestEnvironment.h"
 #include "view/PageCapture.h"
 #include "view/PageThumbnail.h"
@@ -58,6 +59,7 @@ private slots:
     void failedWriteKeepsTheOldFile();
     void stripsOf20Rows();
     void stripPageEscapesItsTitle();
+    void stripPageIsPrivateAndNeedsEveryStrip();
     void thumbnailFit_data();
     void thumbnailFit();
     void settingsDefaultsAndKept();
@@ -345,6 +347,37 @@ void TestPageCapture::stripPageEscapesItsTitle()
     QVERIFY(html.contains(QLatin1String("charset=utf-8")));
     QVERIFY(!html.contains(QLatin1String("a\"b")));
     QVERIFY(!html.contains(QLatin1String("<c")));
+}
+
+// The working copies are the user's alone whatever the umask; a page whose strips could not
+// be written is not made, and an earlier page there stays.
+void TestPageCapture::stripPageIsPrivateAndNeedsEveryStrip()
+{
+    const orvtest::ScopedUmask umask(022);
+    QImage image(10, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("p.html"));
+    QVERIFY(pagecapture::WriteStripPage(image, page, dir.path(), QStringLiteral("p"), QStringLiteral("image/png"),
+                                        QStringLiteral(".png")));
+    QCOMPARE(orvtest::modeOf(page), 0600);
+    QCOMPARE(orvtest::modeOf(dir.filePath(QStringLiteral("$0.png"))), 0600);
+    QCOMPARE(orvtest::modeOf(dir.filePath(QStringLiteral("$1.png"))), 0600);
+
+    QVERIFY(WritePrivateImageFile(image, dir.filePath(QStringLiteral("shot.png")), QStringLiteral("image/png")));
+    QCOMPARE(orvtest::modeOf(dir.filePath(QStringLiteral("shot.png"))), 0600);
+    // What the user saves where they chose follows their umask, as their other files do.
+    QVERIFY(WriteImageFile(image, dir.filePath(QStringLiteral("mine.png")), QStringLiteral("image/png")));
+    QCOMPARE(orvtest::modeOf(dir.filePath(QStringLiteral("mine.png"))), 0644);
+
+    // The strips' folder is a file: no strip can be written.
+    const QString notAFolder = dir.filePath(QStringLiteral("strips"));
+    QFile blocker(notAFolder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!pagecapture::WriteStripPage(image, page, notAFolder, QStringLiteral("p"), QStringLiteral("image/png"),
+                                         QStringLiteral(".png")));
+    QVERIFY(readAll(page).contains(QUrl::fromLocalFile(dir.filePath(QStringLiteral("$0.png"))).toEncoded()));
 }
 
 void TestPageCapture::thumbnailFit_data()

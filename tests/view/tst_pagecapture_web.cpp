@@ -10,6 +10,7 @@
 #include "system/FolderHelpers.h"
 #include "platform/framework/MessageBox.h"
 
+#include "FileModes.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
@@ -137,6 +138,7 @@ private slots:
         const QRect placeBefore = view->GetBrowserApp()->widget()->geometry();
         QVERIFY(view->height() < kBandCount * kBandHeight);
 
+        const orvtest::ScopedUmask umask(022);
         CPT_PrintAsWebPage capture;
         QCOMPARE(capture.MeasurePage(), 1);
         QCOMPARE(capture.m_iEstimatedPageWidth, 1050);
@@ -153,6 +155,7 @@ private slots:
         QCOMPARE(view->GetBrowserApp()->widget()->geometry(), placeBefore);
         QVERIFY(capture.GetImagePath().endsWith(QLatin1String(".png")));
         QVERIFY(capture.GetImagePath().startsWith(GetAppDataFolder() + QStringLiteral("Temp/")));
+        QCOMPARE(orvtest::modeOf(capture.GetImagePath()), 0600);
 
         const QImage image = QImageReader(capture.GetImagePath()).read();
         QVERIFY(!image.isNull());
@@ -174,8 +177,9 @@ private slots:
         QVERIFY(pageKeptNoneOfTheCapture(view));
 
         // The printable page: strips of 20 rows next to the image.
-        capture.BuildPrintPage();
+        QVERIFY(capture.BuildPrintPage());
         const QString html = capture.GetImagePath().chopped(4) + QStringLiteral(".html");
+        QCOMPARE(orvtest::modeOf(html), 0600);
         QFile page(html);
         QVERIFY(page.open(QIODevice::ReadOnly));
         QCOMPARE(page.readAll().count("<img src="), image.height() / 20 + 1);
