@@ -41,6 +41,7 @@
 #include <QFileDialog>
 #include <QNetworkInterface>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <thread>
@@ -54,6 +55,14 @@ constexpr int kShortcutUrlLength = 2048;
 const QString kOleInitFailed = QStringLiteral("OLE initialization failed. Make sure that the OLE libraries are the correct version.");
 const QString kMainFrameSection = QStringLiteral("MainFrame");
 const QString kReloadMode = QStringLiteral("reload_mode_");
+
+// For the restart's test (RestartAfterShow.h): a restarted copy stops itself once its resume took
+// the tabs, before its start-up ends.
+void stopAfterResumeForTest()
+{
+    if (g_bRestarted && qEnvironmentVariableIntValue("ORVELLA_TEST_STOP_AFTER_RESUME") == 1)
+        ::raise(SIGSTOP);
+}
 
 bool systemReportsConnection()
 {
@@ -227,10 +236,12 @@ BOOL COrvApp::InitInstance()
     // Start pages.
     const StartPageChoice choice = ChooseStartPages(m_cmdInfo.m_nShellCommand, g_Settings.Startup);
     m_cmdInfo.m_nShellCommand = choice.command;
-    if (choice.action == StartPageAction::RestoreSession)
+    if (choice.action == StartPageAction::RestoreSession) {
         frame->RestoreSession();
-    else if (choice.action == StartPageAction::OpenStartPages)
+        stopAfterResumeForTest();
+    } else if (choice.action == StartPageAction::OpenStartPages) {
         frame->OpenStartPages();
+    }
 
     // The command line: a file or address to open, or print.
     if (!HandleShellCommand(m_cmdInfo))

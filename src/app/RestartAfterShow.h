@@ -6,6 +6,9 @@
 //   failed) it says so on stderr and closes. A restarted copy closes once the old copy has ended.
 // - ORVELLA_TEST_EXIT_IF_RESTARTED=1: a copy started while "reload_mode_" is set ends at load,
 //   as a copy that cannot start would.
+// - ORVELLA_TEST_STOP_AFTER_RESUME=1: a copy started by a restart stops itself (SIGSTOP) once
+//   its resume took the tabs, before its start-up ends, as a copy the system stopped or starved
+//   there would; it goes on with SIGCONT. (Read by the start itself, COrvApp.)
 // Without the variables nothing happens.
 
 class COrvApp;

@@ -9,10 +9,25 @@
 
 #include <QtTest>
 
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <signal.h>
+
+namespace {
+
+// Whether the process is stopped by a signal, as /proc gives its state.
+bool processIsStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the name in parentheses, which may itself hold ") ".
+    const qsizetype end = line.lastIndexOf(") ");
+    return end >= 0 && line.mid(end + 2, 1) == "T";
+}
+
+} // namespace
 
 // The restart that keeps the tabs, between two real copies of the executable: the old copy
 // saves its settings and starts the new one; the new copy clears "reload_mode_" at the end of
@@ -43,7 +58,8 @@ private:
     // at the next start.
     static QStringList servePagesToResume(orvtest::HttpServer& server, const QStringList& paths);
     // The old copy started, whose restart starts the new one; stderr of both goes to one file.
-    static bool startOldCopy(orvtest::ProgramProcess& old);
+    // stopsAfterResume: the new copy stops itself once its resume took the tabs.
+    static bool startOldCopy(orvtest::ProgramProcess& old, bool stopsAfterResume = false);
     static QString copiesLogFile();
     static QString copiesLog();
     // The new copy, by the mark the restart gives it (the old copy's other children are no
@@ -172,10 +188,13 @@ QStringList TestSelfRestart::servePagesToResume(orvtest::HttpServer& server, con
     return resumed ? pages : QStringList();
 }
 
-bool TestSelfRestart::startOldCopy(orvtest::ProgramProcess& old)
+bool TestSelfRestart::startOldCopy(orvtest::ProgramProcess& old, bool stopsAfterResume)
 {
     QFile::remove(copiesLogFile());
-    old.setProcessEnvironment(environment(false));
+    QProcessEnvironment env = environment(false);
+    if (stopsAfterResume)
+        env.insert(QStringLiteral("ORVELLA_TEST_STOP_AFTER_RESUME"), QStringLiteral("1"));
+    old.setProcessEnvironment(env);
     old.setStandardErrorFile(copiesLogFile(), QIODevice::Append);
     old.start(executable(), {});
     return old.waitForStarted();
@@ -289,20 +308,19 @@ void TestSelfRestart::newCopyKilledAfterItTookTheTabs()
     const QString stored = pages.join(u';') + u';';
 
     orvtest::ProgramProcess old;
-    QVERIFY(startOldCopy(old));
+    QVERIFY(startOldCopy(old, true));
     const qint64 fresh = waitForNewCopy();
     QVERIFY2(fresh != 0, qPrintable(copiesLog()));
+    // The new copy stops itself once it took the tabs, before its start-up ends.
+    QVERIFY(QTest::qWaitFor([&] { return processIsStopped(fresh); }, 120000));
     QCOMPARE(::kill(pid_t(old.processId()), SIGSTOP), 0);
-    // The old copy's key, emptied by the hand-over; the new copy's comes with the tabs it took.
-    const QStringList before = orvtest::storedCopies();
+    // The old copy's key was emptied by the hand-over; the new copy's holds the tabs it took.
     QString taker;
-    const bool took = QTest::qWaitFor([&] {
-        for (const QString& id : orvtest::storedCopies()) {
-            if (!before.contains(id) && orvtest::storedCopyTabs(id) == stored)
-                taker = id;
-        }
-        return !taker.isEmpty();
-    }, 120000);
+    for (const QString& id : orvtest::storedCopies()) {
+        if (orvtest::storedCopyTabs(id) == stored)
+            taker = id;
+    }
+    const bool took = !taker.isEmpty();
     QCOMPARE(::kill(pid_t(fresh), SIGKILL), 0);
     QVERIFY(QTest::qWaitFor([&] { return !copiesOfThisTest().contains(fresh); }, 120000));
     QCOMPARE(::kill(pid_t(old.processId()), SIGCONT), 0);
@@ -355,21 +373,17 @@ void TestSelfRestart::newCopyStoppedAfterItTookTheTabs()
     const CAppProfile p = profile();
 
     orvtest::ProgramProcess old;
-    QVERIFY(startOldCopy(old));
+    QVERIFY(startOldCopy(old, true));
     const qint64 fresh = waitForNewCopy();
     QVERIFY2(fresh != 0, qPrintable(copiesLog()));
-    // Stopped as soon as its key holds the tabs.
-    const QStringList before = orvtest::storedCopies();
+    // It stops itself as soon as its resume took the tabs: a test that stops it from outside
+    // comes too late on a busy machine, after its start-up ended.
+    QVERIFY(QTest::qWaitFor([&] { return processIsStopped(fresh); }, 120000));
     QString taker;
-    QElapsedTimer looked;
-    looked.start();
-    while (taker.isEmpty() && looked.elapsed() < 120000) {
-        for (const QString& id : orvtest::storedCopies()) {
-            if (!before.contains(id) && orvtest::storedCopyTabs(id) == stored)
-                taker = id;
-        }
+    for (const QString& id : orvtest::storedCopies()) {
+        if (orvtest::storedCopyTabs(id) == stored)
+            taker = id;
     }
-    QCOMPARE(::kill(pid_t(fresh), SIGSTOP), 0);
     QVERIFY2(!taker.isEmpty(), qPrintable(orvtest::allStoredTabs()));
     // Its start-up has not ended: the old copy still waits.
     QCOMPARE(p.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("reload_mode_"), 9), 1u);
