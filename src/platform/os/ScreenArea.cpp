@@ -1,5 +1,6 @@
 #include "ScreenArea.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QGuiApplication>
@@ -111,6 +112,13 @@ public:
         connect(&m_quiet, &QTimer::timeout, this, [this] {
             if (m_window && !m_window->isMinimized() && !(m_window->isMaximized() && filled()))
                 askAgain();
+            // A window manager starved on a busy machine answers the window's late resize after
+            // more than the quiet moment: the watch stays a while longer, checking once more.
+            const qint64 left = kWatchedAfterShownMs - m_sinceShown.elapsed();
+            if (left > 0) {
+                m_quiet.start(int(left));
+                return;
+            }
             deleteLater();
         });
     }
@@ -124,10 +132,11 @@ public:
             // minimum grew) may still reach the manager after and take the state or the size
             // away: once the window has had no change for a moment it is checked once more.
             m_shown = true;
+            m_sinceShown.start();
             m_quiet.start();
         } else if (m_shown && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
             // On a busy machine the manager's answers come late: the check waits for them.
-            m_quiet.start();
+            m_quiet.start(kAfterShownMs);
         }
         if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()) {
             QTimer::singleShot(0, this, [this] {
@@ -161,10 +170,12 @@ private:
 
     static constexpr int kSettleMs = 5000;
     static constexpr int kAfterShownMs = 1000;
+    static constexpr qint64 kWatchedAfterShownMs = 5000;
     // A window manager that will not maximise the window is not asked on and on.
     static constexpr int kMostAsks = 3;
     QPointer<QWidget> m_window;
     QTimer m_quiet;
+    QElapsedTimer m_sinceShown;
     int m_asked = 0;
     bool m_shown = false; // seen maximised by the window manager
 };
