@@ -13,6 +13,7 @@
 #include "frame/PageCommands.h"
 #include "frame/PT_StatusBar.h"
 #include "navigation/ComboBoxURL.h"
+#include "system/FolderHelpers.h"
 #include "tabs/TabOpening.h"
 #include "view/OrvView.h"
 #include "view/InetTools.h"
@@ -232,6 +233,34 @@ private slots:
         // Most of the screen's height, and a portrait page's width at that height.
         QVERIFY2(size.height() >= available.height() * 3 / 4, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
         QVERIFY(size.width() >= size.height() / 2);
+    }
+
+    // The strips of the printable page cannot be written: nothing is printed, and the user is told.
+    void printAsWebPageWithoutItsStripsSaysSo()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(openTab(m_server.url(QStringLiteral("/long.html"))));
+        const int tabs = run.frame->GetTabCount();
+        // A link another program left holds the name of the strips' folder: the capture clears
+        // the files there, never links, and takes no link for its folder.
+        const QString temp = GetAppDataFolder() + QStringLiteral("Temp/");
+        QVERIFY(QDir().mkpath(temp));
+        const QString stripFolder = temp + QStringLiteral("Temp");
+        QDir(stripFolder).removeRecursively();
+        QVERIFY(QFile::link(temp + QStringLiteral("elsewhere"), stripFolder));
+        const auto removeBlocker = qScopeGuard([&] { QFile::remove(stripFolder); });
+        int printDialogs = 0;
+        pagecommands::SetPrintDialogFunction([&](QPrinter&) { return ++printDialogs, true; });
+        CMessageBoxResponder boxes;
+        CDialogResponder responder;
+        responder.queueAnswer(IDOK);
+        responder.queueAnswer(IDOK);
+        command(run.frame, 50043);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.startsWith(QLatin1String("The page could not be prepared for printing")),
+                 qPrintable(boxes.last().text));
+        QCOMPARE(printDialogs, 0);
+        QCOMPARE(run.frame->GetTabCount(), tabs);
     }
 
     void cancelledPrintStillClosesTheTemporaryTab()
