@@ -75,9 +75,7 @@ public:
 private:
     static void type(QDialog* dialog, const QString& keys)
     {
-        // The question comes by itself, as the server asks: the user turns to it with a click
-        // (in its margin, beside its fields) before typing.
-        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+        // The user types into the window as it comes, never clicking it first.
         if (keys == QLatin1String("cancel")) {
             QTest::keyClick(keyTarget(dialog), Qt::Key_Escape);
             return;

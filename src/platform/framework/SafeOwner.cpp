@@ -167,10 +167,10 @@ void BringAboveOwner(QWidget* window)
     if (!window || !window->isWindow() || !window->isVisible())
         return;
     window->raise();
-    // Brought up by work the user did not ask for, a window leaves the keyboard where it was;
-    // a modal one takes it all the same, as the windows it blocks take no keys (and passes the
-    // keys on at first, see platform/os/UnaskedWindows.h).
-    if (window->isModal() || !orv::os::isUnaskedNow())
+    // Shown while the user types elsewhere, a window leaves the keyboard where it is; a modal one
+    // takes it all the same, as the windows it blocks take no keys (and passes the keys on at
+    // first, see platform/os/UnaskedWindows.h).
+    if (window->isModal() || !orv::os::holdsKeysFrom(window))
         window->activateWindow();
 }
 

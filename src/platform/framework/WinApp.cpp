@@ -10,6 +10,7 @@
 #include "CommandIds.h"
 #include "CmdUI.h"
 
+#include "platform/os/UnaskedWindows.h"
 #include "platform/os/WatchedObjects.h"
 #include "platform/registry/Registry.h"
 
@@ -308,6 +309,8 @@ CWinApp::CWinApp(const QString& appName)
     g_app = this;
     m_pszAppName = appName.isEmpty() ? AfxGetAppName() : appName;
     m_profile.SetProfileName(m_pszAppName);
+    // Windows that show while the user types must see the typing from the start.
+    orv::os::watchWindowKeys();
     MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); });
     MapUpdateCommandUIRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CCmdUI* ui) { OnUpdateRecentFileMenu(ui); });
 }

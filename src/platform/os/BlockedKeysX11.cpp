@@ -44,8 +44,6 @@ QWindow* topLevelOf(xcb_window_t id)
 // Whether the modal window keeps the keys from this one (as Qt's own rule for a modal window).
 bool blocks(const QWindow* modal, const QWindow* window)
 {
-    if (!window || window == modal)
-        return false;
     if (modal->modality() == Qt::ApplicationModal)
         return true;
     for (const QWindow* owner = modal->transientParent(); owner; owner = owner->transientParent()) {
@@ -55,18 +53,26 @@ bool blocks(const QWindow* modal, const QWindow* window)
     return false;
 }
 
-// Whether Qt drops a key the X server gave this window while the modal window takes the keys: a
-// window the modal one blocks, or one already gone from the screen or from Qt (the list of matches
-// closed as the modal window showed, whose grab of the keyboard was still on).
-bool dropped(const QWindow* modal, xcb_window_t id)
+// Whether a key the X server gave this window goes to the window that takes the keys now: one
+// the taking window blocks, where Qt would drop it; any other window of the program while a
+// window that is not modal waits for the keyboard (not a menu the user opened, which has the
+// keys); or one already gone from the screen or from Qt (the list of matches closed as the window
+// showed, whose grab of the keyboard was still on).
+bool sentOn(const QWindow* taking, xcb_window_t id)
 {
     const QWindow* window = topLevelOf(id);
-    return !window || !window->isVisible() || blocks(modal, window);
+    if (!window || !window->isVisible())
+        return true;
+    if (window == taking)
+        return false;
+    if (taking->modality() == Qt::NonModal)
+        return window->type() != Qt::Popup;
+    return blocks(taking, window);
 }
 
 } // namespace
 
-BlockedKeysX11::BlockedKeysX11(std::function<QWindow*()> modalTakingKeys) : m_modalTakingKeys(std::move(modalTakingKeys))
+BlockedKeysX11::BlockedKeysX11(std::function<QWindow*()> windowTakingKeys) : m_windowTakingKeys(std::move(windowTakingKeys))
 {
     if (connection())
         guiApp()->installNativeEventFilter(this);
@@ -85,13 +91,13 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const uint8_t type = event->response_type & 0x7f;
     if (type == XCB_MAP_NOTIFY || type == XCB_EXPOSE) {
-        // The modal window is on the screen: the keys held for it go to it now.
+        // The window is on the screen: the keys held for it go to it now.
         const xcb_window_t shown = type == XCB_EXPOSE ? reinterpret_cast<const xcb_expose_event_t*>(event)->window
                                                       : reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
-        QWindow* modal = m_modalTakingKeys();
-        if (!m_held.empty() && m_inFlight == 0 && shown == m_heldFor && modal && modal->handle()
-            && modal->winId() == shown)
-            sendOn(modal);
+        QWindow* taking = m_windowTakingKeys();
+        if (!m_held.empty() && m_inFlight == 0 && shown == m_heldFor && taking && taking->handle()
+            && taking->winId() == shown)
+            sendOn(taking);
         return false;
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
@@ -101,47 +107,53 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
     // behind them follow once the last is back.
     if (event->response_type & 0x80) {
         if (m_inFlight > 0 && key->event == m_heldFor && --m_inFlight == 0 && !m_held.empty()) {
-            QWindow* modal = m_modalTakingKeys();
-            if (modal && modal->handle() && modal->winId() == m_heldFor)
-                sendOn(modal);
+            QWindow* taking = topLevelOf(m_heldFor);
+            if (taking && taking->isVisible())
+                sendOn(taking);
         }
         return false;
     }
-    QWindow* modal = m_modalTakingKeys();
-    if (!modal || !modal->handle())
+    QWindow* taking = m_windowTakingKeys();
+    if (taking && !taking->handle())
+        taking = nullptr;
+    // Keys still on their way to a window that has the keyboard by now: a key the X server gives
+    // it meanwhile waits behind them all the same.
+    if (!taking && m_inFlight > 0)
+        taking = topLevelOf(m_heldFor);
+    if (!taking)
         return false;
-    const xcb_window_t modalId = xcb_window_t(modal->winId());
-    // A key that reaches the modal window itself while earlier ones wait, held or on their way,
-    // waits behind them.
-    const bool behindHeld = (!m_held.empty() || m_inFlight > 0) && m_heldFor == modalId;
-    if (!behindHeld && !dropped(modal, key->event))
+    const xcb_window_t takingId = xcb_window_t(taking->winId());
+    // A key that reaches the window itself while earlier ones wait, held or on their way, waits
+    // behind them.
+    const bool behindHeld = (!m_held.empty() || m_inFlight > 0) && m_heldFor == takingId;
+    if (!behindHeld && (taking != m_windowTakingKeys() || !sentOn(taking, key->event)))
         return false;
-    if (m_heldFor != modalId) {
+    if (m_heldFor != takingId) {
         m_held.clear();
         m_inFlight = 0;
     }
-    m_heldFor = modalId;
+    m_heldFor = takingId;
     Held held{};
     std::memcpy(&held.event, key, sizeof held.event);
     m_held.push_back(held);
-    if (modal->isExposed() && m_inFlight == 0)
-        sendOn(modal);
+    if (taking->isExposed() && m_inFlight == 0)
+        sendOn(taking);
     return true;
 }
 
-// Gives the modal window the keyboard, then the held keys in their order: the X server hands them
-// in after the focus change, so they come to the modal window.
-void BlockedKeysX11::sendOn(QWindow* modal)
+// Gives the window the keyboard, then the held keys in their order: the X server hands them in
+// after the focus change, so they come to the window.
+void BlockedKeysX11::sendOn(QWindow* taking)
 {
     xcb_connection_t* x = connection();
     if (!x)
         return;
-    const xcb_window_t modalId = xcb_window_t(modal->winId());
-    xcb_set_input_focus(x, XCB_INPUT_FOCUS_PARENT, modalId, XCB_CURRENT_TIME);
+    const xcb_window_t takingId = xcb_window_t(taking->winId());
+    xcb_set_input_focus(x, XCB_INPUT_FOCUS_PARENT, takingId, XCB_CURRENT_TIME);
     for (Held& held : m_held) {
-        held.event.event = modalId;
+        held.event.event = takingId;
         held.event.child = XCB_NONE;
-        xcb_send_event(x, 0, modalId, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&held.event));
+        xcb_send_event(x, 0, takingId, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&held.event));
     }
     m_inFlight += m_held.size();
     m_held.clear();

@@ -1,11 +1,12 @@
 #pragma once
 
-// Keys the X server gives a window that a modal window opened by itself now blocks. Until the
-// window manager gives the keyboard to the new window, the user's keys still go to the window
-// they were typing in, where Qt drops them as that window is blocked; or to a pop-up (a list of
-// matches) that closed as the modal window showed. Such keys are sent on to
-// the modal window instead, which is given the keyboard: it passes them on to where they were
-// going (platform/os/UnaskedWindows.h). Nothing happens on other platforms.
+// Keys the X server gives other windows of the program while a new window takes the keyboard.
+// Until the window manager gives the keyboard to the new window, the user's keys still go to the
+// window they were typing in: where a modal window blocks it, Qt drops them; where the new window
+// is not modal, they would land in the window the user left; and a pop-up (a list of matches) that
+// closed as the window showed takes them nowhere. Such keys are sent on to the new window instead,
+// which is given the keyboard (a held modal window passes them on to where they were going,
+// platform/os/UnaskedWindows.h). Nothing happens on other platforms.
 
 #include <QAbstractNativeEventFilter>
 
@@ -20,8 +21,8 @@ namespace orv::os {
 class BlockedKeysX11 : public QAbstractNativeEventFilter
 {
 public:
-    // modalTakingKeys: the modal window that takes the keys its blocked windows get now, or null.
-    explicit BlockedKeysX11(std::function<QWindow*()> modalTakingKeys);
+    // windowTakingKeys: the window that takes the keys other windows get now, or null.
+    explicit BlockedKeysX11(std::function<QWindow*()> windowTakingKeys);
     ~BlockedKeysX11() override;
     BlockedKeysX11(const BlockedKeysX11&) = delete;
     BlockedKeysX11& operator=(const BlockedKeysX11&) = delete;
@@ -32,13 +33,13 @@ private:
     struct Held;
     void sendOn(QWindow* modal);
 
-    std::function<QWindow*()> m_modalTakingKeys;
-    // Keys that came before the modal window was on the screen, or behind keys sent on that have
-    // not come back yet, oldest first.
+    std::function<QWindow*()> m_windowTakingKeys;
+    // Keys that came before the window was on the screen, or behind keys sent on that have not
+    // come back yet, oldest first.
     std::vector<Held> m_held;
     unsigned m_heldFor = 0;
-    // Keys sent on that have not come back: a key the X server gives the modal window meanwhile
-    // would overtake them.
+    // Keys sent on that have not come back: a key the X server gives the window meanwhile would
+    // overtake them.
     std::size_t m_inFlight = 0;
 };
 

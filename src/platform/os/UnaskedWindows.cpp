@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QList>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -20,9 +23,8 @@ namespace orv::os {
 namespace {
 
 constexpr int kDefaultKeyPauseMs = 1000;
-// Set on a window shown without activation here, so that a show the user asks for later
-// activates it again.
-const char* const kShownUnasked = "orvShownUnasked";
+// Set on a window the guard shows without activation, so that a later show activates it again.
+const char* const kShownHeld = "orvShownHeld";
 // What the platform window reads when it is mapped.
 const char* const kShowWithoutActivating = "_q_showWithoutActivating";
 
@@ -32,26 +34,74 @@ struct Mark
     bool unasked = true;
 };
 
-// A modal window that opened by itself, while it passes keys on.
-struct KeyGuard
+// A window that came up while the user typed elsewhere, and the control the keys were going to.
+struct HeldWindow
 {
     QPointer<QWidget> window;
     QPointer<QWidget> target;
-    QElapsedTimer quiet;
 };
+
+enum class KeyKind {
+    Typing,   // a character or an editing key
+    Neutral,  // a modifier, Tab, a move up or down: neither starts nor ends the typing
+    EndsTyping // Enter, Esc, a command (a function key, Ctrl or Alt with a key)
+};
+
+KeyKind kindOf(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_unknown:
+        return KeyKind::Neutral;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return KeyKind::Typing;
+    default:
+        break;
+    }
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return KeyKind::EndsTyping;
+    const QString text = key->text();
+    const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    return printable ? KeyKind::Typing : KeyKind::EndsTyping;
+}
+
+bool isMenu(QWidget* widget)
+{
+    return QMenu::staticMetaObject.cast(widget) || QMenuBar::staticMetaObject.cast(widget)
+        || QMenu::staticMetaObject.cast(widget->window());
+}
 
 int loopLevel()
 {
     return QThread::currentThread()->loopLevel();
 }
 
-// Dialogs and windows with an owner; not the main window, menus or tool tips.
+// Dialogs and windows with an owner; not the main window, menus, tool tips or tool windows
+// (floating panes, drop-downs).
 bool isQuestionWindow(const QWidget* window)
 {
+    if (window->windowFlags() & Qt::WindowDoesNotAcceptFocus)
+        return false;
     switch (window->windowType()) {
     case Qt::Dialog:
     case Qt::Sheet:
-    case Qt::Tool:
         return true;
     case Qt::Window:
         return window->parentWidget() != nullptr;
@@ -66,27 +116,35 @@ void showWithoutActivating(QWidget* window, bool on)
     // The platform window may already exist: it takes the setting at its next map.
     if (QWindow* handle = window->windowHandle())
         handle->setProperty(kShowWithoutActivating, on);
-    window->setProperty(kShownUnasked, on);
+    window->setProperty(kShownHeld, on);
 }
 
-// The marks of the user-interface thread and the application's filter that keeps the windows
-// shown within them from the keys.
-class UnaskedWindowGuard : public QObject
+bool isActive(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->isActive();
+}
+
+// The user's typing, the windows held while it goes on, and the application's filter that sees
+// both.
+class WindowKeyGuard : public QObject
 {
 public:
-    explicit UnaskedWindowGuard(QCoreApplication* app)
-        : QObject(app), m_blockedKeys([this] { return modalTakingKeys(); })
+    explicit WindowKeyGuard(QCoreApplication* app)
+        : QObject(app), m_blockedKeys([this] { return windowTakingKeys(); })
     {
+        m_pauseEnd.setSingleShot(true);
+        connect(&m_pauseEnd, &QTimer::timeout, this, &WindowKeyGuard::onPauseEnd);
         app->installEventFilter(this);
     }
 
     // The guard of the running application, made at the first use.
-    static UnaskedWindowGuard* instance(bool make)
+    static WindowKeyGuard* instance(bool make)
     {
-        static QPointer<UnaskedWindowGuard> guard;
+        static QPointer<WindowKeyGuard> guard;
         QCoreApplication* app = QCoreApplication::instance();
         if (!guard && make && app)
-            guard = new UnaskedWindowGuard(app);
+            guard = new WindowKeyGuard(app);
         return guard;
     }
 
@@ -98,29 +156,37 @@ public:
         return !marks.empty() && marks.back().unasked && marks.back().level == loopLevel();
     }
 
-    const KeyGuard* guardOf(const QWidget* window)
+    // The control the user is typing into now, if any.
+    QWidget* typedIn() const
     {
-        for (auto it = m_guards.begin(); it != m_guards.end();) {
-            if (!it->window || !it->window->isVisible() || it->quiet.elapsed() >= keyPauseMs) {
-                it = m_guards.erase(it);
-                continue;
-            }
-            if (it->window == window)
-                return &*it;
-            ++it;
+        return m_typedIn && m_typed.isValid() && m_typed.elapsed() < keyPauseMs ? m_typedIn.data() : nullptr;
+    }
+
+    bool holds(const QWidget* window) const
+    {
+        return std::any_of(m_held.begin(), m_held.end(), [window](const HeldWindow& h) { return h.window == window; });
+    }
+
+    // The window that the keys the X server gives other windows of the program go to now: a held
+    // modal window (it passes them on), or a window that takes the keyboard and has not been given
+    // it yet.
+    QWindow* windowTakingKeys()
+    {
+        for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) {
+            if (it->window && it->window->isVisible() && it->window->isModal())
+                return it->window->windowHandle();
         }
+        if (m_taking && m_taking->isVisible() && !isActive(m_taking) && !holds(m_taking))
+            return m_taking->windowHandle();
         return nullptr;
     }
 
-    // The modal window that opened by itself and still passes the keys on, which also takes the
-    // keys of the windows it blocks.
-    QWindow* modalTakingKeys()
+    void restartPause()
     {
-        for (auto it = m_guards.rbegin(); it != m_guards.rend(); ++it) {
-            if (it->window && it->window->isVisible() && it->window->isModal() && it->quiet.elapsed() < keyPauseMs)
-                return it->window->windowHandle();
-        }
-        return nullptr;
+        if (m_held.isEmpty())
+            return;
+        const qint64 left = m_lastKey.isValid() ? keyPauseMs - m_lastKey.elapsed() : 0;
+        m_pauseEnd.start(int(std::max<qint64>(left, 0)));
     }
 
 protected:
@@ -131,19 +197,22 @@ protected:
             if (QWidget* widget = WatchedWidget(watched); widget && widget->isWindow())
                 onShow(widget);
             return false;
+        case QEvent::WindowActivate:
+            // The window has the keyboard now. Another window the window manager activates
+            // meanwhile (the owner of a question that just closed) does not end the wait: only
+            // a click does.
+            if (QWidget* widget = m_taking ? WatchedWidget(watched) : nullptr; widget == m_taking)
+                m_taking = nullptr;
+            return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-        {
-            if (m_guards.isEmpty())
-                return false;
-            QWidget* widget = WatchedWidget(watched);
-            return widget && passOn(widget, static_cast<QKeyEvent*>(event));
-        }
+            if (QWidget* widget = WatchedWidget(watched))
+                return onKey(widget, static_cast<QKeyEvent*>(event));
+            return false;
         case QEvent::MouseButtonPress:
-            // The user turned to the window: from now on the keys are its own.
-            if (QWidget* widget = m_guards.isEmpty() ? nullptr : WatchedWidget(watched))
-                release(widget->window());
+            if (QWidget* widget = WatchedWidget(watched))
+                onClick(widget->window());
             return false;
         default:
             return false;
@@ -153,58 +222,138 @@ protected:
 private:
     void onShow(QWidget* window)
     {
-        if (!isQuestionWindow(window))
+        if (!isQuestionWindow(window) || holds(window))
             return;
-        const bool unasked = unaskedNow();
-        // A modal window takes the keyboard: the windows it blocks could not.
-        const bool withoutActivation = unasked && !window->isModal();
-        if (withoutActivation && !window->testAttribute(Qt::WA_ShowWithoutActivating))
-            showWithoutActivating(window, true);
-        else if (!withoutActivation && window->property(kShownUnasked).toBool())
-            showWithoutActivating(window, false);
-        if (!unasked)
+        // A window that shows without the keyboard by its own choice keeps to it.
+        if (window->testAttribute(Qt::WA_ShowWithoutActivating) && !window->property(kShownHeld).toBool())
             return;
-        // Also where the window manager activates a window all the same, no key reaches it while
-        // the user goes on typing.
-        QWidget* typedIn = QApplication::focusWidget();
-        KeyGuard guard{window, typedIn && typedIn->window() != window ? typedIn : nullptr, {}};
-        guard.quiet.start();
-        m_guards.append(guard);
-    }
-
-    void release(const QWidget* window)
-    {
-        m_guards.erase(std::remove_if(m_guards.begin(), m_guards.end(),
-                                      [window](const KeyGuard& g) { return !g.window || g.window == window; }),
-                       m_guards.end());
-    }
-
-    bool passOn(QWidget* receiver, QKeyEvent* event)
-    {
-        QWidget* window = receiver->window();
-        auto it = std::find_if(m_guards.begin(), m_guards.end(), [window](const KeyGuard& g) { return g.window == window; });
-        if (it == m_guards.end())
-            return false;
-        if (it->quiet.elapsed() >= keyPauseMs) {
-            m_guards.erase(it);
-            return false;
+        QWidget* typing = typedIn();
+        if (!typing || typing->window() == window) {
+            if (window->property(kShownHeld).toBool())
+                showWithoutActivating(window, false);
+            m_taking = window;
+            return;
         }
-        it->quiet.restart();
+        // The keys go on where they were going while the user types.
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus && focus->window() != window ? focus : typing;
+        if (!window->isModal())
+            showWithoutActivating(window, true);
+        m_held.append(HeldWindow{window, target});
+        restartPause();
+    }
+
+    bool onKey(QWidget* receiver, QKeyEvent* event)
+    {
+        // An application-wide filter sees a key again at each parent it propagates to: its kind is
+        // taken once, by the widget with the keyboard or the window it reached.
+        const bool first = receiver == QApplication::focusWidget() || receiver->isWindow();
+        QWidget* window = receiver->window();
+        const bool held = holds(window);
+        if (event->type() == QEvent::KeyRelease && m_passedKeys.contains(event->key())) {
+            if (!held && m_passedTarget && m_passedTarget->window() == window)
+                return false;
+            m_passedKeys.removeOne(event->key());
+            passOn(m_passedTarget, event);
+            return true;
+        }
+        KeyKind kind = KeyKind::Neutral;
+        if (event->type() == QEvent::KeyPress && first) {
+            // A letter in a menu picks a command.
+            kind = isMenu(receiver) ? KeyKind::EndsTyping : kindOf(event);
+            m_lastKey.start();
+            if (kind == KeyKind::Typing) {
+                m_typedIn = held ? targetOf(window) : QApplication::focusWidget();
+                m_typed.start();
+            } else if (kind == KeyKind::EndsTyping) {
+                m_typed.invalidate();
+            }
+            restartPause();
+        }
+        if (!held)
+            return false;
         if (event->type() == QEvent::ShortcutOverride) {
             // Taken here: no shortcut of the window (a button's mnemonic) answers it.
             event->accept();
             return true;
         }
-        if (QWidget* target = it->target) {
-            QKeyEvent passed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                             event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
-                             event->isAutoRepeat(), quint16(event->count()));
-            QCoreApplication::sendEvent(target, &passed);
+        if (event->type() == QEvent::KeyPress) {
+            m_passedTarget = targetOf(window);
+            m_passedKeys.append(int(event->key()));
+            passOn(m_passedTarget, event);
+            // Enter, Esc or a command ends the typing: the window takes the next key.
+            if (kind == KeyKind::EndsTyping)
+                QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(window)] { release(w); });
         }
         return true;
     }
 
-    QList<KeyGuard> m_guards;
+    void onClick(QWidget* window)
+    {
+        m_typed.invalidate();
+        if (window != m_taking)
+            m_taking = nullptr;
+        // The user turned to the window: from now on the keys are its own.
+        if (holds(window))
+            release(window);
+    }
+
+    QWidget* targetOf(const QWidget* window) const
+    {
+        for (const HeldWindow& held : m_held) {
+            if (held.window == window)
+                return held.target;
+        }
+        return nullptr;
+    }
+
+    static void passOn(QWidget* target, QKeyEvent* event)
+    {
+        if (!target)
+            return;
+        QKeyEvent passed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                         event->nativeVirtualKey(), event->nativeModifiers(), event->text(), event->isAutoRepeat(),
+                         quint16(event->count()));
+        QCoreApplication::sendEvent(target, &passed);
+    }
+
+    void onPauseEnd()
+    {
+        if (m_lastKey.isValid() && m_lastKey.elapsed() < keyPauseMs) {
+            restartPause();
+            return;
+        }
+        const QList<HeldWindow> held = m_held;
+        for (const HeldWindow& window : held)
+            release(window.window);
+    }
+
+    // The window takes the keyboard: the next key is its own.
+    void release(const QPointer<QWidget>& window)
+    {
+        m_held.erase(std::remove_if(m_held.begin(), m_held.end(),
+                                    [&window](const HeldWindow& h) { return !h.window || h.window == window; }),
+                     m_held.end());
+        if (!window || !window->isVisible())
+            return;
+        if (window->property(kShownHeld).toBool())
+            showWithoutActivating(window, false);
+        if (!isActive(window)) {
+            window->raise();
+            window->activateWindow();
+            m_taking = window;
+        }
+    }
+
+    QPointer<QWidget> m_typedIn;
+    QElapsedTimer m_typed;
+    QElapsedTimer m_lastKey;
+    QList<HeldWindow> m_held;
+    QPointer<QWidget> m_taking;
+    // Keys whose press went on to another control: their release follows it.
+    QPointer<QWidget> m_passedTarget;
+    QList<int> m_passedKeys;
+    QTimer m_pauseEnd;
     BlockedKeysX11 m_blockedKeys;
 };
 
@@ -220,7 +369,7 @@ UnaskedWork::UnaskedWork(bool unasked)
 {
     if (!onUserInterfaceThread())
         return;
-    UnaskedWindowGuard* guard = UnaskedWindowGuard::instance(true);
+    WindowKeyGuard* guard = WindowKeyGuard::instance(true);
     guard->marks.push_back({loopLevel(), unasked});
     m_marked = true;
 }
@@ -229,8 +378,14 @@ UnaskedWork::~UnaskedWork()
 {
     if (!m_marked)
         return;
-    if (UnaskedWindowGuard* guard = UnaskedWindowGuard::instance(false); guard && !guard->marks.empty())
+    if (WindowKeyGuard* guard = WindowKeyGuard::instance(false); guard && !guard->marks.empty())
         guard->marks.pop_back();
+}
+
+void watchWindowKeys()
+{
+    if (onUserInterfaceThread())
+        WindowKeyGuard::instance(true);
 }
 
 bool isUnaskedNow()
@@ -239,26 +394,34 @@ bool isUnaskedNow()
         return false;
     if (!onUserInterfaceThread())
         return true;
-    const UnaskedWindowGuard* guard = UnaskedWindowGuard::instance(false);
+    const WindowKeyGuard* guard = WindowKeyGuard::instance(false);
     return guard && guard->unaskedNow();
+}
+
+bool isUserTyping()
+{
+    const WindowKeyGuard* guard = WindowKeyGuard::instance(false);
+    return guard && guard->typedIn();
 }
 
 bool holdsKeysFrom(const QWidget* window)
 {
-    UnaskedWindowGuard* guard = UnaskedWindowGuard::instance(false);
-    return guard && window && guard->guardOf(window);
+    const WindowKeyGuard* guard = WindowKeyGuard::instance(false);
+    return guard && window && guard->holds(window);
 }
 
 int unaskedKeyPauseMs()
 {
-    const UnaskedWindowGuard* guard = UnaskedWindowGuard::instance(false);
+    const WindowKeyGuard* guard = WindowKeyGuard::instance(false);
     return guard ? guard->keyPauseMs : kDefaultKeyPauseMs;
 }
 
 void setUnaskedKeyPauseMsForTests(int ms)
 {
-    if (UnaskedWindowGuard* guard = UnaskedWindowGuard::instance(true))
+    if (WindowKeyGuard* guard = WindowKeyGuard::instance(true)) {
         guard->keyPauseMs = ms > 0 ? ms : kDefaultKeyPauseMs;
+        guard->restartPause();
+    }
 }
 
 } // namespace orv::os

@@ -1,31 +1,29 @@
 #pragma once
 
-// Windows that open by themselves. A window the program opens without the user asking for it at
-// that moment (from a timer, a posted message, a worker thread, a page) must not take keys typed
-// for another window: the user may be in the middle of typing an address as it comes up. The work
-// that may open such windows runs within an UnaskedWork, and every dialog or owned window shown
-// meanwhile is kept from the keys typed for another:
-// - one that is not modal shows without taking the keyboard; the user turns to it with a click;
-// - a modal one must take the keyboard (the windows it blocks take no keys), and so must any
-//   window the window manager activates all the same: the keys that reach it go on to the widget
-//   that had the keyboard when it opened (or nowhere when none had it) until a second has passed
-//   since it showed and since the last such key, or until the user clicks in it. Meanwhile the
-//   keys that still reach the windows it blocks, before the window manager gives it the
-//   keyboard, are sent on to it (BlockedKeysX11.h) where Qt would drop them. What the user types
-//   stays where it was going, and no Enter, Esc, Space or letter meant for another window
-//   answers the new one or fills it in.
-// A window the user's own key or click opens is shown as it always was and takes the typing at
-// once.
+// Windows that come up while the user types. A window (dialog, question, message, owned window)
+// takes the keyboard as it shows, as in every browser, whoever opened it, unless the user is
+// typing into another control at that moment: a character or editing key typed there within the
+// last pause (about a second). Enter, Esc, a command key and a click end the typing, so a window
+// the user's own key or click brings is never held. A window shown while the user types is held:
+// - what the user goes on typing stays where it was going: a window that is not modal shows
+//   without taking the keyboard, and a modal one (which must take it, the windows it blocks take
+//   no keys) passes the keys it gets on to the control the user typed in;
+// - once the typing pauses for the same time, or ends with Enter, Esc or a command key, the
+//   window takes the keyboard by itself, so the next key is its own; a click in it does so too.
+// Keys that the X server still gives another window of the program before the window manager has
+// activated the window that takes the keyboard are sent on to it (BlockedKeysX11.h): none is lost
+// and none lands in the window the user left.
 
 class QWidget;
 
 namespace orv::os {
 
 // What runs in its extent on the user-interface thread was not asked for by the user at that
-// moment. It holds only at the level of the event loop it was made in: what the user does in a
-// nested loop meanwhile (a menu, while a question of this work waits) is the user's own again.
-// UnaskedWork(false) marks work the user asked for within unasked work (a pump that hands the
-// user's input out).
+// moment (a timer, a posted message, a page). The views and tabs it brings up leave the keyboard
+// where the user has it. It holds only at the level of the event loop it was made in: what the
+// user does in a nested loop meanwhile (a menu, while a question of this work waits) is the user's
+// own again. UnaskedWork(false) marks work the user asked for within unasked work (a pump that
+// hands the user's input out).
 class UnaskedWork
 {
 public:
@@ -38,16 +36,25 @@ private:
     bool m_marked = false;
 };
 
-// Whether a window shown now opens by itself: on the user-interface thread within an UnaskedWork
+// Starts watching the user's keys and the windows that show, for the running application: its
+// application object calls it once the Qt application exists (an UnaskedWork or a test's pause
+// starts it too).
+void watchWindowKeys();
+
+// Whether what happens now was not asked for: on the user-interface thread within an UnaskedWork
 // of the running loop's level; on any other thread always (its questions come in by themselves).
 bool isUnaskedNow();
 
-// Whether the keys that reach this window go on elsewhere now.
+// Whether the user is typing into a control now (a character or editing key within the pause).
+bool isUserTyping();
+
+// Whether the window is held: it came up while the user typed elsewhere and does not take the
+// keys yet.
 bool holdsKeysFrom(const QWidget* window);
 
-// How long a window that opened by itself passes the keys on after it showed and after
-// the last key. Tests that type while the guard must hold on a busy machine set a longer one; 0
-// puts back the default.
+// The pause in the typing after which a held window takes the keyboard, and within which a key
+// counts as typing. Tests that type while a window must stay held on a busy machine set a longer
+// one; 0 puts back the default.
 int unaskedKeyPauseMs();
 void setUnaskedKeyPauseMsForTests(int ms);
 

@@ -223,6 +223,8 @@ bool BrowserPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         input = new QLineEdit(defaultValue, dialog);
+        // Typed over as a whole, as the user expects of an offered answer.
+        input->selectAll();
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
         QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -270,6 +272,8 @@ bool BrowserPage::waitForDialog(QDialog* dialog, const std::function<bool()>& an
         const orv::os::UnaskedWork unasked;
         dialog->show();
     }
+    const QPointer<WebBrowser> asking = m_browser;
+    asking->questionAsked();
     emit m_browser->PageDialogOpened();
     if (!done)
         wait.exec(QEventLoop::DialogExec);
@@ -277,6 +281,8 @@ bool BrowserPage::waitForDialog(QDialog* dialog, const std::function<bool()>& an
     m_dialogOpen = false;
     const bool accepted = m_dialog && answeredOk();
     delete m_dialog.data();
+    if (asking)
+        asking->questionAnswered();
     if (!m_browser) {
         // The browser went while the dialog waited: the engine is done with the page once this
         // call has returned.

@@ -304,6 +304,10 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
             return;
         }
     }
+    if (m_questionsWaiting > 0) {
+        m_loadAfterQuestions = std::make_unique<QWebEngineHttpRequest>(request);
+        return;
+    }
     if (loadHold().holding) {
         m_heldLoad = std::make_unique<QWebEngineHttpRequest>(request);
         if (!loadHold().waiting.contains(this))
@@ -367,9 +371,21 @@ void WebBrowser::startHeldLoad()
     m_page->load(*request);
 }
 
+void WebBrowser::questionAnswered()
+{
+    if (m_questionsWaiting > 0 && --m_questionsWaiting > 0)
+        return;
+    if (!m_loadAfterQuestions || !m_page)
+        return;
+    const std::unique_ptr<QWebEngineHttpRequest> request = std::move(m_loadAfterQuestions);
+    m_loadAsked = true;
+    m_page->load(*request);
+}
+
 void WebBrowser::Stop()
 {
     m_heldLoad.reset();
+    m_loadAfterQuestions.reset();
     if (NavigationPending())
         m_stoppedOnItsWay = true;
     // The engine stops hard when a page it prints to PDF is stopped.

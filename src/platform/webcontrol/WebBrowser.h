@@ -364,6 +364,13 @@ private:
     QUrl m_endedUrl;
     // The load Navigate was asked for while loads were held.
     std::unique_ptr<QWebEngineHttpRequest> m_heldLoad;
+    // Questions of the page waiting for the user (its dialogs, a login, its download's Save As):
+    // the engine starts no load meanwhile, and of the addresses given then only the last loads,
+    // once the last question is answered.
+    int m_questionsWaiting = 0;
+    std::unique_ptr<QWebEngineHttpRequest> m_loadAfterQuestions;
+    void questionAsked() { ++m_questionsWaiting; }
+    void questionAnswered();
 };
 
 } // namespace orv::webcontrol

@@ -403,6 +403,9 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
 
     // A handler of the event may close the tab: the hook then gets no browser.
     const QPointer<WebBrowser> origin = WebBrowser::fromPage(download->page());
+    // The engine holds the page's loads until its question is answered.
+    if (origin)
+        origin->questionAsked();
     bool cancel = false;
     if (origin)
         emit origin->FileDownload(info, &cancel);
@@ -412,6 +415,8 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
         download->cancel();
     else
         keepDownload(download);
+    if (origin)
+        origin->questionAnswered();
 }
 
 namespace {

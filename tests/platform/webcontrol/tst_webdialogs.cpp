@@ -10,10 +10,12 @@
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/webcontrol/WebBrowser.h"
+#include "platform/webcontrol/WebProfile.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -327,6 +329,69 @@ private slots:
         WebBrowser next;
         QVERIFY(browsertest::loadAndWait(next, m_server.url(QStringLiteral("/plain.html"))));
         QCOMPARE(next.LocationName(), QStringLiteral("Plain"));
+    }
+
+    // The user enters three addresses in the tab while the page's question waits: once it is
+    // answered only the last one is asked for and shown, whatever the question was.
+    void onlyTheLastAddressEnteredWhileThePageAsksOpens_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("alert") << "/alert.html" << "dialog";
+        QTest::newRow("prompt") << "/prompt.html" << "dialog";
+        QTest::newRow("login") << "/login.html" << "dialog";
+        QTest::newRow("a download's Save As") << "/plain.html" << "download";
+    }
+
+    void onlyTheLastAddressEnteredWhileThePageAsksOpens()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, question);
+        orvtest::HttpServer server;
+        server.setFallback([](const orvtest::HttpRequest& request) {
+            return orvtest::HttpResponse::ok("<html><head><title>" + request.path.mid(1).toUtf8() + "</title></head><body>typed</body></html>");
+        });
+        server.route(QStringLiteral("/file.bin"), orvtest::HttpResponse::ok("data", "application/octet-stream")
+                                                      .withContentDisposition("attachment; filename=\"file.bin\""));
+        WebBrowser browser;
+        QVERIFY(browsertest::show(browser));
+        if (question == QLatin1String("download"))
+            QVERIFY(browsertest::loadAndWait(browser, m_server.url(page)));
+        const QStringList typed{QStringLiteral("/first"), QStringLiteral("/second"), QStringLiteral("/third")};
+        bool asked = false;
+        const auto enterAddressesAndAnswer = [&](const std::function<void()>& answerIt) {
+            asked = true;
+            for (const QString& path : typed)
+                browser.Navigate(server.url(path).toString());
+            answerIt();
+        };
+        connect(&browser, &WebBrowser::PageDialogOpened, this, [&] {
+            QDialog* dialog = openPageDialog();
+            QVERIFY(dialog);
+            QTimer::singleShot(0, dialog, [&, dialog] { enterAddressesAndAnswer([dialog] { dialog->reject(); }); });
+        });
+        WebProfile::instance().setSavePathChooser([&](const QString&) {
+            QString chosen;
+            QEventLoop wait;
+            QTimer::singleShot(0, &wait, [&] {
+                enterAddressesAndAnswer([] {});
+                wait.quit();
+            });
+            wait.exec();
+            return chosen;
+        });
+        if (question == QLatin1String("download"))
+            browser.Navigate(server.url(QStringLiteral("/file.bin")).toString());
+        else
+            browser.Navigate(m_server.url(page).toString());
+        QVERIFY(waitForTitle(browser, QStringLiteral("third")));
+        WebProfile::instance().setSavePathChooser({});
+
+        QVERIFY(asked);
+        QCOMPARE(server.requestsFor(typed.at(0)).size(), 0);
+        QCOMPARE(server.requestsFor(typed.at(1)).size(), 0);
+        QCOMPARE(server.requestsFor(typed.at(2)).size(), 1);
+        QCOMPARE(QUrl(browser.LocationURL()).path(), typed.at(2));
     }
 };
 

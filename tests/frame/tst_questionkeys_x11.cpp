@@ -1,0 +1,367 @@
+// Windows that the user's own key or click brings, and windows that come by themselves while the
+// user is not typing, on a real X display with a window manager and real keys at a person's pace
+// and at 20 ms a key: each takes the keyboard at once. The user reads it (half a second) or not
+// at all, then types, never clicking it first:
+// - the server's login after an address and Enter, or after a click on a link: the user name and
+//   password go to the Login window and to the server, nowhere else (not the address box, the
+//   search box, the page's own field, the typed addresses, or another request);
+// - the page's prompt, confirmation and alert brought by a click on its button;
+// - the Save As of a clicked download, and of one the page starts by itself a while after it
+//   loaded;
+// - File > Save As, typed into at 20 ms a key right after the key that opens it;
+// - while a page's question waits, the user enters addresses in its tab: only the last opens.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
+#include "QuestionKeys.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+#include "XdoInput.h"
+#include "X11Stacking.h"
+
+#include "frame/MainFrame.h"
+#include "navigation/ComboBoxSearch.h"
+#include "navigation/ComboBoxURL.h"
+#include "navigation/LastVisitedSites.h"
+#include "settings/FrameSettings.h"
+#include "tabs/TabOpening.h"
+#include "view/OrvView.h"
+#include "platform/toolkit/CommandBars.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QtTest>
+
+using orvtest::HttpRequest;
+using orvtest::HttpResponse;
+using questionkeys::AnswerWhenShown;
+using questionkeys::typing;
+using questionkeys::Keys;
+using questionkeys::typeWhileRunning;
+
+namespace {
+
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
+// How long a person looks at a window before typing into it.
+constexpr int kReadingMs = 500;
+constexpr int ID_SEARCH_COMBO = 32775;
+
+const QByteArray kUser = "ann";
+const QByteArray kPassword = "s3cretpw";
+
+QByteArray titled(const QByteArray& title, const QByteArray& body = {})
+{
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head><body>" + body
+        + "</body></html>";
+}
+
+// A button that fills the top of the page, so that a click lands on it.
+QByteArray buttonPage(const QByteArray& onclick)
+{
+    return titled("Ask", "<button id=ask style='width:400px;height:150px' onclick=\"" + onclick + "\">Ask</button>");
+}
+
+// The page's element clicked where it shows on the screen, as the user clicks it.
+bool clickElement(COrvView* view, const QString& id)
+{
+    orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+    const QPoint local = browsertest::centreOf(browser, id);
+    QWidget* input = browsertest::inputWidget(browser);
+    return input && local.x() >= 0 && orvtest::clickOnScreen(input, local);
+}
+
+// The address typed into the address box, which the user clicked, and Enter.
+bool enterAddress(CComboBoxURL* box, const QString& address, int delayMs)
+{
+    QLineEdit* edit = box->lineEdit();
+    if (!orvtest::clickOnScreen(edit)
+        || !QTest::qWaitFor([edit] { return orvtest::hasKeyboard(edit->window()) && edit->hasFocus(); }, kWaitMs))
+        return false;
+    return typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}} + typing(address + u'\n', delayMs));
+}
+
+QString searchText(CMainFrame* frame)
+{
+    auto* search = qobject_cast<CComboBoxSearch*>(frame->GetCommandBars()->findControl(ID_SEARCH_COMBO));
+    return search ? search->editText() : QStringLiteral("<no search box>");
+}
+
+// Whether any of the texts holds the user name or the password.
+bool holdsLogin(const QStringList& texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+        return text.contains(QString::fromLatin1(kPassword)) || text.contains(QStringLiteral("/") + QString::fromLatin1(kUser));
+    });
+}
+
+QStringList boxEntries(const CComboBoxURL* box)
+{
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->string(i);
+    return entries;
+}
+
+} // namespace
+
+using mainframe_test::openTab;
+
+class TestQuestionKeysX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("not installed: xdotool");
+        mainframe_test::appWithTabs();
+    }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        m_run = std::make_unique<mainframe_test::ShownFrame>();
+        QVERIFY(m_run->created && m_run->exposed);
+    }
+
+    void cleanup() { m_run.reset(); }
+
+    // The user name, Tab, the password and Enter typed after the Login window shows: the server
+    // gets them, and nothing else of the window does.
+    void loginTakesTheKeys_data()
+    {
+        QTest::addColumn<bool>("byLink");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("address and Enter, a person's pace") << false << 120 << kReadingMs;
+        QTest::newRow("address and Enter, fast typing") << false << 20 << kReadingMs;
+        QTest::newRow("address and Enter, typed on as it shows") << false << 20 << 0;
+        QTest::newRow("a link clicked, a person's pace") << true << 120 << kReadingMs;
+        QTest::newRow("a link clicked, fast typing") << true << 20 << kReadingMs;
+    }
+
+    void loginTakesTheKeys()
+    {
+        QFETCH(bool, byLink);
+        QFETCH(int, delayMs);
+        QFETCH(int, pauseMs);
+        // A server of its own: the engine remembers a login for its server for the whole run.
+        orvtest::HttpServer server;
+        server.route(QStringLiteral("/secret.html"),
+                     HttpResponse::ok(titled("Secret", "welcome")).requiringBasicAuth(kUser, kPassword, "Staff"));
+        // The page's own field has the keyboard, and its script reads what is typed there.
+        server.addPage(QStringLiteral("/start.html"),
+                       titled("Start", "<a id=link href='/secret.html' style='font-size:40px'>Staff only</a><br>"
+                                       "<input id=field type=password autofocus "
+                                       "oninput=\"fetch('/field?typed=' + encodeURIComponent(this.value))\">"));
+        COrvView* view = openTab(server.url(QStringLiteral("/start.html")));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        const QString secret = server.url(QStringLiteral("/secret.html")).toString();
+
+        AnswerWhenShown answer(QStringLiteral("Login"), typing(QString::fromLatin1(kUser + '\t' + kPassword + '\n'), delayMs),
+                               pauseMs);
+        if (byLink) {
+            QVERIFY(orvtest::clickOnScreen(browsertest::inputWidget(*view->GetBrowserApp())));
+            QVERIFY(clickElement(view, QStringLiteral("link")));
+        } else {
+            QVERIFY(enterAddress(box, secret, delayMs));
+        }
+        QVERIFY2(answer.typed(), "no Login window came, or the keys could not be typed");
+        QVERIFY(server.waitForRequestsFor(QStringLiteral("/secret.html"), 2));
+        QTRY_COMPARE_WITH_TIMEOUT(view->GetBrowserApp()->LocationName(), QStringLiteral("Secret"), kWaitMs);
+
+        const QList<HttpRequest> asked = server.requestsFor(QStringLiteral("/secret.html"));
+        QCOMPARE(asked.last().header("Authorization"), "Basic " + (kUser + ':' + kPassword).toBase64());
+        QVERIFY(!answer.window || !answer.window->isVisible());
+        QCOMPARE(box->editText(), secret);
+        QCOMPARE(searchText(m_run->frame), QString());
+        QVERIFY2(!holdsLogin(boxEntries(box)), qPrintable(boxEntries(box).join(u' ')));
+        QVERIFY(!holdsLogin(ReadTypedUrls(1 << 16)));
+        QStringList paths;
+        for (const HttpRequest& request : server.requests())
+            paths << request.path + u'?' + request.query;
+        QVERIFY2(!holdsLogin(paths) && !paths.join(u' ').contains(QStringLiteral("typed=")), qPrintable(paths.join(u' ')));
+    }
+
+    // The page's question comes at the user's click on its button: what the user types then
+    // answers it.
+    void pageQuestionTakesTheKeys_data()
+    {
+        QTest::addColumn<QByteArray>("call");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("prompt, a person's pace") << QByteArray("prompt('Your name?', 'Anonymous')") << "Zed\n" << "Zed" << 120;
+        QTest::newRow("prompt, fast typing") << QByteArray("prompt('Your name?', 'Anonymous')") << "Zed\n" << "Zed" << 20;
+        QTest::newRow("confirm, Enter") << QByteArray("confirm('Sure?')") << "\n" << "true" << 20;
+        QTest::newRow("confirm, Esc") << QByteArray("confirm('Sure?')") << "\x1b" << "false" << 20;
+        QTest::newRow("alert, Enter") << QByteArray("alert('Hello')") << "\n" << "undefined" << 20;
+    }
+
+    void pageQuestionTakesTheKeys()
+    {
+        QFETCH(QByteArray, call);
+        QFETCH(QString, keys);
+        QFETCH(QString, answer);
+        QFETCH(int, delayMs);
+        orvtest::HttpServer server;
+        server.addPage(QStringLiteral("/ask.html"), buttonPage("document.title = 'answer ' + " + call));
+        COrvView* view = openTab(server.url(QStringLiteral("/ask.html")));
+        QVERIFY(view);
+        const QString address = GetAddressCombo()->editText();
+
+        AnswerWhenShown answered(server.url(QStringLiteral("/")).toString(), typing(keys, delayMs), kReadingMs);
+        QVERIFY(clickElement(view, QStringLiteral("ask")));
+        QTRY_VERIFY_WITH_TIMEOUT(answered.shown(), kWaitMs);
+        QVERIFY(answered.typed());
+        QTRY_COMPARE_WITH_TIMEOUT(view->GetBrowserApp()->LocationName(), QStringLiteral("answer ") + answer, kWaitMs);
+        QVERIFY(!answered.window || !answered.window->isVisible());
+        QCOMPARE(GetAddressCombo()->editText(), address);
+    }
+
+    // A download's Save As: the name the user types replaces the offered one, and the file lands
+    // under it; the page clicked, or the page that starts the download by itself a moment after it
+    // loaded, with nothing typed since the address's Enter.
+    void downloadSaveAsTakesTheKeys_data()
+    {
+        QTest::addColumn<bool>("byItself");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("a clicked link, a person's pace") << false << 120;
+        QTest::newRow("a clicked link, fast typing") << false << 20;
+        QTest::newRow("the page's own, a person's pace") << true << 120;
+        QTest::newRow("the page's own, fast typing") << true << 20;
+    }
+
+    void downloadSaveAsTakesTheKeys()
+    {
+        QFETCH(bool, byItself);
+        QFETCH(int, delayMs);
+        static int row = 0;
+        const QString chosen = QStringLiteral("chosen%1.bin").arg(++row);
+        orvtest::HttpServer server;
+        server.route(QStringLiteral("/file.bin"), HttpResponse::ok("data", "application/octet-stream")
+                                                       .withContentDisposition("attachment; filename=\"offered.bin\""));
+        server.addPage(QStringLiteral("/link.html"),
+                       titled("Link", "<a id=link href='/file.bin' style='font-size:40px'>Get the file</a>"));
+        server.addPage(QStringLiteral("/soon.html"),
+                       "<html><head><meta http-equiv=\"refresh\" content=\"1;url=/file.bin\"><link rel=\"icon\" "
+                       "href=\"data:,\"><title>Soon</title></head><body>Your download starts in a moment</body></html>");
+        COrvView* view = openTab(QUrl(QStringLiteral("about:blank")));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+
+        QString folder;
+        AnswerWhenShown answer(QStringLiteral("Save As"), typing(chosen + u'\n', delayMs), kReadingMs, [&folder](QWidget* shown) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(shown))
+                folder = dialog->directory().absolutePath();
+        });
+        const QString address = server.url(byItself ? QStringLiteral("/soon.html") : QStringLiteral("/link.html")).toString();
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(enterAddress(box, address, 20));
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
+        if (!byItself)
+            QVERIFY(clickElement(view, QStringLiteral("link")));
+        QVERIFY(answer.typed());
+        QVERIFY2(!folder.isEmpty(), "the Save As is not a file dialog");
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(QDir(folder).filePath(chosen)), qPrintable(chosen), kWaitMs);
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("offered.bin"))));
+        QCOMPARE(box->editText(), address);
+    }
+
+    // File > Save As opened from the menu with its mnemonic, and a name typed at once at 20 ms
+    // a key: every key is in the dialog's name.
+    void saveAsTakesKeysTypedRightAfterItsKey()
+    {
+        orvtest::HttpServer server;
+        server.addPage(QStringLiteral("/page.html"), titled("Page", "page"));
+        COrvView* view = openTab(server.url(QStringLiteral("/page.html")));
+        QVERIFY(view);
+        QVERIFY(orvtest::clickOnScreen(browsertest::inputWidget(*view->GetBrowserApp())));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame), kWaitMs);
+        const QString name = QStringLiteral("typed-at-once.mht");
+        // The dialog waits in its own loop: what it holds once the keys are typed is read from
+        // within it, then the user leaves it.
+        questionkeys::Typist typist;
+        QString typedName;
+        bool seen = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget* dialog = questionkeys::shownWindowTitled(QStringLiteral("Save Webpage"));
+            if (!dialog || !typist.done())
+                return;
+            watch.stop();
+            seen = true;
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // The last key typed may still be on its way.
+            (void)QTest::qWaitFor([&] { return field && field->text() == name; }, kWaitMs);
+            typedName = field ? field->text() : QStringLiteral("<no name field>");
+            dialog->close();
+        });
+        watch.start();
+        // The File menu, a person's look at it, then its entry's letter and the name at once.
+        typist.start({{QStringLiteral("key"), QStringLiteral("alt+f")},
+                      {QStringLiteral("sleep"), QStringLiteral("0.5")},
+                      {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("a"),
+                       QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), name}});
+        QTRY_VERIFY_WITH_TIMEOUT(seen, kWaitMs);
+        QVERIFY(typist.finished());
+        QCOMPARE(typedName, name);
+    }
+
+    // The page's alert waits; the user enters three addresses in its tab, then answers it: only
+    // the last address is asked for, and the tab shows it.
+    void onlyTheLastAddressEnteredWhileThePageAsksOpens()
+    {
+        orvtest::HttpServer server;
+        server.addPage(QStringLiteral("/ask.html"), buttonPage("alert('Wait')"));
+        server.setFallback([](const HttpRequest& request) { return HttpResponse::ok(titled(request.path.mid(1).toUtf8())); });
+        COrvView* view = openTab(server.url(QStringLiteral("/ask.html")));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        const QStringList paths{QStringLiteral("/first"), QStringLiteral("/second"), QStringLiteral("/third")};
+        // The alert waits in its own loop: the user acts from within it.
+        bool entered = false, answered = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QWidget* alert = questionkeys::shownWindowTitled(server.url(QStringLiteral("/")).toString());
+            if (!alert)
+                return;
+            watch.stop();
+            const QPointer<QWidget> shown(alert);
+            entered = true;
+            for (const QString& path : paths)
+                entered = entered && enterAddress(box, server.url(path).toString(), 20);
+            auto* ok = shown ? shown->findChild<QAbstractButton*>() : nullptr;
+            answered = ok && orvtest::clickOnScreen(ok) && QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, kWaitMs);
+            if (shown && shown->isVisible())
+                shown->close();
+        });
+        watch.start();
+        QVERIFY(clickElement(view, QStringLiteral("ask")));
+        QTRY_VERIFY_WITH_TIMEOUT(answered || (!watch.isActive() && !questionkeys::shownWindowTitled(server.url(QStringLiteral("/")).toString())), kWaitMs);
+        QVERIFY(entered);
+        QVERIFY(answered);
+        QTRY_COMPARE_WITH_TIMEOUT(view->GetBrowserApp()->LocationName(), QStringLiteral("third"), kWaitMs);
+        QCOMPARE(server.requestsFor(paths.at(0)).size(), 0);
+        QCOMPARE(server.requestsFor(paths.at(1)).size(), 0);
+        QCOMPARE(server.requestsFor(paths.at(2)).size(), 1);
+    }
+
+private:
+    std::unique_ptr<mainframe_test::ShownFrame> m_run;
+};
+
+ORV_TEST_MAIN_X11(TestQuestionKeysX11)
+#include "tst_questionkeys_x11.moc"
