@@ -4,6 +4,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/FileLock.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/UnaskedWindows.h"
 
 #include <QDir>
@@ -213,6 +214,12 @@ bool CNotepadCtrl::Save(QString* error)
     const QString path = FilePath();
     if (path.isEmpty()) {
         *why = QStringLiteral("the configuration folder is unknown");
+        return false;
+    }
+    // The Config folder setup makes; made again (private) when it went.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && !orv::os::ensurePrivateFolder(folder)) {
+        *why = QStringLiteral("its folder cannot be made");
         return false;
     }
     orv::os::FileLock lock(LockPath());

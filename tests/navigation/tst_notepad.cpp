@@ -141,6 +141,19 @@ private slots:
                  QFile::Permissions());
     }
 
+    // The Config folder gone since the start: it is made again, private, and the notes kept.
+    void missingFolderIsMadeAgain()
+    {
+        const QString folder = QFileInfo(CNotepadCtrl::FilePath()).absolutePath();
+        QDir(folder).removeRecursively();
+        CNotepadCtrl box;
+        box.Create(nullptr);
+        type(box, {0, 0, QStringLiteral("kept")});
+        QTRY_COMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"kept"));
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
+    }
+
     void failedWriteKeepsTheOldFile()
     {
         writeAll(CNotepadCtrl::FilePath(), utf16(u"keep me"));
