@@ -55,11 +55,17 @@ void type(CNotepadCtrl& box, const Typing& typing)
     box.setTextCursor(cursor);
     for (int i = 0; i < typing.removed; ++i)
         QTest::keyClick(&box, Qt::Key_Delete);
-    for (const QChar c : typing.typed) {
-        if (c == u'\n')
+    for (qsizetype i = 0; i < typing.typed.size(); ++i) {
+        const QChar c = typing.typed.at(i);
+        if (c == u'\n') {
             QTest::keyClick(&box, Qt::Key_Return);
-        else
+        } else if (c.isHighSurrogate() && i + 1 < typing.typed.size()) {
+            // One key that gives a character beyond 16 bits, both its halves.
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, typing.typed.mid(i, 2), Qt::NoModifier);
+            ++i;
+        } else {
             QTest::keyClicks(&box, QString(c));
+        }
     }
 }
 
@@ -244,6 +250,9 @@ private slots:
             << QStringLiteral("keep\nnew");
         QTest::newRow("second types nothing") << QStringLiteral("old") << Typing{3, 0, QStringLiteral(" and new")}
                                               << Typing{} << QStringLiteral("old and new");
+        QTest::newRow("a character beyond 16 bits replaced")
+            << QString::fromUtf16(u"\U0001F600x") << Typing{0, 1, QString::fromUtf16(u"\U0001F601")}
+            << Typing{3, 0, QStringLiteral("y")} << QString::fromUtf16(u"\U0001F601xy");
         QTest::newRow("no file before") << QString() << Typing{0, 0, QStringLiteral("mine")}
                                         << Typing{0, 0, QStringLiteral("yours")} << QStringLiteral("mineyours");
     }
