@@ -12,6 +12,7 @@
 #include "addons/NewAddons.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace bench {
 
@@ -70,26 +71,48 @@ inline Program bareBrowser(const QStringList& arguments)
 }
 
 // Places the support files, runs the first start once (it closes itself when shown) and turns
-// the start-up dialog off, so that the measured starts are a returning user's.
-inline bool prepareOrvellaProfile(const QString& address)
+// the start-up dialog off, so that the measured starts are a returning user's. Empty when the
+// profile is ready; otherwise what is missing or what failed, to tell the user.
+inline QString prepareOrvellaProfile(const QString& address)
 {
-    if (!orvtest::PlaceSupportFiles())
-        return false;
+    const QString build = orvtest::TestEnvironment::binaryDir();
+    if (build.isEmpty())
+        return QStringLiteral("ORV_TEST_BINARY_DIR is not set: it names the build folder that holds bin/Ondrell and "
+                              "bench/bench_bare_browser (scripts/bench.sh sets it to the build folder).");
+    const QString source = orvtest::TestEnvironment::sourceDir();
+    if (source.isEmpty())
+        return QStringLiteral("ORV_SOURCE_DIR is not set: it names the source folder whose resources/support a new "
+                              "profile gets (scripts/bench.sh sets it to the project's folder).");
     Program first = orvella({address});
+    for (const QString& needed : {first.path, bareBrowser({}).path}) {
+        if (!QFileInfo(needed).isExecutable())
+            return QStringLiteral("%1 is not there: build it first (scripts/bench.sh builds it), or set "
+                                  "ORV_TEST_BINARY_DIR to the build folder that holds it.").arg(needed);
+    }
+    const QString support = source + QStringLiteral("/resources/support");
+    if (!QFileInfo(support).isDir())
+        return QStringLiteral("%1 is not there: ORV_SOURCE_DIR must name the project's folder.").arg(support);
+    if (!orvtest::PlaceSupportFiles())
+        return QStringLiteral("The support files could not be placed in %1.")
+            .arg(orvtest::TestEnvironment::instance()->appDataFolder());
     first.environment.insert(QStringLiteral("ORVELLA_CLOSE_AFTER_SHOW"), QStringLiteral("1"));
     QProcess process;
     process.setProgram(first.path);
     process.setArguments(first.arguments);
     process.setProcessEnvironment(first.environment);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return false;
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("The first start of Orvella (%1) did not end within a minute.").arg(first.path);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("The first start of Orvella (%1) failed with exit code %2:\n%3")
+            .arg(first.path)
+            .arg(process.exitCode())
+            .arg(QString::fromLocal8Bit(process.readAllStandardError().right(2000)));
     LoadAddonConfig();
     bShowStartup = false;
     SaveAddonConfig();
-    return true;
+    return QString();
 }
 
 } // namespace bench

@@ -111,8 +111,8 @@ int main(int argc, char** argv)
     bench::LoadReporter reporter;
     orvtest::HttpServer server;
     FloodPage flood(server);
-    if (!bench::prepareOrvellaProfile(reporter.pageUrl(0))) {
-        std::fprintf(stderr, "The first start of Orvella failed.\n");
+    if (const QString missing = bench::prepareOrvellaProfile(reporter.pageUrl(0)); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
         return 1;
     }
     const QList<bench::Program> builds = bench::orvellaBuilds({});

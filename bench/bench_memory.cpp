@@ -2,16 +2,143 @@
 // session of that many tabs) and for a bare Qt WebEngine program with as many tabs, runs
 // alternated, medians and their ratio, for each count of tabs; and the same split by the kind of
 // process (the program itself, the engine's page renderers, GPU, utility and zygote processes),
-// so that a difference can be placed.
+// so that a difference can be placed. Then the tabs opened one by one and shown, as a user opens
+// them: Orvella gets each address from a second start, which hands it to the running window (a
+// link opened from another program), the bare program from its input; what each tab after the
+// first costs, in the program's own process and in all.
 //
 //   bench_memory [runs, default 5] [tab counts, default 1,10,25,50]
+//
+// The tabs opened one by one are measured for each count of at least 2.
 //
 // The platform is the environment's QT_QPA_PLATFORM (offscreen when unset); run it under
 // xvfb-run with QT_QPA_PLATFORM=xcb for a virtual X display.
 
 #include "BenchOrvella.h"
 
+#include <QElapsedTimer>
+
 #include <cstdio>
+
+namespace {
+
+// The memory of the program and every process it started, once the engine's processes settled.
+QMap<QString, bench::KindMemory> settledMemory(pid_t pid)
+{
+    QThread::msleep(1000);
+    return bench::pssByKind(bench::processTree(pid));
+}
+
+double ownMiB(const QMap<QString, bench::KindMemory>& kinds)
+{
+    return double(kinds.value(QStringLiteral("browser")).pssKiB) / 1024.0;
+}
+
+double allMiB(const QMap<QString, bench::KindMemory>& kinds)
+{
+    double all = 0;
+    for (const bench::KindMemory& kind : kinds)
+        all += double(kind.pssKiB) / 1024.0;
+    return all;
+}
+
+// Until the tab's page reported its load; false after a minute or when the program ended.
+bool waitForTab(const bench::LoadReporter& reporter, int tab, const QProcess& program)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (reporter.tabDoneNs(tab) == 0) {
+        if (waited.elapsed() > 60000 || program.state() != QProcess::Running)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// MiB that each tab after the first added, in the program's own process and in all processes.
+struct PerTab
+{
+    double own = -1;
+    double all = -1;
+};
+
+// The program with its first tab, then each further tab opened by `openTab` and shown; the
+// memory once the first page loaded and once the last did.
+template <typename OpenTab>
+PerTab openOneByOne(QProcess& program, bench::LoadReporter& reporter, int tabs, OpenTab openTab)
+{
+    PerTab cost;
+    if (!program.waitForStarted(10000) || !waitForTab(reporter, 0, program))
+        return cost;
+    const QMap<QString, bench::KindMemory> first = settledMemory(pid_t(program.processId()));
+    for (int tab = 1; tab < tabs; ++tab) {
+        if (!openTab(tab) || !waitForTab(reporter, tab, program))
+            return cost;
+    }
+    const QMap<QString, bench::KindMemory> last = settledMemory(pid_t(program.processId()));
+    cost.own = (ownMiB(last) - ownMiB(first)) / (tabs - 1);
+    cost.all = (allMiB(last) - allMiB(first)) / (tabs - 1);
+    return cost;
+}
+
+void endTree(QProcess& program)
+{
+    if (program.processId() > 0) {
+        for (pid_t pid : bench::processTree(pid_t(program.processId())))
+            ::kill(pid, SIGKILL);
+    }
+    program.waitForFinished(10000);
+}
+
+PerTab bareOneByOne(const bench::Program& bare, bench::LoadReporter& reporter, int tabs)
+{
+    reporter.reset();
+    QProcess program;
+    program.setProgram(bare.path);
+    program.setArguments({QStringLiteral("--one-by-one")});
+    program.setProcessEnvironment(bare.environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start();
+    const auto open = [&](int tab) {
+        return program.write((reporter.pageUrl(tab) + QLatin1Char('\n')).toUtf8()) > 0 && program.waitForBytesWritten(10000);
+    };
+    PerTab cost;
+    if (program.waitForStarted(10000) && open(0))
+        cost = openOneByOne(program, reporter, tabs, open);
+    endTree(program);
+    return cost;
+}
+
+// Orvella resumes a session of the first tab; each further address comes from a second start,
+// which hands it to the running window and ends.
+PerTab orvellaOneByOne(const bench::Program& orvella, bench::LoadReporter& reporter, int tabs)
+{
+    reporter.reset();
+    const CAppProfile profile = bench::orvellaProfile();
+    bench::writeSession(profile, reporter.pageUrl(0) + QLatin1Char(';'), QStringLiteral("0;"), 0);
+    QProcess program;
+    program.setProgram(orvella.path);
+    program.setProcessEnvironment(orvella.environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start();
+    const PerTab cost = openOneByOne(program, reporter, tabs, [&](int tab) {
+        QProcess second;
+        second.setProgram(orvella.path);
+        second.setArguments({reporter.pageUrl(tab)});
+        second.setProcessEnvironment(orvella.environment);
+        second.setStandardOutputFile(QProcess::nullDevice());
+        second.setStandardErrorFile(QProcess::nullDevice());
+        second.start();
+        // The second start ends once the running window took the address.
+        return second.waitForFinished(60000) && second.exitCode() == 0;
+    });
+    endTree(program);
+    return cost;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,8 +150,8 @@ int main(int argc, char** argv)
         counts.append(std::max(1, count.toInt()));
 
     bench::LoadReporter reporter;
-    if (!bench::prepareOrvellaProfile(reporter.pageUrl(0))) {
-        std::fprintf(stderr, "The first start of Orvella failed.\n");
+    if (const QString missing = bench::prepareOrvellaProfile(reporter.pageUrl(0)); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
         return 1;
     }
     for (const int tabs : counts) {
@@ -101,5 +228,43 @@ int main(int argc, char** argv)
         // One tab carries the program's own fixed cost, which weighs most offscreen.
         bench::printGoal(qPrintable(what), ratio, tabs == 1 && offscreen ? "<= 1.25" : "<= 1.15");
     }
+
+    // Tabs opened one by one and shown. A second start hands its address to the running copy.
+    const CAppProfile profile = bench::orvellaProfile();
+    profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Startup"), 2);
+    profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("OneInstance"), 1);
+    const bool offscreen = bench::programEnvironment().value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen");
+    for (const int tabs : counts) {
+        if (tabs < 2)
+            continue;
+        QList<bench::Program> programs{bench::bareBrowser({})};
+        programs += bench::orvellaBuilds({});
+        QList<QList<double>> own(programs.size());
+        QList<QList<double>> all(programs.size());
+        for (int run = 0; run < runs; ++run) {
+            for (qsizetype i = 0; i < programs.size(); ++i) {
+                const PerTab cost = i == 0 ? bareOneByOne(programs.at(i), reporter, tabs)
+                                           : orvellaOneByOne(programs.at(i), reporter, tabs);
+                if (cost.own < 0) {
+                    std::fprintf(stderr, "%s did not open %d tabs one by one.\n", qPrintable(programs.at(i).name), tabs);
+                    return 1;
+                }
+                own[i].append(cost.own);
+                all[i].append(cost.all);
+            }
+        }
+        std::printf("Memory of each tab after the first, %d tabs opened one by one and shown (PSS), median of %d runs:\n",
+                    tabs, runs);
+        for (qsizetype i = 0; i < programs.size(); ++i)
+            std::printf("  %-19s %6.1f MiB in the program's own process, %6.1f MiB in all\n",
+                        qPrintable(programs.at(i).name + QLatin1Char(':')), bench::median(own.at(i)),
+                        bench::median(all.at(i)));
+        const QString what = QStringLiteral("Memory per tab opened one by one, own process, %1 tabs%2, MiB")
+                                 .arg(tabs)
+                                 .arg(offscreen ? QString() : QStringLiteral(", virtual X display"));
+        const QByteArray yardstick = QStringLiteral("bare: %1 MiB").arg(bench::median(own.at(0)), 0, 'f', 1).toUtf8();
+        bench::printGoal(qPrintable(what), bench::median(own.at(1)), yardstick.constData());
+    }
+    profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("OneInstance"), 0);
     return 0;
 }

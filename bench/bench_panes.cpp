@@ -74,8 +74,8 @@ int main(int argc, char** argv)
     const int history = argc > 3 ? std::max(10, atoi(argv[3])) : 5000;
 
     bench::LoadReporter reporter;
-    if (!bench::prepareOrvellaProfile(reporter.pageUrl(0))) {
-        std::fprintf(stderr, "The first start of Orvella failed.\n");
+    if (const QString missing = bench::prepareOrvellaProfile(reporter.pageUrl(0)); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
         return 1;
     }
     const QString appData = environment.appDataFolder();

@@ -40,8 +40,8 @@ int main(int argc, char** argv)
     const int active = tabs / 2;
 
     bench::LoadReporter reporter;
-    if (!bench::prepareOrvellaProfile(reporter.pageUrl(0))) {
-        std::fprintf(stderr, "The first start of Orvella failed.\n");
+    if (const QString missing = bench::prepareOrvellaProfile(reporter.pageUrl(0)); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
         return 1;
     }
     const CAppProfile profile = bench::orvellaProfile();

@@ -36,8 +36,8 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
 
     bench::LoadReporter reporter;
-    if (!bench::prepareOrvellaProfile(reporter.pageUrl(0))) {
-        std::fprintf(stderr, "The first start of Orvella failed.\n");
+    if (const QString missing = bench::prepareOrvellaProfile(reporter.pageUrl(0)); !missing.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(missing));
         return 1;
     }
     // The bare program's two variants first, Orvella's builds after them.

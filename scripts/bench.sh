@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs every benchmark, each against a yardstick in the
 # same alternated run: start-up (offscreen and on a virtual X display), a restored session of 50
 # tabs, start-up with many favorites and a long history, an address handed to a window whose page
-# floods it with title changes, memory of 1, 10, 25 and 50 tabs (offscreen and on the virtual X
-# display), the content filter and download throughput; then the reading of large
+# floods it with title changes, memory of 1, 10, 25 and 50 tabs and of tabs opened one by one
+# (offscreen and on the virtual X display), the content filter and download throughput; then the reading of large
 # INI files. At the end each measured ratio is printed beside its goal. Benchmarks are not tests:
 # nothing here passes or fails on a figure.
 #   scripts/bench.sh [runs, default 15]

@@ -127,7 +127,10 @@ void CStoreTrouble::ShowWaitNote(const QString& file)
     window->setWindowTitle(AfxGetAppName());
     window->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(window);
-    auto* label = new QLabel(text, window);
+    auto* label = new QLabel(window);
+    // The store's path is the user's: shown as it stands.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setWordWrap(true);
     // A top-level layout gives a wrapped label the height of its size hint, which is less than
     // its lines take at the width it gets: the last lines were cut off. It gets its width and

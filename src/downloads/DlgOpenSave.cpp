@@ -2,6 +2,7 @@
 
 #include "DownloadLists.h"
 #include "widgets/Label.h"
+#include "platform/toolkit/LiteralText.h"
 
 #include "ui_57034.h"
 
@@ -82,7 +83,7 @@ void CDlgOpenSave::ShowElided(int id, const QString& text)
     const int room = screen ? screen->availableGeometry().width() / 2 : kFallbackTextWidth;
     const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
     label->setText(shown);
-    label->setToolTip(shown == text ? QString() : text);
+    label->setToolTip(shown == text ? QString() : orv::toolkit::literalTip(text));
 }
 
 void CDlgOpenSave::OnSave()

@@ -9,6 +9,7 @@
 #include "widgets/ExtWndShadow.h"
 
 #include "platform/framework/StringTable.h"
+#include "platform/toolkit/LiteralText.h"
 #include "platform/toolkit/TabWorkspace.h"
 #include "platform/webcontrol/WebBrowser.h"
 
@@ -83,8 +84,9 @@ void CQTabButton::paintEvent(QPaintEvent*)
         painter.drawRect(client.adjusted(1 + 2, 1 + 2, -2 - 2, -2 - 2));
     }
     if (view) {
-        setToolTip(view->GetParentFrame() ? dynamic_cast<QWidget*>(view->GetParentFrame())->windowTitle().left(127)
-                                          : QString());
+        setToolTip(view->GetParentFrame()
+                       ? orv::toolkit::literalTip(dynamic_cast<QWidget*>(view->GetParentFrame())->windowTitle().left(127))
+                       : QString());
         if (CPageThumbnail* thumbnail = view->GetThumbnail(); thumbnail && thumbnail->Capture()
             && !thumbnail->GetBitmap().isNull()) {
             const int w = int(thumbnail->GetWidth());

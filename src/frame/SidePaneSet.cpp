@@ -124,5 +124,5 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
 void SidePaneSet::SaveContents()
 {
     if (auto* notepad = qobject_cast<CNotepadCtrl*>(m_wndNotepad.data()))
-        notepad->Save();
+        notepad->SaveAndReport(true);
 }

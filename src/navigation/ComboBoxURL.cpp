@@ -699,7 +699,7 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, widget);
+            QToolTip::showText(help->globalPos(), orv::toolkit::literalTip(tip), widget);
         return true;
     }
     if (event->type() == QEvent::Resize && watched == lineEdit())

@@ -51,10 +51,26 @@ QString element(const QString& text, const QString& name)
     return text.mid(from, end - from).isNull() ? QStringLiteral("") : text.mid(from, end - from);
 }
 
-// An element's text as the page shows it: decoded, its markup kept but inert.
-QString escaped(const QString& text)
+// A description as the page shows it: decoded, its markup kept but inert.
+QString inertMarkupOf(const QString& text)
 {
     return InertFeedMarkup(DecodeFeedText(text));
+}
+
+// An element that holds text (a title, a date, an address) as the page shows it: decoded, every
+// tag in it shown as written. Its character references still read as characters, so a title
+// holding "&amp;amp;" shows one "&".
+QString textOf(const QString& decoded)
+{
+    QString text = decoded;
+    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return text;
+}
+
+QString textOfElement(const QString& element)
+{
+    return textOf(DecodeFeedText(element));
 }
 
 // Only http and https links; anything else gives no address.
@@ -320,14 +336,14 @@ QString FeedToHtml(const QByteArray& bytes, QString* channelTitle)
             pageTitle = decodedTitle;
         if (channelTitle)
             *channelTitle = pageTitle;
-        lines << QStringLiteral("<font size=\"5\" face=\"Trebuchet MS\" color=\"#0000dd\">") << InertFeedMarkup(decodedTitle)
+        lines << QStringLiteral("<font size=\"5\" face=\"Trebuchet MS\" color=\"#0000dd\">") << textOf(decodedTitle)
               << QStringLiteral("</font>") << QStringLiteral("<br>") << QStringLiteral("<br>");
         const QString pubDate = element(channel, QStringLiteral("pubDate"));
-        lines << escaped(pubDate);
+        lines << textOfElement(pubDate);
         if (!pubDate.isNull())
             lines << QStringLiteral("<br>");
-        lines << escaped(element(channel, QStringLiteral("link"))) << QStringLiteral(" - ")
-              << escaped(element(channel, QStringLiteral("description"))) << QStringLiteral("<br>")
+        lines << textOfElement(element(channel, QStringLiteral("link"))) << QStringLiteral(" - ")
+              << inertMarkupOf(element(channel, QStringLiteral("description"))) << QStringLiteral("<br>")
               << QStringLiteral("<br>") << QStringLiteral("<hr>");
         qsizetype size = 0;
         qsizetype from = firstItem;
@@ -345,10 +361,10 @@ QString FeedToHtml(const QByteArray& bytes, QString* channelTitle)
             entry << (href.isEmpty() ? QStringLiteral("<a style=\"TEXT-DECORATION: none;\">")
                                      : QStringLiteral("<a href=\"") + href + QStringLiteral("\" style=\"TEXT-DECORATION: none;\">"))
                   << QStringLiteral("<font size=\"4\" face=\"Trebuchet MS\" color=\"#0000dd\">")
-                  << escaped(element(item, QStringLiteral("title"))) << QStringLiteral("</font>") << QStringLiteral("</a>")
-                  << QStringLiteral("<br>") << escaped(element(item, QStringLiteral("description")))
+                  << textOfElement(element(item, QStringLiteral("title"))) << QStringLiteral("</font>") << QStringLiteral("</a>")
+                  << QStringLiteral("<br>") << inertMarkupOf(element(item, QStringLiteral("description")))
                   << QStringLiteral("<br>") << QStringLiteral("<font size=\"2\" face=\"Trebuchet MS\" color=\"#808080\">")
-                  << escaped(element(item, QStringLiteral("pubDate"))) << QStringLiteral("</font>")
+                  << textOfElement(element(item, QStringLiteral("pubDate"))) << QStringLiteral("</font>")
                   << QStringLiteral("<br>") << QStringLiteral("<hr>");
             for (const QString& line : std::as_const(entry))
                 size += line.size();

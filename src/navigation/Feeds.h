@@ -58,5 +58,6 @@ QString DecodeFeedText(const QString& text);
 // The page of a feed file, written whole to htmlPath. channelTitle gets the channel's title
 // (empty when it has none). False when the feed file cannot be read or the page not written.
 bool ConvertFeedToHtml(const QString& feedPath, const QString& htmlPath, QString* channelTitle = nullptr);
-// The page itself, from a feed file's content.
+// The page itself, from a feed file's content. Titles, dates and the channel's address show as
+// text; descriptions keep their harmless markup (InertFeedMarkup).
 QString FeedToHtml(const QByteArray& content, QString* channelTitle = nullptr);

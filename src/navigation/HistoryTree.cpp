@@ -1,6 +1,7 @@
 #include "HistoryTree.h"
 
 #include "platform/framework/StringTable.h"
+#include "platform/toolkit/LiteralText.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -201,7 +202,7 @@ BOOL CHistoryTree::AddUrlItem(const orv::webcontrol::UrlHistoryEntry& entry, int
 
     const QString text = entry.title.isEmpty() ? url.mid(url.lastIndexOf(QLatin1Char('/')) + 1) : entry.title;
     QTreeWidgetItem* page = makeItem(text, CHisTreeCtrl::ImagePage, n);
-    page->setToolTip(0, url);
+    page->setToolTip(0, orv::toolkit::literalTip(url));
     siteItem->addChild(page);
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/toolkit/LiteralText.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <QComboBox>
@@ -76,7 +77,7 @@ void CMisXTHyperLink::SetURL(const QString& address)
 {
     m_strUrl = address;
     setText(QStringLiteral("<a href=\"#\">%1</a>").arg(m_strText.toHtmlEscaped()));
-    setToolTip(address);
+    setToolTip(orv::toolkit::literalTip(address));
 }
 
 void CMisXTHyperLink::Navigate()

@@ -125,6 +125,7 @@ void CUpdatePage::SetLink(UINT nID, const QString& address, const QString& text)
         label->setProperty("linkCaption", label->text());
     label->setProperty("linkAddress", address);
     label->setText(QStringLiteral("<a href=\"#\">%1</a>").arg((caption.isEmpty() ? label->text() : caption).toHtmlEscaped()));
+    label->setTextFormat(Qt::RichText);
     if (!label->property("linkWired").toBool()) {
         label->setProperty("linkWired", true);
         QObject::connect(label, &QLabel::linkActivated, label, [label] {

@@ -39,7 +39,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-const char* const kSearchStartPage = "https://duckduckgo.com/";
+// The start page of the choice the Startup dialog and the Options call "Google search engine".
+const char* const kSearchStartPage = "https://www.google.com/";
 const char* const kVideoWatchPagePattern = "youtube.com/watch";
 BOOL g_bCapturing = FALSE;
 

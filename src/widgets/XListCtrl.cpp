@@ -3,6 +3,8 @@
 #include "XCombo.h"
 #include "XEdit.h"
 
+#include "platform/toolkit/LiteralText.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHelpEvent>
@@ -896,7 +898,7 @@ bool CXListCtrl::viewportEvent(QEvent* event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            QToolTip::showText(help->globalPos(), orv::toolkit::literalTip(tip), viewport());
         return true;
     }
     return QTreeView::viewportEvent(event);

@@ -1,5 +1,6 @@
-// The user's choices of look and bars and the addresses visited, made in a real copy of the
-// program that is then killed with SIGKILL: the next start comes back with every one of them.
+// The user's choices of look and bars, the addresses visited and the notes typed into the
+// Notepad, made in a real copy of the program that is then killed with SIGKILL: the next start
+// comes back with every one of them.
 // A clean close before the killed run leaves the values the close writes, as a user's profile
 // holds them.
 
@@ -17,6 +18,7 @@
 #include "frame/Themes.h"
 #include "navigation/ComboBoxURL.h"
 #include "navigation/LastVisitedSites.h"
+#include "navigation/NotepadCtrl.h"
 #include "settings/FrameSettings.h"
 #include "system/FolderHelpers.h"
 #include "tabs/TabOpening.h"
@@ -89,6 +91,12 @@ struct NextStart : orvtest::AppRun
     }
 };
 
+QString storedNotes()
+{
+    QFile file(CNotepadCtrl::FilePath());
+    return file.open(QIODevice::ReadOnly) ? CNotepadCtrl::TextFromBytes(file.readAll()) : QString();
+}
+
 bool shows(const orv::toolkit::CommandBar* bar)
 {
     return bar && bar->isVisible();
@@ -108,6 +116,7 @@ private slots:
     void menuChoicesSurviveAKill();
     void startupDialogChoicesSurviveAKill();
     void statusBarOffSurvivesAClose();
+    void notesSurviveAKill();
 
 private:
     // A start that closes as soon as it is shown, as a run the user ended: the close writes
@@ -279,6 +288,49 @@ void TestKeptChoices::statusBarOffSurvivesAClose()
     QVERIFY(next.started);
     QVERIFY(next.frame());
     QVERIFY(next.frame()->GetStatusBar()->isHidden());
+}
+
+// View > Explorer Bar > Notepad, a click in it and notes typed, some at a person's pace and some
+// at 20 ms a key, then SIGKILL: the next start's Notepad holds them.
+void TestKeptChoices::notesSurviveAKill()
+{
+    QVERIFY(cleanRun());
+    {
+        orvtest::ProgramProcess run;
+        QVERIFY2(startOnDisplay(run, {}), "no virtual display with xdotool, or no program");
+        const QString window = waitForWindow(QStringLiteral("Orvella$"), false);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(pressKeys(waitForWindow(QStringLiteral("^Startup$"), true),
+                          {QStringLiteral("alt+a"), QStringLiteral("Escape")}));
+        QVERIFY(pressKeys(window, {QStringLiteral("alt+v"), QStringLiteral("e"), QStringLiteral("Up"),
+                                   QStringLiteral("Return")}));
+        // The pane opens docked at the window's left, below the bars.
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                   QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("60"),
+                                   QStringLiteral("500"), QStringLiteral("click"), QStringLiteral("1")})
+                == 0);
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                              QStringLiteral("120"), QStringLiteral("Call the bank")})
+                == 0);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}).isEmpty());
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                              QStringLiteral("20"), QStringLiteral("on Monday at 9")})
+                == 0);
+        const QString typed = QStringLiteral("Call the bank\r\non Monday at 9");
+        QVERIFY2(QTest::qWaitFor([&] { return storedNotes() == typed; }, kStoreWaitMs),
+                 qPrintable(QStringLiteral("the notes were not kept while the program ran: \"%1\"").arg(storedNotes())));
+        run.end();
+    }
+
+    NextStart next;
+    QVERIFY(next.started);
+    CMainFrame* frame = next.frame();
+    QVERIFY(frame);
+    frame->SendMessage(WM_COMMAND, 32798);
+    auto* notepad = frame->findChild<CNotepadCtrl*>();
+    QVERIFY(notepad);
+    QCOMPARE(notepad->toPlainText(), QStringLiteral("Call the bank\non Monday at 9"));
 }
 
 ORV_TEST_MAIN(TestKeptChoices)

@@ -291,6 +291,45 @@ private slots:
         QVERIFY(!eventAttribute.match(QString::fromUtf8(page)).hasMatch());
     }
 
+    // Titles are text: a channel's and an item's title made of markup show that markup as
+    // written, with no large font and no picture fetched from the host it names.
+    void titlesShowAsText()
+    {
+        const QByteArray host = m_server.authority().toUtf8();
+        QByteArray items = "<item><title><![CDATA[<b>Bold</b> <img src=\"http://HOST/t/item.png\">]]></title>"
+                           "<link>http://news.test/1</link><pubDate>&lt;i&gt;Today&lt;/i&gt;</pubDate>"
+                           "<description>&lt;b&gt;kept bold&lt;/b&gt;</description></item>\n";
+        items.replace("HOST", host);
+        QByteArray channel = "&lt;font size=\"7\" color=\"red\"&gt;Expired&lt;/font&gt;"
+                             "&lt;img src=\"http://HOST/t/channel.png\"&gt; &amp;amp; more";
+        channel.replace("HOST", host);
+        m_server.addPage(QStringLiteral("/titles.xml"), feed(channel, items), "application/xml");
+        const QString address = m_server.url(QStringLiteral("/titles.xml")).toString();
+
+        mainframe_test::ShownFrame run;
+        COrvView* view = mainframe_test::openTab(QUrl(address));
+        QVERIFY(view);
+        WebBrowser& browser = *view->GetBrowserApp();
+        QSignalSpy pages(&browser, &WebBrowser::DocumentComplete);
+        QVERIFY(waitForRendered(pages, browser));
+
+        const QString text = bodyText(browser);
+        const QString channelShown = QStringLiteral("<font size=\"7\" color=\"red\">Expired</font><img src=\"http://%1/t/"
+                                                    "channel.png\"> & more").arg(m_server.authority());
+        QVERIFY2(text.contains(channelShown), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("<b>Bold</b> <img src=\"http://%1/t/item.png\">").arg(m_server.authority())),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("<i>Today</i>")), qPrintable(text));
+        QCOMPARE(browsertest::call(browser, QStringLiteral("return document.images.length;")).toInt(-1), 0);
+        QCOMPARE(browsertest::call(browser, QStringLiteral("return document.querySelectorAll('font[size=\"7\"], i').length;"))
+                     .toInt(-1), 0);
+        // The description keeps its markup.
+        QCOMPARE(browsertest::call(browser, QStringLiteral("return document.querySelector('b').textContent;")).toString(),
+                 QStringLiteral("kept bold"));
+        for (const orvtest::HttpRequest& request : m_server.requests())
+            QVERIFY2(!request.path.startsWith(QStringLiteral("/t/")), qPrintable(request.path));
+    }
+
 private:
     HttpServer m_server;
 };

@@ -10,6 +10,7 @@
 #include "frame/MainFrame.h"
 #include "app/OrvApp.h"
 #include "frame/StartupDlgs.h"
+#include "view/OrvView.h"
 
 #include "platform/os/Launcher.h"
 #include "addons/NewAddons.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -210,6 +212,17 @@ private slots:
         qobject_cast<QRadioButton*>(dialog.GetDlgItem(57513))->click();
         QCOMPARE(g_Settings.Startup, 1);
         QCOMPARE(g_Settings.bUseFennickHomePage, 0);
+    }
+
+    // The choice that names a search engine opens that engine's page.
+    void searchPageChoiceOpensTheEngineItNames()
+    {
+        CStartupDlg dialog;
+        QVERIFY(dialog.Create());
+        const QString label = qobject_cast<QRadioButton*>(dialog.GetDlgItem(57514))->text().remove(u'&');
+        QCOMPARE(label, QStringLiteral("Google search engine"));
+        const QString host = QUrl(QString::fromLatin1(kSearchStartPage)).host();
+        QVERIFY2(host == QLatin1String("www.google.com"), qPrintable(host));
     }
 
     void favoritesToolbarFollowsTheCheckBox()

@@ -1,6 +1,8 @@
 // Nothing goes to a host the user did not ask for. With the system's proxy set to a proxy that
 // logs what reaches it (local addresses bypass it), the program as it starts, with what a fresh
-// profile holds, browses local sites whose pages have no icon: the proxy sees no request.
+// profile holds, browses local sites whose pages have no icon: the proxy sees no request. Then it
+// opens a video site's page, which the proxy stands in for, and shows it in Video View: the proxy
+// sees requests for that site alone.
 
 #include "AppRunFixture.h"
 #include "BrowserTestKit.h"
@@ -9,6 +11,7 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 
+#include "frame/MainFrame.h"
 #include "navigation/ComboBoxURL.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
@@ -16,9 +19,12 @@
 
 #include "platform/framework/Dialog.h"
 #include "platform/registry/AppProfile.h"
+#include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/Control.h"
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QFile>
+#include <QJsonValue>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -27,6 +33,10 @@
 #include <vector>
 
 namespace {
+
+constexpr int kVideoViewButton = 57545;
+constexpr int kBrowserViewButton = 57546;
+constexpr int kRemoveNoiseCommand = 57901;
 
 QByteArray page(const QByteArray& title, const QByteArray& body = {})
 {
@@ -48,6 +58,44 @@ struct Run : orvtest::AppRun
 QString iconFileOf(const QUrl& page)
 {
     return SiteIconCacheFolder() + SiteIconCacheFileName(SiteIconAddress(page.toString()));
+}
+
+// The Navigate bar's button of the command, clicked as the user clicks it.
+bool clickNavigateButton(CMainFrame* frame, int command)
+{
+    orv::toolkit::CommandBar* bar = frame ? frame->m_pNavigateBar : nullptr;
+    for (int i = 0; bar && i < bar->controlCount(); ++i) {
+        orv::toolkit::Control* control = bar->controlAt(i);
+        QWidget* button = control && control->id() == command ? control->widget() : nullptr;
+        if (button && button->isVisible()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The menu entry of the command anywhere below the bar's menus.
+orv::toolkit::Control* menuEntry(orv::toolkit::CommandBar* bar, int command)
+{
+    for (int i = 0; bar && i < bar->controlCount(); ++i) {
+        orv::toolkit::Control* control = bar->controlAt(i);
+        if (control && control->id() == command)
+            return control;
+        if (orv::toolkit::Control* below = control ? menuEntry(control->popupBar(), command) : nullptr)
+            return below;
+    }
+    return nullptr;
+}
+
+// The menu entry of the command (View > Video View > Remove Noise), chosen.
+bool chooseMenuEntry(CMainFrame* frame, int command)
+{
+    orv::toolkit::Control* entry = frame ? menuEntry(frame->m_pMenuBar, command) : nullptr;
+    if (!entry)
+        return false;
+    entry->action()->trigger();
+    return true;
 }
 
 QStringList targets(const QList<orvtest::HttpRequest>& requests)
@@ -105,6 +153,9 @@ private slots:
                        page("One", "<a id=\"two\" href=\"/two.html\" style=\"display:block;width:200px;height:40px\">two</a>"));
         m_site.addPage(QStringLiteral("/two.html"), page("Two"));
         m_otherSite.addPage(QStringLiteral("/three.html"), page("Three"));
+        // The video site's page: what the proxy answers for it.
+        m_proxy.addPage(QStringLiteral("/index/clip.html"),
+                        page("Clip", "<script>var contentId = \"abc123\";</script><p>a clip</p>"));
         // The services the program offers turned on as a fresh profile holds them (the update and
         // alert checks, the first-run page) are the user's own: they go to a local site here, so
         // the proxy sees only what nobody asked for.
@@ -147,6 +198,45 @@ private slots:
         COrvView* shown = run.view();
         QCOMPARE(shown->GetBrowserApp()->LocationURL(), three.toString());
         QTRY_VERIFY(!shown->m_hPageIcon.isNull() && shown->m_hPageIcon.cacheKey() != shown->m_hDefaultIcon.cacheKey());
+
+        // A video site's page, which the proxy stands in for, then Video View over it as the user
+        // turns to it: the Navigate bar's Video View button and back, Remove Noise and back.
+        // Video View's own page shows the site's player, and nothing goes to any host but the
+        // site's own.
+        const QUrl clip(QStringLiteral("http://www.clipshare.example/index/clip.html"));
+        QVERIFY(visit(run, clip));
+        COrvView* tab = run.view();
+        orv::webcontrol::WebBrowser& clipBrowser = *tab->GetBrowserApp();
+        QSignalSpy loads(&clipBrowser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(clickNavigateButton(run.frame(), kVideoViewButton));
+        QVERIFY(tab->m_bVideoView);
+        // The page comes again in Video View, and its video is found.
+        QVERIFY(browsertest::waitForTopLevel(loads, clip));
+        QCOMPARE(int(tab->m_arrPageVideos.size()), 1);
+        loads.clear();
+        QVERIFY(clickNavigateButton(run.frame(), kBrowserViewButton));
+        QVERIFY(!tab->m_bVideoView);
+        QVERIFY(browsertest::waitForTopLevel(loads, clip));
+        // View > Video View > Remove Noise shows the video in Video View's own page.
+        QVERIFY(chooseMenuEntry(run.frame(), kRemoveNoiseCommand));
+        QVERIFY(tab->m_bVideoView);
+        QVERIFY(browsertest::waitForScript(clipBrowser, QStringLiteral(
+            "var t = document.querySelector('table[style*=\"background-image\"]');"
+            "return t !== null && t.style.backgroundImage.indexOf('data:image/png') >= 0"
+            "  && document.querySelector('embed[src=\"http://embed.clipshare.example/abc123\"]') !== null;")));
+        // And back to Browser View.
+        loads.clear();
+        QVERIFY(clickNavigateButton(run.frame(), kBrowserViewButton));
+        QVERIFY(!tab->m_bVideoView);
+        QVERIFY(browsertest::waitForTopLevel(loads, clip));
+
+        // The site's page and icon, and the player of the video, from the site's own player host
+        // (which the README names): nothing else.
+        QVERIFY(!m_proxy.requestsFor(QStringLiteral("/index/clip.html")).isEmpty());
+        const QStringList siteHosts{clip.host(), QStringLiteral("embed.clipshare.example")};
+        for (const orvtest::HttpRequest& request : m_proxy.requests())
+            QVERIFY2(siteHosts.contains(QUrl(QString::fromLatin1(request.target)).host()),
+                     qPrintable(targets(m_proxy.requests()).join(QStringLiteral(", "))));
     }
 };
 

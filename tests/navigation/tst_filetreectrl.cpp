@@ -1,4 +1,5 @@
 #include "navigation/FileTreeCtrl.h"
+#include "navigation/FileTreeProperties.h"
 
 #include "TestEnvironment.h"
 #include "platform/framework/MessageBox.h"
@@ -7,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 namespace {
 
@@ -25,6 +28,17 @@ void writeFile(const QString& path, const QByteArray& bytes = "x")
 void writeShortcut(const QString& path, const QString& url)
 {
     writeFile(path, "[InternetShortcut]\r\nURL=" + url.toUtf8() + "\r\n");
+}
+
+// A label's text as the label lays it out for a person.
+QString shownText(const QLabel* label)
+{
+    QTextDocument laidOut;
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        laidOut.setHtml(label->text());
+    else
+        laidOut.setPlainText(label->text());
+    return laidOut.toPlainText();
 }
 
 QStringList labels(QTreeWidgetItem* parent)
@@ -703,6 +717,23 @@ private slots:
         QVERIFY(!tree.OpenItem(feed->parent()));
         std::unique_ptr<QMenu> menu(tree.BuildContextMenu());
         QCOMPARE(menu->actions().last()->text(), QStringLiteral("Update"));
+    }
+
+    // A shortcut's name and address come from the disk and from a page: the Properties dialog
+    // shows them as they stand, never as markup.
+    void propertiesShowNamesAsText()
+    {
+        QTemporaryDir root;
+        const QString name = QStringLiteral("<font size=6 color=red>Expired<img src=x>.url");
+        const QString address = QStringLiteral("<b>http://n.test/</b><img src=\"file:///etc/hostname\">");
+        writeShortcut(root.path() + QLatin1Char('/') + name, address);
+        CFileProperties dialog(root.path() + QLatin1Char('/') + name);
+        QVERIFY(dialog.OnInitDialog());
+        const auto* shownName = qobject_cast<QLabel*>(dialog.GetDlgItem(CFileProperties::IDC_NAME));
+        const auto* shownAddress = qobject_cast<QLabel*>(dialog.GetDlgItem(CFileProperties::IDC_ADDRESS));
+        QVERIFY(shownName && shownAddress);
+        QCOMPARE(shownText(shownName), name);
+        QCOMPARE(shownText(shownAddress), address);
     }
 
     void shellNamespaceWithoutRoot()

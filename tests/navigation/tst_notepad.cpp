@@ -1,9 +1,11 @@
-// The notepad box: its file's bytes read and written back, drops appended at the end, saving
-// when it loses the focus, and a failed write that keeps the old file.
+// The notepad box: its file's bytes read and written back, drops appended at the end, the notes
+// written within a second of a change and when the box loses the focus, a failed write that
+// keeps the old file and is told, and two copies on one profile that keep each other's notes.
 
 #include "navigation/NotepadCtrl.h"
 
 #include "TestEnvironment.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/os/AtomicFile.h"
 
 #include <QDir>
@@ -37,6 +39,36 @@ QByteArray utf16(const char16_t* text)
     return CNotepadCtrl::BytesFromText(QString::fromUtf16(text));
 }
 
+// What a person does in a box: the caret put at `at`, `removed` characters deleted there,
+// `typed` typed.
+struct Typing
+{
+    int at = 0;
+    int removed = 0;
+    QString typed;
+};
+
+void type(CNotepadCtrl& box, const Typing& typing)
+{
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(typing.at);
+    box.setTextCursor(cursor);
+    for (int i = 0; i < typing.removed; ++i)
+        QTest::keyClick(&box, Qt::Key_Delete);
+    for (qsizetype i = 0; i < typing.typed.size(); ++i) {
+        const QChar c = typing.typed.at(i);
+        if (c == u'\n') {
+            QTest::keyClick(&box, Qt::Key_Return);
+        } else if (c.isHighSurrogate() && i + 1 < typing.typed.size()) {
+            // One key that gives a character beyond 16 bits, both its halves.
+            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, typing.typed.mid(i, 2), Qt::NoModifier);
+            ++i;
+        } else {
+            QTest::keyClicks(&box, QString(c));
+        }
+    }
+}
+
 // Lets the test deliver a drop as the drag machinery would.
 class DropTarget : public CNotepadCtrl
 {
@@ -46,6 +78,8 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Typing)
 
 class TestNotepad : public QObject
 {
@@ -113,6 +147,19 @@ private slots:
                  QFile::Permissions());
     }
 
+    // The Config folder gone since the start: it is made again, private, and the notes kept.
+    void missingFolderIsMadeAgain()
+    {
+        const QString folder = QFileInfo(CNotepadCtrl::FilePath()).absolutePath();
+        QDir(folder).removeRecursively();
+        CNotepadCtrl box;
+        box.Create(nullptr);
+        type(box, {0, 0, QStringLiteral("kept")});
+        QTRY_COMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"kept"));
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
+    }
+
     void failedWriteKeepsTheOldFile()
     {
         writeAll(CNotepadCtrl::FilePath(), utf16(u"keep me"));
@@ -126,6 +173,133 @@ private slots:
         // Still changed, so the next save writes it.
         QVERIFY(box.Save());
         QCOMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"new text"));
+    }
+
+    // Typed notes reach the file by themselves, while the box keeps the keyboard and stays open.
+    void keptSoonAfterAChange()
+    {
+        writeAll(CNotepadCtrl::FilePath(), utf16(u"old"));
+        QWidget window;
+        auto* box = new CNotepadCtrl;
+        box->Create(&window);
+        window.show();
+        box->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        type(*box, {3, 0, QStringLiteral(" notes\nsecond line")});
+        QTRY_COMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"old notes\r\nsecond line"));
+        QVERIFY(box->hasFocus());
+        type(*box, {0, 4, QString()});
+        QTRY_COMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"notes\r\nsecond line"));
+        QCOMPARE(QFileInfo(CNotepadCtrl::FilePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
+        window.hide();
+    }
+
+    // A write that fails while the user types keeps the old file and is told once, as a window
+    // that came by itself; once a write succeeds again, the next failure is told again.
+    void failedKeepIsToldOnce()
+    {
+        CMessageBoxResponder boxes;
+        writeAll(CNotepadCtrl::FilePath(), utf16(u"keep me"));
+        CNotepadCtrl box;
+        box.Create(nullptr);
+        orv::os::setWriteFailureForTests(orv::os::WriteStep::Sync, EIO);
+        type(box, {7, 0, QStringLiteral("!")});
+        QTRY_COMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.contains(QStringLiteral("could not be saved")), qPrintable(boxes.last().text));
+        QVERIFY(boxes.last().unasked);
+        QCOMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"keep me"));
+        type(box, {8, 0, QStringLiteral("!")});
+        QVERIFY(!box.SaveAndReport());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"keep me"));
+
+        orv::os::setWriteFailureForTests(orv::os::WriteStep::None, 0);
+        type(box, {9, 0, QStringLiteral("!")});
+        QTRY_COMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"keep me!!!"));
+        orv::os::setWriteFailureForTests(orv::os::WriteStep::Rename, ENOSPC);
+        type(box, {10, 0, QStringLiteral("?")});
+        QVERIFY(!box.SaveAndReport());
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"keep me!!!"));
+        QCOMPARE(box.toPlainText(), QStringLiteral("keep me!!!?"));
+        orv::os::setWriteFailureForTests(orv::os::WriteStep::None, 0);
+    }
+
+    // Two copies of the program with the Notepad open on one profile: what each stores keeps
+    // what the other stored, wherever each typed, and the copy that did not type shows the
+    // other's notes and leaves them when it closes.
+    void copiesKeepEachOthersNotes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<Typing>("first");
+        QTest::addColumn<Typing>("second");
+        QTest::addColumn<QString>("kept");
+
+        QTest::newRow("apart") << QStringLiteral("a\nb\nc") << Typing{5, 0, QStringLiteral(" end")}
+                               << Typing{0, 0, QStringLiteral("start ")} << QStringLiteral("start a\nb\nc end");
+        QTest::newRow("second types before the first's change")
+            << QStringLiteral("one two three") << Typing{8, 5, QStringLiteral("3")} << Typing{4, 0, QStringLiteral("and ")}
+            << QStringLiteral("one and two 3");
+        QTest::newRow("both at the end") << QStringLiteral("list:") << Typing{5, 0, QStringLiteral("\nmilk")}
+                                         << Typing{5, 0, QStringLiteral("\nbread")} << QStringLiteral("list:\nmilk\nbread");
+        QTest::newRow("both in one stretch") << QStringLiteral("abcdef") << Typing{1, 4, QStringLiteral("X")}
+                                             << Typing{3, 0, QStringLiteral("Y")} << QStringLiteral("abcYXdef");
+        QTest::newRow("first deletes a line, second adds one")
+            << QStringLiteral("keep\ndrop\n") << Typing{5, 5, QString()} << Typing{10, 0, QStringLiteral("new")}
+            << QStringLiteral("keep\nnew");
+        QTest::newRow("second types nothing") << QStringLiteral("old") << Typing{3, 0, QStringLiteral(" and new")}
+                                              << Typing{} << QStringLiteral("old and new");
+        QTest::newRow("a character beyond 16 bits replaced")
+            << QString::fromUtf16(u"\U0001F600x") << Typing{0, 1, QString::fromUtf16(u"\U0001F601")}
+            << Typing{3, 0, QStringLiteral("y")} << QString::fromUtf16(u"\U0001F601xy");
+        QTest::newRow("no file before") << QString() << Typing{0, 0, QStringLiteral("mine")}
+                                        << Typing{0, 0, QStringLiteral("yours")} << QStringLiteral("mineyours");
+    }
+
+    void copiesKeepEachOthersNotes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(Typing, first);
+        QFETCH(Typing, second);
+        QFETCH(QString, kept);
+        const auto fileOf = [](QString text) { return CNotepadCtrl::BytesFromText(text.replace(u'\n', QStringLiteral("\r\n"))); };
+        if (!stored.isNull())
+            writeAll(CNotepadCtrl::FilePath(), fileOf(stored));
+        {
+            CNotepadCtrl one;
+            one.Create(nullptr);
+            auto two = std::make_unique<CNotepadCtrl>();
+            two->Create(nullptr);
+            type(one, first);
+            QVERIFY(one.Save());
+            type(*two, second);
+            QVERIFY(two->Save());
+            QCOMPARE(readAll(CNotepadCtrl::FilePath()), fileOf(kept));
+            QCOMPARE(two->toPlainText(), kept);
+            // The first follows the file the second wrote.
+            QTRY_COMPARE(one.toPlainText(), kept);
+            two.reset();
+            QCOMPARE(readAll(CNotepadCtrl::FilePath()), fileOf(kept));
+        }
+        QCOMPARE(readAll(CNotepadCtrl::FilePath()), fileOf(kept));
+    }
+
+    // The copy that typed nothing, closed after the other stored its notes, does not write its
+    // old text over them, also when it never saw the file change.
+    void untouchedCopyLeavesTheOthersNotes()
+    {
+        writeAll(CNotepadCtrl::FilePath(), utf16(u"before"));
+        auto idle = std::make_unique<CNotepadCtrl>();
+        idle->Create(nullptr);
+        {
+            CNotepadCtrl busy;
+            busy.Create(nullptr);
+            type(busy, {6, 0, QStringLiteral(", after")});
+        }
+        QCOMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"before, after"));
+        idle.reset();
+        QCOMPARE(readAll(CNotepadCtrl::FilePath()), utf16(u"before, after"));
     }
 
     void savedWhenFocusLeaves()

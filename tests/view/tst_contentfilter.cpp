@@ -1,6 +1,6 @@
 // The content filter without a page: the blocked image, the match and its automaton against a
-// plain scan, the protocol object, the request verdict (schemes, offline), and the two list
-// files with their reader and writer.
+// plain scan, the protocol object, the request verdict (schemes, offline), the two list files
+// with their reader and writer, and the help page's account of the filter held against it.
 
 #include "view/ContentFilter.h"
 #include "view/PopupExceptions.h"
@@ -323,6 +323,51 @@ private slots:
         // Without a registered filter nothing is redirected.
         if (!offline)
             QCOMPARE(int(ContentFilterVerdict(request(url)).action), int(RequestVerdict::Allow));
+    }
+
+    // What the help page tells of the filter is what the filter does: each example it gives,
+    // and each rule, held against the verdict for a request of that address.
+    void helpTellsWhatTheFilterDoes_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QString>("told");
+
+        QTest::newRow("example: a picture") << "ads." << "http://ads.example.com/banner.gif" << true
+                                            << "\"ads.\" blocks both <code>http://ads.example.com/banner.gif</code>";
+        QTest::newRow("example: a script") << "ads." << "http://example.com/ads.js" << true
+                                           << "and <code>http://example.com/ads.js</code>";
+        QTest::newRow("https") << "ads." << "https://ads.example.com/banner.gif" << false
+                               << "Addresses that begin with <code>https://</code> are not checked";
+        QTest::newRow("no wildcard") << "*.example.com" << "http://www.example.com/" << false
+                                     << "\"*\" or \"?\" are not wildcards";
+        QTest::newRow("no wildcard, the very characters") << "*.example.com" << "http://n.test/?q=*.example.com" << true
+                                                          << "blocks only addresses that hold those very characters";
+        QTest::newRow("letter case") << "Ads." << "http://example.com/ads.js" << false << "capital and small letters count";
+        QTest::newRow("server name") << "EXAMPLE.com" << "http://EXAMPLE.com/" << false << "server name in small letters";
+        QTest::newRow("spaces") << "a%20b" << "http://example.com/a b.gif" << true
+                                << "spaces written as <code>%20</code>";
+    }
+
+    void helpTellsWhatTheFilterDoes()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, url);
+        QFETCH(bool, blocked);
+        QFETCH(QString, told);
+        QFile page(orvtest::TestEnvironment::sourceDir() + QStringLiteral("/resources/help/contentfilters.htm"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString help = QString::fromUtf8(page.readAll()).simplified();
+        QVERIFY2(help.contains(told), qPrintable(told));
+        QVERIFY(!help.contains(QStringLiteral("for any text")));
+
+        g_UrlFilterList = {entry};
+        CFilterContent filter;
+        RegisterContentFilter(&filter);
+        const RequestVerdict verdict = ContentFilterVerdict(request(url));
+        UnregisterContentFilter(&filter);
+        QCOMPARE(verdict.action == RequestVerdict::Redirect, blocked);
     }
 
     void load_data()

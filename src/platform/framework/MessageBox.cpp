@@ -46,6 +46,9 @@ QMessageBox::Icon boxIcon(UINT type)
 int showBox(QWidget* parent, const QString& text, const QString& caption, UINT type)
 {
     QMessageBox box(boxIcon(type), caption, text, QMessageBox::NoButton, AfxGetSafeOwner(parent));
+    // A box's text holds names and addresses from pages, servers and files: it shows as it
+    // stands, never as markup.
+    box.setTextFormat(Qt::PlainText);
     const QList<int> results = MessageBoxButtons(type);
     QHash<QAbstractButton*, int> resultOf;
     for (int result : results) {

@@ -247,8 +247,12 @@ void CWnd::SetDlgItemText(int nID, const QString& text)
     QWidget* item = GetDlgItem(nID);
     if (auto* edit = qobject_cast<QLineEdit*>(item))
         edit->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(item))
+    else if (auto* label = qobject_cast<QLabel*>(item)) {
+        // A static control shows its text as it stands; a label made for a link says so itself.
+        if (label->textFormat() == Qt::AutoText)
+            label->setTextFormat(Qt::PlainText);
         label->setText(text);
+    }
     else if (auto* button = qobject_cast<QAbstractButton*>(item))
         button->setText(text);
     else if (auto* combo = qobject_cast<QComboBox*>(item); combo && combo->isEditable())

@@ -5,6 +5,7 @@
 #include "ComboBoxControl.h"
 #include "EditControl.h"
 #include "ImageManager.h"
+#include "LiteralText.h"
 
 #include <QEvent>
 #include <QHash>
@@ -178,9 +179,10 @@ void Control::setLiteralCaption(const QString& text)
 void Control::setTooltip(const QString& tooltip)
 {
     m_tooltip = tooltip;
-    m_action->setToolTip(tooltip);
+    // A favorite's address, an add-on's button text: shown as they stand.
+    m_action->setToolTip(literalTip(tooltip));
     if (QWidget* shown = widget())
-        shown->setToolTip(tooltip);
+        shown->setToolTip(literalTip(tooltip));
 }
 
 void Control::setDescription(const QString& description)

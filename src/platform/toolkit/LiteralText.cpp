@@ -1,5 +1,7 @@
 #include "LiteralText.h"
 
+#include <QTextDocument>
+
 namespace orv::toolkit {
 
 QString literalCaption(const QString& text)
@@ -8,6 +10,14 @@ QString literalCaption(const QString& text)
     caption.replace(u'&', QLatin1String("&&"));
     caption.replace(u'\t', u' ');
     return caption;
+}
+
+QString literalTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    // Rich text that says the text: every character escaped, blanks and line ends kept.
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString shownText(const QString& caption)

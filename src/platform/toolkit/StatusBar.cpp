@@ -1,5 +1,7 @@
 #include "StatusBar.h"
 
+#include "LiteralText.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,7 +124,7 @@ void StatusBarPane::refresh()
         shown->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     shown->setSizePolicy(m_stretch ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);
-    shown->setToolTip(m_tooltip);
+    shown->setToolTip(literalTip(m_tooltip));
     shown->setEnabled(m_enabled);
     shown->setVisible(m_visible);
     // A fixed width is laid out anew only when it changes (above); a pane sized by its content

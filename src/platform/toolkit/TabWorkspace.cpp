@@ -104,7 +104,7 @@ void TabWorkspace::addChild(QWidget* child, bool activateIt)
         const QSignalBlocker quiet(m_tabBar);
         const int index = m_tabBar->addTab(child->windowIcon(), QString());
         setTabText(index, child->windowTitle());
-        m_tabBar->setTabToolTip(index, child->windowTitle());
+        m_tabBar->setTabToolTip(index, literalTip(child->windowTitle()));
     }
     place(child);
     emit countChanged(count());
@@ -118,6 +118,11 @@ void TabWorkspace::setTabText(int index, const QString& text)
 {
     // The tab bar reads its text with mnemonics.
     m_tabBar->setTabText(index, literalCaption(text));
+}
+
+void TabWorkspace::setTabToolTip(int index, const QString& tip)
+{
+    m_tabBar->setTabToolTip(index, literalTip(tip));
 }
 
 QString TabWorkspace::tabText(int index) const
@@ -304,7 +309,7 @@ bool TabWorkspace::eventFilter(QObject* watched, QEvent* event)
     if (index >= 0) {
         if (event->type() == QEvent::WindowTitleChange) {
             setTabText(index, child->windowTitle());
-            m_tabBar->setTabToolTip(index, child->windowTitle());
+            m_tabBar->setTabToolTip(index, literalTip(child->windowTitle()));
         } else if (event->type() == QEvent::WindowIconChange) {
             m_tabBar->setTabIcon(index, child->windowIcon());
         }

@@ -62,7 +62,8 @@ public:
     QString tabText(int index) const;
     void setTabIcon(int index, const QIcon& icon) { m_tabBar->setTabIcon(index, icon); }
     QIcon tabIcon(int index) const { return m_tabBar->tabIcon(index); }
-    void setTabToolTip(int index, const QString& tip) { m_tabBar->setTabToolTip(index, tip); }
+    // The tab's tooltip says the text as it stands (literalTip), like the tip of the child's title.
+    void setTabToolTip(int index, const QString& tip);
     QString tabToolTip(int index) const { return m_tabBar->tabToolTip(index); }
 
     bool isTabbed() const { return m_tabbed; }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,6 +23,16 @@ namespace orv::webcontrol {
 
 namespace {
 constexpr int kFallbackTextWidth = 600;
+
+// A file's name or folder in a tooltip shows as it stands, never as markup (the toolkit's
+// literalTip, which this layer does not see).
+QString literalTip(const QString& text)
+{
+    return Qt::mightBeRichText(text)
+               ? QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>")
+               : text;
+}
+
 // The engine writes a download under its name with this suffix until it is complete.
 const QString kPartialSuffix = QStringLiteral(".download");
 
@@ -112,7 +123,7 @@ void EngineDownloadWindow::setElided(QLabel* label, const QString& text)
 {
     const QString shown = fitted(text);
     label->setText(shown);
-    label->setToolTip(shown == text ? QString() : text);
+    label->setToolTip(shown == text ? QString() : literalTip(text));
 }
 
 void EngineDownloadWindow::openFolder()
@@ -126,7 +137,7 @@ void EngineDownloadWindow::openFolder()
             const QString where = QDir::toNativeSeparators(folder);
             self->m_status->setText(tr("No program on this desktop opens folders.") + u'\n'
                                     + self->fitted(tr("The file is in %1").arg(where)));
-            self->m_status->setToolTip(where);
+            self->m_status->setToolTip(literalTip(where));
             self->growToFit();
         }
     });

@@ -4,7 +4,9 @@
 #include "platform/framework/StringTable.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QThread>
 #include <QtTest>
 
@@ -90,6 +92,33 @@ private slots:
         QCOMPARE(AfxMessageBox(QStringLiteral("Shown"), type), expected);
         QCOMPARE(caption, QStringLiteral("Orvella"));
         QCOMPARE(buttons.size(), MessageBoxButtons(type).size());
+    }
+
+    // A box's text names files and addresses from pages and servers: markup in it shows as it
+    // stands, never as large text or a picture.
+    void textShowsAsItStands()
+    {
+        QVERIFY(!CMessageBoxResponder::active());
+        const QString text = QStringLiteral("The image could not be saved as:\n<font size=6 color=red>Session expired"
+                                            "</font><img src=\"file:///etc/hostname\">.png");
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* label = box ? box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")) : nullptr;
+            if (label) {
+                QTextDocument laidOut;
+                if (label->textFormat() == Qt::RichText
+                    || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+                    laidOut.setHtml(label->text());
+                else
+                    laidOut.setPlainText(label->text());
+                shown = laidOut.toPlainText();
+            }
+            if (box)
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(AfxMessageBox(QStringLiteral("<b>Saved?</b> ") + text, MB_OK), IDOK);
+        QCOMPARE(shown, QStringLiteral("<b>Saved?</b> ") + text);
     }
 
     void resultCodesKeepTheirNumbers()
