@@ -357,7 +357,7 @@ void COrvView::MapViewCommands()
         // A command's page replaces what the user typed and did not enter, as the box's own does.
         const QString home = systemHomePage();
         Navigate2(home);
-        if (m_bActive)
+        if (IsActiveTabView())
             showChosenAddress(home);
     });
     MapUpdateCommandUIRange(ID_ENCODING_FIRST, ID_ENCODING_LAST, [this](CCmdUI* ui) {
@@ -541,7 +541,7 @@ void COrvView::AddToHistory()
     COrvDoc* doc = GetOrvDoc();
     if (doc && !location.isEmpty() && location != doc->GetUrl()) {
         doc->SetUrl(location);
-        if (m_bActive)
+        if (IsActiveTabView())
             setAddressBarText(location);
     }
 }
@@ -770,7 +770,7 @@ void COrvView::KeepPageForRefusedAddress(const QString& url)
         location = QUrl(url).toString(QUrl::RemovePassword);
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(location);
-    if (m_bActive)
+    if (IsActiveTabView())
         setAddressBarText(location);
 }
 
@@ -787,7 +787,7 @@ void COrvView::EndLoadWithoutDocument()
         return;
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(location);
-    if (m_bActive)
+    if (IsActiveTabView())
         setAddressBarText(location);
 }
 
@@ -956,7 +956,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
                 CheckReportedSite(finalUrl);
             UpdateCertificate(location);
             // The address boxes show the active tab: a tab loading behind it leaves them alone.
-            if (m_bActive)
+            if (IsActiveTabView())
                 setAddressBarText(location);
             if (!m_strSecurityLabel.isEmpty() && host) {
                 host->RefreshLayout();
