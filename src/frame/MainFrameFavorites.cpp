@@ -72,7 +72,7 @@ bool CMainFrameFavorites::ActiveTabFeeds(QList<QPair<QString, QString>>* feeds)
 
 void CMainFrameFavorites::OpenUrlInTab(bool reuseActiveTab, const QString& url)
 {
-    ::OpenUrlInTab(reuseActiveTab ? TRUE : FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    OpenChosenPage(reuseActiveTab ? TRUE : FALSE, url, g_Settings.AlwaysSwitch2NewTab);
 }
 
 void CMainFrameFavorites::RenderFeedFile(const QString& path, bool newTab)

@@ -20,8 +20,6 @@
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
-#include "platform/registry/Registry.h"
-#include "platform/registry/RegistryValues.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/toolkit/StatusBar.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -114,19 +112,6 @@ void setStatusProgress(int percent)
     }
 }
 
-// The system browser's home page ("Start Page" of its main key), "about:blank" when unset.
-QString systemHomePage()
-{
-    HKEY key = nullptr;
-    QString page;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main"), 0,
-                     KEY_READ, &key) == ERROR_SUCCESS) {
-        orv::registry::values::readString(key, QStringLiteral("Start Page"), &page);
-        RegCloseKey(key);
-    }
-    return page.trimmed().isEmpty() ? QStringLiteral("about:blank") : page;
-}
-
 } // namespace
 
 // ---- Construction ------------------------------------------------------------------------
@@ -188,6 +173,7 @@ COrvView::COrvView()
         *m_pBrowser, PageInputHandler::Clicks{m_dwLeftClickTick, m_dwRightClickTick, m_nClickX, m_nClickY, m_strClickTag});
     m_pDocumentReader = std::make_unique<PageDocumentReader>(
         *m_pBrowser, PageDocumentReader::State{m_arrFeeds, m_nEncodingId, m_strEncodingChosenFor});
+    m_pKeyboard = std::make_unique<PageKeyboard>(m_pBrowser->widget());
 
     MapViewCommands();
     MapVideoMessages();
@@ -355,7 +341,7 @@ void COrvView::MapViewCommands()
     MapCommand(ID_VIEW_REFRESH, [this] { m_pBrowser->Refresh(); });
     MapCommand(ID_GO_HOME, [this] {
         // A command's page replaces what the user typed and did not enter, as the box's own does.
-        const QString home = systemHomePage();
+        const QString home = SystemHomePage();
         Navigate2(home);
         if (IsActiveTabView())
             showChosenAddress(home);
@@ -426,7 +412,7 @@ void COrvView::GoHome()
 {
     ResetSafety();
     if (g_Settings.Startup == 1)
-        Navigate2(systemHomePage());
+        Navigate2(SystemHomePage());
     else
         Navigate2(QString::fromLatin1(kSearchStartPage));
 }
@@ -480,8 +466,10 @@ void COrvView::StopLoading()
 void COrvView::EndStoppedLoad()
 {
     // A stopped load ends without a document completion: the tab leaves the loading state here,
-    // so that Refresh comes back now and when the tab is activated again.
+    // so that Refresh comes back now and when the tab is activated again. No page of the
+    // user's choice opens.
     m_bAwaitingDocument = false;
+    m_pKeyboard->Forget();
     SetLoadingState(false);
     CBrowserViewHost* host = BrowserViewHost();
     if (!host)
@@ -732,6 +720,10 @@ void COrvView::NavigateComplete2(const QUrl&, bool topLevel)
     }
     if (!m_pFirstDispatch)
         m_pFirstDispatch = m_pBrowser;
+    if (topLevel) {
+        const CBrowserViewHost* host = BrowserViewHost();
+        m_pKeyboard->PageOpened(IsActiveTabView(), host && host->IsTypingInAddressBox());
+    }
     // Script errors of the page never show a dialog: the control reports them to ScriptError.
 }
 
