@@ -77,7 +77,10 @@ void CMainFrameFavorites::OpenUrlInTab(bool reuseActiveTab, const QString& url)
 
 void CMainFrameFavorites::RenderFeedFile(const QString& path, bool newTab)
 {
-    m_frame->RenderFeedFile(path, newTab ? TRUE : FALSE);
+    // A feed the user picked in the shown tab: its page takes the keyboard, as a favorite's does.
+    COrvView* shown = newTab ? nullptr : activeView();
+    if (m_frame->RenderFeedFile(path, newTab ? TRUE : FALSE) && shown && shown == activeView())
+        shown->GiveKeyboardToNextPage();
 }
 
 void CMainFrameFavorites::UpdateFeed(const QString& path)

@@ -713,6 +713,8 @@ void COrvView::NavigateComplete2(const QUrl&, bool topLevel)
         m_nNavigatedDocument = document;
         // The tab shows the page it moved to: a Stop now leaves it there.
         m_historyBeforeMove.reset();
+        const CBrowserViewHost* host = BrowserViewHost();
+        m_pKeyboard->PageOpened(IsActiveTabView(), host && host->IsTypingInAddressBox());
     }
     if (withinDocument) {
         AddToHistory();
@@ -720,10 +722,6 @@ void COrvView::NavigateComplete2(const QUrl&, bool topLevel)
     }
     if (!m_pFirstDispatch)
         m_pFirstDispatch = m_pBrowser;
-    if (topLevel) {
-        const CBrowserViewHost* host = BrowserViewHost();
-        m_pKeyboard->PageOpened(IsActiveTabView(), host && host->IsTypingInAddressBox());
-    }
     // Script errors of the page never show a dialog: the control reports them to ScriptError.
 }
 
@@ -764,6 +762,7 @@ void COrvView::KeepPageForRefusedAddress(const QString& url)
         doc->SetUrl(location);
     if (IsActiveTabView())
         setAddressBarText(location);
+    m_pKeyboard->Forget();
 }
 
 void COrvView::EndLoadWithoutDocument()

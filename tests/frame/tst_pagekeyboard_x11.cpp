@@ -18,8 +18,11 @@
 #include "navigation/ComboBoxFind.h"
 #include "navigation/ComboBoxURL.h"
 #include "navigation/FavoriteControls.h"
+#include "navigation/FeedsPane.h"
+#include "navigation/FileTreeCtrl.h"
 #include "navigation/HistoryTree.h"
 #include "settings/FrameSettings.h"
+#include "system/FolderHelpers.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
@@ -105,14 +108,15 @@ QString focusName()
                  : QStringLiteral("nothing");
 }
 
-// Page Down, as the user presses it, scrolls the page.
+// Page Down, as the user presses it, scrolls the page further down.
 bool pageDownScrolls(COrvView* view)
 {
     orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
-    if (!browsertest::waitForFrames(browser) || browsertest::call(browser, QStringLiteral("return window.scrollY;")).toInt() != 0)
+    if (!browsertest::waitForFrames(browser))
         return false;
+    const int before = browsertest::call(browser, QStringLiteral("return window.scrollY;")).toInt();
     return pressKey(QStringLiteral("Next"))
-           && browsertest::waitForScript(browser, QStringLiteral("return window.scrollY > 0;"));
+           && browsertest::waitForScript(browser, QStringLiteral("return window.scrollY > %1;").arg(before));
 }
 
 // The window shown and active, a tab with the page at the address, and the keyboard in the
@@ -163,24 +167,32 @@ private slots:
     void init() { g_Settings = FrameSettings(); }
 
     // An address typed into the box and Enter: once the page is in, Page Down scrolls it, and
-    // the box shows its address.
+    // the box shows its address. So too for a part of the page shown (an anchor of it).
     void enterGivesTheOpenedPageTheKeyboard_data()
     {
         QTest::addColumn<int>("keyDelayMs");
-        QTest::newRow("fast typing") << 20;
-        QTest::newRow("a person's pace") << 120;
+        QTest::addColumn<QString>("path");
+        QTest::newRow("fast typing") << 20 << QStringLiteral("/news.html");
+        QTest::newRow("a person's pace") << 120 << QStringLiteral("/news.html");
+        QTest::newRow("an anchor of the page, fast typing") << 20 << QStringLiteral("/start.html#p20");
     }
     void enterGivesTheOpenedPageTheKeyboard()
     {
         QFETCH(int, keyDelayMs);
+        QFETCH(QString, path);
         Start start;
         QVERIFY(startInTheBox(start, m_server.url(QStringLiteral("/start.html"))));
-        const QUrl address = m_server.url(QStringLiteral("/news.html"));
+        const QUrl address = m_server.url(path);
         QVERIFY(typeLive(address.toString(), keyDelayMs));
         QTRY_COMPARE_WITH_TIMEOUT(start.box->editText(), address.toString(), kWaitMs);
-        QSignalSpy done(start.view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        orv::webcontrol::WebBrowser* browser = start.view->GetBrowserApp();
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QSignalSpy moved(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
         QVERIFY(pressKey(QStringLiteral("Return")));
-        QVERIFY(browsertest::waitForTopLevel(done, address));
+        if (address.hasFragment())
+            QTRY_VERIFY_WITH_TIMEOUT(!moved.isEmpty() && moved.last().first().toUrl() == address, kWaitMs);
+        else
+            QVERIFY(browsertest::waitForTopLevel(done, address));
         QVERIFY2(pageHasKeyboard(start.view), qPrintable(focusName()));
         QVERIFY(pageDownScrolls(start.view));
         QCOMPARE(start.box->editText(), address.toString());
@@ -230,6 +242,7 @@ private slots:
         QTest::newRow("the address box's list") << QStringLiteral("list");
         QTest::newRow("the Favorites bar") << QStringLiteral("favorites");
         QTest::newRow("the History pane") << QStringLiteral("history");
+        QTest::newRow("the Feeds pane") << QStringLiteral("feeds");
     }
     void chosenPageTakesTheKeyboard()
     {
@@ -242,6 +255,21 @@ private slots:
             QFile file(favorite);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("[InternetShortcut]\r\nURL=" + chosen.toEncoded() + "\r\n");
+        }
+        // A stored feed with as many items as a page that scrolls.
+        const QString feed = GetConfigFolder() + QStringLiteral("RSS/Mail feed");
+        QFile::remove(feed);
+        if (from == QLatin1String("feeds")) {
+            QVERIFY(QDir().mkpath(GetConfigFolder() + QStringLiteral("RSS")));
+            QByteArray items;
+            for (int i = 0; i < 60; ++i)
+                items += "<item><title>Letter " + QByteArray::number(i) + "</title><description>The memory of the machine"
+                         "</description></item>\n";
+            QFile file(feed);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(chosen.toEncoded() + "\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
+                       "<title>Mail feed</title><link>" + chosen.toEncoded() + "</link><description>Mail</description>\n"
+                       + items + "</channel></rss>\n");
         }
         Start start;
         // The chosen page was visited before: the box's list and the History pane hold it.
@@ -271,6 +299,18 @@ private slots:
             }
             QVERIFY(click);
             QTRY_VERIFY_WITH_TIMEOUT(click->isVisible(), kWaitMs);
+        } else if (from == QLatin1String("feeds")) {
+            start.run.frame->GetDockingPaneManager()->showPane(IDR_PANE_RSS);
+            CFileTreeCtrl* tree = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((tree = start.run.frame->findChild<CFeedsView*>() ? start.run.frame->findChild<CFeedsView*>()->findChild<CFileTreeCtrl*>() : nullptr)
+                                         && tree->isVisible() && tree->FindItem(feed),
+                                     kWaitMs);
+            QTreeWidgetItem* item = tree->FindItem(feed);
+            tree->scrollToItem(item);
+            click = tree->viewport();
+            at = tree->visualItemRect(item).center();
+            QVERIFY(clickOnScreen(start.box->lineEdit()));
+            QTRY_VERIFY_WITH_TIMEOUT(start.box->lineEdit()->hasFocus(), kWaitMs);
         } else {
             start.run.frame->GetDockingPaneManager()->showPane(IDR_PANE_HISTORY);
             CHisTreeCtrl* tree = nullptr;
@@ -309,10 +349,18 @@ private slots:
             QVERIFY(opened && opened != start.view);
         }
         QSignalSpy done(opened->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        QVERIFY(opened->GetBrowserApp()->LocationURL() == chosen.toString() || browsertest::waitForTopLevel(done, chosen));
+        if (from == QLatin1String("feeds")) {
+            // The feed's page, written by the program, stands for the feed's address.
+            QTRY_VERIFY_WITH_TIMEOUT(opened->GetBrowserApp()->ShowsWrittenPage() && !opened->GetBrowserApp()->Busy(), kWaitMs);
+            QVERIFY(browsertest::waitForScript(*opened->GetBrowserApp(),
+                                               QStringLiteral("return document.body && document.body.innerText.indexOf('Letter 59') >= 0;")));
+        } else {
+            QVERIFY(opened->GetBrowserApp()->LocationURL() == chosen.toString() || browsertest::waitForTopLevel(done, chosen));
+        }
         QVERIFY2(pageHasKeyboard(opened), qPrintable(focusName()));
         QVERIFY(pageDownScrolls(opened));
         QFile::remove(favorite);
+        QFile::remove(feed);
     }
 
     // "Search for text when I start typing": a click in the page's text, then a word typed.
