@@ -16,6 +16,8 @@
 #include "frame/MainFrame.h"
 #include "frame/MainFrameIds.h"
 #include "navigation/ComboBoxFind.h"
+#include "navigation/ComboBoxSearch.h"
+#include "navigation/SearchEngines.h"
 #include "navigation/ComboBoxURL.h"
 #include "navigation/FavoriteControls.h"
 #include "navigation/FeedsPane.h"
@@ -25,6 +27,7 @@
 #include "system/FolderHelpers.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/toolkit/CommandBar.h"
+#include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/DockingPaneManager.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -36,6 +39,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -162,6 +166,7 @@ private slots:
             m_server.addPage(QStringLiteral("/%1.html").arg(QLatin1String(name)), longPage(name));
         m_server.route(QStringLiteral("/held.html"), HttpResponse::ok(longPage("held")).answeringOnRelease());
         m_server.addPage(QStringLiteral("/busy.html"), longPage("busy", true));
+        m_server.addPage(QStringLiteral("/search"), longPage("results"));
     }
 
     void init() { g_Settings = FrameSettings(); }
@@ -196,6 +201,49 @@ private slots:
         QVERIFY2(pageHasKeyboard(start.view), qPrintable(focusName()));
         QVERIFY(pageDownScrolls(start.view));
         QCOMPARE(start.box->editText(), address.toString());
+    }
+
+    // Words typed into the search box and Enter: the results page takes the keyboard, so Page
+    // Down scrolls it and leaves the box's engine as it was.
+    void searchBoxEnterGivesTheResultsTheKeyboard_data()
+    {
+        QTest::addColumn<int>("keyDelayMs");
+        QTest::newRow("fast typing") << 20;
+        QTest::newRow("a person's pace") << 120;
+    }
+    void searchBoxEnterGivesTheResultsTheKeyboard()
+    {
+        QFETCH(int, keyDelayMs);
+        const QList<ENGINE> engines = g_SearchEngines;
+        ENGINE local;
+        local.title = QStringLiteral("Local");
+        local.keyword = QStringLiteral("l");
+        local.url = m_server.url(QStringLiteral("/search")).toString() + QStringLiteral("?q=%s");
+        ENGINE other = local;
+        other.title = QStringLiteral("Other");
+        other.keyword = QStringLiteral("o");
+        g_SearchEngines = {local, other};
+        const auto restore = qScopeGuard([&] { g_SearchEngines = engines; });
+        Start start;
+        QVERIFY(start.run.created && start.run.exposed);
+        start.run.frame->setGeometry(start.run.frame->screen()->availableGeometry().adjusted(20, 40, -20, -20));
+        start.view = mainframe_test::openTab(m_server.url(QStringLiteral("/start.html")));
+        QVERIFY(start.view);
+        auto* search = qobject_cast<CComboBoxSearch*>(start.run.frame->GetCommandBars()->findControl(CComboBoxSearch::kCommandId));
+        QVERIFY(search);
+        QVERIFY(search->lineEdit());
+        QVERIFY(clickOnScreen(search->lineEdit()));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(start.run.frame) && search->lineEdit()->hasFocus(), kWaitMs);
+        QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(typeLive(QStringLiteral("memory"), keyDelayMs));
+        QTRY_COMPARE_WITH_TIMEOUT(search->editText(), QStringLiteral("memory"), kWaitMs);
+        QCOMPARE(search->currentEngine, 0);
+        QSignalSpy done(start.view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(pressKey(QStringLiteral("Return")));
+        QVERIFY(browsertest::waitForTopLevel(done, m_server.url(QStringLiteral("/search?q=memory"))));
+        QVERIFY2(pageHasKeyboard(start.view), qPrintable(focusName()));
+        QVERIFY(pageDownScrolls(start.view));
+        QCOMPARE(search->currentEngine, 0);
     }
 
     // The user types on in the box right after Enter, and the page comes in the middle of it:
