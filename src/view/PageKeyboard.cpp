@@ -45,7 +45,7 @@ PageKeyboard::~PageKeyboard()
 
 void PageKeyboard::PageChosen()
 {
-    if (!m_chosen)
+    if (!m_chosen && QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
     m_chosen = true;
     m_keyboardAtChoice = keyboardOf(m_page);
@@ -53,7 +53,7 @@ void PageKeyboard::PageChosen()
 
 void PageKeyboard::Forget()
 {
-    if (m_chosen)
+    if (m_chosen && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
     m_chosen = false;
     m_keyboardAtChoice = nullptr;
