@@ -115,10 +115,14 @@ void CMainFrameFavorites::SetVideoAddressText(const QString& text)
 
 void CMainFrameFavorites::NavigateActiveTab(const QString& address)
 {
-    if (COrvView* view = activeView())
+    // Enter in the Video View search box: the results page takes the keyboard, as after Enter
+    // in the other boxes.
+    if (COrvView* view = activeView()) {
         view->Navigate2(address);
-    else
-        ::OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        view->GiveKeyboardToNextPage();
+    } else {
+        OpenChosenPage(FALSE, address, g_Settings.AlwaysSwitch2NewTab);
+    }
 }
 
 bool CMainFrameFavorites::GetActiveTabPage(QString* url, QString* title) const
