@@ -75,11 +75,12 @@ void CMainFrameAddressBox::OpenInNewTab(const QString& url)
             if (auto* doc = dynamic_cast<COrvDoc*>(view->GetDocument()))
                 doc->SetUrl(url);
             view->Navigate2(url);
+            view->GiveKeyboardToNextPage();
             ShowChosenAddress(url);
         }
         return;
     }
-    OpenUrlInTab(FALSE, url, FALSE, FALSE, TRUE);
+    OpenChosenPage(FALSE, url, TRUE);
 }
 
 void CMainFrameAddressBox::RefreshFrame()

@@ -72,12 +72,15 @@ bool CMainFrameFavorites::ActiveTabFeeds(QList<QPair<QString, QString>>* feeds)
 
 void CMainFrameFavorites::OpenUrlInTab(bool reuseActiveTab, const QString& url)
 {
-    ::OpenUrlInTab(reuseActiveTab ? TRUE : FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    OpenChosenPage(reuseActiveTab ? TRUE : FALSE, url, g_Settings.AlwaysSwitch2NewTab);
 }
 
 void CMainFrameFavorites::RenderFeedFile(const QString& path, bool newTab)
 {
-    m_frame->RenderFeedFile(path, newTab ? TRUE : FALSE);
+    // A feed the user picked in the shown tab: its page takes the keyboard, as a favorite's does.
+    COrvView* shown = newTab ? nullptr : activeView();
+    if (m_frame->RenderFeedFile(path, newTab ? TRUE : FALSE) && shown && shown == activeView())
+        shown->GiveKeyboardToNextPage();
 }
 
 void CMainFrameFavorites::UpdateFeed(const QString& path)
@@ -112,10 +115,14 @@ void CMainFrameFavorites::SetVideoAddressText(const QString& text)
 
 void CMainFrameFavorites::NavigateActiveTab(const QString& address)
 {
-    if (COrvView* view = activeView())
+    // Enter in the Video View search box: the results page takes the keyboard, as after Enter
+    // in the other boxes.
+    if (COrvView* view = activeView()) {
         view->Navigate2(address);
-    else
-        ::OpenUrlInTab(FALSE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        view->GiveKeyboardToNextPage();
+    } else {
+        OpenChosenPage(FALSE, address, g_Settings.AlwaysSwitch2NewTab);
+    }
 }
 
 bool CMainFrameFavorites::GetActiveTabPage(QString* url, QString* title) const

@@ -128,7 +128,7 @@ void CMainFrame::OnSearchEnter(NMHDR* pNMHDR, LRESULT* pResult)
         if (text == engine.title)
             return;
         const QString address = FillSearchAddress(engine.url, text);
-        ::OpenUrlInTab(TRUE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+        OpenChosenPage(TRUE, address, g_Settings.AlwaysSwitch2NewTab);
         SetAddressBarText(address);
         return;
     }
@@ -138,7 +138,7 @@ void CMainFrame::OnSearchEnter(NMHDR* pNMHDR, LRESULT* pResult)
     if (index <= engines || category > 6)
         return;
     const QString address = FillSearchAddress(QString::fromLatin1(kCategorySearchPages[category]), text);
-    ::OpenUrlInTab(TRUE, address, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    OpenChosenPage(TRUE, address, g_Settings.AlwaysSwitch2NewTab);
 }
 
 // Find bar

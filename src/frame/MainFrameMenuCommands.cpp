@@ -157,7 +157,7 @@ BOOL CMainFrame::OpenFavoriteLink(const QString& shortcutPath)
     const QString url = GetShortcutUrl(shortcutPath);
     if (!IsFavoriteAddress(url))
         return FALSE;
-    ::OpenUrlInTab(TRUE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    OpenChosenPage(TRUE, url, g_Settings.AlwaysSwitch2NewTab);
     return TRUE;
 }
 

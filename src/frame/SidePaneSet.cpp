@@ -68,7 +68,7 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
         case IDR_PANE_HISTORY:
             m_history = std::make_unique<CHistoryTree>();
             m_history->m_openUrl = [](const QString& url) {
-                ::OpenUrlInTab(FALSE, url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+                OpenChosenPage(FALSE, url, g_Settings.AlwaysSwitch2NewTab);
             };
             if (m_history->Create(parent)) {
                 m_history->Refresh();

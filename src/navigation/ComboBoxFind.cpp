@@ -91,13 +91,18 @@ void CComboBoxFind::FocusFindBox()
 {
     if (QLineEdit* edit = lineEdit()) {
         edit->setFocus(Qt::ShortcutFocusReason);
-        // Nothing selected, once the focus change has settled (a posted select message).
+        // Nothing selected: at once, or the focus's select-all would let the next key typed
+        // replace the text (a letter find-as-you-type put there); and again once the focus
+        // change has settled (a posted select message).
+        const auto deselect = [](QLineEdit* field) {
+            field->deselect();
+            field->setCursorPosition(field->text().size());
+        };
+        deselect(edit);
         QPointer<QLineEdit> guard(edit);
-        QTimer::singleShot(0, edit, [guard] {
-            if (guard) {
-                guard->deselect();
-                guard->setCursorPosition(guard->text().size());
-            }
+        QTimer::singleShot(0, edit, [guard, deselect] {
+            if (guard)
+                deselect(guard);
         });
     }
     if (g_Settings.InstantSearch)

@@ -217,11 +217,16 @@ void CFileTreeCtrl::keyPressEvent(QKeyEvent* event)
         return;
     }
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter && mods == Qt::NoModifier) {
+        // Enter that opens nothing here (a folder, a tree in a dialog) goes on to the window,
+        // whose default button it presses.
+        if (!IsCommandEnabled(ID_TREE_OPEN) || !OpenItem(currentItem()))
+            event->ignore();
+        return;
+    }
     int command = 0;
     if (enter && mods == Qt::AltModifier)
         command = ID_TREE_PROPERTIES;
-    else if (enter && mods == Qt::NoModifier)
-        command = ID_TREE_OPEN;
     else if (key == Qt::Key_Delete && (mods & ~Qt::ShiftModifier) == Qt::NoModifier)
         command = ID_TREE_DELETE;
     else if (key == Qt::Key_F2 && mods == Qt::NoModifier)

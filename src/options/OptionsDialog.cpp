@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -65,14 +66,11 @@ void COptionsPage::OnCancel()
 
 void COptionsPage::keyPressEvent(QKeyEvent* event)
 {
-    // Esc and Ctrl+Tab belong to the Options dialog, not to the page's own dialog handling.
+    // Esc belongs to the Options dialog, not to the page's own dialog handling (Ctrl+Tab is
+    // the dialog's before any control sees it).
     if (COptionsDialog* dialog = owningOptionsDialog(this)) {
         if (event->key() == Qt::Key_Escape) {
             dialog->OnCancel();
-            return;
-        }
-        if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
-            dialog->SelectPage((dialog->SelectedPage() + 1) % qMax<qsizetype>(1, dialog->Pages().size()));
             return;
         }
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -191,12 +189,46 @@ void setupOptionsTemplate(QDialog* dialog)
 }
 } // namespace
 
+namespace {
+// Ctrl+Tab: 1, the next page; Ctrl+Shift+Tab: -1, the one before; any other key 0.
+int pageStep(const QKeyEvent* key)
+{
+    if (!(key->modifiers() & Qt::ControlModifier) || (key->modifiers() & Qt::AltModifier))
+        return 0;
+    if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
+        return -1;
+    return key->key() == Qt::Key_Tab ? 1 : 0;
+}
+} // namespace
+
 COptionsDialog::COptionsDialog(QWidget* parent) : CDialog(IDD, &setupOptionsTemplate, parent)
 {
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from every control of the dialog, before the
+    // control (a list, a drop-down, a key field) takes the key as its own.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool COptionsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    auto* widget = key ? qobject_cast<QWidget*>(watched) : nullptr;
+    if (!widget || widget->window() != this || m_Pages.isEmpty())
+        return CDialog::eventFilter(watched, event);
+    const int step = pageStep(static_cast<QKeyEvent*>(event));
+    if (step == 0)
+        return CDialog::eventFilter(watched, event);
+    // The override only claims the key, so that no shortcut takes it; the press turns the page.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        const int count = int(m_Pages.size());
+        SelectPage((qMax(SelectedPage(), 0) + step + count) % count);
+    }
+    return true;
 }
 
 COptionsDialog::~COptionsDialog()
 {
+    QCoreApplication::instance()->removeEventFilter(this);
     // The pages belong to the caller: take them out before the dialog's children go.
     for (COptionsPage* page : std::as_const(m_Pages)) {
         if (page && page->parentWidget())

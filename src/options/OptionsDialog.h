@@ -113,6 +113,10 @@ public:
     const QList<COptionsPage*>& Pages() const { return m_Pages; }
     QRect PageRect() const { return m_rcPage; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
     COptionsList* m_wndPageList = nullptr;
     QRect m_rcPage;
     QList<COptionsPage*> m_Pages;

@@ -148,6 +148,14 @@ COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL b
     return view;
 }
 
+COrvView* OpenChosenPage(BOOL bReuse, const QString& address, BOOL bActivate)
+{
+    COrvView* view = OpenUrlInTab(bReuse, address, FALSE, FALSE, bActivate);
+    if (view)
+        view->GiveKeyboardToNextPage();
+    return view;
+}
+
 void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
 {
     if (!pChild) {
@@ -228,7 +236,7 @@ bool OpenTypedAddress(const QString& typed, const QList<AddressSearchEngine>& en
         view->m_bNavigationOk = TRUE;
     if (action.ftpView)
         SetUseWebBasedFtp();
-    OpenUrlInTab(TRUE, action.url, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+    OpenChosenPage(TRUE, action.url, g_Settings.AlwaysSwitch2NewTab);
     if (box)
         RememberEnteredAddress(*box, action);
     return true;

@@ -22,6 +22,10 @@ namespace orv::toolkit { class ComboBoxControl; }
 // or shows a blank page. The view of the tab, or null when no tab could be made.
 COrvView* OpenUrlInTab(BOOL bReuse, const QString& address, BOOL bGoHome, BOOL bBlank, BOOL bActivate);
 
+// OpenUrlInTab for a page the user chose (a favorite, a history entry, an address entered): the
+// page takes the keyboard once it opens in the tab the user sees (COrvView::GiveKeyboardToNextPage).
+COrvView* OpenChosenPage(BOOL bReuse, const QString& address, BOOL bActivate);
+
 // Navigates the given tab; without one, opens the address in a new tab.
 void NavigateInTab(CMDIChildWnd* pChild, const QString& address);
 

@@ -36,6 +36,13 @@ void CTabViewHost::ShowChosenAddress(const QString& address)
     ::ShowChosenAddress(address);
 }
 
+bool CTabViewHost::IsTypingInAddressBox() const
+{
+    const CComboBoxURL* box = GetAddressCombo();
+    const CComboBoxURLVideo* video = GetVideoAddressCombo();
+    return (box && box->IsUserEditing()) || (video && video->IsUserEditing());
+}
+
 void CTabViewHost::AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
                                      const QString& iconFile)
 {

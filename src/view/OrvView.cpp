@@ -20,8 +20,6 @@
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
-#include "platform/registry/Registry.h"
-#include "platform/registry/RegistryValues.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/toolkit/StatusBar.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -115,19 +113,6 @@ void setStatusProgress(int percent)
     }
 }
 
-// The system browser's home page ("Start Page" of its main key), "about:blank" when unset.
-QString systemHomePage()
-{
-    HKEY key = nullptr;
-    QString page;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main"), 0,
-                     KEY_READ, &key) == ERROR_SUCCESS) {
-        orv::registry::values::readString(key, QStringLiteral("Start Page"), &page);
-        RegCloseKey(key);
-    }
-    return page.trimmed().isEmpty() ? QStringLiteral("about:blank") : page;
-}
-
 } // namespace
 
 // ---- Construction ------------------------------------------------------------------------
@@ -189,6 +174,7 @@ COrvView::COrvView()
         *m_pBrowser, PageInputHandler::Clicks{m_dwLeftClickTick, m_dwRightClickTick, m_nClickX, m_nClickY, m_strClickTag});
     m_pDocumentReader = std::make_unique<PageDocumentReader>(
         *m_pBrowser, PageDocumentReader::State{m_arrFeeds, m_nEncodingId, m_strEncodingChosenFor});
+    m_pKeyboard = std::make_unique<PageKeyboard>(m_pBrowser->widget());
 
     MapViewCommands();
     MapVideoMessages();
@@ -356,9 +342,9 @@ void COrvView::MapViewCommands()
     MapCommand(ID_VIEW_REFRESH, [this] { m_pBrowser->Refresh(); });
     MapCommand(ID_GO_HOME, [this] {
         // A command's page replaces what the user typed and did not enter, as the box's own does.
-        const QString home = systemHomePage();
+        const QString home = SystemHomePage();
         Navigate2(home);
-        if (m_bActive)
+        if (IsActiveTabView())
             showChosenAddress(home);
     });
     MapUpdateCommandUIRange(ID_ENCODING_FIRST, ID_ENCODING_LAST, [this](CCmdUI* ui) {
@@ -427,7 +413,7 @@ void COrvView::GoHome()
 {
     ResetSafety();
     if (g_Settings.Startup == 1)
-        Navigate2(systemHomePage());
+        Navigate2(SystemHomePage());
     else
         Navigate2(QString::fromLatin1(kSearchStartPage));
 }
@@ -481,8 +467,10 @@ void COrvView::StopLoading()
 void COrvView::EndStoppedLoad()
 {
     // A stopped load ends without a document completion: the tab leaves the loading state here,
-    // so that Refresh comes back now and when the tab is activated again.
+    // so that Refresh comes back now and when the tab is activated again. No page of the
+    // user's choice opens.
     m_bAwaitingDocument = false;
+    m_pKeyboard->Forget();
     SetLoadingState(false);
     CBrowserViewHost* host = BrowserViewHost();
     if (!host)
@@ -542,7 +530,7 @@ void COrvView::AddToHistory()
     COrvDoc* doc = GetOrvDoc();
     if (doc && !location.isEmpty() && location != doc->GetUrl()) {
         doc->SetUrl(location);
-        if (m_bActive)
+        if (IsActiveTabView())
             setAddressBarText(location);
     }
 }
@@ -726,6 +714,8 @@ void COrvView::NavigateComplete2(const QUrl&, bool topLevel)
         m_nNavigatedDocument = document;
         // The tab shows the page it moved to: a Stop now leaves it there.
         m_historyBeforeMove.reset();
+        const CBrowserViewHost* host = BrowserViewHost();
+        m_pKeyboard->PageOpened(IsActiveTabView(), host && host->IsTypingInAddressBox());
     }
     if (withinDocument) {
         AddToHistory();
@@ -771,8 +761,9 @@ void COrvView::KeepPageForRefusedAddress(const QString& url)
         location = QUrl(url).toString(QUrl::RemovePassword);
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(location);
-    if (m_bActive)
+    if (IsActiveTabView())
         setAddressBarText(location);
+    m_pKeyboard->Forget();
 }
 
 void COrvView::EndLoadWithoutDocument()
@@ -788,7 +779,7 @@ void COrvView::EndLoadWithoutDocument()
         return;
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(location);
-    if (m_bActive)
+    if (IsActiveTabView())
         setAddressBarText(location);
 }
 
@@ -957,7 +948,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
                 CheckReportedSite(finalUrl);
             UpdateCertificate(location);
             // The address boxes show the active tab: a tab loading behind it leaves them alone.
-            if (m_bActive)
+            if (IsActiveTabView())
                 setAddressBarText(location);
             if (!m_strSecurityLabel.isEmpty() && host) {
                 host->RefreshLayout();

@@ -11,6 +11,7 @@
 #include "PageDialogs.h"
 #include "PageDocumentReader.h"
 #include "PageInputHandler.h"
+#include "PageKeyboard.h"
 #include "PageSafety.h"
 #include "PopupClickRule.h"
 #include "TabHistory.h"
@@ -71,6 +72,8 @@ public:
 
     // Navigation operations.
     void Navigate2(const QString& url, DWORD flags = 0);
+    // The user chose the page the tab opens next: it takes the keyboard once it opens (PageKeyboard).
+    void GiveKeyboardToNextPage() { m_pKeyboard->PageChosen(); }
     void GoHome() override;
     // What the main window's caption names for this tab: the page's title, or Video View's
     // welcome while that shows.
@@ -292,4 +295,5 @@ private:
     std::unique_ptr<TabIcon> m_pTabIcon;
     std::unique_ptr<PageInputHandler> m_pInput;
     std::unique_ptr<PageDocumentReader> m_pDocumentReader;
+    std::unique_ptr<PageKeyboard> m_pKeyboard;
 };

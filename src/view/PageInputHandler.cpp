@@ -12,6 +12,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -112,13 +115,31 @@ bool PageInputHandler::PreTranslateInput(QEvent* event)
 
 void PageInputHandler::TypeToFind(const QString& text)
 {
+    // The page is asked once; the keys typed until it answers go with the first one, so the
+    // find box gets every letter in order, not the last one alone.
+    m_strFindTyped += text;
+    if (m_bAskingToFind)
+        return;
+    m_bAskingToFind = true;
     QPointer<PageInputHandler> guard(this);
-    CanTypeToFind(&m_browser, [guard, text](bool typeToFind) {
-        if (!guard || !typeToFind)
+    CanTypeToFind(&m_browser, [guard](bool typeToFind) {
+        if (!guard)
+            return;
+        guard->m_bAskingToFind = false;
+        const QString typed = std::exchange(guard->m_strFindTyped, QString());
+        // Keys the user typed elsewhere since are not the page's: the answer is too late.
+        if (!typeToFind || !guard->PageHasKeyboard())
             return;
         if (CBrowserViewHost* host = BrowserViewHost())
-            host->StartTypeToFind(text);
+            host->StartTypeToFind(typed);
     });
+}
+
+bool PageInputHandler::PageHasKeyboard() const
+{
+    QWidget* page = m_browser.widget();
+    QWidget* keyboard = page ? page->window()->focusWidget() : nullptr;
+    return keyboard && (keyboard == page || page->isAncestorOf(keyboard));
 }
 
 void PageInputHandler::RememberClick(const QPoint& pos, bool left)

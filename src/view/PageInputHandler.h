@@ -34,7 +34,7 @@ public:
     // True when the event went to a command instead of the page.
     bool PreTranslateInput(QEvent* event);
     // Find-as-you-type: a character typed in the page opens the find bar with it, unless the
-    // page's focused element takes text.
+    // page's focused element takes text. Characters typed before the page answered follow it.
     void TypeToFind(const QString& text);
 
     // The tick clock of the click-timing rule (milliseconds, 32 bits, wrapping); tests replace it.
@@ -43,7 +43,13 @@ public:
 
 private:
     void RememberClick(const QPoint& pos, bool left);
+    // The keyboard of the page's window is in the page.
+    bool PageHasKeyboard() const;
 
     orv::webcontrol::WebBrowser& m_browser;
     Clicks m_clicks;
+    // Find-as-you-type: the page is being asked whether its focused element takes text, and the
+    // characters typed meanwhile.
+    bool m_bAskingToFind = false;
+    QString m_strFindTyped;
 };

@@ -1,6 +1,8 @@
 #include "ViewSettings.h"
 
 #include "platform/framework/WinApp.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryValues.h"
 #include "platform/webcontrol/WebControlTypes.h"
 
 ViewSettings g_ViewSettings;
@@ -69,4 +71,16 @@ DWORD DownloadControlFlags(const ViewSettings& settings)
     if (!settings.EnableJava)
         flags |= DLCTL_NO_JAVA;
     return flags;
+}
+
+QString SystemHomePage()
+{
+    HKEY key = nullptr;
+    QString page;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Internet Explorer\\Main"), 0,
+                     KEY_READ, &key) == ERROR_SUCCESS) {
+        orv::registry::values::readString(key, QStringLiteral("Start Page"), &page);
+        RegCloseKey(key);
+    }
+    return page.trimmed().isEmpty() ? QStringLiteral("about:blank") : page;
 }

@@ -34,6 +34,9 @@ void ReadViewSettings();
 // False when a value could not be written (the store reports it).
 bool WriteViewSettings();
 
+// The system browser's home page ("Start Page" of its main key), "about:blank" when unset.
+QString SystemHomePage();
+
 // An integer of the application's profile; the default without an application (a view made
 // alone in a test).
 int ReadViewProfileInt(const QString& section, const QString& entry, int defaultValue);

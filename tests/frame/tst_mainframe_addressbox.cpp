@@ -569,6 +569,39 @@ private slots:
         QCOMPARE(box->editText(), QStringLiteral("http://") + typed);
     }
 
+    // "Always switch to new tabs" off and the window emptied: Ctrl+T opens the window's only tab,
+    // and the address entered there opens in it. The box follows that tab as any other: its page,
+    // and the page a link of it leads to.
+    void firstTabOfAnEmptyWindowFollowsItsPages()
+    {
+        g_Settings.AlwaysSwitch2NewTab = 0;
+        m_server.addPage(QStringLiteral("/links.html"),
+                         "<html><head><title>Links</title></head><body><a id=next href='/b.html'>B</a></body></html>");
+        FrameRun run;
+        QVERIFY(run.created && run.exposed);
+        QVERIFY(run.activate());
+        QVERIFY(run.frame->MDIGetChildren().isEmpty());
+        QTest::keyClick(run.frame, Qt::Key_T, Qt::ControlModifier);
+        COrvView* view = run.activeView();
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        const QString address = m_server.url(QStringLiteral("/links.html")).toString();
+        QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), address.mid(int(qstrlen("http://"))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
+        QCOMPARE(box->editText(), address);
+
+        done.clear();
+        const QUrl next = m_server.url(QStringLiteral("/b.html"));
+        browsertest::call(*view->GetBrowserApp(), QStringLiteral("document.getElementById('next').click(); return true;"));
+        QVERIFY(browsertest::waitForTopLevel(done, next));
+        QCOMPARE(view->GetDocument()->GetTitle(), QStringLiteral("Page B"));
+        QCOMPARE(box->editText(), next.toString());
+    }
+
     // A page that moves on by itself (a meta refresh) while the user types an address: the typed
     // text stays in the box. Enter opens it; Esc, or leaving the box as it was, shows the page's
     // new address.

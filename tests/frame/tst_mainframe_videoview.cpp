@@ -558,6 +558,11 @@ private slots:
         const QList<orvtest::HttpRequest> searches = m_server.requestsFor("/search");
         QCOMPARE(searches.size(), 1);
         QCOMPARE(searches.first().query, QString::fromUtf8("q=red fox \xc3\xa9&&x=1"));
+        // The results page has the keyboard, as after Enter in the other boxes.
+        QWidget* page = view->GetBrowserApp()->widget();
+        QWidget* keyboard = shown.frame->focusWidget();
+        QVERIFY(keyboard && (keyboard == page || page->isAncestorOf(keyboard)));
+        box->lineEdit()->setFocus();
         // The completion puts the results page into the Video View address box.
         QCOMPARE(navigateControl<CComboBoxURLVideo>(shown.frame, 57579)->editText(),
                  view->GetBrowserApp()->LocationURL());

@@ -140,6 +140,30 @@ private slots:
             QCOMPARE(m_host.calls.last(), QStringLiteral("find fox 0"));
     }
 
+    // The find box takes the keyboard with text in it (the letters find-as-you-type put there):
+    // a key already on its way, delivered before anything posted runs, goes after that text.
+    void keyRightAfterTheFocusFollowsTheText()
+    {
+        CComboBoxFind box;
+        QWidget window;
+        box.lineEdit()->setParent(&window);
+        box.lineEdit()->show();
+        auto* page = new QLineEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        page->setFocus();
+        box.setEditText(QStringLiteral("l"));
+        box.FocusFindBox();
+        QVERIFY(box.lineEdit()->hasFocus());
+        QTest::keyClick(box.lineEdit(), Qt::Key_E);
+        QCOMPARE(box.editText(), QStringLiteral("le"));
+        QCoreApplication::processEvents();
+        QTest::keyClicks(box.lineEdit(), QStringLiteral("tters"));
+        QCOMPARE(box.editText(), QStringLiteral("letters"));
+    }
+
     void notFoundColours()
     {
         g_Settings.HighlightAll = 0;

@@ -261,6 +261,50 @@ private slots:
         QCOMPARE(dialog.m_strAddress, QStringLiteral("http://f.example/rss"));
     }
 
+    // Enter with a folder chosen in the tree of the Add a Favorite and Add Feed dialogs presses
+    // OK, as Enter does in the rest of the dialog: the favorite or feed goes into that folder.
+    void enterInTheFolderTreePressesOk_data()
+    {
+        QTest::addColumn<bool>("feed");
+        QTest::newRow("Add a Favorite") << false;
+        QTest::newRow("Add Feed") << true;
+    }
+    void enterInTheFolderTreePressesOk()
+    {
+        QFETCH(bool, feed);
+        const QString app = GetAppDataFolder();
+        const QString folder = feed ? app + "Config/RSS/News" : favorites() + "/Sub";
+        QDir().mkpath(folder);
+        CDialogResponder dialogs;
+        bool chosen = false, ended = false;
+        dialogs.setAnswerFunction([&](CDialog& dialog) {
+            CFileTreeCtrl* tree = feed ? static_cast<CDlgRSSAdd&>(dialog).Tree() : static_cast<CDlgAddFavorite&>(dialog).Tree();
+            QTreeWidgetItem* item = tree->FindItem(folder);
+            if (!item)
+                return int(IDCANCEL);
+            tree->setCurrentItem(item);
+            chosen = tree->GetSelectedPath() == folder;
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Return);
+            ended = !dialog.IsRunningModal();
+            return ended ? CDialogResponder::kEndsByItself : int(IDCANCEL);
+        });
+        if (feed) {
+            CDlgRSSAdd dialog;
+            dialog.m_strTitle = QStringLiteral("Feed");
+            dialog.m_strAddress = QStringLiteral("http://f.example/rss");
+            QCOMPARE(dialog.DoModal(), IDOK);
+            QCOMPARE(dialog.m_strFolder, folder + "/");
+        } else {
+            CDlgAddFavorite dialog(QStringLiteral("Page"), QStringLiteral("http://page.example/"));
+            QCOMPARE(dialog.DoModal(), IDOK);
+            QCOMPARE(dialog.m_strWritten, folder + "/Page.url");
+            QCOMPARE(urlOf(folder + "/Page.url"), QStringLiteral("http://page.example/"));
+        }
+        QVERIFY(chosen);
+        QVERIFY2(ended, "Enter in the folder tree left the dialog open");
+    }
+
     void bookmarkPopup_data()
     {
         QTest::addColumn<bool>("fileThere");

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <functional>
 
 using orv::toolkit::CommandBar;
 using orv::toolkit::CommandBars;
@@ -423,6 +425,77 @@ private slots:
     }
 
     // Mouse
+
+    // In the Options dialog Ctrl+Tab turns to the next page and Ctrl+Shift+Tab to the one before,
+    // round the ends, whichever control has the keyboard.
+    void ctrlTabTurnsThePageFromEveryControl_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<int>("turnedTo");
+        // Pages: 0 Keyboard, 1 Mouse, 2 a page without controls.
+        const QList<std::pair<int, QString>> controls{
+            {0, QStringLiteral("page list")},   {0, QStringLiteral("command list")}, {0, QStringLiteral("key field")},
+            {1, QStringLiteral("row list")},    {1, QStringLiteral("drop-down")},    {1, QStringLiteral("check box")},
+            {1, QStringLiteral("gesture key field")}, {2, QStringLiteral("page list")}};
+        for (const auto& [shown, control] : controls) {
+            QTest::addRow("%s of page %d, Ctrl+Tab", qPrintable(control), shown) << shown << control << false << (shown + 1) % 3;
+            QTest::addRow("%s of page %d, Ctrl+Shift+Tab", qPrintable(control), shown)
+                << shown << control << true << (shown + 2) % 3;
+        }
+    }
+    void ctrlTabTurnsThePageFromEveryControl()
+    {
+        QFETCH(int, shown);
+        QFETCH(QString, control);
+        QFETCH(bool, back);
+        QFETCH(int, turnedTo);
+        MenuFixture fixture;
+        CPageKeyboard keyboard(fixture.bars.shortcuts(), fixture.bars.menuBar());
+        CPageMouse mouse(fixture.bars.menuBar());
+        COptionsPage plain(2006);
+        COptionsDialog dialog;
+        dialog.AddPage(&keyboard);
+        dialog.AddPage(&mouse);
+        dialog.AddPage(&plain);
+        dialog.SetStartPage(shown);
+        const QHash<QString, std::function<QWidget*()>> controls{
+            {QStringLiteral("page list"), [&] { return static_cast<QWidget*>(dialog.PageList()); }},
+            {QStringLiteral("command list"), [&] { return static_cast<QWidget*>(keyboard.CommandList()); }},
+            {QStringLiteral("key field"), [&] { return static_cast<QWidget*>(keyboard.KeyEdit()); }},
+            {QStringLiteral("row list"), [&] { return static_cast<QWidget*>(mouse.RowList()); }},
+            {QStringLiteral("drop-down"), [&] { return static_cast<QWidget*>(mouse.List(CPageMouse::kAreaListId)); }},
+            {QStringLiteral("check box"), [&] { return mouse.GetDlgItem(CPageMouse::kGesturesCheckId); }},
+            {QStringLiteral("gesture key field"), [&] { return static_cast<QWidget*>(mouse.KeyEdit()); }}};
+        CDialogResponder responder;
+        int turned = -1;
+        bool onlyItShows = false;
+        QString keyed;
+        responder.setAnswerFunction([&](CDialog&) {
+            QWidget* target = controls.value(control)();
+            if (!target || !target->isVisible())
+                return int(IDCANCEL);
+            target->setFocus(Qt::TabFocusReason);
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+            if (back)
+                QTest::keyClick(focus, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            else
+                QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+            turned = dialog.SelectedPage();
+            onlyItShows = turned >= 0 && dialog.Pages().at(turned)->isVisible();
+            for (int i = 0; i < dialog.Pages().size(); ++i)
+                onlyItShows = onlyItShows && (i == turned || !dialog.Pages().at(i)->isVisible());
+            keyed = keyboard.KeyEdit()->text() + mouse.KeyEdit()->text();
+            return int(IDCANCEL);
+        });
+        dialog.DoModal();
+        QCOMPARE(turned, turnedTo);
+        QVERIFY(onlyItShows);
+        // The key turned the page: no key field took it for a shortcut (a field of modifiers shows
+        // the Ctrl held for it, as for any key).
+        QVERIFY2(!keyed.contains(QLatin1String("Tab")), qPrintable(keyed));
+    }
 
     void mouseDefaultRow()
     {

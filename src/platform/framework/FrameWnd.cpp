@@ -91,6 +91,9 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
         ActivateFrame();
         if (view)
             view->OnActivateView(TRUE, view, view);
+    } else if (view && IsActiveChild()) {
+        // Activated as it was added, before it had a view: its view is the active one all the same.
+        view->OnActivateView(TRUE, view, view);
     }
     if (pDoc)
         pDoc->UpdateFrameCounts();
@@ -265,6 +268,11 @@ void CMDIChildWnd::ActivateFrame(int nCmdShow)
     // These show commands leave the active child as it is.
     if (nCmdShow != SW_SHOWMINNOACTIVE && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWNA)
         MDIActivate();
+}
+
+bool CMDIChildWnd::IsActiveChild() const
+{
+    return m_pMDIFrame && m_pMDIFrame->MDIGetActive() == this;
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle)

@@ -48,8 +48,11 @@ public:
 
     // Shows the frame; -1 means the frame's usual show command.
     virtual void ActivateFrame(int nCmdShow = -1);
-    // Views get their initial update, then the frame is shown and its title set.
+    // Views get their initial update, then the frame is shown and its title set. A frame made
+    // the active one already (the first child of an empty main frame) tells its view so.
     void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
+    // True for the child frame its main frame holds as the active one.
+    virtual bool IsActiveChild() const { return false; }
 
     QString GetTitle() const { return m_strTitle; }
     void SetTitle(const QString& title) { m_strTitle = title; }
@@ -101,6 +104,7 @@ public:
     void MDIActivate();
 
     void ActivateFrame(int nCmdShow = -1) override;
+    bool IsActiveChild() const override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     BOOL DestroyWindow() override;
 

@@ -100,6 +100,59 @@ private slots:
         QCOMPARE(program.frame->MDIGetActive(), frame);
     }
 
+    // A client that makes its first child the active one as the child is added (the tab
+    // workspace of an empty window does), before the child has its view: a tab opened there
+    // without activation is the active one all the same, and its view hears so once made.
+    void childActivatedBeforeItsViewTellsTheView()
+    {
+        struct ActivatingClient : CStackedMDIClient
+        {
+            CMDIFrameWnd* frame = nullptr;
+            void addChild(CMDIChildWnd* child) override
+            {
+                CStackedMDIClient::addChild(child);
+                if (!frame->MDIGetActive())
+                    frame->MDIActivate(child);
+            }
+        };
+        struct HearingView : View
+        {
+            void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override
+            {
+                heard << (bActivate ? QStringLiteral("active") : QStringLiteral("inactive"));
+                View::OnActivateView(bActivate, pActivateView, pDeactiveView);
+            }
+            QStringList heard;
+        };
+        App app;
+        auto* main = new MainFrame;
+        auto client = std::make_unique<ActivatingClient>();
+        client->frame = main;
+        main->SetMDIClient(std::move(client));
+        main->LoadFrame(2);
+        app.m_pMainWnd = main;
+        CMultiDocTemplate* docTemplate = CMultiDocTemplate::Make<Doc, Child, HearingView>(2);
+        app.AddDocTemplate(docTemplate);
+
+        CDocument* doc = docTemplate->CreateNewDocument();
+        CMDIChildWnd* child = docTemplate->CreateNewFrame(doc, nullptr);
+        QVERIFY(child);
+        QCOMPARE(main->MDIGetActive(), child);
+        docTemplate->InitialUpdateFrame(child, doc, FALSE);
+        auto* view = dynamic_cast<HearingView*>(child->GetActiveView());
+        QVERIFY(view);
+        QCOMPARE(view->heard, QStringList{QStringLiteral("active")});
+
+        // A second tab opened behind it is not the active one.
+        CDocument* second = docTemplate->CreateNewDocument();
+        CMDIChildWnd* behind = docTemplate->CreateNewFrame(second, nullptr);
+        QVERIFY(behind);
+        docTemplate->InitialUpdateFrame(behind, second, FALSE);
+        QCOMPARE(dynamic_cast<HearingView*>(behind->GetActiveView())->heard, QStringList());
+        QCOMPARE(main->MDIGetActive(), child);
+        delete main;
+    }
+
     void openingAFileUsesTheDocumentPathAndTheRecentList()
     {
         Program program;
