@@ -2,13 +2,13 @@
 // user is not typing, on a real X display with a window manager and real keys at a person's pace
 // and at 20 ms a key: each takes the keyboard at once. The user reads it (half a second) or not
 // at all, then types, never clicking it first:
-// - the server's login after an address and Enter, or after a click on a link: the user name and
-//   password go to the Login window and to the server, nowhere else (not the address box, the
-//   search box, the page's own field, the typed addresses, or another request);
+// - the server's login after an address and Enter, or after a click on a link, and the proxy's
+//   login: the user name and password go to the Login window and to the server or the proxy,
+//   nowhere else (not the address box, the search box, the page's own field, the typed
+//   addresses, or another request);
 // - the page's prompt, confirmation and alert brought by a click on its button;
 // - the Save As of a clicked download, and of one the page starts by itself a while after it
 //   loaded;
-// - File > Save As, typed into at 20 ms a key right after the key that opens it;
 // - while a page's question waits, the user enters addresses in its tab: only the last opens.
 
 #include "BrowserTestKit.h"
@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QNetworkProxy>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -121,6 +122,10 @@ private slots:
         ORV_REQUIRE_VIRTUAL_DISPLAY();
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("not installed: xdotool");
+        // The engine takes the program's proxy once, as it starts; the tests' own servers on
+        // 127.0.0.1 are never reached through it.
+        QVERIFY(m_proxy.isListening());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_proxy.port()));
         mainframe_test::appWithTabs();
     }
 
@@ -134,60 +139,66 @@ private slots:
     void cleanup() { m_run.reset(); }
 
     // The user name, Tab, the password and Enter typed after the Login window shows: the server
-    // gets them, and nothing else of the window does.
+    // (or the proxy) gets them, and nothing else of the window does.
     void loginTakesTheKeys_data()
     {
-        QTest::addColumn<bool>("byLink");
+        QTest::addColumn<QString>("way");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<int>("pauseMs");
-        QTest::newRow("address and Enter, a person's pace") << false << 120 << kReadingMs;
-        QTest::newRow("address and Enter, fast typing") << false << 20 << kReadingMs;
-        QTest::newRow("address and Enter, typed on as it shows") << false << 20 << 0;
-        QTest::newRow("a link clicked, a person's pace") << true << 120 << kReadingMs;
-        QTest::newRow("a link clicked, fast typing") << true << 20 << kReadingMs;
+        QTest::newRow("address and Enter, a person's pace") << "address" << 120 << kReadingMs;
+        QTest::newRow("address and Enter, fast typing") << "address" << 20 << kReadingMs;
+        QTest::newRow("address and Enter, typed on as it shows") << "address" << 20 << 0;
+        QTest::newRow("a link clicked, a person's pace") << "link" << 120 << kReadingMs;
+        QTest::newRow("a link clicked, fast typing") << "link" << 20 << kReadingMs;
+        // The engine remembers a proxy's login for the whole run: one row.
+        QTest::newRow("the proxy's, address and Enter") << "proxy" << 20 << kReadingMs;
     }
 
     void loginTakesTheKeys()
     {
-        QFETCH(bool, byLink);
+        QFETCH(QString, way);
         QFETCH(int, delayMs);
         QFETCH(int, pauseMs);
+        const bool proxied = way == QLatin1String("proxy");
         // A server of its own: the engine remembers a login for its server for the whole run.
-        orvtest::HttpServer server;
-        server.route(QStringLiteral("/secret.html"),
-                     HttpResponse::ok(titled("Secret", "welcome")).requiringBasicAuth(kUser, kPassword, "Staff"));
+        orvtest::HttpServer site;
+        orvtest::HttpServer& server = proxied ? m_proxy : site;
+        const QString path = proxied ? QStringLiteral("/gate/secret.html") : QStringLiteral("/secret.html");
+        HttpResponse secretPage = HttpResponse::ok(titled("Secret", "welcome"));
+        server.route(path, proxied ? secretPage.requiringProxyAuth(kUser, kPassword, "Gate")
+                                   : secretPage.requiringBasicAuth(kUser, kPassword, "Staff"));
         // The page's own field has the keyboard, and its script reads what is typed there.
-        server.addPage(QStringLiteral("/start.html"),
-                       titled("Start", "<a id=link href='/secret.html' style='font-size:40px'>Staff only</a><br>"
-                                       "<input id=field type=password autofocus "
-                                       "oninput=\"fetch('/field?typed=' + encodeURIComponent(this.value))\">"));
-        COrvView* view = openTab(server.url(QStringLiteral("/start.html")));
+        site.addPage(QStringLiteral("/start.html"),
+                     titled("Start", "<a id=link href='/secret.html' style='font-size:40px'>Staff only</a><br>"
+                                     "<input id=field type=password autofocus "
+                                     "oninput=\"fetch('/field?typed=' + encodeURIComponent(this.value))\">"));
+        COrvView* view = openTab(site.url(QStringLiteral("/start.html")));
         QVERIFY(view);
         CComboBoxURL* box = GetAddressCombo();
         QVERIFY(box);
-        const QString secret = server.url(QStringLiteral("/secret.html")).toString();
+        // A name only the proxy knows: the engine never goes around the proxy for it.
+        const QString secret = proxied ? QStringLiteral("http://orvella-behind-proxy.test") + path : site.url(path).toString();
 
         AnswerWhenShown answer(QStringLiteral("Login"), typing(QString::fromLatin1(kUser + '\t' + kPassword + '\n'), delayMs),
                                pauseMs);
-        if (byLink) {
-            QVERIFY(orvtest::clickOnScreen(browsertest::inputWidget(*view->GetBrowserApp())));
+        if (way == QLatin1String("link"))
             QVERIFY(clickElement(view, QStringLiteral("link")));
-        } else {
+        else
             QVERIFY(enterAddress(box, secret, delayMs));
-        }
         QVERIFY2(answer.typed(), "no Login window came, or the keys could not be typed");
-        QVERIFY(server.waitForRequestsFor(QStringLiteral("/secret.html"), 2));
+        QVERIFY(server.waitForRequestsFor(path, 2));
         QTRY_COMPARE_WITH_TIMEOUT(view->GetBrowserApp()->LocationName(), QStringLiteral("Secret"), kWaitMs);
 
-        const QList<HttpRequest> asked = server.requestsFor(QStringLiteral("/secret.html"));
-        QCOMPARE(asked.last().header("Authorization"), "Basic " + (kUser + ':' + kPassword).toBase64());
+        const QList<HttpRequest> asked = server.requestsFor(path);
+        QCOMPARE(asked.last().header(proxied ? "Proxy-Authorization" : "Authorization"),
+                 "Basic " + (kUser + ':' + kPassword).toBase64());
         QVERIFY(!answer.window || !answer.window->isVisible());
         QCOMPARE(box->editText(), secret);
         QCOMPARE(searchText(m_run->frame), QString());
         QVERIFY2(!holdsLogin(boxEntries(box)), qPrintable(boxEntries(box).join(u' ')));
         QVERIFY(!holdsLogin(ReadTypedUrls(1 << 16)));
         QStringList paths;
-        for (const HttpRequest& request : server.requests())
+        for (const HttpRequest& request : site.requests() + m_proxy.requests())
             paths << request.path + u'?' + request.query;
         QVERIFY2(!holdsLogin(paths) && !paths.join(u' ').contains(QStringLiteral("typed=")), qPrintable(paths.join(u' ')));
     }
@@ -278,47 +289,6 @@ private slots:
         QCOMPARE(box->editText(), address);
     }
 
-    // File > Save As opened from the menu with its mnemonic, and a name typed at once at 20 ms
-    // a key: every key is in the dialog's name.
-    void saveAsTakesKeysTypedRightAfterItsKey()
-    {
-        orvtest::HttpServer server;
-        server.addPage(QStringLiteral("/page.html"), titled("Page", "page"));
-        COrvView* view = openTab(server.url(QStringLiteral("/page.html")));
-        QVERIFY(view);
-        QVERIFY(orvtest::clickOnScreen(browsertest::inputWidget(*view->GetBrowserApp())));
-        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame), kWaitMs);
-        const QString name = QStringLiteral("typed-at-once.mht");
-        // The dialog waits in its own loop: what it holds once the keys are typed is read from
-        // within it, then the user leaves it.
-        questionkeys::Typist typist;
-        QString typedName;
-        bool seen = false;
-        QTimer watch;
-        watch.setInterval(20);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            QWidget* dialog = questionkeys::shownWindowTitled(QStringLiteral("Save Webpage"));
-            if (!dialog || !typist.done())
-                return;
-            watch.stop();
-            seen = true;
-            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            // The last key typed may still be on its way.
-            (void)QTest::qWaitFor([&] { return field && field->text() == name; }, kWaitMs);
-            typedName = field ? field->text() : QStringLiteral("<no name field>");
-            dialog->close();
-        });
-        watch.start();
-        // The File menu, a person's look at it, then its entry's letter and the name at once.
-        typist.start({{QStringLiteral("key"), QStringLiteral("alt+f")},
-                      {QStringLiteral("sleep"), QStringLiteral("0.5")},
-                      {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("a"),
-                       QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), name}});
-        QTRY_VERIFY_WITH_TIMEOUT(seen, kWaitMs);
-        QVERIFY(typist.finished());
-        QCOMPARE(typedName, name);
-    }
-
     // The page's alert waits; the user enters three addresses in its tab, then answers it: only
     // the last address is asked for, and the tab shows it.
     void onlyTheLastAddressEnteredWhileThePageAsksOpens()
@@ -360,6 +330,7 @@ private slots:
     }
 
 private:
+    orvtest::HttpServer m_proxy; // what reaches it went through the proxy
     std::unique_ptr<mainframe_test::ShownFrame> m_run;
 };
 

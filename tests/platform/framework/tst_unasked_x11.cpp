@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -254,6 +255,114 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(&window), kWaitMs);
         QVERIFY(typeText(QStringLiteral("ok")));
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("ok"), kWaitMs);
+    }
+
+    // A window that opens by itself while the user is not typing takes the keyboard at once,
+    // modal or not: the keys the user types next are its own. No pause is needed for this.
+    void windowWhileNotTypingTakesTheKeysAtOnce_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("a timer's box") << true;
+        QTest::newRow("a timer's window") << false;
+    }
+
+    void windowWhileNotTypingTakesTheKeysAtOnce()
+    {
+        QFETCH(bool, modal);
+        orv::os::setUnaskedKeyPauseMsForTests(0);
+        QVERIFY(typeText(QStringLiteral("http://example.org")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://example.org"), kWaitMs);
+        // Enter ends the typing.
+        QVERIFY(pressKey(QStringLiteral("Return")));
+        QDialog window(m_window.get());
+        window.setModal(modal);
+        auto* field = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        QString typed;
+        m_window->onTimer = [&] {
+            if (!modal) {
+                window.show();
+                return;
+            }
+            // The box waits in its own loop: the keys are typed and read from within it.
+            QTimer::singleShot(0, &window, [&] {
+                if (orvtest::shownOnScreen(&window, kWaitMs) && typeText(QStringLiteral("answer")))
+                    (void)QTest::qWaitFor([&] { return field->text() == QLatin1String("answer"); }, kWaitMs);
+                typed = field->text();
+                window.accept();
+            });
+            window.exec();
+        };
+        m_window->SetTimer(kTimerId, 10);
+        if (!modal) {
+            QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), kWaitMs);
+            QVERIFY(orvtest::shownOnScreen(&window, kWaitMs));
+            QVERIFY(typeText(QStringLiteral("answer")));
+            QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("answer"), kWaitMs);
+            typed = field->text();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(window.result() == QDialog::Accepted, kWaitMs);
+        }
+        QCOMPARE(typed, QStringLiteral("answer"));
+        QCOMPARE(m_window->edit->text(), QStringLiteral("http://example.org"));
+    }
+
+    // A window shown while the user types stays held while the typing goes on; once the user
+    // pauses, it takes the keyboard by itself, so the next key is its own and never the edit's.
+    void heldWindowTakesTheKeyboardOnceTheTypingPauses_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("a timer's box") << true;
+        QTest::newRow("a timer's window") << false;
+    }
+
+    void heldWindowTakesTheKeyboardOnceTheTypingPauses()
+    {
+        QFETCH(bool, modal);
+        QVERIFY(typeText(QStringLiteral("http://exa")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://exa"), kWaitMs);
+        QDialog window(m_window.get());
+        window.setModal(modal);
+        auto* field = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        bool held = false;
+        QString typed;
+        const auto typeOn = [&] {
+            held = orv::os::holdsKeysFrom(&window);
+            if (!orvtest::shownOnScreen(&window, kWaitMs) || !typeText(QStringLiteral("mple.org")))
+                return;
+            (void)QTest::qWaitFor([&] { return m_window->edit->text() == QLatin1String("http://example.org"); }, kWaitMs);
+            // The user stops typing: the window takes the keyboard by itself.
+            orv::os::setUnaskedKeyPauseMsForTests(1);
+            if (!QTest::qWaitFor([&] { return !orv::os::holdsKeysFrom(&window) && orvtest::hasKeyboard(&window); }, kWaitMs)
+                || !typeText(QStringLiteral("answer")))
+                return;
+            (void)QTest::qWaitFor([&] { return field->text() == QLatin1String("answer"); }, kWaitMs);
+            typed = field->text();
+        };
+        m_window->onTimer = [&] {
+            if (!modal) {
+                window.show();
+                return;
+            }
+            QTimer::singleShot(0, &window, [&] {
+                typeOn();
+                window.accept();
+            });
+            window.exec();
+        };
+        m_window->SetTimer(kTimerId, 10);
+        if (!modal) {
+            QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), kWaitMs);
+            typeOn();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(window.result() == QDialog::Accepted, kWaitMs);
+        }
+        QVERIFY2(held, "the window did not wait while the user typed");
+        QCOMPARE(m_window->edit->text(), QStringLiteral("http://example.org"));
+        QCOMPARE(typed, QStringLiteral("answer"));
     }
 
 private:
