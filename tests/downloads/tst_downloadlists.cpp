@@ -261,6 +261,26 @@ private slots:
         QCOMPARE(ReadDownloadList(path).first().state, int(DOWNLOAD_READY));
     }
 
+    // What the list keeps of an item comes back as it was written: a folder that ends in a blank,
+    // a name in quotes.
+    void writtenEntriesReadBackWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = DownloadListPath(dir.path());
+        const QList<DownloadListEntry> written{
+            {QStringLiteral("http://h/a.zip"), QStringLiteral("'a.zip'"), dir.path() + QStringLiteral("/in blank "), 1},
+            {QStringLiteral("http://h/b.zip"), QStringLiteral("\"b\".zip"), QStringLiteral(" /lead"), 0}};
+        QVERIFY(WriteDownloadList(path, written));
+        const QList<DownloadListEntry> read = ReadDownloadList(path);
+        QCOMPARE(read.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(read[i].url, written[i].url);
+            QCOMPARE(read[i].name, written[i].name);
+            QCOMPARE(read[i].folder, written[i].folder);
+            QCOMPARE(read[i].state, written[i].state);
+        }
+    }
+
     void folderListsAndTheMasterList()
     {
         QTemporaryDir master;
