@@ -51,6 +51,7 @@ constexpr int IDC_CLEAN_UP = 57057;
 constexpr int IDC_OPEN_FOLDER = 57058;
 
 constexpr int kStatusColumn = 2;
+constexpr int kFolderColumn = 3;
 const QString kDesktopWord = QStringLiteral("Desktop");
 
 } // namespace
@@ -138,10 +139,12 @@ void CDlgDM::InitList()
         layout()->activate();
     }
     // A hidden list's viewport follows only later; its size is known now.
-    const int width = qMax(1, m_list->maximumViewportSize().width()) / 3;
+    const int width = qMax(1, m_list->maximumViewportSize().width()) / 4;
     m_list->InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, width);
     m_list->InsertColumn(1, QStringLiteral("Url Path"), LVCFMT_LEFT, width);
-    m_list->InsertColumn(2, QStringLiteral("Status"), LVCFMT_LEFT, width);
+    m_list->InsertColumn(kStatusColumn, QStringLiteral("Status"), LVCFMT_LEFT, width);
+    // Items may go to several folders: each row names its own.
+    m_list->InsertColumn(kFolderColumn, QStringLiteral("Folder"), LVCFMT_LEFT, width);
     for (int i = 0; i < theDownloadManager.GetCount(); ++i) {
         if (CUrlPtr item = theDownloadManager.GetItem(i))
             AddItem(*item);
@@ -225,6 +228,7 @@ void CDlgDM::AddItem(const CUrl& record)
     const int row = m_list->InsertItem(m_list->GetItemCount(), record.m_strName);
     m_list->SetItemText(row, 1, record.m_strUrl);
     m_list->SetItemText(row, kStatusColumn, DownloadStateName(record.m_nState.load()));
+    m_list->SetItemText(row, kFolderColumn, QDir::toNativeSeparators(record.m_strFolder));
     m_list->setUpdatesEnabled(true);
 }
 

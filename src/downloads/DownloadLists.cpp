@@ -29,14 +29,14 @@ QString Key(char letter, int index)
     return QString(QLatin1Char(letter)) + QString::number(index);
 }
 
-// A value must stay on its line of the file.
+// A value must stay on its line of the file, and come back whole (a folder may end in a blank).
 QString OneLine(const QString& text)
 {
     QString line = text;
     line.remove(QLatin1Char('\r'));
     line.remove(QLatin1Char('\n'));
     line.remove(QChar(0));
-    return line;
+    return ProfileValueKeptWhole(line);
 }
 
 QMutex& ChooserLock()

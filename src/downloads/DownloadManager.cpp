@@ -83,6 +83,12 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
 {
     if (alreadyQueued)
         *alreadyQueued = false;
+    const CUrlPtr record = MakeRecord(std::move(url), name, std::move(folder), state, askFolder);
+    return record && Enqueue(record, addToFolderList, true, alreadyQueued);
+}
+
+CUrlPtr CDM::MakeRecord(QString url, const QString& name, QString folder, int state, bool askFolder)
+{
     const FrameSettings& settings = g_Settings;
     auto record = std::make_shared<CUrl>();
     // The window shows the address and the lists keep it: a password written into it is not.
@@ -93,27 +99,33 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
     // The name becomes a file in the target folder: one safe path component, never a list file.
     record->m_strName = SafeDownloadName(name.isEmpty() ? NameFromUrl(url) : name);
     if (record->m_strName.isEmpty())
-        return false;
+        return nullptr;
     if (folder.isEmpty())
         folder = settings.DownloadsFolder;
     if (folder.isEmpty() || (settings.DownloadsAskForFolder && askFolder)) {
         IDownloadWindow* window = Window();
         const QString chosen = BrowseForDownloadFolder(window ? window->DownloadWindow() : nullptr);
         if (chosen.isEmpty())
-            return false;
+            return nullptr;
         folder = chosen;
         g_Settings.DownloadsFolder = chosen;
     }
     record->m_strFolder = StripTrailingSeparators(folder);
     record->m_nState = state;
+    return record;
+}
 
+bool CDM::Enqueue(const CUrlPtr& record, bool addToFolderList, bool refuseQueued, bool* alreadyQueued)
+{
     bool duplicate = false;
     {
         QMutexLocker locker(&m_queueLock);
-        for (const CUrlPtr& queued : std::as_const(m_queue)) {
-            if (IsSameDownload(*queued, *record)) {
-                duplicate = true;
-                break;
+        if (refuseQueued) {
+            for (const CUrlPtr& queued : std::as_const(m_queue)) {
+                if (IsSameDownload(*queued, *record)) {
+                    duplicate = true;
+                    break;
+                }
             }
         }
         if (!duplicate) {
@@ -127,7 +139,7 @@ bool CDM::AddDownload(QString url, QString name, QString folder, int state, bool
     if (duplicate) {
         if (alreadyQueued)
             *alreadyQueued = true;
-        if (settings.DownloadsStart && window)
+        if (g_Settings.DownloadsStart && window)
             window->Show(true);
         return false;
     }
@@ -670,7 +682,8 @@ void CDM::ProcessQueue()
                 // What followed the proven bytes is not known to be the server's: it comes again.
                 CHttpDownloader::m_nResumeOffset = ULONGLONG(proven.size());
             }
-            if (!own && !AskToContinue(item->m_strName)) {
+            // Named with its folder: items of one name may go to several folders.
+            if (!own && !AskToContinue(QDir::toNativeSeparators(path))) {
                 if (!m_bRunning)
                     break;
                 // Passed over for the rest of this run.
@@ -941,16 +954,29 @@ void CDM::LoadDownloadList()
     if (folder.isEmpty())
         return; // the first start: there is no download folder yet, so no list
     ++m_nListHold; // the list is read, not changed
-    for (const DownloadListEntry& entry : ReadDownloadList(DownloadListPath(folder))) {
+    const QString path = DownloadListPath(folder);
+    QStringList notTaken;
+    for (const DownloadListEntry& entry : ReadDownloadList(path)) {
         // An item that was in progress when the program ended is not any more: it shows as
         // stopped and resumes from its file.
         const int state = entry.state == DOWNLOAD_IN_PROGRESS || entry.mark.writing ? DOWNLOAD_STOPPED : entry.state;
-        if (!AddDownload(entry.url, entry.name, entry.folder, state, false, false))
+        const CUrlPtr record = MakeRecord(entry.url, entry.name, entry.folder, state, false);
+        if (!record) {
+            notTaken.append(entry.url);
             continue;
-        QMutexLocker locker(&m_queueLock);
-        m_queue.last()->m_mark = entry.mark;
+        }
+        record->m_mark = entry.mark;
+        // Every item the list holds comes back, also one that reads like another: the two may
+        // have differed by the passwords the list does not keep.
+        Enqueue(record, false, false, nullptr);
     }
     --m_nListHold;
+    if (!notTaken.isEmpty()) {
+        GatherReport(QStringLiteral("These downloads of the list \"%1\" could not be taken into the Download Manager "
+                                    "(no file name, or no folder chosen for them):\n%2")
+                         .arg(QDir::toNativeSeparators(path), notTaken.join(u'\n')));
+        ShowReportsLater();
+    }
 }
 
 double SpeedLimitValue(const QString& text)

@@ -118,6 +118,13 @@ protected:
 private:
     struct Question;
 
+    // The record of a download to add: its safe file name and its folder (asked for when none is
+    // known, or when askFolder and the setting say so); null when there is no name or the user
+    // chose no folder.
+    CUrlPtr MakeRecord(QString url, const QString& name, QString folder, int state, bool askFolder);
+    // Appends the record; with refuseQueued, not when the queue holds the same item already.
+    bool Enqueue(const CUrlPtr& record, bool addToFolderList, bool refuseQueued, bool* alreadyQueued);
+
     int FindFirstToDo(CUrlPtr& item) const;
     int TakeFirstPick(CUrlPtr& item);
     void SetFailure(const CUrlPtr& item, const QString& reason);

@@ -4,7 +4,6 @@
 #include "platform/os/HelpPages.h"
 
 #include "view/OrvView.h"
-#include "view/SourceCtrl.h"
 
 #include <QUrl>
 #include <QMouseEvent>
@@ -430,6 +429,16 @@ BOOL CMainFrame::CreateBars()
 void CMainFrame::CreateDockingPanes()
 {
     m_paneManager->setNotifyHandler([this](int code, orv::toolkit::DockingPane* pane) { return OnPaneShowWindow(code, pane) != 0; });
+    // A pane that comes into view again shows what is now: the Source pane the page of the tab
+    // in front (the tab may have moved on, or another been chosen, while it was closed), the
+    // History pane the pages visited meanwhile.
+    QObject::connect(m_paneManager, &orv::toolkit::DockingPaneManager::paneShown, this, [this](int id) {
+        m_sidePanes.PaneShown(id);
+        if (id == IDR_PANE_SOURCE)
+            RefreshSourcePane(dynamic_cast<COrvView*>(GetActiveTabView()));
+    });
+    QObject::connect(m_paneManager, &orv::toolkit::DockingPaneManager::paneClosed, this,
+                     [this](int id) { m_sidePanes.PaneClosed(id); });
     orv::toolkit::DockingPane* previous = nullptr;
     orv::toolkit::DockingPane* favorites = nullptr;
     for (const PaneRow& row : kPanes) {
@@ -631,13 +640,9 @@ int CMainFrame::OnPaneShowWindow(int code, orv::toolkit::DockingPane* pane)
         return 0;
     if (pane->content())
         return 1;
+    // The Source pane is filled as it comes into view (paneShown).
     if (QWidget* content = m_sidePanes.ContentFor(pane->id(), this))
         pane->setContent(content);
-    if (pane->id() == IDR_PANE_SOURCE) {
-        if (auto* view = dynamic_cast<COrvView*>(GetActiveTabView()))
-            if (auto* source = qobject_cast<CSourceCtrl*>(m_sidePanes.Existing(IDR_PANE_SOURCE)))
-                view->ShowSource(source);
-    }
     return 1;
 }
 

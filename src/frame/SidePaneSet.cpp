@@ -15,6 +15,8 @@
 #include "view/OrvView.h"
 #include "view/SourceCtrl.h"
 
+#include <utility>
+
 SidePaneSet::SidePaneSet() = default;
 
 SidePaneSet::~SidePaneSet()
@@ -119,6 +121,19 @@ QWidget* SidePaneSet::ContentFor(int paneId, QWidget* parent)
         }
     }
     return *slot;
+}
+
+void SidePaneSet::PaneClosed(int paneId)
+{
+    if (paneId == IDR_PANE_HISTORY && m_history)
+        m_bHistoryClosed = true;
+}
+
+void SidePaneSet::PaneShown(int paneId)
+{
+    if (paneId != IDR_PANE_HISTORY || !std::exchange(m_bHistoryClosed, false) || !m_history)
+        return;
+    m_history->Refresh();
 }
 
 void SidePaneSet::SaveContents()

@@ -22,6 +22,10 @@ struct SidePaneSet
     QWidget* Existing(int paneId) const;
     // Writes what the contents keep in files (the notepad); part of the close.
     void SaveContents();
+    // A pane closed, and one that came into view again: the History pane, filled once, is
+    // filled anew when it comes back, with the pages visited while it was closed.
+    void PaneClosed(int paneId);
+    void PaneShown(int paneId);
 
     QPointer<QWidget> m_wndHistory;
     QPointer<QWidget> m_wndShellTree;
@@ -34,5 +38,6 @@ struct SidePaneSet
     std::unique_ptr<CHistoryTree> m_history;
 
 private:
+    bool m_bHistoryClosed = false;
     QPointer<QWidget>* Slot(int paneId);
 };

@@ -34,15 +34,11 @@ constexpr UINT kOtherEngineIcon = 260;
 // Icons of the rows after the engines, from 577 + n on.
 const UINT kRowIcons[8] = {57015, 57143, 57144, 57145, 57146, 57147, 57148, 57142};
 
-// A value as the profile reader gives it back: surrounding blanks and one pair of quotes would
-// be taken off, so such a value is written in quotes; a line break would end the line.
+// A value as the profile reader gives it back whole; a line break would end the line.
 QString iniValue(QString value)
 {
     value.replace(u'\r', u' ').replace(u'\n', u' ');
-    const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
-    if (quoted || value != value.trimmed())
-        return u'"' + value + u'"';
-    return value;
+    return ProfileValueKeptWhole(value);
 }
 } // namespace
 

@@ -111,14 +111,7 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         const QString& entry = entries.at(i);
         if (entry.contains(u'\r') || entry.contains(u'\n'))
             return FALSE;
-        // The reader trims a value and takes off one pair of quotes: a value that would lose
-        // something that way is written in quotes.
-        const bool quote = !entry.isEmpty()
-            && (entry.front().isSpace() || entry.back().isSpace()
-                || (entry.size() >= 2 && (entry.front() == u'"' || entry.front() == u'\'')
-                    && entry.back() == entry.front()));
-        const QByteArray value = quote ? '"' + entry.toUtf8() + '"' : entry.toUtf8();
-        text += (keyPrefix + QString::number(i)).toUtf8() + '=' + value + "\r\n";
+        text += (keyPrefix + QString::number(i)).toUtf8() + '=' + ProfileValueKeptWhole(entry).toUtf8() + "\r\n";
     }
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QFileInfo::exists(folder) && !orv::os::ensurePrivateFolder(folder))

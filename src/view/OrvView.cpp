@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 // The start page of the choice the Startup dialog and the Options call "Google search engine".
 const char* const kSearchStartPage = "https://www.google.com/";
 const char* const kVideoWatchPagePattern = "youtube.com/watch";
@@ -380,15 +382,22 @@ void COrvView::GoToHistoryEntry(const TabHistory& before, const QString& url)
 {
     if (url.isEmpty())
         return;
-    m_historyBeforeMove = before;
+    // A move made while an earlier one is still on its way: a Stop goes back to where the
+    // first began, the page the tab still shows.
+    if (!m_historyBeforeMove)
+        m_historyBeforeMove = before;
     GoToHistoryUrl(url);
 }
 
 void COrvView::KeepHistoryOfPageShown()
 {
-    if (m_historyBeforeMove)
-        m_history = *m_historyBeforeMove;
-    m_historyBeforeMove.reset();
+    if (!m_historyBeforeMove)
+        return;
+    m_history = *std::exchange(m_historyBeforeMove, std::nullopt);
+    // The move had named its page as the tab's address: the tab's own page is again.
+    const QString location = m_pBrowser->LocationURL();
+    if (COrvDoc* doc = GetOrvDoc(); doc && !location.isEmpty())
+        doc->SetUrl(location);
 }
 
 void COrvView::ResetSafety()

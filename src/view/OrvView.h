@@ -240,9 +240,9 @@ private:
     void SaveThumbnailToFile();
     // The document's title as a file name, the address when the page has no title.
     QString PageFileName() const;
-    // The page's context menu at the context's point; link is the status bar's text.
-    void ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, const QString& link);
-    void RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo& context, const QString& link);
+    // The page's context menu for the context's element, at the context's point.
+    void ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context);
+    void RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo& context);
     // The encoding menu of the menu bar as a sub-menu of the page's menu.
     void AddEncodingMenu(QMenu& menu, const QString& text);
     // Save Target As: the link to the Download Manager's queue, or the user is told why not.

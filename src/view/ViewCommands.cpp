@@ -26,7 +26,6 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/LiteralText.h"
-#include "platform/toolkit/StatusBar.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/HtmlDocument.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -366,23 +365,20 @@ bool COrvView::ShowContextMenu(orv::webcontrol::WebBrowser&, const orv::webcontr
     // the engine's event is over.
     if (m_bVideoView && m_bVideoPageShown)
         return true;
-    auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
-    const auto* bar = frame ? frame->findChild<orv::toolkit::StatusBar*>() : nullptr;
-    const QString link = StatusLink(bar && bar->paneCount() > 0 ? bar->paneText(0) : QString());
     QPointer<COrvView> self(this);
-    QTimer::singleShot(0, this, [self, context, link] {
+    QTimer::singleShot(0, this, [self, context] {
         if (self)
-            self->ShowPageMenu(context, link);
+            self->ShowPageMenu(context);
     });
     return true;
 }
 
-void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, const QString& link)
+void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context)
 {
     CBrowserViewHost* host = BrowserViewHost();
     s_contextEngines = host ? host->ContextSearchEngines() : QList<ContextSearchEngine>();
     QPointer<COrvView> self(this);
-    auto build = [self, context, link](const QString& text) {
+    auto build = [self, context](const QString& text) {
         if (!self)
             return;
         s_contextSearch = BuildContextSearch(text, s_contextEngines, ResString(IDS_SEARCH_LABEL));
@@ -414,9 +410,9 @@ void COrvView::ShowPageMenu(const orv::webcontrol::ContextMenuInfo& context, con
             if (s_contextSearch.size() > 1)
                 add(ID_CONTEXT_SEARCH_ALL, ResString(IDS_SEARCH_ALL));
         }
-        QObject::connect(menu, &QMenu::triggered, self, [self, context, link](QAction* action) {
+        QObject::connect(menu, &QMenu::triggered, self, [self, context](QAction* action) {
             if (self)
-                self->RunContextCommand(action->data().toInt(), context, link);
+                self->RunContextCommand(action->data().toInt(), context);
         });
         menu->popup(context.screenPos);
     };
@@ -459,8 +455,11 @@ void COrvView::AddEncodingMenu(QMenu& menu, const QString& text)
     }
 }
 
-void COrvView::RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo& context, const QString& link)
+void COrvView::RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo& context)
 {
+    // Every entry acts on the element the menu is for, also when the keys opened it for the
+    // focused link: never on the link under the pointer that the status bar names.
+    const QString link = context.linkUrl.toString();
     CBrowserViewHost* host = BrowserViewHost();
     if (id >= ID_CONTEXT_SEARCH_FIRST && id <= ID_CONTEXT_SEARCH_ALL) {
         SendMessage(WM_COMMAND, WPARAM(id));
@@ -471,13 +470,12 @@ void COrvView::RunContextCommand(int id, const orv::webcontrol::ContextMenuInfo&
         SaveLinkTarget(link);
         return;
     case ID_OPEN_LINK_NEW_WINDOW:
-        // The address the status bar showed, as the control's own menu did.
         if (host && !link.isEmpty())
             host->OpenUrlInTab(FALSE, link, FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
         return;
     case ID_OPEN_LINK_OWN_WINDOW: {
-        // The link clicked on; no window can show an ftp: one.
-        const QString address = context.linkUrl.toString();
+        // No window can show an ftp: link.
+        const QString address = link;
         if (IsFtpAddress(address)) {
             QPointer<COrvView> self(this);
             QTimer::singleShot(0, this, [self, address] {

@@ -261,6 +261,26 @@ private slots:
         QCOMPARE(ReadDownloadList(path).first().state, int(DOWNLOAD_READY));
     }
 
+    // What the list keeps of an item comes back as it was written: a folder that ends in a blank,
+    // a name in quotes.
+    void writtenEntriesReadBackWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = DownloadListPath(dir.path());
+        const QList<DownloadListEntry> written{
+            {QStringLiteral("http://h/a.zip"), QStringLiteral("'a.zip'"), dir.path() + QStringLiteral("/in blank "), 1},
+            {QStringLiteral("http://h/b.zip"), QStringLiteral("\"b\".zip"), QStringLiteral(" /lead"), 0}};
+        QVERIFY(WriteDownloadList(path, written));
+        const QList<DownloadListEntry> read = ReadDownloadList(path);
+        QCOMPARE(read.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(read[i].url, written[i].url);
+            QCOMPARE(read[i].name, written[i].name);
+            QCOMPARE(read[i].folder, written[i].folder);
+            QCOMPARE(read[i].state, written[i].state);
+        }
+    }
+
     void folderListsAndTheMasterList()
     {
         QTemporaryDir master;
@@ -291,8 +311,8 @@ private slots:
         local.SaveDownloadList();
         QCOMPARE(Names(ReadDownloadList(DownloadListPath(master.path()))), QStringList{QStringLiteral("b.zip")});
 
-        // Loading drops repeated items and keeps states but one; an entry without folder takes the
-        // default.
+        // Loading takes every item the list holds, one that reads like another too, and keeps
+        // states but one; an entry without folder takes the default.
         WriteText(DownloadListPath(master.path()),
                   "[Downloads]\r\nU0=http://h/a.zip\r\nN0=a.zip\r\nF0=" + other.path().toUtf8() + "\r\nS0=4\r\n"
                   "U1=http://h/a.zip\r\nN1=a.zip\r\nF1=" + other.path().toUtf8() + "\r\nS1=0\r\n"
@@ -301,13 +321,15 @@ private slots:
         local.SetWindow(&window);
         local.LoadDownloadList();
         local.SetWindow(nullptr);
-        QCOMPARE(local.GetCount(), 2);
+        QCOMPARE(local.GetCount(), 3);
         QCOMPARE(local.GetItem(0)->m_strFolder, other.path());
         QCOMPARE(local.GetState(0), int(DOWNLOAD_STOPPED));
-        QCOMPARE(local.GetItem(1)->m_strFolder, master.path());
+        QCOMPARE(local.GetItem(1)->m_strFolder, other.path());
+        QCOMPARE(local.GetState(1), int(DOWNLOAD_READY));
+        QCOMPARE(local.GetItem(2)->m_strFolder, master.path());
         // An item the last run left in progress is no longer in progress: it shows as stopped.
-        QCOMPARE(local.GetState(1), int(DOWNLOAD_STOPPED));
-        QCOMPARE(window.added, (QStringList{QStringLiteral("a.zip"), QStringLiteral("c.zip")}));
+        QCOMPARE(local.GetState(2), int(DOWNLOAD_STOPPED));
+        QCOMPARE(window.added, (QStringList{QStringLiteral("a.zip"), QStringLiteral("a.zip"), QStringLiteral("c.zip")}));
         // Loading does not touch the folder lists.
         QCOMPARE(ReadDownloadList(DownloadListPath(other.path())).size(), 2);
 
@@ -315,6 +337,61 @@ private slots:
         local.ClearQueue();
         local.SaveDownloadList();
         QVERIFY(!QFile::exists(DownloadListPath(master.path())));
+    }
+
+    // One ftp address added twice with two passwords into one folder, the first fetched: the
+    // list holds both without their passwords, and the next start brings both back.
+    void itemsThatDifferByTheirPasswordsSurviveARestart()
+    {
+        QTemporaryDir folder;
+        g_Settings.DownloadsFolder = folder.path();
+        {
+            CDM engine;
+            QVERIFY(engine.AddDownload(QStringLiteral("ftp://ann:first@127.0.0.1/pub/f.zip"), QString(), QString(), 0,
+                                       true, true));
+            QVERIFY(engine.AddDownload(QStringLiteral("ftp://ann:second@127.0.0.1/pub/f.zip"), QString(), QString(), 0,
+                                       true, true));
+            engine.SetState(0, DOWNLOAD_COMPLETED);
+            engine.SaveDownloadList();
+        }
+        QFile list(DownloadListPath(folder.path()));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray written = list.readAll();
+        QVERIFY2(!written.contains("first") && !written.contains("second"), written.constData());
+
+        CDM restarted;
+        CMessageBoxResponder boxes;
+        restarted.LoadDownloadList();
+        QCoreApplication::processEvents();
+        QCOMPARE(restarted.GetCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(restarted.GetItem(i)->m_strUrl, QStringLiteral("ftp://ann@127.0.0.1/pub/f.zip"));
+            QCOMPARE(restarted.GetItem(i)->m_strFolder, folder.path());
+        }
+        QCOMPARE(restarted.GetState(0), int(DOWNLOAD_COMPLETED));
+        QCOMPARE(restarted.GetState(1), int(DOWNLOAD_READY));
+        QCOMPARE(boxes.count(), 0);
+        // Written again, the list still holds both.
+        restarted.SaveDownloadList();
+        QCOMPARE(ReadDownloadList(DownloadListPath(folder.path())).size(), 2);
+    }
+
+    // An entry the program cannot take back (no usable file name) is not dropped without a word.
+    void entryThatCannotBeTakenIsReported()
+    {
+        QTemporaryDir folder;
+        g_Settings.DownloadsFolder = folder.path();
+        WriteText(DownloadListPath(folder.path()),
+                  "[Downloads]\r\nU0=http://h/kept.zip\r\nN0=kept.zip\r\nS0=0\r\n"
+                  "U1=http://h/dir/\r\nS1=0\r\n");
+        CDM engine;
+        CMessageBoxResponder boxes;
+        engine.LoadDownloadList();
+        QCOMPARE(engine.GetCount(), 1);
+        QTRY_COMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.contains(QLatin1String("http://h/dir/"))
+                     && boxes.last().text.contains(QDir::toNativeSeparators(DownloadListPath(folder.path()))),
+                 qPrintable(boxes.last().text));
     }
 
     // A master list that cannot be written is reported: the queue would be gone at the next start.

@@ -38,9 +38,10 @@ using orvtest::HttpServer;
 
 namespace {
 
-QString ExistsQuestion(const QString& name)
+// The question about an existing file, named by its whole path.
+QString ExistsQuestion(const QString& path)
 {
-    return name + QStringLiteral(" already exists. This file could be overwritten.\nIt depends if remote server "
+    return QDir::toNativeSeparators(path) + QStringLiteral(" already exists. This file could be overwritten.\nIt depends if remote server "
                                  "supports resumed downloads.\n\nDo you want to continue downloading this file?");
 }
 
@@ -134,7 +135,7 @@ void DeclineTheQuestion(Fixture& f, const HttpServer& server, const QString& pat
     responder.setAnswerFunction([](const MessageBoxRequest&) { return IDNO; });
     QVERIFY(f.run());
     QCOMPARE(responder.count(), 1);
-    QCOMPARE(responder.last().text, ExistsQuestion(QFileInfo(path).fileName()));
+    QCOMPARE(responder.last().text, ExistsQuestion(path));
     QCOMPARE(server.requestCount(), 0);
     QFile kept(path);
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -367,7 +368,7 @@ private slots:
         QVERIFY(f.run());
 
         QCOMPARE(responder.count(), 1);
-        QCOMPARE(responder.last().text, ExistsQuestion(QStringLiteral("part.bin")));
+        QCOMPARE(responder.last().text, ExistsQuestion(f.path(QStringLiteral("part.bin"))));
         QCOMPARE(responder.last().caption, QStringLiteral("Orvella"));
         QCOMPARE(responder.last().type & MB_TYPEMASK, MB_YESNO);
         QCOMPARE(server.requests().at(0).header("Range"), QByteArray("bytes=4000-"));

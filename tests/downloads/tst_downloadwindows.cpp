@@ -15,6 +15,7 @@
 #include "platform/os/Launcher.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -225,7 +226,7 @@ private slots:
         }
     }
 
-    // The three columns share the list's width from the start, so their titles can be read.
+    // The four columns share the list's width from the start, so their titles can be read.
     void managerWindowColumnsShareTheList()
     {
         CDlgDM window;
@@ -233,11 +234,39 @@ private slots:
         CXListCtrl& list = window.List();
         window.Show(true);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const int third = list.viewport()->width() / 3;
-        QVERIFY(third > list.fontMetrics().horizontalAdvance(QStringLiteral("Url Path")));
-        for (int column = 0; column < 3; ++column)
-            QVERIFY(qAbs(list.GetColumnWidth(column) - third) <= 1);
+        QCOMPARE(list.GetColumnCount(), 4);
+        const int quarter = list.viewport()->width() / 4;
+        QVERIFY(quarter > list.fontMetrics().horizontalAdvance(QStringLiteral("Url Path")));
+        for (int column = 0; column < 4; ++column)
+            QVERIFY(qAbs(list.GetColumnWidth(column) - quarter) <= 1);
         window.Show(false);
+    }
+
+    // Items of one address and name that go to two folders: each row names its item's folder,
+    // and the window says which folder its buttons act on, not that every file went there.
+    void eachRowNamesItsFolder()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        g_Settings.DownloadsFolder = second.path();
+        CDlgDM window;
+        QVERIFY(window.Create());
+        const QString address = QStringLiteral("http://127.0.0.1:1/same.bin");
+        QVERIFY(theDownloadManager.AddDownload(address, QString(), first.path(), DOWNLOAD_READY, false, false));
+        QVERIFY(theDownloadManager.AddDownload(address, QString(), second.path(), DOWNLOAD_READY, false, false));
+        window.Show(true);
+        CXListCtrl& list = window.List();
+        QCOMPARE(list.GetItemCount(), 2);
+        QCOMPARE(list.model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Folder"));
+        QCOMPARE(list.GetItemText(0, 3), QDir::toNativeSeparators(first.path()));
+        QCOMPARE(list.GetItemText(1, 3), QDir::toNativeSeparators(second.path()));
+        QStringList captions;
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            captions << label->text();
+        QVERIFY(!captions.join(u'|').contains(QLatin1String("All files")));
+        QVERIFY(captions.contains(QStringLiteral("Download folder:")));
+        window.Show(false);
+        theDownloadManager.RemoveAll();
     }
 
     void managerWindowMessages()
@@ -443,7 +472,8 @@ private slots:
         theDownloadManager.WaitForWorker();
         QCoreApplication::processEvents();
         QCOMPARE(boxes.count(), 2);
-        QVERIFY2(boxes.last().text.startsWith(QLatin1String("first.bin already exists.")), qPrintable(boxes.last().text));
+        QVERIFY2(boxes.last().text.startsWith(QDir::toNativeSeparators(first) + QStringLiteral(" already exists.")),
+                 qPrintable(boxes.last().text));
         QVERIFY(server.requestsFor(QStringLiteral("/first.bin")).isEmpty());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), own);

@@ -1023,6 +1023,71 @@ private slots:
         m_server.releaseStalled();
     }
 
+    // Back, Back again while the first is on its way, then Stop: the tab shows the page it
+    // showed before the first Back, keeps that place in its history, and its next Back asks for
+    // the first Back's page.
+    void stopAfterTwoBacksKeepsThePlaceBeforeThem()
+    {
+        // Whole when first asked for; asked for again, each waits.
+        const auto slowOnReturn = [](const char* title) {
+            auto asked = std::make_shared<std::atomic<int>>(0);
+            return [asked, title](const orvtest::HttpRequest&) {
+                if (asked->fetch_add(1) == 0)
+                    return orvtest::HttpResponse::ok(page(title));
+                return orvtest::HttpResponse::ok(page(title)).answeringOnRelease();
+            };
+        };
+        const QString firstPath = QStringLiteral("/twobacks1.html");
+        const QString secondPath = QStringLiteral("/twobacks2.html");
+        m_server.route(firstPath, slowOnReturn("First"));
+        m_server.route(secondPath, slowOnReturn("Second"));
+        m_server.addPage(QStringLiteral("/twobacks3.html"), page("Third"));
+        const QString first = m_server.url(firstPath).toString();
+        const QString second = m_server.url(secondPath).toString();
+        const QString third = m_server.url(QStringLiteral("/twobacks3.html")).toString();
+        FrameRun run;
+        QVERIFY(run.showPage(first, false));
+        COrvView* view = run.view;
+        orv::webcontrol::WebBrowser* browser = view->GetBrowserApp();
+        QSignalSpy& done = *run.done;
+        for (const QString& next : {second, third}) {
+            view->Navigate2(next);
+            QVERIFY(browsertest::waitForTopLevel(done, QUrl(next)));
+        }
+        QCOMPARE(view->m_history.m_arrHistory, (QStringList{first, second, third}));
+        QCOMPARE(view->m_history.m_nHistoryPos, 2);
+
+        QSignalSpy requests(&m_server, &orvtest::HttpServer::requestReceived);
+        const auto waitForAsk = [&](const QString& path, qsizetype before) {
+            while (m_server.requestsFor(path).size() == before) {
+                if (!requests.wait(orvtest::kSlowWorkMs))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
+        QVERIFY(waitForAsk(secondPath, 1));
+        QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
+        QVERIFY(waitForAsk(firstPath, 1));
+        QVERIFY(clickNavigateButton(run.frame, ID_VIEW_STOP));
+        QTRY_COMPARE(view->m_nLoadStage, 3);
+        QCOMPARE(browser->LocationURL(), third);
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), third);
+        QCOMPARE(view->m_history.m_arrHistory, (QStringList{first, second, third}));
+        QCOMPARE(view->m_history.m_nHistoryPos, 2);
+        orv::toolkit::Control* forward = run.frame->m_pNavigateBar->findControl(ID_GO_FORWARD);
+        QVERIFY(forward);
+        // The idle step brings the bars' buttons up to date.
+        run.frame->OnIdleUpdateCmdUI();
+        QVERIFY(!forward->isEnabled());
+
+        QVERIFY(clickNavigateButton(run.frame, ID_GO_BACK));
+        QVERIFY(waitForAsk(secondPath, 2));
+        QCOMPARE(m_server.requestsFor(firstPath).size(), 2);
+        QCOMPARE(view->m_history.m_nHistoryPos, 1);
+        m_server.releaseStalled();
+    }
+
     // A page that fails while the user types: the open list keeps the visited pages that match
     // the typing, and the typing stays.
     void failedPageKeepsTheListOfMatches()

@@ -712,9 +712,9 @@ private slots:
         QVERIFY(!stopShown(run));
     }
 
-    // The page menu's link entries act on the address the status bar shows for the link under the
-    // pointer, not on the element's own address: Open in New Tab opens it in a new tab, Save
-    // Target As hands it to the download queue.
+    // The page menu's link entries act on the link the menu is for, whatever the status bar names
+    // for the link under the pointer: Open in New Tab opens it in a new tab, Save Target As hands
+    // it to the download queue.
     void pageMenuLinkCommands_data()
     {
         QTest::addColumn<int>("command");
@@ -741,33 +741,33 @@ private slots:
         COrvView* view = openTab(m_server.url(QStringLiteral("/page.html")));
         QVERIFY(view);
         const int tabs = run.frame->MDIGetChildren().size();
-        const QString shown = m_server.url(QStringLiteral("/shown.html")).toString();
-        run.frame->GetStatusBar()->setPaneText(0, shown);
+        const QString element = m_server.url(QStringLiteral("/element.html")).toString();
+        run.frame->GetStatusBar()->setPaneText(0, m_server.url(QStringLiteral("/shown.html")).toString());
 
-        chooseFromLinkMenu(view, m_server.url(QStringLiteral("/element.html")), command);
+        chooseFromLinkMenu(view, QUrl(element), command);
         if (QTest::currentTestFailed())
             return;
 
         if (command == 2137) {
             QCOMPARE(run.frame->MDIGetChildren().size(), tabs + 1);
             QCOMPARE(theDownloadManager.GetCount(), 0);
-            QVERIFY(QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/shown.html")).isEmpty(); }, orvtest::kSlowWorkMs));
+            QVERIFY(QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/element.html")).isEmpty(); }, orvtest::kSlowWorkMs));
         } else if (!manager) {
             QDialog* done = nullptr;
             QVERIFY(QTest::qWaitFor([&] { return (done = topDialogTitled(QStringLiteral("Download complete"))); }, orvtest::kSlowWorkMs));
-            QVERIFY2(offered.endsWith(QLatin1String("shown.html")), qPrintable(offered));
+            QVERIFY2(offered.endsWith(QLatin1String("element.html")), qPrintable(offered));
             QCOMPARE(run.frame->MDIGetChildren().size(), tabs);
             QCOMPARE(theDownloadManager.GetCount(), 0);
             QFile saved(target.filePath(QStringLiteral("saved.html")));
             QVERIFY(saved.open(QIODevice::ReadOnly));
-            QVERIFY(saved.readAll().contains("shown"));
+            QVERIFY(saved.readAll().contains("element"));
             done->close();
         } else {
             QCOMPARE(run.frame->MDIGetChildren().size(), tabs);
             QCOMPARE(theDownloadManager.GetCount(), 1);
-            QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, shown);
+            QCOMPARE(theDownloadManager.GetItem(0)->m_strUrl, element);
         }
-        QVERIFY(m_server.requestsFor(QStringLiteral("/element.html")).isEmpty());
+        QVERIFY(m_server.requestsFor(QStringLiteral("/shown.html")).isEmpty());
     }
 
     // Save Target As on an ftp: link: with the Download Manager on, the queue takes it (the queue

@@ -128,11 +128,14 @@ private slots:
     void awkwardValuesRoundTrip()
     {
         QDir().mkpath(GetConfigFolder());
-        g_SearchEngines = {engine(" Spaced ", "\"q\"", "http://a/?q=%s&x=\"1\""), engine("Line\nbreak", "k", "u%s")};
+        g_SearchEngines = {engine(" Spaced ", "\"q\"", "http://a/?q=%s&x=\"1\""), engine("Line\nbreak", "k", "u%s"),
+                           engine("'Quoted'", "'k'", "u2%s")};
         SaveQuickSearch();
         g_SearchEngines.clear();
         LoadQuickSearch();
-        QCOMPARE(g_SearchEngines.size(), 2);
+        QCOMPARE(g_SearchEngines.size(), 3);
+        QCOMPARE(g_SearchEngines[2].title, QStringLiteral("'Quoted'"));
+        QCOMPARE(g_SearchEngines[2].keyword, QStringLiteral("'k'"));
         QCOMPARE(g_SearchEngines[0].title, QStringLiteral(" Spaced "));
         QCOMPARE(g_SearchEngines[0].keyword, QStringLiteral("\"q\""));
         QCOMPARE(g_SearchEngines[0].url, QStringLiteral("http://a/?q=%s&x=\"1\""));

@@ -186,6 +186,22 @@ void HttpServer::stop()
     m_port = 0;
 }
 
+void HttpServer::refuseConnections()
+{
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, &HttpServerWorker::closeListening, Qt::BlockingQueuedConnection);
+}
+
+bool HttpServer::acceptConnections()
+{
+    bool listening = false;
+    HttpServerWorker* worker = m_worker;
+    const quint16 port = m_port;
+    if (worker)
+        QMetaObject::invokeMethod(worker, [&] { listening = worker->listenAgain(port); }, Qt::BlockingQueuedConnection);
+    return listening;
+}
+
 QString HttpServer::authority() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(m_port);

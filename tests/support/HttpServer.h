@@ -131,6 +131,10 @@ public:
     void releaseStalled();
     // Closes the listening socket and every connection; the destructor does it too.
     void stop();
+    // A server that is down for a while: its port refuses connections until it listens on it
+    // again. False when the port could not be taken again.
+    void refuseConnections();
+    bool acceptConnections();
 
     QList<HttpRequest> requests() const;
     QList<HttpRequest> requestsFor(const QString& path) const;

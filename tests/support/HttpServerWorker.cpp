@@ -460,6 +460,17 @@ void HttpServerWorker::releaseStalled()
     }
 }
 
+void HttpServerWorker::closeListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool HttpServerWorker::listenAgain(quint16 port)
+{
+    return m_server && (m_server->isListening() || m_server->listen(QHostAddress::LocalHost, port));
+}
+
 void HttpServerWorker::shutdown()
 {
     if (m_server)

@@ -82,6 +82,8 @@ public:
 
 public slots:
     quint16 listen();
+    void closeListening();
+    bool listenAgain(quint16 port);
     void shutdown();
     void releaseStalled();
 

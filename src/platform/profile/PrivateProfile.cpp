@@ -54,12 +54,15 @@ QString withoutTrailingSpaces(const QString& text)
     return text.left(end);
 }
 
+bool quotedWhole(const QString& value)
+{
+    return value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
+}
+
 // One pair of matching quotes around the whole value goes.
 QString withoutQuotes(const QString& value)
 {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-        return value.mid(1, value.size() - 2);
-    return value;
+    return quotedWhole(value) ? value.mid(1, value.size() - 2) : value;
 }
 
 ProfileAnswer lookUp(const QString& section, const QString& key, const QString& defaultValue,
@@ -179,4 +182,11 @@ BOOL WritePrivateProfileSection(const QString& section, const QString& entries, 
 DWORD GetPrivateProfileSectionNames(QString* returned, DWORD size, const QString& fileName)
 {
     return GetPrivateProfileString(QString(), QString(), QString(), returned, size, fileName);
+}
+
+QString ProfileValueKeptWhole(const QString& value)
+{
+    if (quotedWhole(value) || (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace())))
+        return u'"' + value + u'"';
+    return value;
 }

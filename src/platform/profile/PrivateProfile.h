@@ -52,3 +52,8 @@ BOOL WritePrivateProfileSection(const QString& section, const QString& entries, 
 
 // The names of all sections as a zero-separated list.
 DWORD GetPrivateProfileSectionNames(QString* returned, DWORD size, const QString& fileName);
+
+// A value as a "key=value" line must hold it for the reader to give it back whole: in double
+// quotes when the reader would trim it or take a pair of quotes off it. Line breaks are the
+// caller's to refuse.
+QString ProfileValueKeptWhole(const QString& value);

@@ -167,8 +167,10 @@ void DockingPaneManager::paneBecameVisible(DockingPane* pane)
 {
     // A tab brought to the front by the user, or the frame shown. Every tab of a group counts
     // as visible to the widgets; only the one in front needs its content.
-    if (isPaneSelected(pane->id()))
-        ensureContent(pane);
+    if (!isPaneSelected(pane->id()))
+        return;
+    ensureContent(pane);
+    emit paneShown(pane->id());
 }
 
 void DockingPaneManager::paneUserClosed(DockingPane* pane)

@@ -106,6 +106,8 @@ public:
     bool loadState(ProfileStore& store, const QString& name);
 
 signals:
+    // The pane came into view in front of its group: shown, picked among its group's tabs, or
+    // shown with the frame. Its content may have to catch up with what changed meanwhile.
     void paneShown(int id);
     void paneClosed(int id);
 

@@ -559,6 +559,27 @@ private slots:
         QCOMPARE(GetPrivateProfileString("S", "k", "default", m_path), expected);
     }
 
+    // A value written as ProfileValueKeptWhole gives it comes back as it was.
+    void valuesKeptWholeReadBack_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "http://example.com/a?b=c&d";
+        QTest::newRow("surrounding blanks") << "  x  ";
+        QTest::newRow("trailing blank of a folder") << "/home/u/Downloads ";
+        QTest::newRow("tab") << "\tx";
+        QTest::newRow("double quotes") << "\"x\"";
+        QTest::newRow("single quotes") << "'x'";
+        QTest::newRow("one quote") << "\"x";
+        QTest::newRow("quoted and blank") << " \"x\" ";
+        QTest::newRow("empty") << "";
+    }
+    void valuesKeptWholeReadBack()
+    {
+        QFETCH(QString, value);
+        QCOMPARE(WritePrivateProfileSection("S", "k=" + ProfileValueKeptWhole(value) + QChar(0) + QChar(0), m_path), TRUE);
+        QCOMPARE(GetPrivateProfileString("S", "k", "default", m_path), value);
+    }
+
     void lineBreaksAreRefused_data()
     {
         QTest::addColumn<QString>("section");
