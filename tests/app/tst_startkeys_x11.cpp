@@ -10,6 +10,7 @@
 #include "frame/MainFrame.h"
 #include "settings/FrameSettings.h"
 #include "system/FolderHelpers.h"
+#include "tabs/TabOpening.h"
 
 #include "AppRunFixture.h"
 #include "HttpServer.h"

@@ -119,10 +119,12 @@ void showWithoutActivating(QWidget* window, bool on)
     window->setProperty(kShownHeld, on);
 }
 
+// Whether the window itself has the keyboard (QWindow::isActive also holds for the windows of its
+// owner's chain).
 bool isActive(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
-    return handle && handle->isActive();
+    return handle && QGuiApplication::focusWindow() == handle;
 }
 
 // The user's typing, the windows held while it goes on, and the application's filter that sees

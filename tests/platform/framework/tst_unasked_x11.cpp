@@ -1,9 +1,10 @@
-// Windows that open by themselves, on a real X display with a window manager and real keys: the
-// user types in a window's edit while a timer, a message a timer posted, a worker thread or a
-// timer's window that is not modal comes up. What the user goes on typing (letters, Space, Enter)
-// stays in the edit and answers nothing; a window that is not modal does not take the keyboard;
-// once the user stops typing, a box takes the keys. A box the user's own key opens, directly or
-// through a message that key posted, takes the keys at once.
+// Windows that open while the user types, on a real X display with a window manager and real
+// keys: the user types in a window's edit while a timer, a message a timer posted, a worker
+// thread or a timer's window that is not modal comes up. What the user goes on typing (letters,
+// Space, Enter) stays in the edit and answers nothing; a window that is not modal does not take
+// the keyboard; once the user stops typing, the window takes the keys by itself. A window that
+// comes while the user is not typing, and a box the user's own key opens, directly or through a
+// message that key posted, take the keys at once.
 
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
