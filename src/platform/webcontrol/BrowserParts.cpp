@@ -2,6 +2,7 @@
 
 #include "PageRights.h"
 #include "WebBrowser.h"
+#include "WebBrowserHost.h"
 #include "WebProfile.h"
 
 #include "platform/os/UnaskedWindows.h"
