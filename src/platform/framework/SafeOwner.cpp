@@ -170,7 +170,7 @@ void BringAboveOwner(QWidget* window)
     // Shown while the user types elsewhere, a window leaves the keyboard where it is; a modal one
     // takes it all the same, as the windows it blocks take no keys (and passes the keys on at
     // first, see platform/os/UnaskedWindows.h).
-    if (window->isModal() || !orv::os::holdsKeysFrom(window))
+    if (!orv::os::showsWithoutKeyboard(window))
         window->activateWindow();
 }
 

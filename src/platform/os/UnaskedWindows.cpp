@@ -1,6 +1,7 @@
 #include "UnaskedWindows.h"
 
 #include "BlockedKeysX11.h"
+#include "OtherProgramTypingX11.h"
 #include "WatchedObjects.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace orv::os {
@@ -23,6 +25,8 @@ namespace orv::os {
 namespace {
 
 constexpr int kDefaultKeyPauseMs = 1000;
+// How often the user's typing in another program is looked at while a window waits for its pause.
+constexpr int kOtherProgramPollMs = 200;
 // Set on a window the guard shows without activation, so that a later show activates it again.
 const char* const kShownHeld = "orvShownHeld";
 // What the platform window reads when it is mapped.
@@ -34,11 +38,13 @@ struct Mark
     bool unasked = true;
 };
 
-// A window that came up while the user typed elsewhere, and the control the keys were going to.
+// A window that came up while the user typed elsewhere, and the control the keys were going to;
+// or, typed in another program, none: those keys never reach this one.
 struct HeldWindow
 {
     QPointer<QWidget> window;
     QPointer<QWidget> target;
+    bool forOtherProgram = false;
 };
 
 enum class KeyKind {
@@ -110,6 +116,13 @@ bool isQuestionWindow(const QWidget* window)
     }
 }
 
+// The program's own main windows: held only while the user types in another program.
+bool isMainWindow(const QWidget* window)
+{
+    return window->windowType() == Qt::Window && !window->parentWidget()
+        && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
+
 void showWithoutActivating(QWidget* window, bool on)
 {
     window->setAttribute(Qt::WA_ShowWithoutActivating, on);
@@ -137,6 +150,8 @@ public:
     {
         m_pauseEnd.setSingleShot(true);
         connect(&m_pauseEnd, &QTimer::timeout, this, &WindowKeyGuard::onPauseEnd);
+        m_otherProgramPoll.setInterval(kOtherProgramPollMs);
+        connect(&m_otherProgramPoll, &QTimer::timeout, this, &WindowKeyGuard::onOtherProgramPoll);
         app->installEventFilter(this);
     }
 
@@ -164,9 +179,20 @@ public:
         return m_typedIn && m_typed.isValid() && m_typed.elapsed() < keyPauseMs ? m_typedIn.data() : nullptr;
     }
 
-    bool holds(const QWidget* window) const
+    const HeldWindow* heldEntry(const QWidget* window) const
     {
-        return std::any_of(m_held.begin(), m_held.end(), [window](const HeldWindow& h) { return h.window == window; });
+        const auto it = std::find_if(m_held.begin(), m_held.end(), [window](const HeldWindow& h) { return h.window == window; });
+        return it == m_held.end() ? nullptr : &*it;
+    }
+
+    bool holds(const QWidget* window) const { return heldEntry(window) != nullptr; }
+
+    // Shown without the keyboard: held while the user types, unless it is modal and the typing
+    // is this program's (the windows it blocks could not take the keys).
+    bool showsWithoutKeyboard(const QWidget* window) const
+    {
+        const HeldWindow* held = heldEntry(window);
+        return held && (held->forOtherProgram || !window->isModal());
     }
 
     // The window that the keys the X server gives other windows of the program go to now: a held
@@ -175,7 +201,7 @@ public:
     QWindow* windowTakingKeys()
     {
         for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) {
-            if (it->window && it->window->isVisible() && it->window->isModal())
+            if (!it->forOtherProgram && it->window && it->window->isVisible() && it->window->isModal())
                 return it->window->windowHandle();
         }
         if (m_taking && m_taking->isVisible() && !isActive(m_taking) && !holds(m_taking))
@@ -185,7 +211,7 @@ public:
 
     void restartPause()
     {
-        if (m_held.isEmpty())
+        if (std::all_of(m_held.begin(), m_held.end(), [](const HeldWindow& h) { return h.forOtherProgram; }))
             return;
         const qint64 left = m_lastKey.isValid() ? keyPauseMs - m_lastKey.elapsed() : 0;
         m_pauseEnd.start(int(std::max<qint64>(left, 0)));
@@ -224,25 +250,38 @@ protected:
 private:
     void onShow(QWidget* window)
     {
-        if (!isQuestionWindow(window) || holds(window))
+        const bool question = isQuestionWindow(window);
+        if ((!question && !isMainWindow(window)) || holds(window))
             return;
         // A window that shows without the keyboard by its own choice keeps to it.
         if (window->testAttribute(Qt::WA_ShowWithoutActivating) && !window->property(kShownHeld).toBool())
             return;
         QWidget* typing = typedIn();
-        if (!typing || typing->window() == window) {
-            if (window->property(kShownHeld).toBool())
-                showWithoutActivating(window, false);
-            m_taking = window;
+        if (question && typing && typing->window() != window) {
+            // The keys go on where they were going while the user types.
+            QWidget* focus = QApplication::focusWidget();
+            QWidget* target = focus && focus->window() != window ? focus : typing;
+            if (!window->isModal())
+                showWithoutActivating(window, true);
+            m_held.append(HeldWindow{window, target});
+            restartPause();
             return;
         }
-        // The keys go on where they were going while the user types.
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* target = focus && focus->window() != window ? focus : typing;
-        if (!window->isModal())
-            showWithoutActivating(window, true);
-        m_held.append(HeldWindow{window, target});
-        restartPause();
+        // The user types in another program (another copy, a terminal): a main window or one
+        // that is not modal waits, as the keys never come here. A modal one takes the keyboard
+        // all the same: whoever gives the window it blocks the keyboard gives it to the modal one.
+        if (!typing && !window->isModal()) {
+            if (const std::optional<qint64> since = m_otherProgram.msSinceUserActed(); since && *since < keyPauseMs) {
+                showWithoutActivating(window, true);
+                m_held.append(HeldWindow{window, nullptr, true});
+                m_otherProgramPoll.start();
+                return;
+            }
+        }
+        if (window->property(kShownHeld).toBool())
+            showWithoutActivating(window, false);
+        if (question)
+            m_taking = window;
     }
 
     bool onKey(QWidget* receiver, QKeyEvent* event)
@@ -251,6 +290,10 @@ private:
         // taken once, by the widget with the keyboard or the window it reached.
         const bool first = receiver == QApplication::focusWidget() || receiver->isWindow();
         QWidget* window = receiver->window();
+        if (const HeldWindow* other = heldEntry(window); other && other->forOtherProgram) {
+            // The window manager gave it the keyboard all the same: the keys are its own.
+            release(window);
+        }
         const bool held = holds(window);
         if (event->type() == QEvent::KeyRelease && m_passedKeys.contains(event->key())) {
             if (!held && m_passedTarget && m_passedTarget->window() == window)
@@ -325,9 +368,25 @@ private:
             restartPause();
             return;
         }
+        releaseAll(false);
+    }
+
+    void onOtherProgramPoll()
+    {
+        if (const std::optional<qint64> since = m_otherProgram.msSinceUserActed(); since && *since < keyPauseMs)
+            return;
+        m_otherProgramPoll.stop();
+        releaseAll(true);
+    }
+
+    // In the order they showed: the last one shown takes the keyboard last, and keeps it.
+    void releaseAll(bool forOtherProgram)
+    {
         const QList<HeldWindow> held = m_held;
-        for (const HeldWindow& window : held)
-            release(window.window);
+        for (const HeldWindow& window : held) {
+            if (window.forOtherProgram == forOtherProgram)
+                release(window.window);
+        }
     }
 
     // The window takes the keyboard: the next key is its own.
@@ -356,6 +415,8 @@ private:
     QPointer<QWidget> m_passedTarget;
     QList<int> m_passedKeys;
     QTimer m_pauseEnd;
+    QTimer m_otherProgramPoll;
+    OtherProgramTypingX11 m_otherProgram;
     BlockedKeysX11 m_blockedKeys;
 };
 
@@ -410,6 +471,12 @@ bool holdsKeysFrom(const QWidget* window)
 {
     const WindowKeyGuard* guard = WindowKeyGuard::instance(false);
     return guard && window && guard->holds(window);
+}
+
+bool showsWithoutKeyboard(const QWidget* window)
+{
+    const WindowKeyGuard* guard = WindowKeyGuard::instance(false);
+    return guard && window && guard->showsWithoutKeyboard(window);
 }
 
 int unaskedKeyPauseMs()

@@ -13,6 +13,9 @@
 // Keys that the X server still gives another window of the program before the window manager has
 // activated the window that takes the keyboard are sent on to it (BlockedKeysX11.h): none is lost
 // and none lands in the window the user left.
+// The same holds while the user types in another program (another copy, a terminal) as a window
+// of this one shows, main windows and modal ones too (OtherProgramTypingX11.h): it shows without
+// the keyboard and takes it once that typing pauses.
 
 class QWidget;
 
@@ -51,6 +54,11 @@ bool isUserTyping();
 // Whether the window is held: it came up while the user typed elsewhere and does not take the
 // keys yet.
 bool holdsKeysFrom(const QWidget* window);
+
+// Whether the held window shows without taking the keyboard: one that is not modal, or any while
+// the user types in another program. A held modal window takes the keyboard (the windows it
+// blocks could not) and passes the keys on.
+bool showsWithoutKeyboard(const QWidget* window);
 
 // The pause in the typing after which a held window takes the keyboard, and within which a key
 // counts as typing. Tests that type while a window must stay held on a busy machine set a longer
