@@ -101,6 +101,19 @@ private slots:
         QCOMPARE(int(g_AddonConfigs.size()), 3);
     }
 
+    // Continue is the dialog's OK: Enter in its list presses it, as in every dialog.
+    void enterInTheListIsContinue()
+    {
+        CNewAddons dialog(nullptr);
+        QVERIFY(dialog.Create());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.Report()->setFocus();
+        QTest::keyClick(dialog.Report(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(byName("Mid control")->m_bNew, 0);
+    }
+
     void aBoxAppliesAtOnceAndCancelKeepsIt()
     {
         CNewAddons dialog(nullptr);

@@ -8,9 +8,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 CDialogResponder* g_dialogResponder = nullptr;
@@ -71,6 +74,14 @@ CDialog::~CDialog() = default;
 void CDialog::WireControls()
 {
     const QList<QWidget*> controls = findChildren<QWidget*>();
+    // Without a default button of its template, Enter is the dialog's OK, as in every dialog.
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    if (std::none_of(buttons.begin(), buttons.end(), [](const QPushButton* b) { return b->isDefault(); })) {
+        for (QPushButton* button : buttons) {
+            if (button->property(kControlIdProperty).toUInt() == IDOK)
+                button->setDefault(true);
+        }
+    }
     for (QWidget* control : controls) {
         const QVariant idValue = control->property(kControlIdProperty);
         if (!idValue.isValid())
