@@ -98,6 +98,13 @@ function(orv_register_test name)
   if(ARG_RUN_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
+  # The longest tests start first (ORV_TEST_COSTS in tests/CMakeLists.txt).
+  list(FIND ORV_TEST_COSTS ${name} at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET ORV_TEST_COSTS ${at} cost)
+    set_tests_properties(${name} PROPERTIES COST ${cost})
+  endif()
 endfunction()
 
 # orv_test_link_libraries(<test name> <targets...>): links more libraries into the program that
