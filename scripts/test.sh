@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs every test; exits non-zero on any failure.
 #   scripts/test.sh [ctest arguments...]
 #   scripts/test.sh --sanitize [ctest arguments...]
+#   scripts/test.sh --sanitize --build-only
 # With --sanitize the program and its tests are built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of their own (build-sanitize/, or $ORV_SANITIZE_BUILD_DIR)
 # and the unit and net tests run there, with the tests of the real program's start-up, close and
@@ -11,9 +12,15 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=0
+build_only=0
 if [ "${1:-}" = "--sanitize" ]; then
   sanitize=1
   shift
+  # Only the build, e.g. beside the other half's tests (.ci/run); the tests run at the next call.
+  if [ "${1:-}" = "--build-only" ]; then
+    build_only=1
+    shift
+  fi
 fi
 "$top/scripts/deps.sh"
 if [ $sanitize -eq 0 ]; then
@@ -44,6 +51,7 @@ if [ ${#targets[@]} -gt 0 ]; then
   ORV_BUILD_DIR="$build" "$top/scripts/build.sh" --target "${targets[@]}"
 fi
 echo "Sanitizer build: $((SECONDS - started)) s"
+[ $build_only -eq 1 ] && exit 0
 suppressions="$top/scripts/sanitizer-suppressions"
 # A report ends the process with an error, so the test fails; leaks are reported at its end.
 # The web engine frees one of its own objects with the wrong size whenever a page goes

@@ -269,7 +269,9 @@ void TestOrvApp::startPages()
             committed.wait(orvtest::kSlowWorkMs);
         QCOMPARE(browser->LocationURL(), QStringLiteral("about:blank"));
     }
-    QCOMPARE(tabUrls(run.app), tabs);
+    // The tab takes its page's address once the page's document is complete, after the engine
+    // named it: on a busy machine that comes later.
+    QTRY_COMPARE(tabUrls(run.app), tabs);
     run.exit();
 }
 

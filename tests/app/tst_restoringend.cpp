@@ -77,6 +77,17 @@ QByteArray endOfRun(const QByteArray& output)
 }
 const QString kSection = QStringLiteral("MainFrame");
 
+// What the desktop shows when the program has not ended after its window's close: a window still
+// shown never got the close (or refused it); one that is gone got it, and the end did not finish.
+QByteArray afterTheClose(const QString& window)
+{
+    const bool shown = orvtest::windowsNamed(QStringLiteral("Orvella"), false).contains(window);
+    const QString active = orvtest::xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+    return (QStringLiteral("The window %1 is %2; the keyboard is with \"%3\".\n")
+                .arg(window, shown ? QStringLiteral("still shown") : QStringLiteral("gone"), active))
+        .toUtf8();
+}
+
 QByteArray picture(int number)
 {
     QImage image(16 + number, 16, QImage::Format_RGB32);
@@ -303,7 +314,7 @@ void TestRestoringEnd::endWhileRestoring()
     }
     const bool finished = process.waitForFinished(kWaitMs);
     const QByteArray output = process.readAll();
-    QVERIFY2(finished, output.constData());
+    QVERIFY2(finished, ((End(end) == End::Close ? afterTheClose(window) : QByteArray()) + output).constData());
     // A crash's status names its signal.
     const QByteArray status = (process.exitStatus() == QProcess::NormalExit ? "exit " : "signal ")
         + QByteArray::number(process.exitCode());
