@@ -1,5 +1,7 @@
 #include "PageKeyboard.h"
 
+#include "platform/os/UnaskedWindows.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -16,20 +18,7 @@ QWidget* keyboardOf(const QWidget* page)
 // A key that types or acts; a modifier alone does neither, and Enter again only chooses anew.
 bool typesOn(const QKeyEvent* key)
 {
-    switch (key->key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return false;
-    default:
-        return true;
-    }
+    return !orv::os::isModifierKey(key->key()) && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter;
 }
 
 } // namespace

@@ -50,9 +50,7 @@ class TestOtherProgramTypingX11 : public QObject
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         QVERIFY(orvtest::PlaceSupportFiles());
         QVERIFY(m_server.isListening());
         m_server.setFallback([](const orvtest::HttpRequest&) {

@@ -6,6 +6,7 @@
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "XdoInput.h"
 
 #include "platform/os/LocalMessageChannel.h"
 #include "platform/registry/RegistryStore.h"
@@ -71,9 +72,7 @@ int stored(const QString& name)
 
 void TestRestartHandOver::initTestCase()
 {
-    ORV_REQUIRE_VIRTUAL_DISPLAY();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("not installed: xdotool");
+    ORV_REQUIRE_XDOTOOL();
     QVERIFY(m_logs.isValid());
     QVERIFY(orvtest::PlaceSupportFiles());
 }

@@ -103,9 +103,7 @@ class TestStoreTypingX11 : public QObject
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         QVERIFY(m_server.isListening());
         m_server.setFallback([](const orvtest::HttpRequest&) {
             return orvtest::HttpResponse::ok("<html><head><link rel=\"icon\" href=\"data:,\"><title>page</title></head>"

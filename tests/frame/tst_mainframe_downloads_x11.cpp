@@ -10,6 +10,7 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "XdoInput.h"
 #include "X11Stacking.h"
 
 #include "downloads/DlgDM.h"
@@ -180,9 +181,7 @@ class TestMainFrameDownloadsX11 : public QObject
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.addPage(QStringLiteral("/page.html"),

@@ -8,6 +8,7 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "XdoInput.h"
 #include "X11Stacking.h"
 
 #include "downloads/DlgDM.h"
@@ -119,9 +120,7 @@ class TestMainFrameQuestionsX11 : public QObject
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         mainframe_test::appWithTabs();
     }
 

@@ -7,6 +7,7 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "XdoInput.h"
 
 #include "frame/MainFrame.h"
 #include "navigation/NotepadCtrl.h"
@@ -53,9 +54,7 @@ private:
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         m_server.addPage(QStringLiteral("/links.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>Links</title></head>"
                          "<body style=\"margin:0\"><a href=\"/target.html\" style=\"display:block;width:400px;"

@@ -157,9 +157,7 @@ class TestPageKeyboardX11 : public QObject
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         for (const char* name : {"start", "news", "mail", "gallery", "notes"})

@@ -6,6 +6,7 @@
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "XdoInput.h"
 #include "X11Stacking.h"
 
 #include "commands/CommandIds.h"
@@ -83,9 +84,7 @@ private:
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         m_server.addPage(QStringLiteral("/long.html"), longPage());
         mainframe_test::appWithTabs();
     }

@@ -119,9 +119,7 @@ class TestQuestionKeysX11 : public QObject
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         // The engine takes the program's proxy once, as it starts; the tests' own servers on
         // 127.0.0.1 are never reached through it.
         QVERIFY(m_proxy.isListening());

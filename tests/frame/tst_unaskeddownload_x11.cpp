@@ -78,9 +78,7 @@ class TestUnaskedDownloadX11 : public QObject
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
         mainframe_test::appWithTabs();
         QVERIFY(m_server.isListening());
         m_server.route(QStringLiteral("/report.bin"), [](const orvtest::HttpRequest&) {

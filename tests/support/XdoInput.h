@@ -3,8 +3,11 @@
 // Keys and clicks as a person gives them on the virtual display, through xdotool: they reach
 // whatever window has the keyboard or lies under the pointer, as the window manager decides.
 
+#include "VirtualDisplay.h"
+
 #include <QPoint>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -38,3 +41,12 @@ inline bool clickOnScreen(const QWidget* widget, QPoint local = QPoint(-1, -1))
 }
 
 } // namespace orvtest
+
+// First thing in the initTestCase of a test that types and clicks on the virtual display: as
+// ORV_REQUIRE_VIRTUAL_DISPLAY, and skips when xdotool is not installed.
+#define ORV_REQUIRE_XDOTOOL()                                                                           \
+    do {                                                                                                \
+        ORV_REQUIRE_VIRTUAL_DISPLAY();                                                                  \
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())                       \
+            QSKIP("not installed: xdotool");                                                            \
+    } while (false)

@@ -48,6 +48,9 @@ void watchWindowKeys();
 // of the running loop's level; on any other thread always (its questions come in by themselves).
 bool isUnaskedNow();
 
+// A key that alone neither types nor acts: Shift, Ctrl, Alt, AltGr, Meta, Super, the locks.
+bool isModifierKey(int key);
+
 // Whether the user is typing into a control now (a character or editing key within the pause).
 bool isUserTyping();
 

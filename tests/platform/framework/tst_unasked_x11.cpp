@@ -92,9 +92,7 @@ class TestUnaskedX11 : public QObject
 private slots:
     void initTestCase()
     {
-        ORV_REQUIRE_VIRTUAL_DISPLAY();
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("not installed: xdotool");
+        ORV_REQUIRE_XDOTOOL();
     }
 
     void init()
