@@ -472,12 +472,6 @@ bool isUnaskedNow()
     return guard && guard->unaskedNow();
 }
 
-bool isUserTyping()
-{
-    const WindowKeyGuard* guard = WindowKeyGuard::instance(false);
-    return guard && guard->typedIn();
-}
-
 bool holdsKeysFrom(const QWidget* window)
 {
     const WindowKeyGuard* guard = WindowKeyGuard::instance(false);

@@ -51,9 +51,6 @@ bool isUnaskedNow();
 // A key that alone neither types nor acts: Shift, Ctrl, Alt, AltGr, Meta, Super, the locks.
 bool isModifierKey(int key);
 
-// Whether the user is typing into a control now (a character or editing key within the pause).
-bool isUserTyping();
-
 // Whether the window is held: it came up while the user typed elsewhere and does not take the
 // keys yet.
 bool holdsKeysFrom(const QWidget* window);
