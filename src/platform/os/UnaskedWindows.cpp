@@ -338,11 +338,8 @@ private:
 
     QWidget* targetOf(const QWidget* window) const
     {
-        for (const HeldWindow& held : m_held) {
-            if (held.window == window)
-                return held.target;
-        }
-        return nullptr;
+        const HeldWindow* held = heldEntry(window);
+        return held ? held->target.data() : nullptr;
     }
 
     static void passOn(QWidget* target, QKeyEvent* event)

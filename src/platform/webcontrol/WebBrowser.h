@@ -371,6 +371,8 @@ private:
     std::unique_ptr<QWebEngineHttpRequest> m_loadAfterQuestions;
     void questionAsked() { ++m_questionsWaiting; }
     void questionAnswered();
+    // Starts a load kept back (held, or given while a question waited), once.
+    void startKeptLoad(std::unique_ptr<QWebEngineHttpRequest>& kept);
 };
 
 } // namespace orv::webcontrol

@@ -145,20 +145,21 @@ void WebBrowser::startHeldLoadIfShown()
 
 void WebBrowser::startHeldLoad()
 {
-    if (!m_heldLoad || !m_page)
-        return;
-    const std::unique_ptr<QWebEngineHttpRequest> request = std::move(m_heldLoad);
-    m_loadAsked = true;
-    m_page->load(*request);
+    startKeptLoad(m_heldLoad);
 }
 
 void WebBrowser::questionAnswered()
 {
     if (m_questionsWaiting > 0 && --m_questionsWaiting > 0)
         return;
-    if (!m_loadAfterQuestions || !m_page)
+    startKeptLoad(m_loadAfterQuestions);
+}
+
+void WebBrowser::startKeptLoad(std::unique_ptr<QWebEngineHttpRequest>& kept)
+{
+    if (!kept || !m_page)
         return;
-    const std::unique_ptr<QWebEngineHttpRequest> request = std::move(m_loadAfterQuestions);
+    const std::unique_ptr<QWebEngineHttpRequest> request = std::move(kept);
     m_loadAsked = true;
     m_page->load(*request);
 }
