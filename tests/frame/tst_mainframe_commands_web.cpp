@@ -541,7 +541,7 @@ private slots:
         // The shown page is still coming in (slowly): nothing else has been asked for.
         QVERIFY(m_server.waitForRequests(1));
         QCOMPARE(pagesAsked(), QStringList{QStringLiteral("/slow.html")});
-        QVERIFY(shownDone.wait(orvtest::kSlowWorkMs));
+        QVERIFY(!shownDone.isEmpty() || shownDone.wait(orvtest::kSlowWorkMs));
         QCOMPARE(shown->GetBrowserApp()->LocationURL(), m_server.url(QStringLiteral("/slow.html")).toString());
 
         QList<COrvView*> others;

@@ -326,7 +326,8 @@ private slots:
         QSignalSpy stalled(&m_server, &orvtest::HttpServer::bodyStalled);
         browsertest::call(*view->GetBrowserApp(),
                           QStringLiteral("location.href = '%1';").arg(m_server.url(QStringLiteral("/stall")).toString()));
-        QVERIFY(stalled.wait(kWaitMs));
+        // The call waits for the page's answer: the hold may come meanwhile.
+        QVERIFY(!stalled.isEmpty() || stalled.wait(kWaitMs));
         QPointer<QWidget> window;
         QVERIFY(QTest::qWaitFor([&] {
             window = shownDownloadWindow();

@@ -97,7 +97,8 @@ private slots:
             QVERIFY(drawsRed(window));
             QCOMPARE(::kill(pid_t(pid), signalNumber), 0);
         }
-        QVERIFY(ended.wait(60000));
+        // A page that ends its process itself may do so while the waits above run.
+        QVERIFY(!ended.isEmpty() || ended.wait(60000));
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended.at(0).at(0).value<PageEnd>(), how);
         QCOMPARE(browser.EndedPageUrl(), page);

@@ -278,7 +278,8 @@ private slots:
         EventLog log(browser);
         QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
         browsertest::call(browser, QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;"));
-        QVERIFY2(complete.wait(orvtest::kSlowWorkMs), qPrintable(log.lines.join('\n')));
+        // The call waits for the page's answer: the frame may complete meanwhile.
+        QVERIFY2(!complete.isEmpty() || complete.wait(orvtest::kSlowWorkMs), qPrintable(log.lines.join('\n')));
         QVERIFY2(log.indexOf(QStringLiteral("BeforeNavigate2 frame /inner2.html")) >= 0, qPrintable(log.lines.join('\n')));
         QCOMPARE(complete.first().at(0).toUrl(), m_server.url(QStringLiteral("/inner2.html")));
         QCOMPARE(complete.first().at(1).toBool(), false);
