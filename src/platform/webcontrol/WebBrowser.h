@@ -297,6 +297,9 @@ private:
     // The page is the widget's child and goes with it, unless a dialog of the page still waits
     // on the call stack: then it is let go first and deletes itself once that wait returns.
     void releaseWaitingPage();
+    // The engine's PDF came: false when the tab went meanwhile and this goes too; otherwise
+    // as printEnded.
+    bool pdfEnded();
     // The engine printed: the next waiting request starts, after the answer that ended the last.
     void printEnded();
     void startHeldLoad();

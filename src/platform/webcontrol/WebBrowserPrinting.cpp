@@ -84,13 +84,7 @@ void WebBrowser::Print(QPrinter* printer, std::function<void(bool)> done)
     *connection = connect(m_widget, &QWebEngineView::printFinished, this,
                           [this, connection, done](bool ok) {
                               disconnect(*connection);
-                              m_pdfPending = false;
-                              if (m_keptForPrint) {
-                                  deleteLater();
-                                  return;
-                              }
-                              printEnded();
-                              if (done)
+                              if (pdfEnded() && done)
                                   done(ok);
                           });
     m_widget->print(printer);
@@ -119,17 +113,22 @@ void WebBrowser::PrintToPdfData(const QPageLayout& layout, const QPageRanges& ra
             const auto flag = alive.lock();
             if (!flag || !*flag)
                 return;
-            m_pdfPending = false;
-            if (m_keptForPrint) {
-                // Its tab went meanwhile; the engine is done with the page now.
-                deleteLater();
-                return;
-            }
-            printEnded();
-            if (done)
+            if (pdfEnded() && done)
                 done(data);
         },
         layout, ranges);
+}
+
+bool WebBrowser::pdfEnded()
+{
+    m_pdfPending = false;
+    if (m_keptForPrint) {
+        // Its tab went meanwhile; the engine is done with the page now.
+        deleteLater();
+        return false;
+    }
+    printEnded();
+    return true;
 }
 
 void WebBrowser::printEnded()
