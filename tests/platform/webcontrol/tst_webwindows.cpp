@@ -257,6 +257,9 @@ private slots:
         m_server.releaseStalled();
         QVERIFY(browsertest::waitForTopLevel(complete));
         QTRY_VERIFY_WITH_TIMEOUT(browser.keptFrameBytes() > 0, orvtest::kSlowWorkMs);
+        // The user leaves the page once it shows: as its frame ends, the engine may show a blank
+        // frame for a moment on a busy machine, and a picture kept of it is taken again.
+        QTRY_VERIFY_WITH_TIMEOUT(browser.widget()->grab().toImage().pixelColor(400, 300) == QColor(Qt::red), orvtest::kSlowWorkMs);
         browser.widget()->hide();
         QCOMPARE(browser.Thumbnail().pixelColor(400, 300), QColor(Qt::red));
         m_server.removeRoute(QStringLiteral("/stalled.html"));
