@@ -527,6 +527,17 @@ void CComboBoxURL::ShowChosenAddress(const QString& address)
     showAddress(address);
 }
 
+void CComboBoxURL::ShowAddressAgain(const QString& address)
+{
+    if (IsUserEditing()) {
+        m_pageAddress = address;
+        return;
+    }
+    showAddress(address);
+    if (lineEdit()->hasFocus())
+        lineEdit()->selectAll();
+}
+
 void CComboBoxURL::RestoreTyping(const QString& text)
 {
     if (text.isEmpty() || text == editText())

@@ -36,6 +36,11 @@ void CTabViewHost::ShowChosenAddress(const QString& address)
     ::ShowChosenAddress(address);
 }
 
+void CTabViewHost::ShowAddressAgain(const QString& address)
+{
+    ::ShowAddressAgain(address);
+}
+
 bool CTabViewHost::IsTypingInAddressBox() const
 {
     const CComboBoxURL* box = GetAddressCombo();

@@ -788,8 +788,8 @@ void COrvView::EndLoadWithoutDocument()
         return;
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(location);
-    if (IsActiveTabView())
-        setAddressBarText(location);
+    if (CBrowserViewHost* host = BrowserViewHost(); host && IsActiveTabView())
+        host->ShowAddressAgain(location);
 }
 
 void COrvView::OnProgressChange(LONG progress, LONG progressMax)
@@ -880,6 +880,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
     if (topLevel) {
         m_bAwaitingDocument = false;
         m_historyBeforeMove.reset();
+        m_pKeyboard->PageLoaded();
     }
     QString location = m_pBrowser->LocationURL();
     CBrowserViewHost* host = BrowserViewHost();

@@ -73,7 +73,7 @@ public:
     // Navigation operations.
     void Navigate2(const QString& url, DWORD flags = 0);
     // The user chose the page the tab opens next: it takes the keyboard once it opens (PageKeyboard).
-    void GiveKeyboardToNextPage() { m_pKeyboard->PageChosen(); }
+    void GiveKeyboardToNextPage() { m_pKeyboard->PageChosen(IsActiveTabView()); }
     void GoHome() override;
     // What the main window's caption names for this tab: the page's title, or Video View's
     // welcome while that shows.
