@@ -1,0 +1,42 @@
+#include "SystemKeys.h"
+
+#include <QAbstractSpinBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace orv::framework {
+
+namespace {
+// Told by the meta-object alone: the caller's filter also sees the web engine's objects.
+template <class Field>
+Field* fieldOf(QObject* target)
+{
+    return static_cast<Field*>(Field::staticMetaObject.cast(target));
+}
+
+bool takesText(QObject* target)
+{
+    if (auto* line = fieldOf<QLineEdit>(target))
+        return !line->isReadOnly();
+    if (auto* text = fieldOf<QTextEdit>(target))
+        return !text->isReadOnly();
+    if (auto* plain = fieldOf<QPlainTextEdit>(target))
+        return !plain->isReadOnly();
+    if (auto* spin = fieldOf<QAbstractSpinBox>(target))
+        return !spin->isReadOnly();
+    return false;
+}
+} // namespace
+
+bool IsSystemCharacterForTextField(QObject* target, const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers held = key->modifiers();
+    if (!held.testFlag(Qt::AltModifier) || held.testFlag(Qt::ControlModifier) || held.testFlag(Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() && takesText(target);
+}
+
+} // namespace orv::framework
