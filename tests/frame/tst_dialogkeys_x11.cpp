@@ -2,7 +2,8 @@
 // types them: in every dialog template and every dialog built in code, as it runs, Alt with an
 // underlined letter moves to that letter's control (a label's field, a button pressed, a tab
 // turned), a letter two controls share reaches each in turn, and no Alt key types its letter
-// into the field that has the keyboard. A key field of Options takes every key, Ctrl+Tab too.
+// into the field that has the keyboard or chooses by it in a drop-down list. A key field of
+// Options takes every key, Ctrl+Tab too.
 
 #include "DialogTemplateTable.h"
 #include "MainFrameFixture.h"
@@ -32,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -215,6 +217,18 @@ QLineEdit* firstTextField(QWidget* window)
     return nullptr;
 }
 
+// The first drop-down list of the window a person can choose in with the keys, with entries
+// enough to choose among.
+QComboBox* firstDropDown(QWidget* window)
+{
+    for (QComboBox* list : window->findChildren<QComboBox*>()) {
+        if (list->window() == window && list->isVisible() && list->isEnabled() && !list->isEditable()
+            && list->focusPolicy() != Qt::NoFocus && list->count() >= 3)
+            return list;
+    }
+    return nullptr;
+}
+
 // Every modal window that opens while the dialog is checked, other than the dialog (a folder
 // chooser a "Browse" button opens, a question), is closed at once: only the dialog is checked.
 class OtherWindowsClosed
@@ -247,6 +261,7 @@ struct Progress
     std::set<QString> checked;
     QStringList faults;
     bool freeLetterChecked = false;
+    bool dropDownChecked = false;
 };
 
 // The window is still up and has the keyboard for the next key.
@@ -357,6 +372,34 @@ bool checkLetters(QWidget* window, Progress& progress)
             progress.faults << QStringLiteral("the field's letter never came");
         else if (start->text() != expected)
             progress.faults << QStringLiteral("Alt+%1 typed into the field: \"%2\", not \"%3\"").arg(free, start->text(), expected);
+    }
+    // Nor does it choose an entry of a drop-down list that has the keyboard by that letter: the
+    // key after it (End, or Home when the last entry is chosen) makes the only change.
+    if (QComboBox* list = firstDropDown(window); list && !progress.dropDownChecked) {
+        progress.dropDownChecked = true;
+        const int current = list->currentIndex();
+        const bool toEnd = current != list->count() - 1;
+        const int last = toEnd ? list->count() - 1 : 0;
+        QString letter;
+        for (int i = 0; i < list->count() && letter.isEmpty(); ++i) {
+            const QString text = list->itemText(i);
+            const QChar first = text.isEmpty() ? QChar() : text.at(0).toLower();
+            if (i != current && i != last && first >= u'a' && first <= u'z' && !letters.count(first))
+                letter = first;
+        }
+        if (!letter.isEmpty()) {
+            if (pages)
+                pages->setCurrentIndex(page);
+            list->setFocus(Qt::OtherFocusReason);
+            QSignalSpy chosen(list, &QComboBox::currentIndexChanged);
+            if (!press(QStringLiteral("alt+%1").arg(letter)) || !press(toEnd ? QStringLiteral("End") : QStringLiteral("Home")))
+                progress.faults << QStringLiteral("xdotool failed");
+            else if (!QTest::qWaitFor([&] { return list->currentIndex() == last; }, kWaitMs))
+                progress.faults << QStringLiteral("the drop-down list's key never came");
+            else if (chosen.size() != 1)
+                progress.faults << QStringLiteral("Alt+%1 chose \"%2\" in a drop-down list")
+                                       .arg(letter, chosen.isEmpty() ? QString() : list->itemText(chosen.first().first().toInt()));
+        }
     }
     return true;
 }

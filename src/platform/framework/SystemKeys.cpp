@@ -1,6 +1,7 @@
 #include "SystemKeys.h"
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,7 +17,7 @@ Field* fieldOf(QObject* target)
     return static_cast<Field*>(Field::staticMetaObject.cast(target));
 }
 
-bool takesText(QObject* target)
+bool takesCharacters(QObject* target)
 {
     if (auto* line = fieldOf<QLineEdit>(target))
         return !line->isReadOnly();
@@ -26,17 +27,18 @@ bool takesText(QObject* target)
         return !plain->isReadOnly();
     if (auto* spin = fieldOf<QAbstractSpinBox>(target))
         return !spin->isReadOnly();
-    return false;
+    // A drop-down list types into its field, or chooses the next entry that begins with the letter.
+    return fieldOf<QComboBox>(target) != nullptr;
 }
 } // namespace
 
-bool IsSystemCharacterForTextField(QObject* target, const QKeyEvent* key)
+bool TakesAltCharacter(QObject* target, const QKeyEvent* key)
 {
     const Qt::KeyboardModifiers held = key->modifiers();
     if (!held.testFlag(Qt::AltModifier) || held.testFlag(Qt::ControlModifier) || held.testFlag(Qt::MetaModifier))
         return false;
     const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint() && takesText(target);
+    return !text.isEmpty() && text.at(0).isPrint() && takesCharacters(target);
 }
 
 } // namespace orv::framework

@@ -9,7 +9,8 @@ class QKeyEvent;
 namespace orv::framework {
 
 // The key is a character typed with Alt (not with Ctrl, where Ctrl+Alt may stand for AltGr) that
-// the object, a text field taking input, would type into its text.
-bool IsSystemCharacterForTextField(QObject* target, const QKeyEvent* key);
+// the object would take as typed: a text field taking input types it, a drop-down list chooses
+// an entry by it.
+bool TakesAltCharacter(QObject* target, const QKeyEvent* key);
 
 } // namespace orv::framework

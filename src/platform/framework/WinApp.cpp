@@ -170,9 +170,9 @@ private:
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(e);
-            // Alt with a letter no control of the window is underlined with reaches the field
-            // that has the keyboard: as a system key it types nothing there.
-            if (e->type() == QEvent::KeyPress && IsSystemCharacterForTextField(watched, key))
+            // Alt with a letter no control of the window is underlined with reaches the control
+            // that has the keyboard: as a system key it types nothing there and chooses nothing.
+            if (e->type() == QEvent::KeyPress && TakesAltCharacter(watched, key))
                 return true;
             if (!isWindow(watched))
                 return false;
