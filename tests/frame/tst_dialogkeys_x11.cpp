@@ -22,6 +22,7 @@
 #include "options/OptionsDialog.h"
 #include "options/PageKeyboard.h"
 #include "options/PageMouse.h"
+#include "settings/FrameSettings.h"
 #include "platform/framework/ClientCertDlg.h"
 #include "platform/framework/LoginDlg.h"
 #include "platform/framework/MessageBox.h"
@@ -116,8 +117,10 @@ public:
         return describe(m_owner);
     }
 
-    void watch()
+    // shared: another control has the same letter, so the key only moves to each in turn.
+    void watch(bool shared)
     {
+        m_shared = shared;
         m_clicked.reset();
         m_toggled.reset();
         if (auto* button = qobject_cast<QAbstractButton*>(m_owner))
@@ -135,7 +138,8 @@ public:
         case Kind::Label:
             return holdsFocus(control());
         case Kind::Button:
-            return (m_clicked && !m_clicked->isEmpty()) || (!m_hadFocus && holdsFocus(m_owner));
+            // Pressed once the click is through (a check box has the keyboard before that).
+            return m_shared ? !m_hadFocus && holdsFocus(m_owner) : m_clicked && !m_clicked->isEmpty();
         case Kind::Group:
             return m_toggled ? !m_toggled->isEmpty() : !m_hadFocus && holdsFocus(m_owner);
         case Kind::Tab:
@@ -151,6 +155,7 @@ private:
     std::unique_ptr<QSignalSpy> m_clicked;
     std::unique_ptr<QSignalSpy> m_toggled;
     bool m_hadFocus = false;
+    bool m_shared = false;
 };
 
 using Letters = std::map<QChar, std::vector<std::unique_ptr<Reach>>>;
@@ -262,7 +267,20 @@ struct Progress
     QStringList faults;
     bool freeLetterChecked = false;
     bool dropDownChecked = false;
+    // Letters an earlier key of this opening left without a control to use (a radio button
+    // that greys the boxes it governs): they are tried when the window opens again.
+    QStringList deferred;
 };
+
+// The control a letter leads to can take the keyboard now.
+bool usable(const Reach& reach)
+{
+    const QWidget* owner = reach.owner();
+    const QWidget* control = reach.control();
+    if (!owner || !owner->isVisible() || !owner->isEnabled() || !control || !control->isVisible() || !control->isEnabled())
+        return false;
+    return reach.kind() != Reach::Kind::Tab || static_cast<const QTabBar*>(owner)->isTabEnabled(reach.tab());
+}
 
 // The window is still up and has the keyboard for the next key.
 bool stillUp(QWidget* window)
@@ -296,17 +314,80 @@ bool checkLetters(QWidget* window, Progress& progress)
     };
     QTabWidget* pages = window->findChild<QTabWidget*>();
     const int page = pages ? pages->currentIndex() : -1;
+    // Alt with a letter no control has types nothing into the field with the keyboard: the plain
+    // key typed after it is the field's only new character.
+    if (start && start->isVisible() && !progress.freeLetterChecked) {
+        progress.freeLetterChecked = true;
+        QString free;
+        for (const QChar candidate : QStringLiteral("qjzxkvy")) {
+            if (!letters.count(candidate)) {
+                free = candidate;
+                break;
+            }
+        }
+        // A digit: a field of numbers takes it too.
+        const QString plain = QStringLiteral("7");
+        if (pages)
+            pages->setCurrentIndex(page);
+        start->setFocus(Qt::OtherFocusReason);
+        start->deselect();
+        QString expected = start->text();
+        expected.insert(start->cursorPosition(), plain);
+        QSignalSpy typed(start, &QLineEdit::textEdited);
+        if (!press(QStringLiteral("alt+%1").arg(free)) || !press(plain))
+            progress.faults << QStringLiteral("xdotool failed");
+        else if (!QTest::qWaitFor([&] { return !typed.isEmpty(); }, kWaitMs))
+            progress.faults << QStringLiteral("the field's key never came");
+        else if (start->text() != expected)
+            progress.faults << QStringLiteral("Alt+%1 typed into the field: \"%2\", not \"%3\"").arg(free, start->text(), expected);
+    }
+    // Nor does it choose an entry of a drop-down list that has the keyboard by that letter: the
+    // key after it (End, or Home when the last entry is chosen) makes the only change.
+    if (QComboBox* list = firstDropDown(window); list && !progress.dropDownChecked) {
+        progress.dropDownChecked = true;
+        const int current = list->currentIndex();
+        const bool toEnd = current != list->count() - 1;
+        const int last = toEnd ? list->count() - 1 : 0;
+        QString letter;
+        for (int i = 0; i < list->count() && letter.isEmpty(); ++i) {
+            const QString text = list->itemText(i);
+            const QChar initial = text.isEmpty() ? QChar() : text.at(0).toLower();
+            if (i != current && i != last && initial >= u'a' && initial <= u'z' && !letters.count(initial))
+                letter = initial;
+        }
+        if (!letter.isEmpty()) {
+            if (pages)
+                pages->setCurrentIndex(page);
+            list->setFocus(Qt::OtherFocusReason);
+            QSignalSpy chosen(list, &QComboBox::currentIndexChanged);
+            if (!press(QStringLiteral("alt+%1").arg(letter)) || !press(toEnd ? QStringLiteral("End") : QStringLiteral("Home")))
+                progress.faults << QStringLiteral("xdotool failed");
+            else if (!QTest::qWaitFor([&] { return list->currentIndex() == last; }, kWaitMs))
+                progress.faults << QStringLiteral("the drop-down list's key never came");
+            else if (chosen.size() != 1)
+                progress.faults << QStringLiteral("Alt+%1 chose \"%2\" in a drop-down list")
+                                       .arg(letter, chosen.isEmpty() ? QString() : list->itemText(chosen.first().first().toInt()));
+        }
+    }
+    // What those keys typed was the plain key's.
+    for (auto& [field, spy] : edits)
+        spy->clear();
     for (auto& [letter, reaches] : letters) {
         const auto key = [letter = letter](const Reach& reach) { return QString(letter) + reach.name(); };
         if (std::all_of(reaches.begin(), reaches.end(), [&](auto& reach) { return progress.checked.count(key(*reach)); }))
             continue;
+        if (!std::all_of(reaches.begin(), reaches.end(), [](auto& reach) { return usable(*reach); })) {
+            for (auto& reach : reaches)
+                progress.deferred << QStringLiteral("Alt+%1 for %2").arg(letter).arg(reach->name());
+            continue;
+        }
         // From where a person starts: the dialog as it was, the keyboard in its first field.
         if (pages && pages->currentIndex() != page)
             pages->setCurrentIndex(page);
         if (first && first->isVisible())
             first->setFocus(Qt::OtherFocusReason);
         for (auto& reach : reaches)
-            reach->watch();
+            reach->watch(reaches.size() > 1);
         std::set<const Reach*> reached;
         bool ended = false;
         for (size_t n = 0; n < reaches.size() && !ended; ++n) {
@@ -347,61 +428,7 @@ bool checkLetters(QWidget* window, Progress& progress)
             return true;
         }
     }
-    // Alt with a letter no control has types nothing into the field with the keyboard: the plain
-    // letter typed after it is the field's only new letter.
-    if (start && start->isVisible() && !progress.freeLetterChecked) {
-        progress.freeLetterChecked = true;
-        QString free;
-        for (const QChar candidate : QStringLiteral("qjzxkvy")) {
-            if (!letters.count(candidate)) {
-                free = candidate;
-                break;
-            }
-        }
-        const QString plain = free == QStringLiteral("z") ? QStringLiteral("x") : QStringLiteral("z");
-        if (pages)
-            pages->setCurrentIndex(page);
-        start->setFocus(Qt::OtherFocusReason);
-        start->deselect();
-        QString expected = start->text();
-        expected.insert(start->cursorPosition(), plain);
-        QSignalSpy typed(start, &QLineEdit::textEdited);
-        if (!press(QStringLiteral("alt+%1").arg(free)) || !press(plain))
-            progress.faults << QStringLiteral("xdotool failed");
-        else if (!QTest::qWaitFor([&] { return !typed.isEmpty(); }, kWaitMs))
-            progress.faults << QStringLiteral("the field's letter never came");
-        else if (start->text() != expected)
-            progress.faults << QStringLiteral("Alt+%1 typed into the field: \"%2\", not \"%3\"").arg(free, start->text(), expected);
-    }
-    // Nor does it choose an entry of a drop-down list that has the keyboard by that letter: the
-    // key after it (End, or Home when the last entry is chosen) makes the only change.
-    if (QComboBox* list = firstDropDown(window); list && !progress.dropDownChecked) {
-        progress.dropDownChecked = true;
-        const int current = list->currentIndex();
-        const bool toEnd = current != list->count() - 1;
-        const int last = toEnd ? list->count() - 1 : 0;
-        QString letter;
-        for (int i = 0; i < list->count() && letter.isEmpty(); ++i) {
-            const QString text = list->itemText(i);
-            const QChar first = text.isEmpty() ? QChar() : text.at(0).toLower();
-            if (i != current && i != last && first >= u'a' && first <= u'z' && !letters.count(first))
-                letter = first;
-        }
-        if (!letter.isEmpty()) {
-            if (pages)
-                pages->setCurrentIndex(page);
-            list->setFocus(Qt::OtherFocusReason);
-            QSignalSpy chosen(list, &QComboBox::currentIndexChanged);
-            if (!press(QStringLiteral("alt+%1").arg(letter)) || !press(toEnd ? QStringLiteral("End") : QStringLiteral("Home")))
-                progress.faults << QStringLiteral("xdotool failed");
-            else if (!QTest::qWaitFor([&] { return list->currentIndex() == last; }, kWaitMs))
-                progress.faults << QStringLiteral("the drop-down list's key never came");
-            else if (chosen.size() != 1)
-                progress.faults << QStringLiteral("Alt+%1 chose \"%2\" in a drop-down list")
-                                       .arg(letter, chosen.isEmpty() ? QString() : list->itemText(chosen.first().first().toInt()));
-        }
-    }
-    return true;
+    return progress.deferred.isEmpty();
 }
 
 // Every state of the window's tabs checked in turn (a letter on a hidden tab shows only on its
@@ -428,6 +455,8 @@ QStringList checkWhileShown(const std::function<void()>& open)
 {
     Progress progress;
     for (int round = 0; round < 20; ++round) {
+        const size_t before = progress.checked.size();
+        progress.deferred.clear();
         bool checked = false;
         bool whole = false;
         QTimer watch;
@@ -453,6 +482,12 @@ QStringList checkWhileShown(const std::function<void()>& open)
             return progress.faults << QStringLiteral("the window never showed");
         if (whole)
             break;
+        // Opened again and nothing more could be checked: what is left cannot be reached.
+        if (progress.checked.size() == before) {
+            for (const QString& left : std::as_const(progress.deferred))
+                progress.faults << left + QStringLiteral(": its control cannot take the keyboard");
+            break;
+        }
     }
     return progress.faults;
 }
@@ -512,6 +547,9 @@ private slots:
                                             "Updates"};
         for (int i = 0; i < 11; ++i)
             QTest::addRow("Options, %s", pages[i]) << QStringLiteral("Options %1").arg(i);
+        // The pages whose controls show only with their switch on.
+        QTest::newRow("Options, Cloaking Device, enabled") << QStringLiteral("Options 7 on");
+        QTest::newRow("Options, Download Manager, in use") << QStringLiteral("Options 8 on");
     }
     void everyBuiltDialogsLettersReachTheirControls()
     {
@@ -537,9 +575,24 @@ private slots:
              [] { AfxMessageBox(QStringLiteral("The transfer failed."), MB_CANCELTRYCONTINUE); }},
         };
         std::function<void()> open;
-        if (dialog.startsWith(QLatin1String("Options ")))
-            open = [owner, page = dialog.mid(8).toInt()] { owner->ShowOptionsDialog(page); };
-        else
+        const FrameSettings kept = g_Settings;
+        const auto restore = qScopeGuard([&] { g_Settings = kept; });
+        if (dialog.startsWith(QLatin1String("Options "))) {
+            const int page = dialog.mid(8, 2).trimmed().toInt();
+            const bool on = dialog.endsWith(QLatin1String(" on"));
+            open = [owner, page, on] {
+                // As the user left them the last time, each time the dialog opens.
+                if (on && page == 7)
+                    g_Settings.CloakingDeviceEnable = 1;
+                if (on && page == 8) {
+                    g_Settings.DownloadsUseDM = 1;
+                    g_Settings.DownloadsStart = 1;
+                    g_Settings.DownloadsAskForFolder = 0;
+                    g_Settings.UseSpeedLimit = 1;
+                }
+                owner->ShowOptionsDialog(page);
+            };
+        } else
             open = openers.at(dialog);
         const QStringList faults = checkWhileShown(open);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
