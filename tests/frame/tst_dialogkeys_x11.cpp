@@ -17,6 +17,7 @@
 #include "frame/OptionsCopy.h"
 #include "frame/OptionsDialogRun.h"
 #include "frame/Themes.h"
+#include "navigation/ComboBoxURL.h"
 #include "navigation/FavoriteDialogs.h"
 #include "navigation/FileTreeProperties.h"
 #include "options/OptionsDialog.h"
@@ -30,6 +31,7 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/KeyCaptureEdit.h"
 #include "platform/toolkit/ShortcutManager.h"
+#include "tabs/TabOpening.h"
 #include "view/InternetOptionsDlg.h"
 
 #include <QAbstractButton>
@@ -596,6 +598,26 @@ private slots:
             open = openers.at(dialog);
         const QStringList faults = checkWhileShown(open);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
+    }
+
+    // The main window's fields follow the same rule: in the address box Alt+D, its own key,
+    // still selects the address, and Alt with a letter nothing has types nothing.
+    void addressBoxTakesNoAltLetter()
+    {
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QLineEdit* edit = box->lineEdit();
+        QVERIFY(orvtest::clickOnScreen(edit));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(frame()) && edit->hasFocus(), kWaitMs);
+        QVERIFY(questionkeys::typeWhileRunning(questionkeys::typing(QStringLiteral("example"), 20)));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("example"), kWaitMs);
+        QVERIFY(press(QStringLiteral("End")));
+        QTRY_VERIFY_WITH_TIMEOUT(!edit->hasSelectedText(), kWaitMs);
+        QVERIFY(press(QStringLiteral("alt+d")));
+        QTRY_COMPARE_WITH_TIMEOUT(edit->selectedText(), QStringLiteral("example"), kWaitMs);
+        QVERIFY(press(QStringLiteral("End")) && press(QStringLiteral("alt+q")) && press(QStringLiteral("7")));
+        QTRY_VERIFY_WITH_TIMEOUT(edit->text() != QLatin1String("example"), kWaitMs);
+        QCOMPARE(edit->text(), QStringLiteral("example7"));
     }
 
     // In Options, a key field reached by its letter takes Ctrl+Tab as its key and the page stays;

@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,13 +33,22 @@ bool takesCharacters(QObject* target)
 }
 } // namespace
 
-bool TakesAltCharacter(QObject* target, const QKeyEvent* key)
+bool SendAltKeyWithoutText(QObject* target, QKeyEvent* key)
 {
     const Qt::KeyboardModifiers held = key->modifiers();
-    if (!held.testFlag(Qt::AltModifier) || held.testFlag(Qt::ControlModifier) || held.testFlag(Qt::MetaModifier))
+    if (key->type() != QEvent::KeyPress || !held.testFlag(Qt::AltModifier) || held.testFlag(Qt::ControlModifier)
+        || held.testFlag(Qt::MetaModifier))
         return false;
     const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint() && takesCharacters(target);
+    if (text.isEmpty() || !text.at(0).isPrint() || !takesCharacters(target))
+        return false;
+    QKeyEvent bare(QEvent::KeyPress, key->key(), held, key->nativeScanCode(), key->nativeVirtualKey(),
+                   key->nativeModifiers(), QString(), key->isAutoRepeat(), key->count(), key->device());
+    bare.setTimestamp(key->timestamp());
+    QCoreApplication::sendEvent(target, &bare);
+    // Handed on whole (to the parents too, when the control left it): the original stops here.
+    key->accept();
+    return true;
 }
 
 } // namespace orv::framework

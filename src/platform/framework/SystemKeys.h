@@ -8,9 +8,11 @@ class QKeyEvent;
 
 namespace orv::framework {
 
-// The key is a character typed with Alt (not with Ctrl, where Ctrl+Alt may stand for AltGr) that
-// the object would take as typed: a text field taking input types it, a drop-down list chooses
-// an entry by it.
-bool TakesAltCharacter(QObject* target, const QKeyEvent* key);
+// A character typed with Alt (not with Ctrl, where Ctrl+Alt may stand for AltGr) that no
+// shortcut took, on its way to a control that would take it as typed (a text field types it, a
+// drop-down list chooses an entry by it): the control gets the key without its text, so its own
+// Alt keys (Alt+D of the address box) still work and nothing is typed or chosen. True when the
+// key went so; the original is then done with.
+bool SendAltKeyWithoutText(QObject* target, QKeyEvent* key);
 
 } // namespace orv::framework

@@ -172,7 +172,7 @@ private:
             auto* key = static_cast<QKeyEvent*>(e);
             // Alt with a letter no control of the window is underlined with reaches the control
             // that has the keyboard: as a system key it types nothing there and chooses nothing.
-            if (e->type() == QEvent::KeyPress && TakesAltCharacter(watched, key))
+            if (SendAltKeyWithoutText(watched, key))
                 return true;
             if (!isWindow(watched))
                 return false;
