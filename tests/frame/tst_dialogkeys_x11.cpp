@@ -105,7 +105,7 @@ public:
 
     QWidget* control() const
     {
-        if (m_kind == Kind::Label)
+        if (m_kind == Kind::Label && m_owner)
             return static_cast<QLabel*>(m_owner.data())->buddy();
         return m_owner;
     }
@@ -138,7 +138,7 @@ public:
             return false;
         switch (m_kind) {
         case Kind::Label:
-            return holdsFocus(control());
+            return !m_hadFocus && holdsFocus(control());
         case Kind::Button:
             // Pressed once the click is through (a check box has the keyboard before that).
             return m_shared ? !m_hadFocus && holdsFocus(m_owner) : m_clicked && !m_clicked->isEmpty();
@@ -160,7 +160,36 @@ private:
     bool m_shared = false;
 };
 
-using Letters = std::map<QChar, std::vector<std::unique_ptr<Reach>>>;
+using Reaches = std::vector<std::unique_ptr<Reach>>;
+using Letters = std::map<QChar, Reaches>;
+
+// Where a person starts from for a letter: a control of the window outside the letter's own, a
+// text field when there is one (it could take the letter as typed). Not a key field: it takes the
+// Alt keys as its own.
+QWidget* startOutside(QWidget* window, const Reaches& reaches)
+{
+    QWidget* any = nullptr;
+    QWidget* widget = window;
+    for (int guard = 0; guard < 2000; ++guard) {
+        widget = widget->nextInFocusChain();
+        if (!widget || widget == window)
+            break;
+        if (widget->window() != window || !widget->isVisible() || !widget->isEnabled()
+            || !(widget->focusPolicy() & Qt::TabFocus) || qobject_cast<orv::toolkit::KeyCaptureEdit*>(widget))
+            continue;
+        const bool theirs = std::any_of(reaches.begin(), reaches.end(), [widget](const std::unique_ptr<Reach>& reach) {
+            const QWidget* control = reach->control();
+            return control && (control == widget || control->isAncestorOf(widget) || widget->isAncestorOf(control));
+        });
+        if (theirs)
+            continue;
+        if (auto* field = qobject_cast<QLineEdit*>(widget); field && !field->isReadOnly())
+            return widget;
+        if (!any)
+            any = widget;
+    }
+    return any;
+}
 
 // The underlined letters of the window that a person sees and can use now. A label whose letter
 // leads nowhere is a fault of its own.
@@ -291,8 +320,9 @@ bool stillUp(QWidget* window)
 }
 
 // Alt with each underlined letter of the window, as it shows now, typed through the X server
-// with the keyboard in the window's first text field. A button that ends the window ends the
-// round: false is returned, and what is left is checked when it opens again.
+// with the keyboard in a text field outside the letter's controls. A button that ends the window
+// ends the round, and a letter whose control an earlier key greyed waits: false is returned, and
+// what is left is checked when the window opens again.
 bool checkLetters(QWidget* window, Progress& progress)
 {
     if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == window && orvtest::hasKeyboard(window); }, kWaitMs)) {
@@ -302,7 +332,6 @@ bool checkLetters(QWidget* window, Progress& progress)
     const OtherWindowsClosed others(window);
     Letters letters = shownLetters(window, progress.faults);
     QLineEdit* start = firstTextField(window);
-    QPointer<QWidget> first = start ? static_cast<QWidget*>(start) : QApplication::focusWidget();
     // A field edited by the user's keys, not by a button that sets its text.
     std::vector<std::pair<QPointer<QLineEdit>, std::unique_ptr<QSignalSpy>>> edits;
     for (QLineEdit* field : window->findChildren<QLineEdit*>())
@@ -383,11 +412,21 @@ bool checkLetters(QWidget* window, Progress& progress)
                 progress.deferred << QStringLiteral("Alt+%1 for %2").arg(letter).arg(reach->name());
             continue;
         }
-        // From where a person starts: the dialog as it was, the keyboard in its first field.
+        // From where a person starts: the dialog as it was, another tab showing than the one
+        // the letter turns to (when the letter's other controls still show then), the keyboard
+        // outside the letter's controls.
         if (pages && pages->currentIndex() != page)
             pages->setCurrentIndex(page);
-        if (first && first->isVisible())
-            first->setFocus(Qt::OtherFocusReason);
+        for (auto& reach : reaches) {
+            auto* bar = reach->kind() == Reach::Kind::Tab ? static_cast<QTabBar*>(reach->owner()) : nullptr;
+            if (!bar || bar->currentIndex() != reach->tab() || bar->count() < 2)
+                continue;
+            bar->setCurrentIndex(reach->tab() == 0 ? 1 : 0);
+            if (!std::all_of(reaches.begin(), reaches.end(), [](auto& other) { return usable(*other); }))
+                bar->setCurrentIndex(reach->tab());
+        }
+        if (QWidget* from = startOutside(window, reaches))
+            from->setFocus(Qt::OtherFocusReason);
         for (auto& reach : reaches)
             reach->watch(reaches.size() > 1);
         std::set<const Reach*> reached;
