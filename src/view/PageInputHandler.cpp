@@ -115,6 +115,10 @@ bool PageInputHandler::PreTranslateInput(QEvent* event)
 
 void PageInputHandler::TypeToFind(const QString& text)
 {
+    // A blank begins no word: Space is the page's own key, it scrolls. Once a word has begun,
+    // a blank typed before the page answers belongs to the phrase.
+    if (m_strFindTyped.isEmpty() && (text.isEmpty() || text.at(0).isSpace()))
+        return;
     // The page is asked once; the keys typed until it answers go with the first one, so the
     // find box gets every letter in order, not the last one alone.
     m_strFindTyped += text;

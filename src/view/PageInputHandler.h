@@ -35,6 +35,7 @@ public:
     bool PreTranslateInput(QEvent* event);
     // Find-as-you-type: a character typed in the page opens the find bar with it, unless the
     // page's focused element takes text. Characters typed before the page answered follow it.
+    // A blank (Space scrolls the page) begins nothing.
     void TypeToFind(const QString& text);
 
     // The tick clock of the click-timing rule (milliseconds, 32 bits, wrapping); tests replace it.

@@ -5,6 +5,7 @@
 #include "FrameWnd.h"
 #include "MessageBox.h"
 #include "RecentFileList.h"
+#include "SystemKeys.h"
 #include "View.h"
 #include "VirtualKeys.h"
 #include "CommandIds.h"
@@ -168,9 +169,13 @@ private:
         }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(e);
+            // Alt with a letter no control of the window is underlined with reaches the control
+            // that has the keyboard: as a system key it types nothing there and chooses nothing.
+            if (SendAltKeyWithoutText(watched, key))
+                return true;
             if (!isWindow(watched))
                 return false;
-            auto* key = static_cast<QKeyEvent*>(e);
             if (e->type() == QEvent::KeyPress && m_lastKey.valid && m_lastKey.timestamp == key->timestamp()
                 && m_lastKey.key == key->key()) {
                 m_lastKey.valid = false;
