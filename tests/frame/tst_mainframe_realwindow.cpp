@@ -217,7 +217,8 @@ private slots:
         // What the restarted copy's timer does a second after its start.
         frame->LoadWindowPlacement(SW_SHOWNORMAL, TRUE);
         frame->repaint();
-        QTest::qWait(1500);
+        // Whatever that asked of the window manager is answered.
+        QVERIFY(orvtest::windowManagerCaughtUp());
         QVERIFY2(frame->isMaximized() && frame->frameGeometry() == screen, qPrintable(describe(frame)));
         // The status bar runs along the window's bottom edge, the width of the window.
         const QStatusBar* status = frame->statusBar();
