@@ -11,6 +11,7 @@
 #include "CommandIds.h"
 #include "CmdUI.h"
 
+#include "platform/os/ScreenArea.h"
 #include "platform/os/UnaskedWindows.h"
 #include "platform/os/WatchedObjects.h"
 #include "platform/registry/Registry.h"
@@ -316,6 +317,8 @@ CWinApp::CWinApp(const QString& appName)
     m_profile.SetProfileName(m_pszAppName);
     // Windows that show while the user types must see the typing from the start.
     orv::os::watchWindowKeys();
+    // A maximised window stays so while it is laid out, however late the window manager answers.
+    orv::os::keepWindowStatesThroughResizes();
     MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); });
     MapUpdateCommandUIRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CCmdUI* ui) { OnUpdateRecentFileMenu(ui); });
 }
