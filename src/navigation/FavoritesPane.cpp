@@ -13,9 +13,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 using orv::toolkit::BarKind;
@@ -322,10 +324,39 @@ void CFavoritesView::OnOrganize()
 
 // ---- Favorites bar -----------------------------------------------------------------------------
 
-CFavoritesToolBar::CFavoritesToolBar(QObject* parent) : CommandBar(BarKind::ToolBar, QStringLiteral("Favorites"), IDR_FAVORITES_BAR, parent)
+CFavoritesToolBar::CFavoritesToolBar(QObject* parent)
+    : CommandBar(BarKind::ToolBar, QStringLiteral("Favorites"), IDR_FAVORITES_BAR, parent)
+    , m_pWatch(new QFileSystemWatcher(this))
 {
     if (QToolBar* bar = toolBar())
         bar->installEventFilter(this);
+    connect(m_pWatch, &QFileSystemWatcher::directoryChanged, this, [this] { FolderChanged(); });
+    WatchFolder();
+}
+
+void CFavoritesToolBar::WatchFolder()
+{
+    const QString folder = favoritesFolder();
+    if (folder.isEmpty() || m_pWatch->directories().contains(folder))
+        return;
+    if (!m_pWatch->directories().isEmpty())
+        m_pWatch->removePaths(m_pWatch->directories());
+    if (QFileInfo(folder).isDir())
+        m_pWatch->addPath(folder);
+}
+
+void CFavoritesToolBar::FolderChanged()
+{
+    // One refill for a burst of changes (a move is a removal and an addition).
+    if (m_bRefillPosted)
+        return;
+    m_bRefillPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bRefillPosted = false;
+        const QToolBar* bar = toolBar();
+        if (bar && bar->isVisible() && !m_bFilling && FolderState() != m_filledState)
+            FillFavorites();
+    });
 }
 
 void CFavoritesToolBar::FillFavorites()
@@ -333,6 +364,7 @@ void CFavoritesToolBar::FillFavorites()
     if (m_bFilling)
         return;
     m_bFilling = true;
+    WatchFolder();
     m_filledState = FolderState();
     m_bFilled = true;
     // One layout for the whole bar instead of one per button.

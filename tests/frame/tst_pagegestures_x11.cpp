@@ -1,0 +1,168 @@
+// A left-button gesture set for the page ("Left Button Right" closes the tab) acts only in the
+// page and only for a drag that moved nothing: on a real X display, with the mouse pressed,
+// moved and released by xdotool, a drag that selects text in the page, a tab dragged along the
+// bar and the address selected by dragging in the box leave every tab open; a drag over the
+// page's empty space closes the tab, once.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+#include "XdoInput.h"
+
+#include "commands/CommandIds.h"
+#include "frame/MainFrame.h"
+#include "navigation/ComboBoxURL.h"
+#include "options/MouseClicks.h"
+#include "settings/FrameSettings.h"
+#include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
+#include "view/OrvView.h"
+
+#include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QtTest>
+
+namespace {
+
+constexpr UINT kLeftButtonRight = 521;
+
+// The tabs of the window, in the bar's order.
+QList<QWidget*> tabsOf(CMainFrame* frame)
+{
+    return frame->GetTabClient()->GetWorkspace()->childFrames();
+}
+
+// What the page shows selected.
+QString selectionOf(COrvView* view)
+{
+    return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return String(window.getSelection());")).toString();
+}
+
+} // namespace
+
+class TestPageGestures : public QObject
+{
+    Q_OBJECT
+
+private:
+    orvtest::HttpServer m_server;
+
+    // The drag's release has been handled by the program (its gesture message posted, if any),
+    // and that message too.
+    static void waitForRelease()
+    {
+        QTRY_VERIFY(QGuiApplication::mouseButtons() == Qt::NoButton);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // The page's answer about the drag, asked after the window asked it: once it is in, the
+    // window has had its own answer and run what it runs.
+    static void waitForPageAnswer(COrvView* view)
+    {
+        bool answered = false;
+        view->AskPageDragEnd([&answered](bool) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ORV_REQUIRE_XDOTOOL();
+        m_server.addPage(QStringLiteral("/words.html"),
+                         "<html><head><link rel=\"icon\" href=\"data:,\"><title>Words</title></head>"
+                         "<body style=\"margin:0;height:2000px\"><p id=\"words\" style=\"margin:0;font-size:40px;"
+                         "white-space:nowrap\">Python policy and more words to select</p></body></html>");
+        mainframe_test::appWithTabs();
+        g_MouseClicks.clear();
+        MOUSECLICKS gesture;
+        gesture.nEvent = kLeftButtonRight;
+        gesture.nArea = kMouseAreaWebBrowser;
+        gesture.accel.cmd = WORD(ID_CLOSE_TAB);
+        g_MouseClicks.append(gesture);
+        g_Settings.MouseGestures = 1;
+    }
+
+    // Drags that select or move something: no tab closes.
+    void dragThatMovesSomething_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("text selected in the page") << "text";
+        QTest::newRow("tab dragged along the bar") << "tab";
+        QTest::newRow("address selected in the box") << "address";
+    }
+    void dragThatMovesSomething()
+    {
+        QFETCH(QString, where);
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        BuildMouseGestures(run.frame, run.frame->m_MouseGesture);
+        const QUrl address = m_server.url(QStringLiteral("/words.html"));
+        QVERIFY(mainframe_test::openTab(address));
+        COrvView* view = mainframe_test::openTab(address);
+        QVERIFY(view);
+        const QList<QWidget*> before = tabsOf(run.frame);
+        QCOMPARE(before.size(), 2);
+        QWidget* page = view->GetBrowserApp()->widget();
+        QTabBar* bar = run.frame->GetTabClient()->GetWorkspace()->tabBar();
+        QLineEdit* box = GetAddressCombo()->lineEdit();
+        QVERIFY(page && bar && box);
+        QTRY_VERIFY(bar->isVisible() && box->isVisible());
+
+        if (where == QLatin1String("text")) {
+            const QPoint words = page->mapToGlobal(browsertest::centreOf(*view->GetBrowserApp(), QStringLiteral("words")));
+            const QPoint from(page->mapToGlobal(QPoint(4, 0)).x(), words.y());
+            QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, from + QPoint(300, 0))));
+            QTRY_VERIFY(!selectionOf(view).isEmpty());
+            waitForRelease();
+            waitForPageAnswer(view);
+        } else if (where == QLatin1String("tab")) {
+            const QPoint from = bar->mapToGlobal(bar->tabRect(0).center());
+            const QPoint to = bar->mapToGlobal(bar->tabRect(1).center() + QPoint(bar->tabRect(1).width() / 3, 0));
+            QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, to)));
+            waitForRelease();
+            QCOMPARE(tabsOf(run.frame), (QList<QWidget*>{before[1], before[0]}));
+        } else {
+            const QPoint from = box->mapToGlobal(QPoint(6, box->height() / 2));
+            QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, from + QPoint(qMin(200, box->width() - 12), 0))));
+            waitForRelease();
+            QTRY_VERIFY(box->hasSelectedText());
+        }
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(tabsOf(run.frame).size(), 2);
+    }
+
+    // The gesture made where it is set, over the page's empty space: the tab closes, once.
+    void gestureInThePage()
+    {
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        BuildMouseGestures(run.frame, run.frame->m_MouseGesture);
+        const QUrl address = m_server.url(QStringLiteral("/words.html"));
+        QVERIFY(mainframe_test::openTab(address));
+        COrvView* view = mainframe_test::openTab(address);
+        QVERIFY(view);
+        QWidget* closing = view->GetParentFrame();
+        QCOMPARE(tabsOf(run.frame).size(), 2);
+        QWidget* page = view->GetBrowserApp()->widget();
+        QTRY_VERIFY(page->isVisible() && page->height() > 300);
+        const QPoint from = page->mapToGlobal(QPoint(40, page->height() - 100));
+        QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, from + QPoint(200, 0))));
+        QTRY_COMPARE(tabsOf(run.frame).size(), 1);
+        QVERIFY(!tabsOf(run.frame).contains(closing));
+        waitForRelease();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(tabsOf(run.frame).size(), 1);
+    }
+};
+
+ORV_TEST_MAIN_X11(TestPageGestures)
+#include "tst_pagegestures_x11.moc"
