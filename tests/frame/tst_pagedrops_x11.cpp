@@ -25,9 +25,18 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
+
+// The whole window on the virtual display's screen, where the mouse reaches it.
+void fitOnScreen(QWidget* frame)
+{
+    frame->move(frame->screen()->availableGeometry().topLeft());
+    frame->resize(frame->screen()->availableGeometry().size() - QSize(40, 60));
+    QTRY_VERIFY(frame->frameGeometry().right() < frame->screen()->geometry().right());
+}
 
 // The page's address as the tab shows it, once it loaded.
 QString pageOf(COrvView* view)
@@ -93,6 +102,7 @@ private slots:
         QFETCH(QString, boxText);
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
+        fitOnScreen(run.frame);
         COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/page.html")));
         QVERIFY(view);
         CComboBoxURL* box = GetAddressCombo();
@@ -129,6 +139,7 @@ private slots:
         QFETCH(QString, boxText);
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
+        fitOnScreen(run.frame);
         COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/page.html")));
         QVERIFY(view);
         QLineEdit* edit = nullptr;
@@ -166,6 +177,7 @@ private slots:
         QFETCH(QString, page);
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
+        fitOnScreen(run.frame);
         // As the program's start makes it.
         run.frame->DragAcceptFiles();
         COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/page.html")));

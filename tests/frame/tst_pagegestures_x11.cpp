@@ -25,6 +25,7 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QtTest>
@@ -37,6 +38,14 @@ constexpr UINT kLeftButtonRight = 521;
 QList<QWidget*> tabsOf(CMainFrame* frame)
 {
     return frame->GetTabClient()->GetWorkspace()->childFrames();
+}
+
+// The whole window on the virtual display's screen, where the mouse reaches it.
+void fitOnScreen(QWidget* frame)
+{
+    frame->move(frame->screen()->availableGeometry().topLeft());
+    frame->resize(frame->screen()->availableGeometry().size() - QSize(40, 60));
+    QTRY_VERIFY(frame->frameGeometry().right() < frame->screen()->geometry().right());
 }
 
 // What the page shows selected.
@@ -104,6 +113,7 @@ private slots:
         QFETCH(QString, where);
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
+        fitOnScreen(run.frame);
         BuildMouseGestures(run.frame, run.frame->m_MouseGesture);
         const QUrl address = m_server.url(QStringLiteral("/words.html"));
         QVERIFY(mainframe_test::openTab(address));
@@ -131,8 +141,12 @@ private slots:
             waitForRelease();
             QCOMPARE(tabsOf(run.frame), (QList<QWidget*>{before[1], before[0]}));
         } else {
-            const QPoint from = box->mapToGlobal(QPoint(6, box->height() / 2));
-            QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, from + QPoint(qMin(200, box->width() - 12), 0))));
+            // From the middle of the address's text to the right, past its end.
+            box->end(false);
+            const int textEnd = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            const int textWidth = box->fontMetrics().horizontalAdvance(box->text());
+            const QPoint from = box->mapToGlobal(QPoint(textEnd - textWidth / 2, box->height() / 2));
+            QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, from + QPoint(textWidth, 0))));
             waitForRelease();
             QTRY_VERIFY(box->hasSelectedText());
         }
@@ -145,12 +159,14 @@ private slots:
     {
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
+        fitOnScreen(run.frame);
         BuildMouseGestures(run.frame, run.frame->m_MouseGesture);
         const QUrl address = m_server.url(QStringLiteral("/words.html"));
         QVERIFY(mainframe_test::openTab(address));
         COrvView* view = mainframe_test::openTab(address);
         QVERIFY(view);
-        QWidget* closing = view->GetParentFrame();
+        // The tab just opened is the last and the active one.
+        QWidget* closing = tabsOf(run.frame).last();
         QCOMPARE(tabsOf(run.frame).size(), 2);
         QWidget* page = view->GetBrowserApp()->widget();
         QTRY_VERIFY(page->isVisible() && page->height() > 300);

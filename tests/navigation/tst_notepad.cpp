@@ -336,6 +336,13 @@ private slots:
             << QStringLiteral("http://127.0.0.1/page") << QStringLiteral("http://127.0.0.1/page")
             << QStringLiteral("<a href=\"http://127.0.0.1/page\">The Page</a>")
             << QStringLiteral("http://127.0.0.1/page\r\nThe Page\r\n\r\n");
+        // The engine's picture drag: its copy in a folder of the temporary folder as the dragged
+        // file, its markup with its web address, its text as text. The copy is never noted.
+        QTest::newRow("picture as the engine drags it")
+            << QStringLiteral("Red box")
+            << QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Orvella-Ab12Cd/picture.png")).toString()
+            << QStringLiteral("<img id=\"picture\" src=\"http://127.0.0.1/picture.png?a=1&amp;b=2\" alt=\"Red box\">")
+            << QStringLiteral("http://127.0.0.1/picture.png?a=1&b=2\r\nRed box\r\n\r\n");
         QTest::newRow("no text") << QString() << QString() << QStringLiteral("<b>bold</b>") << QString();
     }
 
