@@ -372,11 +372,16 @@ private slots:
         box.setTextCursor(middle);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // The cursor shows a copy for what is appended, and says no to what would append nothing.
+        const bool appends = !appended.isEmpty();
         box.dragMoveEvent(&move);
-        QVERIFY(move.isAccepted());
-        QCOMPARE(move.dropAction(), Qt::CopyAction);
+        QCOMPARE(move.isAccepted(), appends);
+        if (appends)
+            QCOMPARE(move.dropAction(), Qt::CopyAction);
         box.dropEvent(&drop);
-        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QCOMPARE(drop.isAccepted(), appends);
+        if (appends)
+            QCOMPARE(drop.dropAction(), Qt::CopyAction);
         QString expected = QStringLiteral("first\nsecond") + appended;
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QCOMPARE(box.toPlainText(), expected);
