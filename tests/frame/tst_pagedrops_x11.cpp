@@ -25,8 +25,11 @@
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -35,7 +38,7 @@ void fitOnScreen(QWidget* frame)
 {
     frame->move(frame->screen()->availableGeometry().topLeft());
     frame->resize(frame->screen()->availableGeometry().size() - QSize(40, 60));
-    QTRY_VERIFY(frame->frameGeometry().right() < frame->screen()->geometry().right());
+    QTRY_VERIFY_WITH_TIMEOUT(frame->frameGeometry().right() < frame->screen()->geometry().right(), orvtest::kSlowWorkMs);
 }
 
 // The page's address as the tab shows it, once it loaded.
@@ -52,6 +55,10 @@ class TestPageDrops : public QObject
 
 private:
     orvtest::HttpServer m_server;
+    // One window and one tab of the page for every row: a window and a page process of their own
+    // for each would cost many times the drag itself on two busy cores.
+    std::unique_ptr<mainframe_test::ShownFrame> m_run;
+    QPointer<COrvView> m_view;
 
     QString address(const char* path) const { return m_server.url(QString::fromLatin1(path)).toString(); }
 
@@ -82,6 +89,34 @@ private slots:
         m_server.addPage(QStringLiteral("/target.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"></head><body>target</body></html>");
         mainframe_test::appWithTabs();
+        m_run = std::make_unique<mainframe_test::ShownFrame>();
+        QVERIFY(m_run->created && m_run->exposed);
+        fitOnScreen(m_run->frame);
+        // As the program's start makes it.
+        m_run->frame->DragAcceptFiles();
+        m_view = mainframe_test::openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(m_view);
+    }
+
+    void cleanupTestCase() { m_run.reset(); }
+
+    // Each row starts from the page just loaded in the window's only tab.
+    void init()
+    {
+        QVERIFY(m_run && m_run->frame && m_view);
+        auto* pageTab = dynamic_cast<CMDIChildWnd*>(m_view->GetParentFrame());
+        QVERIFY(pageTab);
+        for (CMDIChildWnd* child : m_run->frame->MDIGetChildren()) {
+            if (child != pageTab)
+                child->DestroyWindow();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_run->frame->MDIGetChildren().size(), 1);
+        m_run->frame->MDIActivate(pageTab);
+        QSignalSpy loads(m_view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        m_view->Navigate2(address("/page.html"));
+        QVERIFY(browsertest::waitForTopLevel(loads, m_server.url(QStringLiteral("/page.html"))));
+        QCOMPARE(m_run->frame->GetActiveTabView(), m_view.data());
     }
 
     // Dropped on the address box: a link or a picture opens its web address in the tab; text
@@ -100,11 +135,8 @@ private slots:
         QFETCH(QString, element);
         QFETCH(QString, page);
         QFETCH(QString, boxText);
-        mainframe_test::ShownFrame run;
-        QVERIFY(run.created && run.exposed);
-        fitOnScreen(run.frame);
-        COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/page.html")));
-        QVERIFY(view);
+        CMainFrame* frame = m_run->frame;
+        COrvView* view = m_view;
         CComboBoxURL* box = GetAddressCombo();
         QVERIFY(box);
         QTRY_VERIFY(box->lineEdit()->isVisible());
@@ -112,11 +144,11 @@ private slots:
         const QPoint from = dragStart(view, element);
         const QPoint to = box->lineEdit()->mapToGlobal(box->lineEdit()->rect().center());
         QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, to)));
-        QTRY_COMPARE(box->editText(), boxText);
+        QTRY_COMPARE_WITH_TIMEOUT(box->editText(), boxText, orvtest::kSlowWorkMs);
         if (page != address("/page.html"))
             QVERIFY(browsertest::waitForTopLevel(loads, QUrl(page)));
         QCOMPARE(pageOf(view), page);
-        QCOMPARE(run.frame->MDIGetChildren().size(), 1);
+        QCOMPARE(frame->MDIGetChildren().size(), 1);
     }
 
     // Dropped on the search box or the find box: the dropped text replaces the box's text (a
@@ -137,19 +169,16 @@ private slots:
         QFETCH(QString, boxName);
         QFETCH(QString, element);
         QFETCH(QString, boxText);
-        mainframe_test::ShownFrame run;
-        QVERIFY(run.created && run.exposed);
-        fitOnScreen(run.frame);
-        COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/page.html")));
-        QVERIFY(view);
+        CMainFrame* frame = m_run->frame;
+        COrvView* view = m_view;
         QLineEdit* edit = nullptr;
         if (boxName == QLatin1String("search")) {
-            auto* box = qobject_cast<CComboBoxSearch*>(run.frame->GetCommandBars()->findControl(CComboBoxSearch::kCommandId));
+            auto* box = qobject_cast<CComboBoxSearch*>(frame->GetCommandBars()->findControl(CComboBoxSearch::kCommandId));
             QVERIFY(box);
             box->setEditText(QStringLiteral("Google"));
             edit = box->lineEdit();
         } else {
-            auto* box = qobject_cast<CComboBoxFind*>(run.frame->GetCommandBars()->findControl(CComboBoxFind::kCommandId));
+            auto* box = qobject_cast<CComboBoxFind*>(frame->GetCommandBars()->findControl(CComboBoxFind::kCommandId));
             QVERIFY(box);
             box->setEditText(QStringLiteral("earlier"));
             edit = box->lineEdit();
@@ -158,9 +187,9 @@ private slots:
         const QPoint from = dragStart(view, element);
         const QPoint to = edit->mapToGlobal(edit->rect().center());
         QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, to)));
-        QTRY_COMPARE(edit->text(), boxText);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), boxText, orvtest::kSlowWorkMs);
         QCOMPARE(pageOf(view), address("/page.html"));
-        QCOMPARE(run.frame->MDIGetChildren().size(), 1);
+        QCOMPARE(frame->MDIGetChildren().size(), 1);
     }
 
     // Dropped on the tab bar: a link or a picture opens its web address in a new tab.
@@ -175,22 +204,17 @@ private slots:
     {
         QFETCH(QString, element);
         QFETCH(QString, page);
-        mainframe_test::ShownFrame run;
-        QVERIFY(run.created && run.exposed);
-        fitOnScreen(run.frame);
-        // As the program's start makes it.
-        run.frame->DragAcceptFiles();
-        COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/page.html")));
-        QVERIFY(view);
-        QTabBar* bar = run.frame->GetTabClient()->GetWorkspace()->tabBar();
+        CMainFrame* frame = m_run->frame;
+        COrvView* view = m_view;
+        QTabBar* bar = frame->GetTabClient()->GetWorkspace()->tabBar();
         QTRY_VERIFY(bar->isVisible());
         const QRect tab = bar->tabRect(bar->count() - 1);
         const QPoint to = bar->mapToGlobal(QPoint(qMin(tab.right() + 200, bar->width() - 10), tab.center().y()));
         QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(dragStart(view, element), to)));
-        QTRY_COMPARE(run.frame->MDIGetChildren().size(), 2);
-        auto* opened = dynamic_cast<COrvView*>(run.frame->GetActiveTabView());
+        QTRY_COMPARE_WITH_TIMEOUT(frame->MDIGetChildren().size(), 2, orvtest::kSlowWorkMs);
+        auto* opened = dynamic_cast<COrvView*>(frame->GetActiveTabView());
         QVERIFY(opened && opened != view);
-        QTRY_COMPARE(pageOf(opened), page);
+        QTRY_COMPARE_WITH_TIMEOUT(pageOf(opened), page, orvtest::kSlowWorkMs);
         QCOMPARE(pageOf(view), address("/page.html"));
     }
 };

@@ -27,8 +27,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -45,7 +48,7 @@ void fitOnScreen(QWidget* frame)
 {
     frame->move(frame->screen()->availableGeometry().topLeft());
     frame->resize(frame->screen()->availableGeometry().size() - QSize(40, 60));
-    QTRY_VERIFY(frame->frameGeometry().right() < frame->screen()->geometry().right());
+    QTRY_VERIFY_WITH_TIMEOUT(frame->frameGeometry().right() < frame->screen()->geometry().right(), orvtest::kSlowWorkMs);
 }
 
 // What the page shows selected.
@@ -62,12 +65,17 @@ class TestPageGestures : public QObject
 
 private:
     orvtest::HttpServer m_server;
+    // One window for every row, with two tabs of the page: a window and two page processes of
+    // their own for each would cost many times the drag itself on two busy cores.
+    std::unique_ptr<mainframe_test::ShownFrame> m_run;
+    // The active tab's view, the last tab of the bar.
+    QPointer<COrvView> m_view;
 
     // The drag's release has been handled by the program (its gesture message posted, if any),
     // and that message too.
     static void waitForRelease()
     {
-        QTRY_VERIFY(QGuiApplication::mouseButtons() == Qt::NoButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::mouseButtons() == Qt::NoButton, orvtest::kSlowWorkMs);
         QCoreApplication::sendPostedEvents();
     }
 
@@ -77,7 +85,7 @@ private:
     {
         bool answered = false;
         view->AskPageDragEnd([&answered](bool) { answered = true; });
-        QTRY_VERIFY(answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, orvtest::kSlowWorkMs);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents();
     }
@@ -98,6 +106,33 @@ private slots:
         gesture.accel.cmd = WORD(ID_CLOSE_TAB);
         g_MouseClicks.append(gesture);
         g_Settings.MouseGestures = 1;
+        m_run = std::make_unique<mainframe_test::ShownFrame>();
+        QVERIFY(m_run->created && m_run->exposed);
+        fitOnScreen(m_run->frame);
+        BuildMouseGestures(m_run->frame, m_run->frame->m_MouseGesture);
+    }
+
+    void cleanupTestCase() { m_run.reset(); }
+
+    // Each row starts with two tabs of the page, each just loaded, the last one active.
+    void init()
+    {
+        QVERIFY(m_run && m_run->frame);
+        const QUrl address = m_server.url(QStringLiteral("/words.html"));
+        while (tabsOf(m_run->frame).size() < 2)
+            QVERIFY(mainframe_test::openTab(address));
+        const QList<QWidget*> tabs = tabsOf(m_run->frame);
+        QCOMPARE(tabs.size(), 2);
+        for (QWidget* tab : tabs) {
+            auto* child = dynamic_cast<CMDIChildWnd*>(tab);
+            QVERIFY(child);
+            m_run->frame->MDIActivate(child);
+            m_view = dynamic_cast<COrvView*>(m_run->frame->GetActiveTabView());
+            QVERIFY(m_view);
+            QSignalSpy loads(m_view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+            m_view->Navigate2(address.toString());
+            QVERIFY(browsertest::waitForTopLevel(loads, address));
+        }
     }
 
     // Drags that select or move something: no tab closes.
@@ -111,27 +146,21 @@ private slots:
     void dragThatMovesSomething()
     {
         QFETCH(QString, where);
-        mainframe_test::ShownFrame run;
-        QVERIFY(run.created && run.exposed);
-        fitOnScreen(run.frame);
-        BuildMouseGestures(run.frame, run.frame->m_MouseGesture);
-        const QUrl address = m_server.url(QStringLiteral("/words.html"));
-        QVERIFY(mainframe_test::openTab(address));
-        COrvView* view = mainframe_test::openTab(address);
-        QVERIFY(view);
-        const QList<QWidget*> before = tabsOf(run.frame);
+        CMainFrame* frame = m_run->frame;
+        COrvView* view = m_view;
+        const QList<QWidget*> before = tabsOf(frame);
         QCOMPARE(before.size(), 2);
         QWidget* page = view->GetBrowserApp()->widget();
-        QTabBar* bar = run.frame->GetTabClient()->GetWorkspace()->tabBar();
+        QTabBar* bar = frame->GetTabClient()->GetWorkspace()->tabBar();
         QLineEdit* box = GetAddressCombo()->lineEdit();
         QVERIFY(page && bar && box);
-        QTRY_VERIFY(bar->isVisible() && box->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible() && box->isVisible(), orvtest::kSlowWorkMs);
 
         if (where == QLatin1String("text")) {
             const QPoint words = page->mapToGlobal(browsertest::centreOf(*view->GetBrowserApp(), QStringLiteral("words")));
             const QPoint from(page->mapToGlobal(QPoint(4, 0)).x(), words.y());
             QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, from + QPoint(300, 0))));
-            QTRY_VERIFY(!selectionOf(view).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!selectionOf(view).isEmpty(), orvtest::kSlowWorkMs);
             waitForRelease();
             waitForPageAnswer(view);
         } else if (where == QLatin1String("tab")) {
@@ -139,7 +168,7 @@ private slots:
             const QPoint to = bar->mapToGlobal(bar->tabRect(1).center() + QPoint(bar->tabRect(1).width() / 3, 0));
             QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, to)));
             waitForRelease();
-            QCOMPARE(tabsOf(run.frame), (QList<QWidget*>{before[1], before[0]}));
+            QCOMPARE(tabsOf(frame), (QList<QWidget*>{before[1], before[0]}));
         } else {
             // From the middle of the address's text to the right, past its end.
             box->end(false);
@@ -148,35 +177,29 @@ private slots:
             const QPoint from = box->mapToGlobal(QPoint(textEnd - textWidth / 2, box->height() / 2));
             QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, from + QPoint(textWidth, 0))));
             waitForRelease();
-            QTRY_VERIFY(box->hasSelectedText());
+            QTRY_VERIFY_WITH_TIMEOUT(box->hasSelectedText(), orvtest::kSlowWorkMs);
         }
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(tabsOf(run.frame).size(), 2);
+        QCOMPARE(tabsOf(frame).size(), 2);
     }
 
     // The gesture made where it is set, over the page's empty space: the tab closes, once.
     void gestureInThePage()
     {
-        mainframe_test::ShownFrame run;
-        QVERIFY(run.created && run.exposed);
-        fitOnScreen(run.frame);
-        BuildMouseGestures(run.frame, run.frame->m_MouseGesture);
-        const QUrl address = m_server.url(QStringLiteral("/words.html"));
-        QVERIFY(mainframe_test::openTab(address));
-        COrvView* view = mainframe_test::openTab(address);
-        QVERIFY(view);
-        // The tab just opened is the last and the active one.
-        QWidget* closing = tabsOf(run.frame).last();
-        QCOMPARE(tabsOf(run.frame).size(), 2);
+        CMainFrame* frame = m_run->frame;
+        COrvView* view = m_view;
+        // The active tab is the last one.
+        QWidget* closing = tabsOf(frame).last();
+        QCOMPARE(tabsOf(frame).size(), 2);
         QWidget* page = view->GetBrowserApp()->widget();
-        QTRY_VERIFY(page->isVisible() && page->height() > 300);
+        QTRY_VERIFY_WITH_TIMEOUT(page->isVisible() && page->height() > 300, orvtest::kSlowWorkMs);
         const QPoint from = page->mapToGlobal(QPoint(40, page->height() - 100));
         QVERIFY(orvtest::xdoWhileRunning(orvtest::dragSteps(from, from + QPoint(200, 0))));
-        QTRY_COMPARE(tabsOf(run.frame).size(), 1);
-        QVERIFY(!tabsOf(run.frame).contains(closing));
+        QTRY_COMPARE_WITH_TIMEOUT(tabsOf(frame).size(), 1, orvtest::kSlowWorkMs);
+        QVERIFY(!tabsOf(frame).contains(closing));
         waitForRelease();
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(tabsOf(run.frame).size(), 1);
+        QCOMPARE(tabsOf(frame).size(), 1);
     }
 };
 
