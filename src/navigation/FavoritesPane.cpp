@@ -336,17 +336,26 @@ CFavoritesToolBar::CFavoritesToolBar(QObject* parent)
 
 void CFavoritesToolBar::WatchFolder()
 {
-    const QString folder = favoritesFolder();
-    if (folder.isEmpty() || m_pWatch->directories().contains(folder))
+    // The folder itself; while it does not exist (a fresh profile), the nearest folder above it,
+    // where its making shows.
+    QString watched = favoritesFolder();
+    while (!watched.isEmpty() && !QFileInfo(watched).isDir()) {
+        const QString above = QFileInfo(watched).absolutePath();
+        watched = above == watched ? QString() : above;
+    }
+    const QStringList current = m_pWatch->directories();
+    if (current == QStringList{watched} || (watched.isEmpty() && current.isEmpty()))
         return;
-    if (!m_pWatch->directories().isEmpty())
-        m_pWatch->removePaths(m_pWatch->directories());
-    if (QFileInfo(folder).isDir())
-        m_pWatch->addPath(folder);
+    if (!current.isEmpty())
+        m_pWatch->removePaths(current);
+    if (!watched.isEmpty())
+        m_pWatch->addPath(watched);
 }
 
 void CFavoritesToolBar::FolderChanged()
 {
+    // Made, or removed with its folder above: the watch moves to where the next change shows.
+    WatchFolder();
     // One refill for a burst of changes (a move is a removal and an addition).
     if (m_bRefillPosted)
         return;
