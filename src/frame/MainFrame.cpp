@@ -317,6 +317,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
             default:
                 return false;
             }
+            if (message == WM_LBUTTONDOWN)
+                m_tabsAtPress = m_pTabClient->GetWorkspace()->childFrames();
             return OnTabBarMouse(message, event->globalPosition().toPoint(), tabIndex) != 0;
         });
     }

@@ -260,6 +260,13 @@ void CMainFrame::OpenClipboardInTab()
     ::OpenUrlInTab(FALSE, data->text().trimmed(), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
 }
 
+void CMainFrame::OnDropAddresses(const QList<QUrl>& addresses)
+{
+    activateWindow();
+    for (const QUrl& address : addresses)
+        ::OpenUrlInTab(FALSE, address.toString(), FALSE, FALSE, TRUE);
+}
+
 LRESULT CMainFrame::OnTabBarMouse(UINT message, const QPoint& point, int tabIndex)
 {
     orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;

@@ -130,6 +130,11 @@ public:
 protected:
     void dropButtonPressed() override;
     bool keyPressed(QKeyEvent* event) override;
+    // A link or a picture dropped on the box opens its web address in the tab (a file of the
+    // disk its own); text replaces the box's text, for the user to enter. Nothing dropped is
+    // ever added to the text there.
+    bool canTakeDrop(const QMimeData* data) const override;
+    void dropped(const QMimeData* data) override;
     void selectionChanged(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void attached() override;

@@ -6,6 +6,7 @@
 #include "TabOpening.h"
 
 #include "options/MouseClicks.h"
+#include "settings/FrameSettings.h"
 #include "videoview/VideoDialogs.h"
 #include "videoview/VideoSearch.h"
 #include "view/OrvView.h"
@@ -132,6 +133,11 @@ void CTabViewHost::KeepTabInBackground(CMDIChildWnd* child)
 {
     if (auto* childFrame = dynamic_cast<CChildFrame*>(child))
         childFrame->m_bActivateOnFirstShow = FALSE;
+}
+
+bool CTabViewHost::PageHasGestures()
+{
+    return g_Settings.MouseGestures && ::HasGestureIn(kMouseAreaWebBrowser);
 }
 
 void CTabViewHost::InvalidateTabWorkspace()

@@ -45,6 +45,7 @@ public:
 
     // The mouse command table's "WebBrowser" rows.
     int FindPageMouseCommand(UINT event, Qt::KeyboardModifiers modifiers) override;
+    bool PageHasGestures() override;
 
     void InvalidateTabWorkspace() override;
     void RepaintAddressBox() override;

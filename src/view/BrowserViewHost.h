@@ -160,6 +160,9 @@ public:
         (void)event; (void)modifiers;
         return -1;
     }
+    // Mouse gestures are on and some gesture row names the page: how a left drag in the page
+    // ends is watched, so that one that selected or moved something runs no gesture.
+    virtual bool PageHasGestures() { return false; }
     // A character typed in the page outside a text field: the find bar shows with it.
     virtual void StartTypeToFind(const QString& text) { (void)text; }
     // A page of the view completed: the host checks whether it shows a raw feed.

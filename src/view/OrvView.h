@@ -110,6 +110,10 @@ public:
     // where the bar shows it without; any other text as it stands.
     QString StatusLink(const QString& shown) const;
 
+    // How the last left drag in the page ended: true when it selected or moved something (see
+    // PageInputHandler::AskDragEnd).
+    void AskPageDragEnd(std::function<void(bool selectedOrMoved)> done) { m_pInput->AskDragEnd(std::move(done)); }
+
     // The tick clock of the click-timing rule (milliseconds, 32 bits, wrapping); tests replace it.
     static void SetTickClock(std::function<DWORD()> clock) { PageInputHandler::SetTickClock(std::move(clock)); }
     static DWORD TickCount() { return PageInputHandler::TickCount(); }
