@@ -5,6 +5,7 @@
 #include "platform/inet/InetState.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/WebProfile.h"
 #include "system/FolderHelpers.h"
@@ -78,8 +79,8 @@ QStringList LoadNumberedList(const QString& fileName, const QString& section, co
     QStringList entries;
     if (FileExists(fileName)) {
         QFile probe(fileName);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            qWarning("The list %s could not be read: %s", qPrintable(fileName), qPrintable(probe.errorString()));
+        if (QString why; !orv::os::openForReading(probe, &why)) {
+            qWarning("The list %s could not be read: %s", qPrintable(fileName), qPrintable(why));
             unreadableLists().insert(listKey(fileName));
             return entries;
         }
