@@ -1,4 +1,4 @@
-// The user's choices of look and bars, the addresses visited and the notes typed into the
+// The user's choices of look, bars and panes, the addresses visited and the notes typed into the
 // Notepad, made in a real copy of the program that is then killed with SIGKILL: the next start
 // comes back with every one of them.
 // A clean close before the killed run leaves the values the close writes, as a user's profile
@@ -12,6 +12,7 @@
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 #include "DesktopWindows.h"
+#include "X11Stacking.h"
 
 #include "frame/OptionsDialogRun.h"
 #include "frame/PT_StatusBar.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +93,38 @@ struct NextStart : orvtest::AppRun
     }
 };
 
+QByteArray storedPaneLayout()
+{
+    QByteArray layout;
+    profile().GetProfileBinary(QStringLiteral("DockingPaneLayouts"), QStringLiteral("Standard"), &layout);
+    return layout;
+}
+
+// Where the window is on the screen, as the X server has it.
+QRect placeOf(const QString& window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    if (!info.waitForFinished(orvtest::kSlowWorkMs) || info.exitCode() != 0)
+        return {};
+    const QString text = QString::fromLatin1(info.readAllStandardOutput());
+    const auto field = [&text](const char* name) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name))).match(text);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+// True when the window manager stacks upper above lower.
+bool stackedAbove(const QString& upper, const QString& lower)
+{
+    const QList<quint64> order = orvtest::stackingOrder();
+    const qsizetype u = order.indexOf(upper.toULongLong());
+    const qsizetype l = order.indexOf(lower.toULongLong());
+    return u >= 0 && l >= 0 && u > l;
+}
+
 QString storedNotes()
 {
     QFile file(CNotepadCtrl::FilePath());
@@ -117,6 +151,7 @@ private slots:
     void startupDialogChoicesSurviveAKill();
     void statusBarOffSurvivesAClose();
     void notesSurviveAKill();
+    void floatingPaneSurvivesAKillAboveItsWindow();
 
 private:
     // A start that closes as soon as it is shown, as a run the user ended: the close writes
@@ -331,6 +366,52 @@ void TestKeptChoices::notesSurviveAKill()
     auto* notepad = frame->findChild<CNotepadCtrl*>();
     QVERIFY(notepad);
     QCOMPARE(notepad->toPlainText(), QStringLiteral("Call the bank\non Monday at 9"));
+}
+
+// The History pane opened and floated by a double click on its caption, then SIGKILL; after a
+// restart it floats where it was, above the program's window.
+void TestKeptChoices::floatingPaneSurvivesAKillAboveItsWindow()
+{
+    QVERIFY(cleanRun());
+    QRect floated;
+    {
+        orvtest::ProgramProcess run;
+        QVERIFY2(startOnDisplay(run, {}), "no virtual display with xdotool, or no program");
+        const QString window = waitForWindow(QStringLiteral("Orvella$"), false);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(pressKeys(waitForWindow(QStringLiteral("^Startup$"), true),
+                          {QStringLiteral("alt+a"), QStringLiteral("Escape")}));
+        const QByteArray docked = storedPaneLayout();
+        QVERIFY(pressKeys(window, {QStringLiteral("ctrl+h")}));
+        QVERIFY2(QTest::qWaitFor([&] { return storedPaneLayout() != docked; }, kStoreWaitMs),
+                 "the pane shown was not kept while the program ran");
+        // Its caption, docked at the window's left below the bars.
+        const QByteArray shown = storedPaneLayout();
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("80"),
+                                   QStringLiteral("213"), QStringLiteral("click"), QStringLiteral("--repeat"),
+                                   QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                                   QStringLiteral("1")})
+                == 0);
+        const QString pane = waitForWindow(QStringLiteral("^History$"), false);
+        QVERIFY2(!pane.isEmpty(), "the pane did not float");
+        QVERIFY2(QTest::qWaitFor([&] { return storedPaneLayout() != shown; }, kStoreWaitMs),
+                 "the floating pane was not kept while the program ran");
+        floated = placeOf(pane);
+        QVERIFY(floated.isValid());
+        run.end();
+    }
+
+    // A real start again, on the same display.
+    orvtest::ProgramProcess again;
+    QVERIFY(startOnDisplay(again, {}));
+    const QString window = waitForWindow(QStringLiteral("Orvella$"), false);
+    const QString pane = waitForWindow(QStringLiteral("^History$"), false);
+    QVERIFY(!window.isEmpty() && !pane.isEmpty());
+    QVERIFY2(QTest::qWaitFor([&] { return stackedAbove(pane, window); }, kStoreWaitMs),
+             "the floating pane came back below the program's window");
+    QCOMPARE(placeOf(pane), floated);
+    again.end();
 }
 
 ORV_TEST_MAIN(TestKeptChoices)

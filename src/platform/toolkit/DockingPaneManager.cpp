@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QMainWindow>
 #include <QTabBar>
+#include <QWindow>
 
 namespace orv::toolkit {
 
@@ -108,7 +109,38 @@ bool DockingPaneManager::eventFilter(QObject* watched, QEvent* event)
             tabBar->setUsesScrollButtons(true);
         }
     }
+    // Its first show, when the panes restored floating are on the screen already.
+    if (event->type() == QEvent::Show && watched == m_frame && !m_frameShown && m_frame->windowHandle()) {
+        m_frameShown = true;
+        m_frameWindow = m_frame->windowHandle();
+        m_frameWindow->installEventFilter(this);
+    }
+    // Once the frame is on the screen.
+    if (event->type() == QEvent::Expose && watched == m_frameWindow && m_frameWindow->isExposed()) {
+        m_frameWindow->removeEventFilter(this);
+        keepFloatingPanesAbove();
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void DockingPaneManager::keepFloatingPanesAbove()
+{
+    // A pane restored floating is shown before its frame is, and the window manager puts the
+    // frame, which came later, above it for good: shown again now, it comes above its frame.
+    QWindow* owner = m_frame ? m_frame->windowHandle() : nullptr;
+    if (!owner)
+        return;
+    m_changingVisibility = true;
+    for (DockingPane* pane : std::as_const(m_panes)) {
+        QDockWidget* dock = pane->m_dock;
+        if (!dock || !dock->isFloating() || dock->isHidden())
+            continue;
+        dock->hide();
+        if (QWindow* window = dock->windowHandle())
+            window->setTransientParent(owner);
+        dock->show();
+    }
+    m_changingVisibility = false;
 }
 
 DockingPaneManager::~DockingPaneManager() = default;
@@ -248,10 +280,10 @@ void DockingPaneManager::recalcLayout()
         m_frame->update();
 }
 
-bool DockingPaneManager::saveState(ProfileStore& store, const QString& name) const
+QByteArray DockingPaneManager::layout() const
 {
     if (!m_frame)
-        return false;
+        return {};
     QByteArray layout;
     QDataStream out(&layout, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
@@ -259,7 +291,17 @@ bool DockingPaneManager::saveState(ProfileStore& store, const QString& name) con
     for (const DockingPane* pane : m_panes)
         out << qint32(pane->id()) << pane->isClosed() << pane->m_autoHidden << isPaneSelected(pane->id());
     out << m_frame->saveState(FrameStateVersion);
-    return store.writeBinary(LayoutSection, name, layout);
+    return layout;
+}
+
+bool DockingPaneManager::saveLayout(ProfileStore& store, const QString& name, const QByteArray& layout)
+{
+    return !layout.isEmpty() && store.writeBinary(LayoutSection, name, layout);
+}
+
+bool DockingPaneManager::saveState(ProfileStore& store, const QString& name) const
+{
+    return saveLayout(store, name, layout());
 }
 
 bool DockingPaneManager::loadState(ProfileStore& store, const QString& name)
