@@ -28,6 +28,7 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -114,6 +115,15 @@ QRect placeOf(const QString& window)
         return match.hasMatch() ? match.captured(1).toInt() : -1;
     };
     return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+// A floating pane's place as the frame's layout holds it.
+QByteArray placeInLayout(const QRect& place)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(place.x()) << qint32(place.y()) << qint32(place.width()) << qint32(place.height());
+    return bytes;
 }
 
 // True when the window manager stacks upper above lower.
@@ -368,8 +378,9 @@ void TestKeptChoices::notesSurviveAKill()
     QCOMPARE(notepad->toPlainText(), QStringLiteral("Call the bank\non Monday at 9"));
 }
 
-// The History pane opened and floated by a double click on its caption, then SIGKILL; after a
-// restart it floats where it was, above the program's window.
+// The History pane opened and floated with the float button of its caption, then SIGKILL; after
+// a restart it floats where it was, above the program's window, and stays above it when the
+// window is clicked.
 void TestKeptChoices::floatingPaneSurvivesAKillAboveItsWindow()
 {
     QVERIFY(cleanRun());
@@ -385,13 +396,11 @@ void TestKeptChoices::floatingPaneSurvivesAKillAboveItsWindow()
         QVERIFY(pressKeys(window, {QStringLiteral("ctrl+h")}));
         QVERIFY2(QTest::qWaitFor([&] { return storedPaneLayout() != docked; }, kStoreWaitMs),
                  "the pane shown was not kept while the program ran");
-        // Its caption, docked at the window's left below the bars.
+        // The float button on its caption, docked at the window's left below the bars.
         const QByteArray shown = storedPaneLayout();
         QVERIFY(QProcess::execute(QStringLiteral("xdotool"),
-                                  {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("80"),
-                                   QStringLiteral("213"), QStringLiteral("click"), QStringLiteral("--repeat"),
-                                   QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
-                                   QStringLiteral("1")})
+                                  {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("177"),
+                                   QStringLiteral("213"), QStringLiteral("click"), QStringLiteral("1")})
                 == 0);
         const QString pane = waitForWindow(QStringLiteral("^History$"), false);
         QVERIFY2(!pane.isEmpty(), "the pane did not float");
@@ -399,6 +408,10 @@ void TestKeptChoices::floatingPaneSurvivesAKillAboveItsWindow()
                  "the floating pane was not kept while the program ran");
         floated = placeOf(pane);
         QVERIFY(floated.isValid());
+        // The window manager may still place the pane when its floating is first kept; the
+        // crash comes once its place on the screen is kept too.
+        QVERIFY2(QTest::qWaitFor([&] { return storedPaneLayout().contains(placeInLayout(floated)); }, kStoreWaitMs),
+                 "the floating pane's place was not kept while the program ran");
         run.end();
     }
 
@@ -411,6 +424,26 @@ void TestKeptChoices::floatingPaneSurvivesAKillAboveItsWindow()
     QVERIFY2(QTest::qWaitFor([&] { return stackedAbove(pane, window); }, kStoreWaitMs),
              "the floating pane came back below the program's window");
     QCOMPARE(placeOf(pane), floated);
+
+    // The pane clicked, then the window beside it, as a user goes back to the page: the pane
+    // stays above its window. The window manager raises what is clicked before it gives it the
+    // keyboard.
+    const auto clickIn = [](const QString& target, const QPoint& at) {
+        return QProcess::execute(QStringLiteral("xdotool"),
+                                 {QStringLiteral("mousemove"), QStringLiteral("--window"), target,
+                                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                  QStringLiteral("1")})
+               == 0;
+    };
+    const auto isActive = [](const QString& target) { return orvtest::activeWindow() == target.toULongLong(); };
+    QVERIFY(clickIn(pane, QPoint(floated.width() / 2, floated.height() / 2)));
+    QVERIFY2(QTest::qWaitFor([&] { return isActive(pane); }, kStoreWaitMs), "the floating pane took no click");
+    const QRect frame = placeOf(window);
+    const QPoint beside(frame.width() - 100, frame.height() / 2);
+    QVERIFY(frame.isValid() && !floated.contains(frame.topLeft() + beside));
+    QVERIFY(clickIn(window, beside));
+    QVERIFY2(QTest::qWaitFor([&] { return isActive(window); }, kStoreWaitMs), "the window took no click");
+    QVERIFY2(stackedAbove(pane, window), "the floating pane went below its window when the window was clicked");
     again.end();
 }
 
