@@ -4,6 +4,7 @@
 #include "ProfileStore.h"
 
 #include "platform/os/ScreenArea.h"
+#include "platform/os/WindowPlaceX11.h"
 
 #include <QAction>
 #include <QChildEvent>
@@ -120,26 +121,76 @@ bool DockingPaneManager::eventFilter(QObject* watched, QEvent* event)
         m_frameWindow->removeEventFilter(this);
         keepFloatingPanesAbove();
     }
+    // A pane shown as a window of its own: its window is watched for its placing on the screen.
+    if (event->type() == QEvent::Show) {
+        if (auto* dock = qobject_cast<QDockWidget*>(watched); dock && dock->isWindow() && dock->windowHandle())
+            dock->windowHandle()->installEventFilter(this);
+    }
+    if (event->type() == QEvent::Expose) {
+        if (auto* window = qobject_cast<QWindow*>(watched); window && window != m_frameWindow && window->isExposed())
+            floatingPaneExposed(window);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+QDockWidget* DockingPaneManager::floatingDockOf(const QWindow* window) const
+{
+    for (const DockingPane* pane : m_panes) {
+        QDockWidget* dock = pane->m_dock;
+        if (dock && dock->isFloating() && dock->windowHandle() == window)
+            return dock;
+    }
+    return nullptr;
+}
+
+void DockingPaneManager::floatingPaneExposed(QWindow* window)
+{
+    QDockWidget* dock = floatingDockOf(window);
+    if (!dock)
+        return;
+    // Placed by the window manager now: the place kept in the layout is the one on the screen.
+    orv::os::takeServerPlace(dock);
+    if (m_panesBelowFrame.removeAll(dock) > 0) {
+        // Not from within the window's own event.
+        QMetaObject::invokeMethod(
+            this,
+            [this, pane = QPointer<QDockWidget>(dock)] {
+                if (pane)
+                    showAboveFrame(pane);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void DockingPaneManager::keepFloatingPanesAbove()
 {
     // A pane restored floating is shown before its frame is, and the window manager puts the
-    // frame, which came later, above it for good: shown again now, it comes above its frame.
-    QWindow* owner = m_frame ? m_frame->windowHandle() : nullptr;
-    if (!owner)
-        return;
-    m_changingVisibility = true;
+    // frame, which came later, above it for good: shown again once both are on the screen, it
+    // comes above its frame.
     for (DockingPane* pane : std::as_const(m_panes)) {
         QDockWidget* dock = pane->m_dock;
         if (!dock || !dock->isFloating() || dock->isHidden())
             continue;
-        dock->hide();
-        if (QWindow* window = dock->windowHandle())
-            window->setTransientParent(owner);
-        dock->show();
+        const QWindow* window = dock->windowHandle();
+        if (window && window->isExposed())
+            showAboveFrame(dock);
+        else
+            m_panesBelowFrame.append(dock);
     }
+}
+
+void DockingPaneManager::showAboveFrame(QDockWidget* dock)
+{
+    QWindow* owner = m_frame ? m_frame->windowHandle() : nullptr;
+    if (!owner || !dock->isFloating() || dock->isHidden())
+        return;
+    // Shown again where it is on the screen, not where Qt last heard it was.
+    orv::os::takeServerPlace(dock);
+    m_changingVisibility = true;
+    dock->hide();
+    if (QWindow* window = dock->windowHandle())
+        window->setTransientParent(owner);
+    dock->show();
     m_changingVisibility = false;
 }
 
@@ -152,6 +203,7 @@ DockingPane* DockingPaneManager::createPane(int id, const QString& title, const 
         return nullptr;
     auto* pane = new DockingPane(this, id, title);
     QDockWidget* dock = pane->m_dock;
+    dock->installEventFilter(this);
     m_frame->addDockWidget(dockArea(side), dock);
     if (neighbour && neighbour->m_dock) {
         const bool sideways = side == DockSide::Left || side == DockSide::Right;

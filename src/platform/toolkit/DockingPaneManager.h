@@ -125,6 +125,9 @@ private:
     void paneUserClosed(DockingPane* pane);
     // Floating panes stay above the frame, whose window they belong to.
     void keepFloatingPanesAbove();
+    void showAboveFrame(QDockWidget* dock);
+    QDockWidget* floatingDockOf(const QWindow* window) const;
+    void floatingPaneExposed(QWindow* window);
 
     QPointer<QMainWindow> m_frame;
     QList<DockingPane*> m_panes;
@@ -134,6 +137,8 @@ private:
     // The frame's window, watched until it is first on the screen.
     bool m_frameShown = false;
     QPointer<QWindow> m_frameWindow;
+    // Floating panes still to be shown again above the frame once they are on the screen.
+    QList<QPointer<QDockWidget>> m_panesBelowFrame;
 };
 
 } // namespace orv::toolkit
