@@ -42,9 +42,13 @@ protected:
         if (event->type() == QEvent::Show && watched == m_widget && m_widget->isWindow()
             && m_widget->windowHandle())
             m_widget->windowHandle()->installEventFilter(this);
+        // Only its first exposing after a show: later ones may come while a move Qt asked for
+        // is still on its way.
         if (event->type() == QEvent::Expose && m_widget && watched == m_widget->windowHandle()
-            && m_widget->windowHandle()->isExposed())
+            && m_widget->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
             takeServerPlace(m_widget);
+        }
         return QObject::eventFilter(watched, event);
     }
 

@@ -126,9 +126,13 @@ bool DockingPaneManager::eventFilter(QObject* watched, QEvent* event)
         if (auto* dock = qobject_cast<QDockWidget*>(watched); dock && dock->isWindow() && dock->windowHandle())
             dock->windowHandle()->installEventFilter(this);
     }
+    // Only its first exposing after a show: later ones may come while a move Qt asked for is
+    // still on its way.
     if (event->type() == QEvent::Expose) {
-        if (auto* window = qobject_cast<QWindow*>(watched); window && window != m_frameWindow && window->isExposed())
+        if (auto* window = qobject_cast<QWindow*>(watched); window && window != m_frameWindow && window->isExposed()) {
+            window->removeEventFilter(this);
             floatingPaneExposed(window);
+        }
     }
     return QObject::eventFilter(watched, event);
 }
