@@ -37,6 +37,13 @@ Qt::DockWidgetArea dockArea(DockSide side)
     }
     return Qt::LeftDockWidgetArea;
 }
+void setShowWithoutActivating(QWidget* window, bool on)
+{
+    window->setAttribute(Qt::WA_ShowWithoutActivating, on);
+    // The platform window, made already, reads it from its own property at the next map.
+    if (QWindow* handle = window->windowHandle())
+        handle->setProperty("_q_showWithoutActivating", on);
+}
 } // namespace
 
 DockingPane::DockingPane(DockingPaneManager* manager, int id, const QString& title)
@@ -190,12 +197,20 @@ void DockingPaneManager::showAboveFrame(QDockWidget* dock)
         return;
     // Shown again where it is on the screen, not where Qt last heard it was.
     orv::os::takeServerPlace(dock);
+    // A show the user did not ask for, perhaps after a click in another window on a busy
+    // machine: the keyboard stays where it is, and comes back to the pane only when it had it.
+    const bool hadKeyboard = dock->isActiveWindow();
+    const bool quiet = dock->testAttribute(Qt::WA_ShowWithoutActivating);
+    setShowWithoutActivating(dock, true);
     m_changingVisibility = true;
     dock->hide();
     if (QWindow* window = dock->windowHandle())
         window->setTransientParent(owner);
     dock->show();
     m_changingVisibility = false;
+    setShowWithoutActivating(dock, quiet);
+    if (hadKeyboard)
+        dock->activateWindow();
 }
 
 DockingPaneManager::~DockingPaneManager() = default;
