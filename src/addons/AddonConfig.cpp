@@ -9,6 +9,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,7 +143,7 @@ void readConfigFile(QFile& file);
 QString readMarkerClsid()
 {
     QFile marker(markerPath());
-    if (markerPath().isEmpty() || !marker.open(QIODevice::ReadOnly))
+    if (markerPath().isEmpty() || !orv::os::openForReading(marker))
         return {};
     const QByteArray line = marker.readLine(4045);
     return QString::fromLatin1(line.left(kClsidLength));
@@ -179,7 +180,7 @@ void applyChoices(const QString& markerClsid)
 void applyBlockedList()
 {
     QFile list(AddonBlockedListPath());
-    if (!list.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(list))
         return;
     for (int n = 0; n < kMaxAddonLines && !list.atEnd(); ++n) {
         const QByteArray line = list.readLine(256).trimmed();
@@ -264,7 +265,7 @@ void LoadAddonConfig()
     g_AddonConfigs.clear();
     const QString path = configPath();
     QFile file(path.isEmpty() ? QString() : orv::os::resolvePath(path));
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (path.isEmpty() || !orv::os::openForReading(file)) {
         // The first run: every add-on found is recorded, enabled and not deleted.
         for (size_t i = 0; i < g_AddonItems.size(); ++i) {
             CAddonItem& item = *g_AddonItems[i];
@@ -353,7 +354,7 @@ bool ReadAddonLoadMarker(QString* key, QString* name)
 {
     const QString path = markerPath();
     QFile marker(path);
-    if (path.isEmpty() || !marker.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !orv::os::openForReading(marker))
         return false;
     QByteArray line = marker.readLine(256);
     while (line.endsWith('\n') || line.endsWith('\r'))

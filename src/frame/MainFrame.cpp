@@ -67,7 +67,6 @@ namespace {
 
 const QString kMainWindowClass = QStringLiteral("OrvellaMainWindow");
 const QString kCommandBarsLayout = QStringLiteral("CommandBarsv2");
-const QString kPaneLayout = QStringLiteral("Standard");
 
 // Toolkit flags and options, kept as values on the bars and options.
 constexpr int MenuBarFlags = 0x1700;
@@ -458,7 +457,7 @@ void CMainFrame::CreateDockingPanes()
     // Favorites heads the group; its content is made when the pane is first shown, like the
     // others.
     orv::toolkit::AppProfileStore store(AppProfile());
-    m_paneManager->loadState(store, kPaneLayout);
+    m_paneManager->loadState(store, CMainFrame::kPaneLayoutName);
 }
 
 void CMainFrame::ApplyAppearance()
@@ -606,7 +605,7 @@ void CMainFrame::OnDestroy()
     // A frame whose creation failed has nothing to save.
     if (m_bCreated) {
         orv::toolkit::AppProfileStore store(AppProfile());
-        m_paneManager->saveState(store, kPaneLayout);
+        m_paneManager->saveState(store, CMainFrame::kPaneLayoutName);
         // The close saved the download list while the queue held it; nothing saves it after this.
         theDownloadManager.ClearQueue();
     }

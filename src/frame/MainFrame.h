@@ -273,6 +273,23 @@ public:
     void CreateAddonsMenu();
     // Which panes are open and which is in front, in section "MainFrame" (MainFramePanes.cpp).
     void SavePaneState();
+    struct PaneState
+    {
+        int selectedPane = 0;
+        BOOL floatingPane = FALSE;
+        BOOL paneHidden = FALSE;
+        int explorerBars = 0;
+        int theme = 0;
+    };
+    // What SavePaneState would store now, and its store in section "MainFrame".
+    PaneState PaneStateNow() const;
+    static bool WritePaneState(const PaneState& state);
+    // The name of the panes' layout in the store.
+    static inline const QString kPaneLayoutName = QStringLiteral("Standard");
+    // The whole pane layout as a close would keep it now, and its store (kept within a second of
+    // a change, so that a crash loses no change of the panes).
+    QByteArray PaneLayoutNow() const;
+    bool KeepPaneLayout();
     int m_iSelectedPane = 0;
     BOOL m_bSelectedPane = FALSE;
     BOOL m_bFloatingPane = FALSE;

@@ -13,10 +13,12 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/TabWorkspace.h"
+#include "platform/toolkit/AppProfileStore.h"
 #include "platform/toolkit/DockingPaneManager.h"
 
 #include <QPointer>
 #include <QClipboard>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -53,44 +55,84 @@ const QDockWidget* floatingContainer(const orv::toolkit::DockingPaneManager& man
 
 } // namespace
 
-void CMainFrame::SavePaneState()
+CMainFrame::PaneState CMainFrame::PaneStateNow() const
 {
-    orv::toolkit::DockingPaneManager* manager = GetDockingPaneManager();
-    manager->recalcLayout();
-
-    int selected = 0;
+    const orv::toolkit::DockingPaneManager* manager = m_paneManager;
+    PaneState state;
+    state.selectedPane = 0;
+    state.floatingPane = m_bFloatingPane;
+    state.paneHidden = m_bIsPaneHidden;
     for (const PaneBit& pane : kPaneBits) {
         if (manager->isPaneSelected(pane.id)) {
-            selected = pane.id;
+            state.selectedPane = pane.id;
             break;
         }
     }
-    if (selected) {
-        m_iSelectedPane = selected;
-        m_bSelectedPane = TRUE;
-        const orv::toolkit::DockingPane* pane = manager->findPane(selected);
-        m_bIsPaneHidden = pane && pane->isAutoHidden();
+    if (state.selectedPane) {
+        const orv::toolkit::DockingPane* pane = manager->findPane(state.selectedPane);
+        state.paneHidden = pane && pane->isAutoHidden();
         if (const QDockWidget* container = floatingContainer(*manager))
-            m_bFloatingPane = container->width() > 50;
+            state.floatingPane = container->width() > 50;
     } else {
-        m_iSelectedPane = 0;
-        m_bSelectedPane = FALSE;
-        m_bFloatingPane = FALSE;
+        state.floatingPane = FALSE;
     }
-
-    int bars = 0;
+    state.explorerBars = 0;
     for (const PaneBit& pane : kPaneBits) {
         if (manager->findPane(pane.id) && !manager->isPaneClosed(pane.id))
-            bars += pane.bit;
+            state.explorerBars += pane.bit;
     }
-    g_Settings.ExplorerBars = bars;
+    state.theme = g_Settings.Theme;
+    return state;
+}
 
+bool CMainFrame::WritePaneState(const PaneState& state)
+{
     const CAppProfile& profile = AppProfile();
-    profile.WriteProfileInt(kSection, QStringLiteral("iSelectedPane"), m_iSelectedPane);
-    profile.WriteProfileInt(kSection, QStringLiteral("bSelectedPane"), m_bSelectedPane);
-    profile.WriteProfileInt(kSection, QStringLiteral("bFloatingPane"), m_bFloatingPane);
-    profile.WriteProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme);
-    profile.WriteProfileInt(kSection, QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden);
+    bool written = profile.WriteProfileInt(kSection, QStringLiteral("iSelectedPane"), state.selectedPane) != FALSE;
+    written = profile.WriteProfileInt(kSection, QStringLiteral("bSelectedPane"), state.selectedPane ? 1 : 0) != FALSE
+              && written;
+    written = profile.WriteProfileInt(kSection, QStringLiteral("bFloatingPane"), state.floatingPane) != FALSE && written;
+    written = profile.WriteProfileInt(kSection, QStringLiteral("iTheme"), state.theme) != FALSE && written;
+    written = profile.WriteProfileInt(kSection, QStringLiteral("bIsPaneHidden"), state.paneHidden) != FALSE && written;
+    return written;
+}
+
+void CMainFrame::SavePaneState()
+{
+    GetDockingPaneManager()->recalcLayout();
+    const PaneState state = PaneStateNow();
+    m_iSelectedPane = state.selectedPane;
+    m_bSelectedPane = state.selectedPane ? TRUE : FALSE;
+    m_bFloatingPane = state.floatingPane;
+    m_bIsPaneHidden = state.paneHidden;
+    g_Settings.ExplorerBars = state.explorerBars;
+    WritePaneState(state);
+}
+
+QByteArray CMainFrame::PaneLayoutNow() const
+{
+    // The layout a close would store now: the panes' places, and the values that say which
+    // are open and which is in front.
+    const PaneState state = PaneStateNow();
+    QByteArray layout = m_paneManager->layout();
+    QDataStream out(&layout, QIODevice::Append);
+    out << qint32(state.selectedPane) << qint32(state.floatingPane) << qint32(state.paneHidden)
+        << qint32(state.explorerBars) << qint32(state.theme);
+    return layout;
+}
+
+bool CMainFrame::KeepPaneLayout()
+{
+    // What the close stores, without the close's changes to the frame's own values: the panes
+    // button, switched off, still brings back the panes it closed.
+    const PaneState state = PaneStateNow();
+    orv::toolkit::AppProfileStore store(AppProfile());
+    bool written = orv::toolkit::DockingPaneManager::saveLayout(store, kPaneLayoutName, m_paneManager->layout());
+    written = WritePaneState(state) && written;
+    // The open panes are a frame setting, written with the others at the close.
+    written = AppProfile().WriteProfileInt(kSection, QStringLiteral("ExplorerBars"), state.explorerBars) != FALSE
+              && written;
+    return written;
 }
 
 namespace {

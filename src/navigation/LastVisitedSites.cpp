@@ -6,6 +6,7 @@
 #include "platform/os/DamagedFiles.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/TextFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPixmap>
 
 #include <utility>
@@ -79,8 +79,7 @@ QIcon loadSiteIcon(const QString& folder, const QString& iconFile)
     // A name from the file stays inside the icon folder.
     if (iconFile.isEmpty() || !orv::os::isSafePathComponent(iconFile))
         return {};
-    QImageReader reader(orv::os::resolvePath(folder + iconFile));
-    const QImage image = reader.read();
+    const QImage image = orv::os::readImageFile(orv::os::resolvePath(folder + iconFile));
     if (image.isNull())
         return {};
     return QIcon(QPixmap::fromImage(image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
@@ -201,12 +200,11 @@ void CLastVisitedSites::Load()
     m_bKeepFile = false;
     m_bEmptied = false;
 
-    QFile file(m_filePath.isEmpty() ? QString() : orv::os::resolvePath(m_filePath));
+    const QString path = m_filePath.isEmpty() ? QString() : orv::os::resolvePath(m_filePath);
+    QFile file(path);
     QString damage;
     if (!m_filePath.isEmpty() && file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            damage = file.errorString();
-        } else {
+        if (orv::os::openForReading(file, &damage)) {
             // Read whole: a cut read would miss the closing tag and lose every site.
             const QByteArray bytes = file.readAll();
             file.close();
@@ -239,7 +237,7 @@ void CLastVisitedSites::Load()
     }
     mergeTypedUrls();
     if (!damage.isEmpty())
-        setFileAside(file.fileName(), damage);
+        setFileAside(path, damage);
 }
 
 void CLastVisitedSites::setFileAside(const QString& path, const QString& why)

@@ -6,6 +6,7 @@
 #include "platform/os/DroppedData.h"
 #include "platform/os/FileLock.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/UnaskedWindows.h"
 
 #include <QDir>
@@ -115,10 +116,8 @@ bool CNotepadCtrl::ReadStored(const QString& path, Stored* stored, QString* erro
     stored->bytes.clear();
     if (!stored->exists)
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    if (!orv::os::openForReading(file, error))
         return false;
-    }
     stored->bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         *error = file.errorString();

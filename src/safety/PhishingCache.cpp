@@ -6,6 +6,7 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/TextFiles.h"
 
 #include <QFile>
@@ -52,14 +53,11 @@ QString LoadPhishingCache()
     const QString path = PhishingCachePath();
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> bytes = orv::os::readRegularFile(path);
+    if (!bytes)
         return {};
     // Read as text: a file written on Windows has CR LF, which the entries' LF must match.
-    return orv::os::normalizeLineEnds(orv::os::decodeText(bytes));
+    return orv::os::normalizeLineEnds(orv::os::decodeText(*bytes));
 }
 
 bool SavePhishingCache(const QString& text)

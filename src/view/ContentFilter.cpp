@@ -5,12 +5,14 @@
 #include "platform/inet/InetState.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/WebProfile.h"
 #include "system/FolderHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -78,8 +80,8 @@ QStringList LoadNumberedList(const QString& fileName, const QString& section, co
     QStringList entries;
     if (FileExists(fileName)) {
         QFile probe(fileName);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            qWarning("The list %s could not be read: %s", qPrintable(fileName), qPrintable(probe.errorString()));
+        if (QString why; !orv::os::openForReading(probe, &why)) {
+            qWarning("The list %s could not be read: %s", qPrintable(fileName), qPrintable(why));
             unreadableLists().insert(listKey(fileName));
             return entries;
         }
@@ -106,12 +108,14 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         return FALSE;
     }
     // The whole file anew (no other section or stale key survives), written in one step.
+    // A value is one line of the file: an entry that holds line breaks is kept as its lines,
+    // one entry each, and keeps no other entry out.
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
     QByteArray text = '[' + section.toUtf8() + "]\r\n";
-    for (int i = 0; i < entries.size(); ++i) {
-        const QString& entry = entries.at(i);
-        if (entry.contains(u'\r') || entry.contains(u'\n'))
-            return FALSE;
-        text += (keyPrefix + QString::number(i)).toUtf8() + '=' + ProfileValueKeptWhole(entry).toUtf8() + "\r\n";
+    int key = 0;
+    for (const QString& entry : entries) {
+        for (const QString& line : entry.split(lineBreak, Qt::SkipEmptyParts))
+            text += (keyPrefix + QString::number(key++)).toUtf8() + '=' + ProfileValueKeptWhole(line).toUtf8() + "\r\n";
     }
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QFileInfo::exists(folder) && !orv::os::ensurePrivateFolder(folder))

@@ -291,6 +291,12 @@ private:
     // The address of the page that failed to load and whose error page the tab shows; it is in
     // no history, yet the tab goes to the closed tabs with it.
     QString m_strFailedUrl;
+    // The tab shows the error page of an address that never came, after the page its history
+    // stands at.
+    bool ShowsErrorPageAfterEntry() const;
+    // The last navigation failed with a page of the server's own (an error status): that page is
+    // an entry of the tab's history as any other.
+    bool m_bServerPageFailed = false;
     std::unique_ptr<CPageThumbnail> m_pThumbnail;
     // The hovered link as the page gives it, when the status bar shows it without its password.
     QString m_strHoveredLink;

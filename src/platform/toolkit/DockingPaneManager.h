@@ -11,6 +11,7 @@
 #include <QDockWidget>
 class QMainWindow;
 class QWidget;
+class QWindow;
 
 namespace orv::toolkit {
 
@@ -104,6 +105,9 @@ public:
     // nothing, when no usable layout is stored under the name.
     bool saveState(ProfileStore& store, const QString& name) const;
     bool loadState(ProfileStore& store, const QString& name);
+    // The layout as saveState stores it, and the store of one such layout; empty without a frame.
+    QByteArray layout() const;
+    static bool saveLayout(ProfileStore& store, const QString& name, const QByteArray& layout);
 
 signals:
     // The pane came into view in front of its group: shown, picked among its group's tabs, or
@@ -119,12 +123,22 @@ private:
     void ensureContent(DockingPane* pane);
     void paneBecameVisible(DockingPane* pane);
     void paneUserClosed(DockingPane* pane);
+    // Floating panes stay above the frame, whose window they belong to.
+    void keepFloatingPanesAbove();
+    void showAboveFrame(QDockWidget* dock);
+    QDockWidget* floatingDockOf(const QWindow* window) const;
+    void floatingPaneExposed(QWindow* window);
 
     QPointer<QMainWindow> m_frame;
     QList<DockingPane*> m_panes;
     NotifyHandler m_handler;
     int m_theme = 0;
     bool m_changingVisibility = false;
+    // The frame's window, watched until it is first on the screen.
+    bool m_frameShown = false;
+    QPointer<QWindow> m_frameWindow;
+    // Floating panes still to be shown again above the frame once they are on the screen.
+    QList<QPointer<QDockWidget>> m_panesBelowFrame;
 };
 
 } // namespace orv::toolkit

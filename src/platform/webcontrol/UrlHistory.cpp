@@ -4,6 +4,7 @@
 #include "platform/os/DamagedFiles.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -63,8 +64,8 @@ void UrlHistory::load()
     QFile file(m_path);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setFileAside(file.errorString());
+    if (QString why; !orv::os::openForReading(file, &why)) {
+        setFileAside(why);
         return;
     }
     QJsonParseError error{};

@@ -376,6 +376,14 @@ private:
     void questionAnswered();
     // Starts a load kept back (held, or given while a question waited), once.
     void startKeptLoad(std::unique_ptr<QWebEngineHttpRequest>& kept);
+    // Ends a load of the engine still under way before another starts: true when the next load
+    // may start now; otherwise `next` starts it once the earlier load has ended.
+    bool endEarlierLoad(std::function<void()> next);
+    void startAfterEarlierLoad(bool waitedInVain);
+    // From the engine's start of a load to its end.
+    bool m_engineLoading = false;
+    std::function<void()> m_afterEarlierLoad;
+    quint64 m_afterEarlierLoadRound = 0;
 };
 
 } // namespace orv::webcontrol

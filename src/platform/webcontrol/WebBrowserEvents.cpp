@@ -171,6 +171,8 @@ void WebBrowser::onFrameComplete(const QUrl& url)
 
 void WebBrowser::onLoadStarted()
 {
+    // Told before the load's own start event.
+    m_engineLoading = true;
     if (m_readyState == READYSTATE_UNINITIALIZED || m_readyState == READYSTATE_COMPLETE)
         m_readyState = READYSTATE_LOADING;
     emit DownloadBegin();
@@ -252,6 +254,10 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
     // Whatever ended, the view now shows more than its blank ground.
     if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
         m_pageCommitted = true;
+    m_engineLoading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    // A load that waited for this one's end starts once this event is through.
+    if (!m_engineLoading)
+        startAfterEarlierLoad(false);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         return;
@@ -314,6 +320,8 @@ void WebBrowser::onPageProcessEnded(int status, int exitCode)
     if (!m_endedUrl.isValid() || !m_shown.written)
         m_endedUrl = shown;
     m_navigating = false;
+    m_engineLoading = false;
+    startAfterEarlierLoad(false);
     m_pendingFrames.clear();
     m_readyState = READYSTATE_COMPLETE;
     // The engine ends a page process that has no memory left (its script heap, an allocation)
