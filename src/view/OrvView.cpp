@@ -265,6 +265,7 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
             host->RefreshLayout();
             host->RepaintAddressBox();
         }
+        m_pDocumentReader->TabShown(*this);
         m_bActive = TRUE;
         // The page takes the focus directly; no synthetic click. In a window that is not active
         // yet (start-up) this makes the page the one its activation gives the focus to. A tab a
@@ -961,10 +962,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
                 if (host)
                     host->RefreshSourcePane(this);
                 AddToHistory();
-                MarkEncoding();
-                DiscoverPageFeeds();
-                if (host)
-                    host->DetectFeedPage(this);
+                m_pDocumentReader->PageCompleted(*this, IsActiveTabView());
                 m_bOpenedAsPopup = FALSE;
                 m_dwLeftClickTick = 0;
                 m_dwRightClickTick = 0;

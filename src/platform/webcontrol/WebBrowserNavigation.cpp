@@ -106,7 +106,7 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
     // A navigation of its own replaces a load still held.
     m_heldLoad.reset();
     m_loadAsked = true;
-    m_page->load(request);
+    loadRequest(request);
 }
 
 void WebBrowser::holdLoads()
@@ -174,7 +174,15 @@ void WebBrowser::startKeptLoad(std::unique_ptr<QWebEngineHttpRequest>& kept)
         }))
         return;
     m_loadAsked = true;
-    m_page->load(*request);
+    loadRequest(*request);
+}
+
+void WebBrowser::loadRequest(const QWebEngineHttpRequest& request)
+{
+    // The engine may make the page's new process and frame before it asks for the navigation:
+    // the frames' script leaves the new top document out from the start.
+    leaveFrameScriptOutOf(request.url());
+    m_page->load(request);
 }
 
 bool WebBrowser::endEarlierLoad(std::function<void()> next)

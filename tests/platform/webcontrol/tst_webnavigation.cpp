@@ -292,13 +292,27 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("BeforeNavigate2 top /inner.html")));
     }
 
+    void frameNavigatingAfterThePageCompletes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("a frame of the page") << QStringLiteral("/late.html")
+                                             << QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;");
+        // The page had no frame: its first one is told of all the same.
+        QTest::newRow("a frame the page adds") << QStringLiteral("/a.html")
+                                               << QStringLiteral("var f = document.createElement('iframe');"
+                                                                 " f.src = '/inner2.html'; document.body.appendChild(f); return 1;");
+    }
+
     void frameNavigatingAfterThePageCompletes()
     {
+        QFETCH(QString, page);
+        QFETCH(QString, script);
         WebBrowser browser;
-        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/late.html"))));
+        QVERIFY(loadAndWait(browser, m_server.url(page)));
         EventLog log(browser);
         QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
-        browsertest::call(browser, QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;"));
+        browsertest::call(browser, script);
         // The call waits for the page's answer: the frame may complete meanwhile.
         QVERIFY2(!complete.isEmpty() || complete.wait(orvtest::kSlowWorkMs), qPrintable(log.lines.join('\n')));
         QVERIFY2(log.indexOf(QStringLiteral("BeforeNavigate2 frame /inner2.html")) >= 0, qPrintable(log.lines.join('\n')));
