@@ -800,7 +800,8 @@ void COrvView::EndLoadWithoutDocument()
     KeepHistoryOfPageShown();
     EndStoppedLoad();
     const QString location = m_pBrowser->LocationURL();
-    if (location.isEmpty())
+    // A later load is on its way: the box and the tab name that one.
+    if (location.isEmpty() || m_nPendingNavigations > 0)
         return;
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(location);
