@@ -50,7 +50,7 @@ private slots:
     void stoppedCopyDoesNotHangTheNextStart_data();
     void stoppedCopyDoesNotHangTheNextStart();
     void crowdOfStartsEndsInTheOneWindow();
-    void startThatGaveUpOnAWindowOpeningItsAddressEndsThere();
+    void pipeInPlaceOfAShortcutIsRefusedAtOnce();
     void idleConnectionsDoNotExhaustTheWindow();
     void coldCrowdGivesOneWindowWithEveryAddress();
     void fullRuntimeDiskGivesAWorkingSecondCopy();
@@ -601,14 +601,11 @@ void TestHandOver::crowdOfStartsEndsInTheOneWindow()
     QCOMPARE(first.process->state(), QProcess::Running);
 }
 
-// A shortcut the window reads slowly (a slow disk; here a pipe the test fills when it likes):
-// the start's wait for the answer runs out while the window opens its address, and still it
-// opens once, there; the start ends without a window of its own.
-void TestHandOver::startThatGaveUpOnAWindowOpeningItsAddressEndsThere()
+// A named pipe in a shortcut's place (nothing ever writes to it) is refused at once: the window
+// never hangs in its read, the start ends there without a window of its own, and the window goes
+// on answering.
+void TestHandOver::pipeInPlaceOfAShortcutIsRefusedAtOnce()
 {
-    orvtest::HttpServer server;
-    server.addPage(QStringLiteral("/slow"), "<html><body>slow</body></html>");
-    const QString address = server.url(QStringLiteral("/slow")).toString();
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString shortcut = folder.filePath(QStringLiteral("Slow.url"));
@@ -617,24 +614,11 @@ void TestHandOver::startThatGaveUpOnAWindowOpeningItsAddressEndsThere()
     writeSettings(1, 1);
     Copy& first = startFirst();
     Copy& second = start({QStringLiteral("Slow.url")}, folder.path());
-    // The window hangs in the read, so the start's wait runs out.
-    QVERIFY(QTest::qWaitFor([&] { return second.process->state() == QProcess::NotRunning || !lines(second).isEmpty(); },
-                            kStartMs));
+    QVERIFY(QTest::qWaitFor([&] { return second.process->state() == QProcess::NotRunning; }, kStartMs));
     QVERIFY2(lines(second).isEmpty(), qPrintable(lines(second).join(u'|') + ending(second)));
     QVERIFY2(second.process->exitStatus() == QProcess::NormalExit && second.process->exitCode() == 0,
              qPrintable(ending(second)));
-
-    // The read ends; the window opens the address.
-    const int pipe = ::open(QFile::encodeName(shortcut).constData(), O_WRONLY | O_NONBLOCK);
-    QVERIFY2(pipe >= 0, "the window no longer reads the shortcut");
-    const QByteArray text = "[InternetShortcut]\r\nURL=" + address.toUtf8() + "\r\n";
-    const bool written = ::write(pipe, text.constData(), size_t(text.size())) == text.size();
-    ::close(pipe);
-    QVERIFY(written);
-    QVERIFY(waitForLine(first, QStringLiteral("address ") + address));
-    QVERIFY(server.waitForRequestsFor(QStringLiteral("/slow"), 1, kStartMs));
     QVERIFY(ping());
-    QCOMPARE(lines(first).count(QStringLiteral("address ") + address), 1);
     QCOMPARE(first.process->state(), QProcess::Running);
 }
 
