@@ -15,6 +15,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "addons/NewAddons.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMenu>
@@ -270,6 +271,9 @@ public:
     BOOL m_bSelectedPane = FALSE;
     BOOL m_bFloatingPane = FALSE;
     BOOL m_bIsPaneHidden = FALSE;
+    // The pane-state values as this window last read or wrote them: another copy's newer
+    // values stay unless this window changed its own.
+    QHash<QString, int> m_storedPaneValues;
 
     // Frame timers, the start-up prompts and the restart that keeps the tabs (MainFrameTimers.cpp).
     void OnTimer(UINT_PTR nIDEvent) override;

@@ -85,12 +85,21 @@ void CMainFrame::SavePaneState()
     }
     g_Settings.ExplorerBars = bars;
 
+    // Only what changed since this window read or wrote it: a window that did not touch its
+    // panes leaves the values another copy stored.
     const CAppProfile& profile = AppProfile();
-    profile.WriteProfileInt(kSection, QStringLiteral("iSelectedPane"), m_iSelectedPane);
-    profile.WriteProfileInt(kSection, QStringLiteral("bSelectedPane"), m_bSelectedPane);
-    profile.WriteProfileInt(kSection, QStringLiteral("bFloatingPane"), m_bFloatingPane);
-    profile.WriteProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme);
-    profile.WriteProfileInt(kSection, QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden);
+    const std::pair<QString, int> values[] = {
+        {QStringLiteral("iSelectedPane"), m_iSelectedPane}, {QStringLiteral("bSelectedPane"), m_bSelectedPane},
+        {QStringLiteral("bFloatingPane"), m_bFloatingPane}, {QStringLiteral("iTheme"), g_Settings.Theme},
+        {QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden},
+    };
+    for (const auto& [name, value] : values) {
+        const auto stored = m_storedPaneValues.constFind(name);
+        if (stored != m_storedPaneValues.constEnd() && *stored == value)
+            continue;
+        if (profile.WriteProfileInt(kSection, name, value))
+            m_storedPaneValues.insert(name, value);
+    }
 }
 
 namespace {
@@ -130,6 +139,11 @@ void CMainFrame::LoadPaneState()
     // "iTheme" is written at the close only; the frame settings' theme, kept within a second
     // of a change, decides, so a run that did not close still starts in the theme last chosen.
     m_bIsPaneHidden = int(profile.GetProfileInt(kSection, QStringLiteral("bIsPaneHidden"), 0));
+    m_storedPaneValues = {{QStringLiteral("iSelectedPane"), m_iSelectedPane},
+                          {QStringLiteral("bSelectedPane"), m_bSelectedPane},
+                          {QStringLiteral("bFloatingPane"), m_bFloatingPane},
+                          {QStringLiteral("iTheme"), int(profile.GetProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme))},
+                          {QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden}};
     ApplyPaneState();
 }
 

@@ -165,7 +165,9 @@ void LoadFrameSettingValues(const CAppProfile& profile, FrameSettings& settings)
 
 namespace {
 
-bool saveValues(const CAppProfile& profile, const FrameSettings& settings, const FrameSettings* stored)
+// Writes the values of `settings` that differ from `stored` (every value without it); each value
+// written is taken into `stored`, so that one not written is tried again.
+bool saveValues(const CAppProfile& profile, const FrameSettings& settings, FrameSettings* stored)
 {
     bool written = true;
     for (const Setting& setting : saveOrder()) {
@@ -173,7 +175,8 @@ bool saveValues(const CAppProfile& profile, const FrameSettings& settings, const
             const int value = settings.*(integer->field);
             if (stored && stored->*(integer->field) == value)
                 continue;
-            written = profile.WriteProfileInt(*integer->section, QLatin1String(integer->name), value) && written;
+            const bool saved = profile.WriteProfileInt(*integer->section, QLatin1String(integer->name), value);
+            written = saved && written;
         } else {
             const auto& text = std::get<StringSetting>(setting);
             const QString& value = settings.*(text.field);
@@ -182,7 +185,18 @@ bool saveValues(const CAppProfile& profile, const FrameSettings& settings, const
             written = profile.WriteProfileString(kMainFrame, QLatin1String(text.name), value) && written;
         }
     }
+    // Two names share a field ("UpdateCheckOnStart" and "bUpdateCheckOnStart"): the field is
+    // taken as written only when every name of it was.
+    if (stored && written)
+        *stored = settings;
     return written;
+}
+
+// What this copy last read from the store or wrote there of g_Settings.
+FrameSettings& storedImage()
+{
+    static FrameSettings image;
+    return image;
 }
 
 } // namespace
@@ -192,8 +206,13 @@ bool SaveFrameSettingValues(const CAppProfile& profile, const FrameSettings& set
     return saveValues(profile, settings, nullptr);
 }
 
-bool SaveChangedFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings,
-                                   const FrameSettings& stored)
+void LoadFrameSettings(const CAppProfile& profile)
 {
-    return saveValues(profile, settings, &stored);
+    LoadFrameSettingValues(profile, g_Settings);
+    storedImage() = g_Settings;
+}
+
+bool SaveFrameSettingChanges(const CAppProfile& profile)
+{
+    return saveValues(profile, g_Settings, &storedImage());
 }
