@@ -5,16 +5,19 @@
 #include "platform/inet/InetState.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/SharedList.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/WebProfile.h"
 #include "system/FolderHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 
 #include <cstring>
+#include <optional>
 
 QStringList g_UrlFilterList;
 
@@ -73,18 +76,19 @@ bool FileExists(const QString& path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-QStringList LoadNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix)
+namespace {
+
+// The entries of the file; none when it is missing, nothing when it cannot be read.
+std::optional<QStringList> readNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix)
 {
     QStringList entries;
     if (FileExists(fileName)) {
         QFile probe(fileName);
         if (!probe.open(QIODevice::ReadOnly)) {
             qWarning("The list %s could not be read: %s", qPrintable(fileName), qPrintable(probe.errorString()));
-            unreadableLists().insert(listKey(fileName));
-            return entries;
+            return std::nullopt;
         }
     }
-    unreadableLists().remove(listKey(fileName));
     for (int n = 0;; ++n) {
         QString value;
         const DWORD count = GetPrivateProfileString(section, keyPrefix + QString::number(n), QString(), &value,
@@ -96,6 +100,27 @@ QStringList LoadNumberedList(const QString& fileName, const QString& section, co
     return entries;
 }
 
+// Each list as this copy last read or wrote it, by file.
+QHash<QString, QStringList>& storedLists()
+{
+    static QHash<QString, QStringList> lists;
+    return lists;
+}
+
+} // namespace
+
+QStringList LoadNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix)
+{
+    const std::optional<QStringList> entries = readNumberedList(fileName, section, keyPrefix);
+    if (!entries) {
+        unreadableLists().insert(listKey(fileName));
+        return {};
+    }
+    unreadableLists().remove(listKey(fileName));
+    storedLists().insert(listKey(fileName), *entries);
+    return *entries;
+}
+
 BOOL SaveNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix,
                       const QStringList& entries)
 {
@@ -105,10 +130,23 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         qWarning("The list %s was not read at start and is left as it is", qPrintable(fileName));
         return FALSE;
     }
+    // Other copies keep the same list: the entries this copy added, removed or moved since it
+    // last read or wrote the file are made in the list as the file holds it now.
+    const orv::os::SharedListLock lock(listKey(fileName));
+    const std::optional<QStringList> theirs = readNumberedList(fileName, section, keyPrefix);
+    if (!theirs)
+        return FALSE;
+    const auto stored = storedLists().constFind(listKey(fileName));
+    const QStringList merged = stored == storedLists().constEnd()
+                                   ? entries
+                                   : orv::os::mergeListChange(*stored, entries, *theirs, [](const QString& entry) {
+                                         // An entry reads back cut to what the reader takes.
+                                         return entry.left(int(kValueBuffer) - 1);
+                                     });
     // The whole file anew (no other section or stale key survives), written in one step.
     QByteArray text = '[' + section.toUtf8() + "]\r\n";
-    for (int i = 0; i < entries.size(); ++i) {
-        const QString& entry = entries.at(i);
+    for (int i = 0; i < merged.size(); ++i) {
+        const QString& entry = merged.at(i);
         if (entry.contains(u'\r') || entry.contains(u'\n'))
             return FALSE;
         text += (keyPrefix + QString::number(i)).toUtf8() + '=' + ProfileValueKeptWhole(entry).toUtf8() + "\r\n";
@@ -121,6 +159,7 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         qWarning("The list %s could not be written: %s", qPrintable(fileName), qPrintable(error));
         return FALSE;
     }
+    storedLists().insert(listKey(fileName), entries);
     return TRUE;
 }
 
