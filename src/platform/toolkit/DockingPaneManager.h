@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <QDockWidget>
 class QMainWindow;
@@ -16,6 +18,21 @@ namespace orv::toolkit {
 
 class DockingPaneManager;
 class ProfileStore;
+
+// The stored layout of the panes as a record of its parts.
+struct PaneLayoutRecord
+{
+    struct Pane
+    {
+        qint32 id = 0;
+        bool closed = true;
+        bool autoHidden = false;
+        bool selected = false;
+        bool operator==(const Pane&) const = default;
+    };
+    QList<Pane> panes;
+    QByteArray frameState;
+};
 
 // Notification code the manager sends when a pane is about to be shown.
 inline constexpr int PaneActionShowWindow = 1;
@@ -102,8 +119,14 @@ public:
     // The layout of the panes (docking places, sizes, groups, which are open, which is in
     // front) as a binary value of section "DockingPaneLayouts". Load answers false, changing
     // nothing, when no usable layout is stored under the name.
+    // Several windows of the program keep one layout: once the window has taken its layout as
+    // stored (takeLayoutAsStored, when its start is over; nothing when it saved one already), a
+    // save writes each pane and the dock layout as this window has them when it changed them
+    // since (or since its last save), and leaves the others as stored.
     bool saveState(ProfileStore& store, const QString& name) const;
     bool loadState(ProfileStore& store, const QString& name);
+    void takeLayoutAsStored();
+    PaneLayoutRecord currentLayout() const;
 
 signals:
     // The pane came into view in front of its group: shown, picked among its group's tabs, or
@@ -125,6 +148,8 @@ private:
     NotifyHandler m_handler;
     int m_theme = 0;
     bool m_changingVisibility = false;
+    // The layout as this window last took it as stored or wrote it.
+    mutable std::optional<PaneLayoutRecord> m_storedLayout;
 };
 
 } // namespace orv::toolkit
