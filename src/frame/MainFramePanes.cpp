@@ -139,10 +139,11 @@ void CMainFrame::LoadPaneState()
     // "iTheme" is written at the close only; the frame settings' theme, kept within a second
     // of a change, decides, so a run that did not close still starts in the theme last chosen.
     m_bIsPaneHidden = int(profile.GetProfileInt(kSection, QStringLiteral("bIsPaneHidden"), 0));
+    const int theme = int(profile.GetProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme));
     m_storedPaneValues = {{QStringLiteral("iSelectedPane"), m_iSelectedPane},
                           {QStringLiteral("bSelectedPane"), m_bSelectedPane},
                           {QStringLiteral("bFloatingPane"), m_bFloatingPane},
-                          {QStringLiteral("iTheme"), int(profile.GetProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme))},
+                          {QStringLiteral("iTheme"), theme},
                           {QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden}};
     ApplyPaneState();
 }
