@@ -70,6 +70,46 @@ QByteArray storedAddonConfig()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The windows the process shows now.
+QStringList shownWindowsOf(const QString& pid)
+{
+    return orvtest::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid})
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A window the window manager leaves alone, as a menu that drops down.
+bool isOverrideRedirect(const QString& window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    return info.waitForFinished(orvtest::kSlowWorkMs)
+        && info.readAllStandardOutput().contains("Override Redirect State: yes");
+}
+
+// File > Exit by mouse and key, as a person does it: a click on File, and once its menu shows,
+// Exit's key.
+bool exitFrom(const QString& window)
+{
+    const QString pid = orvtest::xdotool({QStringLiteral("getwindowpid"), window});
+    if (pid.isEmpty())
+        return false;
+    const QStringList before = shownWindowsOf(pid);
+    if (QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("mousemove"),
+                           QStringLiteral("--window"), window, QStringLiteral("20"), QStringLiteral("8"),
+                           QStringLiteral("click"), QStringLiteral("1")})
+        != 0)
+        return false;
+    const bool menuShown = QTest::qWaitFor([&] {
+        for (const QString& shown : shownWindowsOf(pid)) {
+            if (!before.contains(shown) && isOverrideRedirect(shown))
+                return true;
+        }
+        return false;
+    }, kWaitMs);
+    return menuShown && QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x")}) == 0;
+}
+
 // The next start, here, as the program starts; any message box is answered.
 struct NextStart : orvtest::AppRun
 {
@@ -237,17 +277,8 @@ void TestTwoCopies::neitherCloseUndoesTheOthersWork()
             QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         QVERIFY(waitForCopies(0));
     } else {
-        // File > Exit in one copy, then in the other: a click on File (the Download Manager's
-        // window stands over the first copy's frame, not over its menu), then Exit's key.
-        const auto exitFrom = [](const QString& window) {
-            return QProcess::execute(QStringLiteral("xdotool"),
-                                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                                      QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                      QStringLiteral("20"), QStringLiteral("8"), QStringLiteral("click"),
-                                      QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("1"),
-                                      QStringLiteral("key"), QStringLiteral("x")})
-                == 0;
-        };
+        // File > Exit in one copy, then in the other (the Download Manager's window stands over
+        // the first copy's frame, not over its menu).
         const bool firstExitsFirst = ending == QLatin1String("first");
         QVERIFY(exitFrom(firstExitsFirst ? firstWindow : secondWindow));
         QVERIFY(waitForCopies(1));
