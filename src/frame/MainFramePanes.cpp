@@ -85,8 +85,8 @@ void CMainFrame::SavePaneState()
     }
     g_Settings.ExplorerBars = bars;
 
-    // Only what changed since this window read or wrote it: a window that did not touch its
-    // panes leaves the values another copy stored.
+    // Only what changed since this window read or wrote it, and what the store does not hold: a
+    // window that did not touch its panes leaves the values another copy stored.
     const CAppProfile& profile = AppProfile();
     const std::pair<QString, int> values[] = {
         {QStringLiteral("iSelectedPane"), m_iSelectedPane}, {QStringLiteral("bSelectedPane"), m_bSelectedPane},
@@ -95,7 +95,7 @@ void CMainFrame::SavePaneState()
     };
     for (const auto& [name, value] : values) {
         const auto stored = m_storedPaneValues.constFind(name);
-        if (stored != m_storedPaneValues.constEnd() && *stored == value)
+        if (stored != m_storedPaneValues.constEnd() && *stored == value && profile.HasProfileValue(kSection, name))
             continue;
         if (profile.WriteProfileInt(kSection, name, value))
             m_storedPaneValues.insert(name, value);

@@ -165,22 +165,24 @@ void LoadFrameSettingValues(const CAppProfile& profile, FrameSettings& settings)
 
 namespace {
 
-// Writes the values of `settings` that differ from `stored` (every value without it); each value
-// written is taken into `stored`, so that one not written is tried again.
+// Writes the values of `settings` that differ from `stored` (every value without it), and those
+// the store does not hold at all: writing one no copy stored loses no copy's choice. The values
+// written are taken into `stored` once all were, so that one not written is tried again.
 bool saveValues(const CAppProfile& profile, const FrameSettings& settings, FrameSettings* stored)
 {
     bool written = true;
     for (const Setting& setting : saveOrder()) {
         if (const auto* integer = std::get_if<IntSetting>(&setting)) {
             const int value = settings.*(integer->field);
-            if (stored && stored->*(integer->field) == value)
+            if (stored && stored->*(integer->field) == value
+                && profile.HasProfileValue(*integer->section, QLatin1String(integer->name)))
                 continue;
             const bool saved = profile.WriteProfileInt(*integer->section, QLatin1String(integer->name), value);
             written = saved && written;
         } else {
             const auto& text = std::get<StringSetting>(setting);
             const QString& value = settings.*(text.field);
-            if (stored && stored->*(text.field) == value)
+            if (stored && stored->*(text.field) == value && profile.HasProfileValue(kMainFrame, QLatin1String(text.name)))
                 continue;
             written = profile.WriteProfileString(kMainFrame, QLatin1String(text.name), value) && written;
         }

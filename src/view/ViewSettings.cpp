@@ -15,6 +15,12 @@ bool writeViewProfileInt(const QString& section, const QString& entry, int value
     return app && app->WriteProfileInt(section, entry, value);
 }
 
+bool isViewValueStored(const QString& section, const QString& entry)
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->GetAppProfile().HasProfileValue(section, entry);
+}
+
 struct ViewValue
 {
     const char* section;
@@ -63,12 +69,12 @@ void ReadViewSettings()
 bool WriteViewSettings()
 {
     // Other copies run on the same profile: a value this copy did not change stays as the store
-    // holds it.
+    // holds it; one the store does not hold is written.
     bool written = true;
     ViewSettings& stored = storedImage();
     for (const ViewValue& value : kViewValues) {
         const int now = g_ViewSettings.*(value.field);
-        if (stored.*(value.field) == now)
+        if (stored.*(value.field) == now && isViewValueStored(QLatin1String(value.section), QLatin1String(value.entry)))
             continue;
         if (writeViewProfileInt(QLatin1String(value.section), QLatin1String(value.entry), now))
             stored.*(value.field) = now;
