@@ -40,6 +40,8 @@ using orvtest::waitForWindow;
 using orvtest::windowsNamed;
 
 constexpr int kWaitMs = 60000;
+// A copy's start, web engine and all, on two busy cores.
+constexpr int kStartMs = 120000;
 const QString kMainFrame = QStringLiteral("MainFrame");
 const QString kMainWindow = QStringLiteral("Orvella$");
 
@@ -86,18 +88,16 @@ bool isOverrideRedirect(const QString& window)
         && info.readAllStandardOutput().contains("Override Redirect State: yes");
 }
 
-// File > Exit by mouse and key, as a person does it: a click on File, and once its menu shows,
-// Exit's key.
-bool exitFrom(const QString& window)
+// A menu command as a person chooses it: the menu opened (`opening`: xdotool's steps in the
+// window), and once it shows, the command's key.
+bool chooseFromMenu(const QString& window, const QStringList& opening, const QString& key)
 {
     const QString pid = orvtest::xdotool({QStringLiteral("getwindowpid"), window});
     if (pid.isEmpty())
         return false;
     const QStringList before = shownWindowsOf(pid);
     if (QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("mousemove"),
-                           QStringLiteral("--window"), window, QStringLiteral("20"), QStringLiteral("8"),
-                           QStringLiteral("click"), QStringLiteral("1")})
+                          QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window} + opening)
         != 0)
         return false;
     const bool menuShown = QTest::qWaitFor([&] {
@@ -107,7 +107,17 @@ bool exitFrom(const QString& window)
         }
         return false;
     }, kWaitMs);
-    return menuShown && QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x")}) == 0;
+    return menuShown && QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
+}
+
+// A command of the File menu: a click on File (the Download Manager's window stands over the
+// first copy's frame, not over its menu), then the command's key.
+bool chooseFromFileMenu(const QString& window, const QString& key)
+{
+    return chooseFromMenu(window,
+                          {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("20"),
+                           QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1")},
+                          key);
 }
 
 // The next start, here, as the program starts; any message box is answered.
@@ -234,7 +244,7 @@ void TestTwoCopies::neitherCloseUndoesTheOthersWork()
     QVERIFY(QTest::qWaitFor([] { return storedAddonConfig().startsWith("<CONSTS0"); }, kWaitMs));
 
     // File > New Window: the second copy.
-    QVERIFY(pressKeys(firstWindow, {QStringLiteral("alt+f"), QStringLiteral("n")}));
+    QVERIFY(chooseFromFileMenu(firstWindow, QStringLiteral("n")));
     QString secondWindow;
     QVERIFY(QTest::qWaitFor([&] {
         for (const QString& window : windowsNamed(kMainWindow, false)) {
@@ -242,12 +252,12 @@ void TestTwoCopies::neitherCloseUndoesTheOthersWork()
                 secondWindow = window;
         }
         return !secondWindow.isEmpty();
-    }, kWaitMs));
+    }, kStartMs));
     QCOMPARE(copies().size(), 2);
 
     // In the second copy: Tools > Options, "Search for text when I start typing" ticked, OK.
     QCOMPARE(storedTypingSearch(), -1);
-    QVERIFY(pressKeys(secondWindow, {QStringLiteral("alt+t"), QStringLiteral("o")}));
+    QVERIFY(chooseFromMenu(secondWindow, {QStringLiteral("key"), QStringLiteral("alt+t")}, QStringLiteral("o")));
     const QString options = waitForWindow(QStringLiteral("^Options$"), true);
     QVERIFY(!options.isEmpty());
     QVERIFY(pressKeys(options, {QStringLiteral("alt+x"), QStringLiteral("Return")}));
@@ -280,11 +290,11 @@ void TestTwoCopies::neitherCloseUndoesTheOthersWork()
         // File > Exit in one copy, then in the other (the Download Manager's window stands over
         // the first copy's frame, not over its menu).
         const bool firstExitsFirst = ending == QLatin1String("first");
-        QVERIFY(exitFrom(firstExitsFirst ? firstWindow : secondWindow));
+        QVERIFY(chooseFromFileMenu(firstExitsFirst ? firstWindow : secondWindow, QStringLiteral("x")));
         QVERIFY(waitForCopies(1));
         QCOMPARE(storedTypingSearch(), 1);
         QCOMPARE(listedNames(folder), QStringList{QStringLiteral("big.zip")});
-        QVERIFY(exitFrom(firstExitsFirst ? secondWindow : firstWindow));
+        QVERIFY(chooseFromFileMenu(firstExitsFirst ? secondWindow : firstWindow, QStringLiteral("x")));
         QVERIFY(waitForCopies(0));
         QVERIFY(first.state() == QProcess::NotRunning || first.waitForFinished(kWaitMs));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
