@@ -225,8 +225,11 @@ int main(int argc, char** argv)
                                  .arg(tabs)
                                  .arg(tabs == 1 ? QStringLiteral("tab") : QStringLiteral("tabs"))
                                  .arg(offscreen ? QString() : QStringLiteral(", virtual X display"));
-        // One tab carries the program's own fixed cost, which weighs most offscreen.
-        bench::printGoal(qPrintable(what), ratio, tabs == 1 && offscreen ? "<= 1.25" : "<= 1.15");
+        // One tab carries the program's own fixed cost, which weighs most offscreen. On a display,
+        // a restored session of many tabs costs no more than the bare program's tabs: past the
+        // shown one, a tab's page process holds what the bare program's does.
+        const char* goal = tabs == 1 && offscreen ? "<= 1.25" : !offscreen && tabs >= 10 ? "<= 1.00" : "<= 1.15";
+        bench::printGoal(qPrintable(what), ratio, goal);
     }
 
     // Tabs opened one by one and shown. A second start hands its address to the running copy.

@@ -6,12 +6,12 @@ packages=(
   cmake ninja-build g++ pkg-config mold
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools
   qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-pdf-dev libqt6pdf6 libqt6pdfwidgets6
-  libgl-dev libvulkan-dev libxkbcommon-dev
+  libgl-dev libvulkan-dev libxkbcommon-dev libxcb-xinput-dev
   libcurl4-openssl-dev libsqlite3-dev libgif-dev libssl-dev
   adwaita-icon-theme
   python3 python3-pyftpdlib curl openssl
   xdg-utils
-  xvfb xauth openbox x11-utils xdotool
+  xvfb xauth openbox x11-utils xdotool xterm
   cups-daemon cups-client
   clang libclang-rt-14-dev
 )

@@ -6,7 +6,8 @@
 # With --sanitize the program and its tests are built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of their own (build-sanitize/, or $ORV_SANITIZE_BUILD_DIR)
 # and the unit and net tests run there, with the tests of the real program's start-up, close and
-# session end (label lifecycle; ORV_SANITIZE_LABELS="unit|net|gui|web" adds the others);
+# session end (label lifecycle; ORV_SANITIZE_LABELS="unit|net|gui|web" adds the others), but
+# not the tests that are scripts;
 # any report fails the test it came from. scripts/sanitizer-suppressions/ names the reports
 # inside Qt and the web engine that are not Orvella's.
 set -euo pipefail
@@ -43,9 +44,12 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_SANITIZE=O
 # Only the programs of the tests that run are built (tests that are scripts have none; the tests
 # of a folder share a program, named in build-sanitize/test-programs.txt); the programs they start
 # come with them as their dependencies.
-mapfile -t targets < <(LC_ALL=C join \
-  <(cd "$build" && ctest -N -L "$labels" | sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1/p' | LC_ALL=C sort) \
-  <(LC_ALL=C sort "$build/test-programs.txt") | cut -d' ' -f2 | sort -u)
+tests=$(cd "$build" && ctest -N -L "$labels" | sed -n 's/^ *Test *#[0-9]*: \(.*\)$/\1/p' | LC_ALL=C sort)
+programs=$(LC_ALL=C sort "$build/test-programs.txt")
+mapfile -t targets < <(LC_ALL=C join <(echo "$tests") <(echo "$programs") | cut -d' ' -f2 | sort -u)
+# The tests that are scripts check the sources and the scripts themselves, not a program built
+# with the sanitizers: the normal half has run them.
+mapfile -t scripts < <(LC_ALL=C join -v1 <(echo "$tests") <(echo "$programs") | sed "/^$/d")
 started=$SECONDS
 if [ ${#targets[@]} -gt 0 ]; then
   ORV_BUILD_DIR="$build" "$top/scripts/build.sh" --target "${targets[@]}"
@@ -62,5 +66,9 @@ export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:new_delete_t
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87:suppressions=$suppressions/ubsan.supp"
 cd "$build"
+skipped=()
+if [ ${#scripts[@]} -gt 0 ]; then
+  skipped=(-E "^($(IFS='|'; echo "${scripts[*]}"))\$")
+fi
 ctest --output-on-failure -j "$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))" --timeout 900 \
-  -L "$labels" "$@"
+  -L "$labels" "${skipped[@]}" "$@"

@@ -9,6 +9,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 
 #include <QDir>
@@ -143,7 +144,7 @@ void readConfigFile(QFile& file);
 QString readMarkerClsid()
 {
     QFile marker(markerPath());
-    if (markerPath().isEmpty() || !marker.open(QIODevice::ReadOnly))
+    if (markerPath().isEmpty() || !orv::os::openForReading(marker))
         return {};
     const QByteArray line = marker.readLine(4045);
     return QString::fromLatin1(line.left(kClsidLength));
@@ -180,7 +181,7 @@ void applyChoices(const QString& markerClsid)
 void applyBlockedList()
 {
     QFile list(AddonBlockedListPath());
-    if (!list.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(list))
         return;
     for (int n = 0; n < kMaxAddonLines && !list.atEnd(); ++n) {
         const QByteArray line = list.readLine(256).trimmed();
@@ -331,7 +332,7 @@ void LoadAddonConfig()
     storedConfig().clear();
     const QString path = configPath();
     QFile file(path.isEmpty() ? QString() : orv::os::resolvePath(path));
-    const bool firstRun = path.isEmpty() || !file.open(QIODevice::ReadOnly);
+    const bool firstRun = path.isEmpty() || !orv::os::openForReading(file);
     if (firstRun) {
         // The first run: every add-on found is recorded, enabled and not deleted.
         for (size_t i = 0; i < g_AddonItems.size(); ++i) {
@@ -385,8 +386,9 @@ bool SaveAddonConfig()
     QByteArray theirs = storedConfig();
     QFile file(path);
     if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("Add-on configuration: %s cannot be read; it is not written over", qPrintable(path));
+        if (QString why; !orv::os::openForReading(file, &why)) {
+            qWarning("Add-on configuration: %s cannot be read (%s); it is not written over", qPrintable(path),
+                     qPrintable(why));
             return false;
         }
         theirs = file.readAll();
@@ -442,7 +444,7 @@ bool ReadAddonLoadMarker(QString* key, QString* name)
 {
     const QString path = markerPath();
     QFile marker(path);
-    if (path.isEmpty() || !marker.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !orv::os::openForReading(marker))
         return false;
     QByteArray line = marker.readLine(256);
     while (line.endsWith('\n') || line.endsWith('\r'))

@@ -1,5 +1,7 @@
 #include "DigestFollower.h"
 
+#include "platform/os/ReadableFiles.h"
+
 #include <QFile>
 
 #include <chrono>
@@ -71,7 +73,7 @@ void DigestFollower::Run(QString path, WrittenDigest digest, int generation, Cau
         const qint64 count = qMin(kReadBlock, m_written - from);
         lock.unlock();
         QByteArray block;
-        if (file.isOpen() || file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (file.isOpen() || orv::os::openForReading(file, nullptr, QIODevice::Unbuffered)) {
             if (file.seek(from))
                 block = file.read(count);
         }

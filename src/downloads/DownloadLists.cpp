@@ -2,6 +2,7 @@
 
 #include "TransferText.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 #include "platform/os/SuggestedFileName.h"
 #include "platform/profile/PrivateProfile.h"
@@ -85,7 +86,7 @@ bool IsDownloadListReadable(const QString& path)
     if (!QFileInfo::exists(path))
         return true;
     QFile file(path);
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+    return orv::os::openForReading(file);
 }
 
 QList<DownloadListEntry> ReadDownloadList(const QString& path)

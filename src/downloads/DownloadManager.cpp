@@ -8,6 +8,7 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 #include "platform/inet/SpeedLimiter.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/UnaskedWindows.h"
 #include "settings/FrameSettings.h"
 
@@ -682,7 +683,7 @@ void CDM::ProcessQueue()
         bool own = false;
         WrittenDigest proven;
         QFile existing(path);
-        if (existing.open(QIODevice::ReadOnly)) {
+        if (orv::os::openForReading(existing)) {
             if (!ftp)
                 CHttpDownloader::m_nResumeOffset = ULONGLONG(existing.size());
             existing.close();

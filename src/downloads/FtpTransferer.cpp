@@ -2,6 +2,8 @@
 
 #include "TransferText.h"
 
+#include "platform/os/ReadableFiles.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -75,6 +77,12 @@ bool CFTPTransferer::TransferBody()
 {
     m_file.close();
     m_file.setFileName(m_strLocalFile);
+    // A pipe under the name would take the file's bytes until it filled and then hold the
+    // transfer; a device or a folder is no file to keep a download in either.
+    if (orv::os::isOtherThanRegularFile(m_strLocalFile)) {
+        OnError(IDS_ERR_OPEN_LOCAL_FTP, QFileInfo(m_strLocalFile).isDir() ? EISDIR : EEXIST);
+        return false;
+    }
     errno = 0;
     if (!m_file.open(QIODevice::ReadWrite)) {
         OnError(IDS_ERR_OPEN_LOCAL_FTP, LastFileError());

@@ -2,6 +2,8 @@
 
 #include "TransferText.h"
 
+#include "platform/os/ReadableFiles.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -213,6 +215,12 @@ bool CHttpDownloader::OpenLocalFile()
     m_file.close();
     m_file.setFileName(m_strLocalFile);
     const bool keep = m_nResumeOffset > 0 && QFileInfo::exists(m_strLocalFile);
+    // A pipe under the name would hold the open until something read it; a device or a folder
+    // is no file to keep a download in either.
+    if (orv::os::isOtherThanRegularFile(m_strLocalFile)) {
+        OnWinInetError(IDS_ERR_OPEN_LOCAL, QFileInfo(m_strLocalFile).isDir() ? EISDIR : EEXIST);
+        return false;
+    }
     errno = 0;
     if (!m_file.open(keep ? QIODevice::ReadWrite : (QIODevice::WriteOnly | QIODevice::Truncate))) {
         OnWinInetError(IDS_ERR_OPEN_LOCAL, LastFileError());

@@ -1,5 +1,7 @@
 #include "WrittenDigest.h"
 
+#include "platform/os/ReadableFiles.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -66,7 +68,7 @@ bool WrittenDigest::readFile(const QString& path, qint64 size, const std::functi
 {
     reset();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < size)
+    if (!orv::os::openForReading(file) || file.size() < size)
         return false;
     QByteArray block;
     while (m_size < size) {

@@ -67,7 +67,6 @@ namespace {
 
 const QString kMainWindowClass = QStringLiteral("OrvellaMainWindow");
 const QString kCommandBarsLayout = QStringLiteral("CommandBarsv2");
-const QString kPaneLayout = QStringLiteral("Standard");
 
 // Toolkit flags and options, kept as values on the bars and options.
 constexpr int MenuBarFlags = 0x1700;
@@ -319,6 +318,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
             default:
                 return false;
             }
+            if (message == WM_LBUTTONDOWN)
+                m_tabsAtPress = m_pTabClient->GetWorkspace()->childFrames();
             return OnTabBarMouse(message, event->globalPosition().toPoint(), tabIndex) != 0;
         });
     }
@@ -458,7 +459,7 @@ void CMainFrame::CreateDockingPanes()
     // Favorites heads the group; its content is made when the pane is first shown, like the
     // others.
     orv::toolkit::AppProfileStore store(AppProfile());
-    m_paneManager->loadState(store, kPaneLayout);
+    m_paneManager->loadState(store, CMainFrame::kPaneLayoutName);
 }
 
 void CMainFrame::ApplyAppearance()
@@ -606,7 +607,7 @@ void CMainFrame::OnDestroy()
     // A frame whose creation failed has nothing to save.
     if (m_bCreated) {
         orv::toolkit::AppProfileStore store(AppProfile());
-        m_paneManager->saveState(store, kPaneLayout);
+        m_paneManager->saveState(store, CMainFrame::kPaneLayoutName);
         // The close saved the download list while the queue held it; nothing saves it after this.
         theDownloadManager.ClearQueue();
     }

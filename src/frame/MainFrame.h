@@ -99,6 +99,9 @@ public:
     void OnClearFindSelection();
     void OnCloseFindBar();
     LRESULT OnGestureMessage(WPARAM wParam, LPARAM lParam);
+    // The gesture just ended was made in the area (a tab, the tab bar, the page) and moved
+    // nothing there: a tab dragged along the bar is a move, not a gesture.
+    bool GestureMadeIn(int area) const;
     // The visible find box of the bars, or null.
     CComboBoxFind* FindFindBox() const;
     void StartTypeToFind(const QString& text) override;
@@ -166,6 +169,10 @@ public:
     void OnUpdateTabBarButton(CCmdUI* pCmdUI);
     // Opens the clipboard's text, trimmed, in a new tab.
     void OpenClipboardInTab();
+    // Links and pictures dropped on the window where no control takes them (the tab bar, the
+    // bars, the panes' frames): each web address opens in a new tab.
+    bool CanOpenDroppedAddresses() const override { return true; }
+    void OnDropAddresses(const QList<QUrl>& addresses) override;
     // A mouse message on the tab bar with the tab under it (-1 for none); 1 when handled.
     LRESULT OnTabBarMouse(UINT message, const QPoint& point, int tabIndex);
     // 1 while the panes button is on.
@@ -267,6 +274,25 @@ public:
     void CreateAddonsMenu();
     // Which panes are open and which is in front, in section "MainFrame" (MainFramePanes.cpp).
     void SavePaneState();
+    struct PaneState
+    {
+        int selectedPane = 0;
+        BOOL floatingPane = FALSE;
+        BOOL paneHidden = FALSE;
+        int explorerBars = 0;
+        int theme = 0;
+    };
+    // What SavePaneState would store now, and its store in section "MainFrame".
+    PaneState PaneStateNow() const;
+    bool WritePaneState(const PaneState& state);
+    // Writes the value unless this window holds it as stored and the store has one.
+    bool WriteChangedPaneValue(const QString& name, int value);
+    // The name of the panes' layout in the store.
+    static inline const QString kPaneLayoutName = QStringLiteral("Standard");
+    // The whole pane layout as a close would keep it now, and its store (kept within a second of
+    // a change, so that a crash loses no change of the panes).
+    QByteArray PaneLayoutNow() const;
+    bool KeepPaneLayout();
     int m_iSelectedPane = 0;
     BOOL m_bSelectedPane = FALSE;
     BOOL m_bFloatingPane = FALSE;
@@ -420,6 +446,8 @@ public:
     // page is not remembered by the address boxes.
     BOOL m_bPrintInProgress = FALSE;
     CMouseGesture m_MouseGesture;
+    // The order of the tabs at the last left press on the tab bar.
+    QList<QWidget*> m_tabsAtPress;
     QWidget* m_pQuickTabs = nullptr;
     // The time of the latest key press pre-translated, and of the one before the quick-tabs
     // window opened.

@@ -3,6 +3,8 @@
 
 #include "MainFrame.h"
 
+#include "platform/os/ReadableFiles.h"
+
 #include "navigation/FeedFetch.h"
 #include "navigation/Feeds.h"
 #include "settings/FrameSettings.h"
@@ -47,10 +49,10 @@ BOOL CMainFrame::RenderFeedFile(const QString& path, BOOL bNewTab, COrvView* tar
     QString title;
     if (!ConvertFeedToHtml(path, page, &title))
         return FALSE;
-    QFile file(page);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> written = orv::os::readRegularFile(page);
+    if (!written)
         return FALSE;
-    const QString html = QString::fromUtf8(file.readAll());
+    const QString html = QString::fromUtf8(*written);
 
     // The page goes into the tab it was meant for: the given view, the new tab, or the active one.
     COrvView* view = target;

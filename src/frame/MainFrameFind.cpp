@@ -20,9 +20,12 @@
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/DockingPaneManager.h"
+#include "platform/toolkit/TabWorkspace.h"
+#include "platform/webcontrol/WebBrowser.h"
 #include "settings/BrowserSettingsHelpers.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
+#include "tabs/Tabs.h"
 #include "view/FindInPage.h"
 #include "view/OrvView.h"
 
@@ -253,11 +256,47 @@ LRESULT CMainFrame::OnGestureMessage(WPARAM wParam, LPARAM)
     const int command = GestureCommand(UINT(wParam));
     if (command < 0)
         return 0;
+    const int area = GestureArea(UINT(wParam));
+    if (!MDIGetActive() || !GestureMadeIn(area))
+        return 1;
     // Posted once to the frame, whose routing offers it to the active view first: a command the
     // view handles runs once, not twice.
-    if (MDIGetActive())
+    if (area != kMouseAreaWebBrowser) {
         PostMessage(WM_COMMAND, WPARAM(command));
+        return 1;
+    }
+    // A left drag in the page that selected text, dragged something out or scrolled is the
+    // page's, not a gesture: the page tells once it has seen the drag end.
+    auto* view = dynamic_cast<COrvView*>(GetActiveTabView());
+    if (!view)
+        return 1;
+    const QPointer<CMainFrame> self(this);
+    const QPointer<COrvView> target(view);
+    view->AskPageDragEnd([self, target, command](bool selectedOrMoved) {
+        if (!selectedOrMoved && self && target && self->GetActiveTabView() == target.data())
+            self->PostMessage(WM_COMMAND, WPARAM(command));
+    });
     return 1;
+}
+
+bool CMainFrame::GestureMadeIn(int area) const
+{
+    QWidget* pressed = m_MouseGesture.PressWindow();
+    if (!pressed)
+        return false;
+    if (area == kMouseAreaWebBrowser) {
+        auto* view = dynamic_cast<COrvView*>(GetActiveTabView());
+        QWidget* page = view && view->GetBrowserApp() ? view->GetBrowserApp()->widget() : nullptr;
+        return page && (pressed == page || page->isAncestorOf(pressed));
+    }
+    orv::toolkit::TabWorkspace* workspace = m_pTabClient ? m_pTabClient->GetWorkspace() : nullptr;
+    QTabBar* bar = workspace ? workspace->tabBar() : nullptr;
+    if (!bar || (pressed != bar && !bar->isAncestorOf(pressed)))
+        return false;
+    const int tab = bar->tabAt(bar->mapFromGlobal(m_MouseGesture.PressPoint()));
+    if (area == kMouseAreaTabBar)
+        return tab < 0;
+    return area == kMouseAreaTab && tab >= 0 && workspace->childFrames() == m_tabsAtPress;
 }
 
 // Favorite link menu

@@ -13,10 +13,12 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 #include "platform/toolkit/TabWorkspace.h"
+#include "platform/toolkit/AppProfileStore.h"
 #include "platform/toolkit/DockingPaneManager.h"
 
 #include <QPointer>
 #include <QClipboard>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -53,53 +55,96 @@ const QDockWidget* floatingContainer(const orv::toolkit::DockingPaneManager& man
 
 } // namespace
 
-void CMainFrame::SavePaneState()
+CMainFrame::PaneState CMainFrame::PaneStateNow() const
 {
-    orv::toolkit::DockingPaneManager* manager = GetDockingPaneManager();
-    manager->recalcLayout();
-
-    int selected = 0;
+    const orv::toolkit::DockingPaneManager* manager = m_paneManager;
+    PaneState state;
+    state.selectedPane = 0;
+    state.floatingPane = m_bFloatingPane;
+    state.paneHidden = m_bIsPaneHidden;
     for (const PaneBit& pane : kPaneBits) {
         if (manager->isPaneSelected(pane.id)) {
-            selected = pane.id;
+            state.selectedPane = pane.id;
             break;
         }
     }
-    if (selected) {
-        m_iSelectedPane = selected;
-        m_bSelectedPane = TRUE;
-        const orv::toolkit::DockingPane* pane = manager->findPane(selected);
-        m_bIsPaneHidden = pane && pane->isAutoHidden();
+    if (state.selectedPane) {
+        const orv::toolkit::DockingPane* pane = manager->findPane(state.selectedPane);
+        state.paneHidden = pane && pane->isAutoHidden();
         if (const QDockWidget* container = floatingContainer(*manager))
-            m_bFloatingPane = container->width() > 50;
+            state.floatingPane = container->width() > 50;
     } else {
-        m_iSelectedPane = 0;
-        m_bSelectedPane = FALSE;
-        m_bFloatingPane = FALSE;
+        state.floatingPane = FALSE;
     }
-
-    int bars = 0;
+    state.explorerBars = 0;
     for (const PaneBit& pane : kPaneBits) {
         if (manager->findPane(pane.id) && !manager->isPaneClosed(pane.id))
-            bars += pane.bit;
+            state.explorerBars += pane.bit;
     }
-    g_Settings.ExplorerBars = bars;
+    state.theme = g_Settings.Theme;
+    return state;
+}
 
+bool CMainFrame::WriteChangedPaneValue(const QString& name, int value)
+{
     // Only what changed since this window read or wrote it, and what the store does not hold: a
     // window that did not touch its panes leaves the values another copy stored.
     const CAppProfile& profile = AppProfile();
-    const std::pair<QString, int> values[] = {
-        {QStringLiteral("iSelectedPane"), m_iSelectedPane}, {QStringLiteral("bSelectedPane"), m_bSelectedPane},
-        {QStringLiteral("bFloatingPane"), m_bFloatingPane}, {QStringLiteral("iTheme"), g_Settings.Theme},
-        {QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden},
-    };
-    for (const auto& [name, value] : values) {
-        const auto stored = m_storedPaneValues.constFind(name);
-        if (stored != m_storedPaneValues.constEnd() && *stored == value && profile.HasProfileValue(kSection, name))
-            continue;
-        if (profile.WriteProfileInt(kSection, name, value))
-            m_storedPaneValues.insert(name, value);
-    }
+    const auto stored = m_storedPaneValues.constFind(name);
+    if (stored != m_storedPaneValues.constEnd() && *stored == value && profile.HasProfileValue(kSection, name))
+        return true;
+    if (!profile.WriteProfileInt(kSection, name, value))
+        return false;
+    m_storedPaneValues.insert(name, value);
+    return true;
+}
+
+bool CMainFrame::WritePaneState(const PaneState& state)
+{
+    bool written = WriteChangedPaneValue(QStringLiteral("iSelectedPane"), state.selectedPane);
+    written = WriteChangedPaneValue(QStringLiteral("bSelectedPane"), state.selectedPane ? 1 : 0) && written;
+    written = WriteChangedPaneValue(QStringLiteral("bFloatingPane"), state.floatingPane) && written;
+    written = WriteChangedPaneValue(QStringLiteral("iTheme"), state.theme) && written;
+    written = WriteChangedPaneValue(QStringLiteral("bIsPaneHidden"), state.paneHidden) && written;
+    return written;
+}
+
+void CMainFrame::SavePaneState()
+{
+    GetDockingPaneManager()->recalcLayout();
+    const PaneState state = PaneStateNow();
+    m_iSelectedPane = state.selectedPane;
+    m_bSelectedPane = state.selectedPane ? TRUE : FALSE;
+    m_bFloatingPane = state.floatingPane;
+    m_bIsPaneHidden = state.paneHidden;
+    g_Settings.ExplorerBars = state.explorerBars;
+    WritePaneState(state);
+}
+
+QByteArray CMainFrame::PaneLayoutNow() const
+{
+    // The layout a close would store now: the panes' places, and the values that say which
+    // are open and which is in front.
+    const PaneState state = PaneStateNow();
+    QByteArray layout = m_paneManager->layout();
+    QDataStream out(&layout, QIODevice::Append);
+    out << qint32(state.selectedPane) << qint32(state.floatingPane) << qint32(state.paneHidden)
+        << qint32(state.explorerBars) << qint32(state.theme);
+    return layout;
+}
+
+bool CMainFrame::KeepPaneLayout()
+{
+    // What the close stores, without the close's changes to the frame's own values: the panes
+    // button, switched off, still brings back the panes it closed. Like the close, it writes
+    // only what this window changed.
+    const PaneState state = PaneStateNow();
+    orv::toolkit::AppProfileStore store(AppProfile());
+    bool written = m_paneManager->saveState(store, kPaneLayoutName);
+    written = WritePaneState(state) && written;
+    // The open panes are a frame setting, written with the others at the close.
+    written = WriteChangedPaneValue(QStringLiteral("ExplorerBars"), state.explorerBars) && written;
+    return written;
 }
 
 namespace {
@@ -144,7 +189,8 @@ void CMainFrame::LoadPaneState()
                           {QStringLiteral("bSelectedPane"), m_bSelectedPane},
                           {QStringLiteral("bFloatingPane"), m_bFloatingPane},
                           {QStringLiteral("iTheme"), theme},
-                          {QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden}};
+                          {QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden},
+                          {QStringLiteral("ExplorerBars"), g_Settings.ExplorerBars}};
     ApplyPaneState();
 }
 
@@ -273,6 +319,13 @@ void CMainFrame::OpenClipboardInTab()
     if (!data || !data->hasText())
         return;
     ::OpenUrlInTab(FALSE, data->text().trimmed(), FALSE, FALSE, g_Settings.AlwaysSwitch2NewTab);
+}
+
+void CMainFrame::OnDropAddresses(const QList<QUrl>& addresses)
+{
+    activateWindow();
+    for (const QUrl& address : addresses)
+        ::OpenUrlInTab(FALSE, address.toString(), FALSE, FALSE, TRUE);
 }
 
 LRESULT CMainFrame::OnTabBarMouse(UINT message, const QPoint& point, int tabIndex)

@@ -74,6 +74,20 @@ void CMainFrame::StartSettingsKeeping()
                                       return bars->saveState(store, kCommandBarsLayout);
                                   });
     }
+    // The side panes: where each is, which are open and which is in front. Full screen hides
+    // the bars for a while, which the frame's layout would take along. The bars' layout holds
+    // the frame's too, and is applied after the panes' at the start: it goes with it.
+    if (m_paneManager) {
+        keeper->Keep<QByteArray>("pane layout", [this] { return m_bFullScreen ? QByteArray() : PaneLayoutNow(); },
+                                 [this](const QByteArray& now, const QByteArray&) {
+                                     if (now.isEmpty())
+                                         return true;
+                                     const bool panes = KeepPaneLayout();
+                                     orv::toolkit::AppProfileStore store(AppProfile());
+                                     return (!m_pCommandBars || m_pCommandBars->saveState(store, kCommandBarsLayout))
+                                            && panes;
+                                 });
+    }
     // The address history, as the session is; not while the user has it deleted at every exit.
     keeper->Keep<QString>("address history",
                           [] {

@@ -6,6 +6,7 @@
 
 #include "platform/framework/StringTable.h"
 #include "platform/framework/VirtualKeys.h"
+#include "platform/os/DroppedData.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/CommandBars.h"
@@ -527,6 +528,17 @@ void CComboBoxURL::ShowChosenAddress(const QString& address)
     showAddress(address);
 }
 
+void CComboBoxURL::ShowAddressAgain(const QString& address)
+{
+    if (IsUserEditing()) {
+        m_pageAddress = address;
+        return;
+    }
+    showAddress(address);
+    if (lineEdit()->hasFocus())
+        lineEdit()->selectAll();
+}
+
 void CComboBoxURL::RestoreTyping(const QString& text)
 {
     if (text.isEmpty() || text == editText())
@@ -661,6 +673,31 @@ void CComboBoxURL::executeBox()
     execute();
     if (CAddressBoxHost* host = Host())
         host->RefreshFrame();
+}
+
+bool CComboBoxURL::canTakeDrop(const QMimeData* data) const
+{
+    const orv::os::DroppedData dropped = orv::os::ReadDrop(data);
+    return !dropped.addresses.isEmpty() || !dropped.files.isEmpty() || !dropped.text.isEmpty();
+}
+
+void CComboBoxURL::dropped(const QMimeData* data)
+{
+    const orv::os::DroppedData dropped = orv::os::ReadDrop(data);
+    const QString address = !dropped.addresses.isEmpty() ? dropped.addresses.first().toString()
+                            : !dropped.files.isEmpty()   ? QUrl::fromLocalFile(dropped.files.first()).toString()
+                                                         : QString();
+    m_bAutoComplete = false;
+    m_strTyped.clear();
+    if (address.isEmpty()) {
+        ComboBoxControl::dropped(data);
+        m_bUserEdited = true;
+        return;
+    }
+    // As the address typed and entered.
+    setEditText(address);
+    m_bUserEdited = true;
+    execute();
 }
 
 void CComboBoxURL::selectionChanged(int)

@@ -94,6 +94,10 @@ public:
     // The same for the user's own choice elsewhere (a tab chosen, an address entered, a
     // command's page): it replaces anything typed and not entered.
     void ShowChosenAddress(const QString& address);
+    // The tab's address again after the address entered brought no page (the server had
+    // nothing to show, the load was stopped): in the box, with nothing typed since, it is
+    // selected, so that what the user types next replaces it as after any page.
+    void ShowAddressAgain(const QString& address);
     // Text typed and not entered, which the box gave up while hidden (full screen) to the
     // tab's next address, comes back as typing; Esc shows the tab's address again.
     void RestoreTyping(const QString& text);
@@ -126,6 +130,11 @@ public:
 protected:
     void dropButtonPressed() override;
     bool keyPressed(QKeyEvent* event) override;
+    // A link or a picture dropped on the box opens its web address in the tab (a file of the
+    // disk its own); text replaces the box's text, for the user to enter. Nothing dropped is
+    // ever added to the text there.
+    bool canTakeDrop(const QMimeData* data) const override;
+    void dropped(const QMimeData* data) override;
     void selectionChanged(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void attached() override;

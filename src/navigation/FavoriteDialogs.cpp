@@ -273,7 +273,12 @@ QString FavoriteNameFromTitle(const QString& title)
 
 bool WriteFavorite(const QString& path, const QString& url)
 {
-    if (WritePrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), url, path))
+    // An address holds no line break (an address is read without them); one pasted with the
+    // address must not keep the favorite from being written.
+    QString address = url;
+    address.remove(u'\r');
+    address.remove(u'\n');
+    if (WritePrivateProfileString(QStringLiteral("InternetShortcut"), QStringLiteral("URL"), address, path))
         return true;
     AfxMessageBox(QStringLiteral("The favorite \"%1\" could not be written.").arg(path), MB_OK | MB_ICONERROR);
     return false;

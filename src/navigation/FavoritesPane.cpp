@@ -13,9 +13,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 using orv::toolkit::BarKind;
@@ -322,10 +324,48 @@ void CFavoritesView::OnOrganize()
 
 // ---- Favorites bar -----------------------------------------------------------------------------
 
-CFavoritesToolBar::CFavoritesToolBar(QObject* parent) : CommandBar(BarKind::ToolBar, QStringLiteral("Favorites"), IDR_FAVORITES_BAR, parent)
+CFavoritesToolBar::CFavoritesToolBar(QObject* parent)
+    : CommandBar(BarKind::ToolBar, QStringLiteral("Favorites"), IDR_FAVORITES_BAR, parent)
+    , m_pWatch(new QFileSystemWatcher(this))
 {
     if (QToolBar* bar = toolBar())
         bar->installEventFilter(this);
+    connect(m_pWatch, &QFileSystemWatcher::directoryChanged, this, [this] { FolderChanged(); });
+    WatchFolder();
+}
+
+void CFavoritesToolBar::WatchFolder()
+{
+    // The folder itself; while it does not exist (a fresh profile), the nearest folder above it,
+    // where its making shows.
+    QString watched = favoritesFolder();
+    while (!watched.isEmpty() && !QFileInfo(watched).isDir()) {
+        const QString above = QFileInfo(watched).absolutePath();
+        watched = above == watched ? QString() : above;
+    }
+    const QStringList current = m_pWatch->directories();
+    if (current == QStringList{watched} || (watched.isEmpty() && current.isEmpty()))
+        return;
+    if (!current.isEmpty())
+        m_pWatch->removePaths(current);
+    if (!watched.isEmpty())
+        m_pWatch->addPath(watched);
+}
+
+void CFavoritesToolBar::FolderChanged()
+{
+    // Made, or removed with its folder above: the watch moves to where the next change shows.
+    WatchFolder();
+    // One refill for a burst of changes (a move is a removal and an addition).
+    if (m_bRefillPosted)
+        return;
+    m_bRefillPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bRefillPosted = false;
+        const QToolBar* bar = toolBar();
+        if (bar && bar->isVisible() && !m_bFilling && FolderState() != m_filledState)
+            FillFavorites();
+    });
 }
 
 void CFavoritesToolBar::FillFavorites()
@@ -333,6 +373,7 @@ void CFavoritesToolBar::FillFavorites()
     if (m_bFilling)
         return;
     m_bFilling = true;
+    WatchFolder();
     m_filledState = FolderState();
     m_bFilled = true;
     // One layout for the whole bar instead of one per button.

@@ -109,6 +109,8 @@ private:
 
 // The favorites bar: a command bar whose one control lists the Favorites folder. Each time the
 // bar is laid out it is rebuilt when the folder has changed since it was last filled.
+class QFileSystemWatcher;
+
 class CFavoritesToolBar : public orv::toolkit::CommandBar
 {
     Q_OBJECT
@@ -124,7 +126,13 @@ protected:
 private:
     // What the bar shows of the folder: names, kinds, sizes and times of its entries.
     static QByteArray FolderState();
+    // The Favorites folder changed on disk (through the pane, a dialog, another copy of the
+    // program): a shown bar follows it once the change is done, a hidden one when it shows.
+    void FolderChanged();
+    void WatchFolder();
 
+    QFileSystemWatcher* m_pWatch = nullptr;
+    bool m_bRefillPosted = false;
     bool m_bFilling = false;
     bool m_bFilled = false;
     QByteArray m_filledState;

@@ -4,6 +4,7 @@
 
 #include "platform/inet/InetTransfer.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/ReadableFiles.h"
 
 #include <QFile>
 #include <QUrl>
@@ -267,7 +268,7 @@ bool DownloadFeedFile(const QString& address, const QString& path, QString* erro
 bool ReadFeedAddress(const QString& path, QString* address)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(file))
         return false;
     const QByteArray line = file.readLine(kMaxAddress + 2);
     if (line.isEmpty())
@@ -383,8 +384,8 @@ QString FeedToHtml(const QByteArray& bytes, QString* channelTitle)
 bool ConvertFeedToHtml(const QString& feedPath, const QString& htmlPath, QString* channelTitle)
 {
     QFile feed(feedPath);
-    if (!feed.open(QIODevice::ReadOnly)) {
-        qWarning("Feeds: %s cannot be read: %s", qPrintable(feedPath), qPrintable(feed.errorString()));
+    if (QString why; !orv::os::openForReading(feed, &why)) {
+        qWarning("Feeds: %s cannot be read: %s", qPrintable(feedPath), qPrintable(why));
         return false;
     }
     const QString html = FeedToHtml(feed.readAll(), channelTitle);

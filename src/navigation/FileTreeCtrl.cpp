@@ -117,7 +117,7 @@ CFileTreeCtrl::~CFileTreeCtrl()
     StopMonitoring();
     KillTimer(kDragTimerId);
     m_bRefreshing = true;
-    m_hItemDrag = m_hItemDrop = nullptr;
+    m_hItemDrag = m_hItemDrop = m_hItemHighlight = nullptr;
 }
 
 CFileTreeHost* CFileTreeCtrl::DefaultHost()
@@ -238,7 +238,7 @@ void CFileTreeCtrl::DeleteTreeItem(QTreeWidgetItem* item)
 {
     if (!item || item == invisibleRootItem())
         return;
-    for (QTreeWidgetItem** held : {&m_hItemDrag, &m_hItemDrop, &m_hRootedFolder, &m_hDesktop, &m_hProfile,
+    for (QTreeWidgetItem** held : {&m_hItemDrag, &m_hItemDrop, &m_hItemHighlight, &m_hRootedFolder, &m_hDesktop, &m_hProfile,
                                    &m_hDocuments, &m_hComputer, &m_hNetwork}) {
         if (*held && isUnder(*held, item))
             *held = nullptr;

@@ -178,6 +178,18 @@ public:
                                             int image, int selectedImage, bool checkChildren);
     QTreeWidgetItem* FindChildByName(QTreeWidgetItem* parent, const QString& name) const;
     virtual bool CanDragItem(const QTreeWidgetItem* item) const;
+    // Where a drop over an item (null: the tree's empty space) puts the dragged item: into a
+    // folder item, into the folder that holds a favorite, or into the root folder (folder null);
+    // refused (allowed false) where it would stay where it is, go into itself or below itself,
+    // or where there is no folder to take it. The cursor and the highlight show this place, and
+    // the drop goes there or nowhere.
+    struct DropPlace
+    {
+        bool allowed = false;
+        QTreeWidgetItem* folder = nullptr;
+    };
+    DropPlace DropPlaceFor(QTreeWidgetItem* item) const;
+    // The folder item of DropPlaceFor when allowed; null for the root folder or when refused.
     virtual QTreeWidgetItem* GetDropTarget(QTreeWidgetItem* item) const;
     QTreeWidgetItem* CopyItem(QTreeWidgetItem* item, QTreeWidgetItem* newParent, QTreeWidgetItem* after);
     QTreeWidgetItem* CopyBranch(QTreeWidgetItem* item, QTreeWidgetItem* newParent, QTreeWidgetItem* after);
@@ -216,6 +228,8 @@ public:
     bool IsDragging() const { return m_hItemDrag != nullptr; }
     QTreeWidgetItem* DragItem() const { return m_hItemDrag; }
     QTreeWidgetItem* DropTarget() const { return m_hItemDrop; }
+    // The folder item shown as where the drop goes (null: the root folder, or refused).
+    QTreeWidgetItem* HighlightedDropFolder() const { return m_hItemHighlight; }
     void DragMoveTo(const QPoint& viewportPos);
     void OnDragTimer();
     int AutoExpandCount() const { return m_nAutoExpandCount; }
@@ -262,6 +276,8 @@ private:
     void SetItemImages(QTreeWidgetItem* item, int image, int selectedImage);
     QTreeWidgetItem* SelectHistoryPath(const QString& path);
     bool DropOn(QTreeWidgetItem* target, bool copy);
+    // The drop target changed: the highlight and the cursor show where a drop would go.
+    void ShowDropPlace();
     bool ConfirmReplace(const QString& path) const;
 
     QString m_sRootFolder;
@@ -294,6 +310,7 @@ private:
     // Drag state.
     QTreeWidgetItem* m_hItemDrag = nullptr;
     QTreeWidgetItem* m_hItemDrop = nullptr;
+    QTreeWidgetItem* m_hItemHighlight = nullptr;
     int m_nAutoExpandCount = 0;
     QPoint m_dragPos;
 

@@ -44,13 +44,54 @@ bool CFileTreeCtrl::CanDragItem(const QTreeWidgetItem* item) const
     return IsFileItem(item) || IsFolderItem(item);
 }
 
+CFileTreeCtrl::DropPlace CFileTreeCtrl::DropPlaceFor(QTreeWidgetItem* item) const
+{
+    DropPlace place;
+    if (!m_hItemDrag)
+        return place;
+    QTreeWidgetItem* folder = nullptr;
+    if (item) {
+        if (IsFolderItem(item))
+            folder = item;
+        else if (IsFileItem(item))
+            folder = item->parent();
+        else
+            return place;
+        if (folder && !IsFolderItem(folder))
+            return place;
+    }
+    const QString destination = folder ? GetItemPath(folder) : m_sRootFolder;
+    const QString source = GetItemPath(m_hItemDrag);
+    if (destination.isEmpty() || source.isEmpty())
+        return place;
+    if ((folder && isUnder(folder, m_hItemDrag)) || isSameOrInside(destination, source))
+        return place;
+    // Where it is already.
+    const QString holder = QFileInfo(source).absolutePath();
+    if (QFileInfo(holder).canonicalFilePath() == QFileInfo(destination).canonicalFilePath())
+        return place;
+    place.allowed = true;
+    place.folder = folder;
+    return place;
+}
+
 QTreeWidgetItem* CFileTreeCtrl::GetDropTarget(QTreeWidgetItem* item) const
 {
-    if (!item || IsFileItem(item) || item == m_hItemDrag || !IsFolderItem(item))
-        return nullptr;
-    if (m_hItemDrag && (item == m_hItemDrag->parent() || isUnder(item, m_hItemDrag)))
-        return nullptr;
-    return item;
+    const DropPlace place = DropPlaceFor(item);
+    return place.allowed ? place.folder : nullptr;
+}
+
+void CFileTreeCtrl::ShowDropPlace()
+{
+    const DropPlace place = DropPlaceFor(m_hItemDrop);
+    QTreeWidgetItem* shown = place.allowed ? place.folder : nullptr;
+    if (shown != m_hItemHighlight) {
+        setDropHighlight(m_hItemHighlight, false, palette());
+        m_hItemHighlight = shown;
+        setDropHighlight(m_hItemHighlight, true, palette());
+    }
+    const bool copy = CurrentModifiers() & Qt::ControlModifier;
+    viewport()->setCursor(!place.allowed ? Qt::ForbiddenCursor : copy ? Qt::DragCopyCursor : Qt::DragMoveCursor);
 }
 
 bool CFileTreeCtrl::BeginDrag(QTreeWidgetItem* item, const QPoint& viewportPos)
@@ -58,7 +99,7 @@ bool CFileTreeCtrl::BeginDrag(QTreeWidgetItem* item, const QPoint& viewportPos)
     if (!m_bAllowDragDrop || !CanDragItem(item) || IsDragging())
         return false;
     m_hItemDrag = item;
-    m_hItemDrop = nullptr;
+    m_hItemDrop = m_hItemHighlight = nullptr;
     m_dragPos = viewportPos;
     viewport()->setCursor(Qt::ForbiddenCursor);
     SetTimer(kDragTimerId, kDragTimerMs);
@@ -70,17 +111,9 @@ void CFileTreeCtrl::DragMoveTo(const QPoint& viewportPos)
     if (!IsDragging())
         return;
     m_dragPos = viewportPos;
-    if (viewport()->rect().contains(viewportPos)) {
-        QTreeWidgetItem* item = itemAt(viewportPos);
-        if (item != m_hItemDrop) {
-            setDropHighlight(m_hItemDrop, false, palette());
-            m_hItemDrop = item;
-            setDropHighlight(m_hItemDrop, true, palette());
-        }
-    }
-    const bool copy = CurrentModifiers() & Qt::ControlModifier;
-    const bool allowed = GetDropTarget(m_hItemDrop) != nullptr;
-    viewport()->setCursor(!allowed ? Qt::ForbiddenCursor : copy ? Qt::DragCopyCursor : Qt::DragMoveCursor);
+    if (viewport()->rect().contains(viewportPos))
+        m_hItemDrop = itemAt(viewportPos);
+    ShowDropPlace();
 }
 
 void CFileTreeCtrl::OnDragTimer()
@@ -94,17 +127,13 @@ void CFileTreeCtrl::OnDragTimer()
         QScrollBar* bar = verticalScrollBar();
         if (y >= 0 && y < 2 * height && first != topLevelItem(0)) {
             bar->setValue(bar->value() - bar->singleStep());
-            QTreeWidgetItem* top = itemAt(QPoint(1, 1));
-            setDropHighlight(m_hItemDrop, false, palette());
-            m_hItemDrop = top;
-            setDropHighlight(m_hItemDrop, true, palette());
+            m_hItemDrop = itemAt(QPoint(1, 1));
+            ShowDropPlace();
         } else if (y <= viewport()->height() && y > viewport()->height() - 2 * height) {
             bar->setValue(bar->value() + bar->singleStep());
-            QTreeWidgetItem* last = itemAt(QPoint(1, viewport()->height() - 2));
-            if (last) {
-                setDropHighlight(m_hItemDrop, false, palette());
+            if (QTreeWidgetItem* last = itemAt(QPoint(1, viewport()->height() - 2))) {
                 m_hItemDrop = last;
-                setDropHighlight(m_hItemDrop, true, palette());
+                ShowDropPlace();
             }
         }
     }
@@ -123,11 +152,12 @@ void CFileTreeCtrl::EndDrag(bool cancelled, bool copy)
         return;
     KillTimer(kDragTimerId);
     viewport()->unsetCursor();
-    setDropHighlight(m_hItemDrop, false, palette());
-    QTreeWidgetItem* target = GetDropTarget(m_hItemDrop);
-    if (!cancelled)
-        DropOn(target, copy);
-    m_hItemDrag = m_hItemDrop = nullptr;
+    setDropHighlight(m_hItemHighlight, false, palette());
+    // Only where the cursor said the drop goes: a refused place takes nothing.
+    const DropPlace place = DropPlaceFor(m_hItemDrop);
+    if (!cancelled && place.allowed)
+        DropOn(place.folder, copy);
+    m_hItemDrag = m_hItemDrop = m_hItemHighlight = nullptr;
 }
 
 bool CFileTreeCtrl::DropOn(QTreeWidgetItem* target, bool copy)

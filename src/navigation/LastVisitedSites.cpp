@@ -6,6 +6,7 @@
 #include "platform/os/DamagedFiles.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 #include "platform/os/TextFiles.h"
 #include "platform/registry/Registry.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPixmap>
 
 #include <utility>
@@ -80,8 +80,7 @@ QIcon loadSiteIcon(const QString& folder, const QString& iconFile)
     // A name from the file stays inside the icon folder.
     if (iconFile.isEmpty() || !orv::os::isSafePathComponent(iconFile))
         return {};
-    QImageReader reader(orv::os::resolvePath(folder + iconFile));
-    const QImage image = reader.read();
+    const QImage image = orv::os::readImageFile(orv::os::resolvePath(folder + iconFile));
     if (image.isNull())
         return {};
     return QIcon(QPixmap::fromImage(image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
@@ -256,12 +255,11 @@ void CLastVisitedSites::Load()
     m_bKeepFile = false;
     m_bEmptied = false;
 
-    QFile file(m_filePath.isEmpty() ? QString() : orv::os::resolvePath(m_filePath));
+    const QString path = m_filePath.isEmpty() ? QString() : orv::os::resolvePath(m_filePath);
+    QFile file(path);
     QString damage;
     if (!m_filePath.isEmpty() && file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            damage = file.errorString();
-        } else {
+        if (orv::os::openForReading(file, &damage)) {
             // Read whole: a cut read would miss the closing tag and lose every site.
             const QByteArray bytes = file.readAll();
             file.close();
@@ -284,7 +282,7 @@ void CLastVisitedSites::Load()
     m_stored = rowsOf(m_sites);
     mergeTypedUrls();
     if (!damage.isEmpty())
-        setFileAside(file.fileName(), damage);
+        setFileAside(path, damage);
 }
 
 void CLastVisitedSites::setFileAside(const QString& path, const QString& why)
@@ -369,9 +367,9 @@ bool CLastVisitedSites::writeList()
     QList<SiteRow> theirs;
     QFile file(path);
     if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (QString why; !orv::os::openForReading(file, &why)) {
             qWarning("Last-visited sites: %s cannot be read now (%s); it is not written over", qPrintable(path),
-                     qPrintable(file.errorString()));
+                     qPrintable(why));
             return false;
         }
         const QByteArray bytes = file.readAll();

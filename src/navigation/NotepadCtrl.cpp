@@ -3,8 +3,10 @@
 #include "system/FolderHelpers.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/DroppedData.h"
 #include "platform/os/FileLock.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/UnaskedWindows.h"
 
 #include <QDir>
@@ -114,10 +116,8 @@ bool CNotepadCtrl::ReadStored(const QString& path, Stored* stored, QString* erro
     stored->bytes.clear();
     if (!stored->exists)
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    if (!orv::os::openForReading(file, error))
         return false;
-    }
     stored->bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         *error = file.errorString();
@@ -306,11 +306,12 @@ QString CNotepadCtrl::DropText(const QMimeData* data)
     if (!data || !data->hasText())
         return QString();
     QString text = data->text();
-    // A link dragged out of a page: the engine gives its address as the dragged address and the
-    // link's text as the plain text. The address comes first, then the title.
-    const QList<QUrl> urls = data->urls();
-    if (!urls.isEmpty() && !urls.constFirst().isEmpty()) {
-        const QString address = urls.constFirst().toString();
+    // A link or a picture dragged out of a page: the engine gives its web address (for a
+    // picture beside a temporary copy of it, which is never what is noted) and the link's text
+    // as the plain text. The address comes first, then the title.
+    const orv::os::DroppedData dropped = orv::os::ReadDrop(data);
+    if (!dropped.addresses.isEmpty()) {
+        const QString address = dropped.addresses.constFirst().toString();
         QString title = text.trimmed();
         if ((title.isEmpty() || title == address) && data->hasHtml())
             title = QTextDocumentFragment::fromHtml(data->html()).toPlainText().trimmed();
@@ -318,6 +319,8 @@ QString CNotepadCtrl::DropText(const QMimeData* data)
         if (!title.isEmpty() && title != address)
             text += QStringLiteral("\r\n") + title;
     }
+    if (text.trimmed().isEmpty())
+        return QString();
     return text + QStringLiteral("\r\n\r\n");
 }
 
@@ -347,19 +350,28 @@ void CNotepadCtrl::insertFromMimeData(const QMimeData* source)
 
 void CNotepadCtrl::dragEnterEvent(QDragEnterEvent* event)
 {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    dragMoveEvent(event);
 }
 
 void CNotepadCtrl::dragMoveEvent(QDragMoveEvent* event)
 {
+    // The cursor shows a copy only for what a drop appends.
+    if (DropText(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
 void CNotepadCtrl::dropEvent(QDropEvent* event)
 {
-    AppendText(DropText(event->mimeData()));
+    const QString text = DropText(event->mimeData());
+    if (text.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    AppendText(text);
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/ComboBoxControl.h"
@@ -62,7 +63,7 @@ std::optional<QList<ENGINE>> readEngines(const QString& file)
     if (!QFileInfo::exists(orv::os::resolvePath(file)))
         return engines;
     QFile readable(orv::os::resolvePath(file));
-    if (!readable.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(readable))
         return std::nullopt;
     readable.close();
     for (int i = 0;; ++i) {

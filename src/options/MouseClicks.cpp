@@ -255,6 +255,25 @@ int GestureCommand(UINT id)
     return -1;
 }
 
+int GestureArea(UINT id)
+{
+    UINT count = 2;
+    for (const MOUSECLICKS& row : g_MouseClicks) {
+        if (row.nEvent < kFirstGestureEvent)
+            continue;
+        if (count == id)
+            return row.nArea;
+        ++count;
+    }
+    return -1;
+}
+
+bool HasGestureIn(int area)
+{
+    return std::any_of(g_MouseClicks.cbegin(), g_MouseClicks.cend(),
+                       [area](const MOUSECLICKS& row) { return row.nEvent >= kFirstGestureEvent && row.nArea == area; });
+}
+
 QString LoadCachedString(UINT id)
 {
     const auto it = g_StringCache.constFind(id);

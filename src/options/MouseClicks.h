@@ -78,6 +78,11 @@ BYTE MouseModifierFlags(Qt::KeyboardModifiers modifiers);
 void BuildMouseGestures(QWidget* frame, CMouseGesture& gesture);
 // The command of the gesture row with that id, -1 when none.
 int GestureCommand(UINT id);
+// The area the gesture row with that id names, -1 when there is no such row: its gesture acts
+// only when made there.
+int GestureArea(UINT id);
+// Some gesture row names the area.
+bool HasGestureIn(int area);
 
 // The string-table text of an id, loaded once.
 QString LoadCachedString(UINT id);

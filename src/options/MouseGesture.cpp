@@ -145,6 +145,10 @@ void MouseGestureHookProc(QWidget* window, UINT message, const QPoint& screenPoi
         if (g_pCurrentGesture)
             g_pCurrentGesture->EndGesture();
         g_pCurrentGesture = FindGestureWindow(window, screenPoint);
+        if (g_pCurrentGesture) {
+            g_pCurrentGesture->m_pressWindow = window;
+            g_pCurrentGesture->m_pressPoint = screenPoint;
+        }
     }
     if (message != kMsgMouseWheel && g_pCurrentGesture)
         g_pCurrentGesture = g_pCurrentGesture->HandleMouseMessage(message, screenPoint, modifiers);

@@ -76,6 +76,11 @@ public:
     // What the recogniser holds now, for the dialog and tests.
     const GestureCodes& CurrentStroke() const { return m_Stroke; }
     int CurrentButton() const { return m_nButton; }
+    // Where the last gesture's button went down: the widget under the pointer (null once it is
+    // gone) and the screen point. The window the gesture is posted to decides by them whether
+    // the gesture was made where its definition applies.
+    QWidget* PressWindow() const { return m_pressWindow; }
+    QPoint PressPoint() const { return m_pressPoint; }
 
     // Feeds one mouse message with its screen position and held modifiers (Qt flags); the
     // recogniser that goes on, or null.
@@ -88,6 +93,8 @@ protected:
 
 private:
     friend CMouseGesture* FindGestureWindow(QWidget* window, const QPoint& screenPoint);
+    friend void MouseGestureHookProc(QWidget* window, UINT message, const QPoint& screenPoint,
+                                     Qt::KeyboardModifiers modifiers);
 
     int m_nButtons = 0;
     int m_nButton = 0;
@@ -100,6 +107,8 @@ private:
     int m_nLastDirection = 0;
     GestureCodes m_Stroke;
     QMap<UINT, GestureCodes> m_Gestures;
+    QPointer<QWidget> m_pressWindow;
+    QPoint m_pressPoint;
 };
 
 // The recogniser for a press on window at a screen point: the window's own or its nearest

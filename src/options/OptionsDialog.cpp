@@ -1,6 +1,7 @@
 #include "OptionsDialog.h"
 
 #include "platform/framework/StringTable.h"
+#include "platform/toolkit/KeyCaptureEdit.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -204,7 +205,7 @@ int pageStep(const QKeyEvent* key)
 COptionsDialog::COptionsDialog(QWidget* parent) : CDialog(IDD, &setupOptionsTemplate, parent)
 {
     // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from every control of the dialog, before the
-    // control (a list, a drop-down, a key field) takes the key as its own.
+    // control (a list, a drop-down) takes the key as its own; a key field takes them as keys.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -212,7 +213,7 @@ bool COptionsDialog::eventFilter(QObject* watched, QEvent* event)
 {
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     auto* widget = key ? qobject_cast<QWidget*>(watched) : nullptr;
-    if (!widget || widget->window() != this || m_Pages.isEmpty())
+    if (!widget || widget->window() != this || m_Pages.isEmpty() || qobject_cast<orv::toolkit::KeyCaptureEdit*>(widget))
         return CDialog::eventFilter(watched, event);
     const int step = pageStep(static_cast<QKeyEvent*>(event));
     if (step == 0)

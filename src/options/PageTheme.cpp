@@ -6,6 +6,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 #include "platform/toolkit/LiteralText.h"
 #include "platform/profile/PrivateProfile.h"
@@ -342,9 +343,9 @@ void CPageTheme::writeList()
     const QStringList mine = SkinPaths();
     QString error;
     QFile stored(m_strFile);
-    if (stored.exists() && !stored.open(QIODevice::ReadOnly)) {
+    if (QString why; stored.exists() && !orv::os::openForReading(stored, &why)) {
         AfxMessageBox(QStringLiteral("The list of skins \"%1\" could not be read (%2), so it was not saved.")
-                          .arg(m_strFile, stored.errorString()),
+                          .arg(m_strFile, why),
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -6,6 +6,7 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 #include "platform/os/TextFiles.h"
 
@@ -117,14 +118,11 @@ QString LoadPhishingCache()
     const QString path = PhishingCachePath();
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> bytes = orv::os::readRegularFile(path);
+    if (!bytes)
         return {};
     // Read as text: a file written on Windows has CR LF, which the entries' LF must match.
-    storedText() = orv::os::normalizeLineEnds(orv::os::decodeText(bytes));
+    storedText() = orv::os::normalizeLineEnds(orv::os::decodeText(*bytes));
     return storedText();
 }
 
@@ -141,8 +139,9 @@ bool SavePhishingCache(const QString& text)
     QString theirs = storedText();
     QFile file(path);
     if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("Phishing cache: %s cannot be read now; it is not written over", qPrintable(path));
+        if (QString why; !orv::os::openForReading(file, &why)) {
+            qWarning("Phishing cache: %s cannot be read now (%s); it is not written over", qPrintable(path),
+                     qPrintable(why));
             return false;
         }
         theirs = orv::os::normalizeLineEnds(orv::os::decodeText(file.readAll()));

@@ -124,9 +124,6 @@ BOOL SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& placement)
     switch (placement.showCmd) {
     case SW_SHOWMAXIMIZED:
         window->setWindowState(others | Qt::WindowMaximized);
-        // The normal rectangle may be smaller than the window becomes once laid out.
-        if (!window->isVisible())
-            orv::os::keepMaximisedUntilShown(window);
         break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:

@@ -4,10 +4,10 @@
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/Processes.h"
+#include "platform/os/ReadableFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPixmap>
 
 #include <pwd.h>
@@ -168,10 +168,8 @@ bool ParseAddonIconResource(const QString& iconText, AddonIconResource* resource
 QIcon LoadAddonIcon(const QString& iconText)
 {
     const QString path = orv::os::resolvePath(iconText);
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage image = reader.read();
+    if (!path.isEmpty()) {
+        const QImage image = orv::os::readImageFile(path);
         if (!image.isNull())
             return QIcon(QPixmap::fromImage(image.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     }

@@ -177,7 +177,9 @@ void NavigateInTab(CMDIChildWnd* pChild, const QString& address)
 }
 
 namespace {
-void showAddress(const QString& address, bool chosen)
+enum class Shown { Page, Chosen, Again };
+
+void showAddress(const QString& address, Shown how)
 {
     CComboBoxURL* combo = GetAddressCombo();
     if (!combo)
@@ -186,8 +188,10 @@ void showAddress(const QString& address, bool chosen)
     for (CComboBoxURL* box : {static_cast<CComboBoxURL*>(combo), static_cast<CComboBoxURL*>(video)}) {
         if (!box)
             continue;
-        if (chosen)
+        if (how == Shown::Chosen)
             box->ShowChosenAddress(address);
+        else if (how == Shown::Again)
+            box->ShowAddressAgain(address);
         else
             box->ShowPageAddress(address);
     }
@@ -203,18 +207,23 @@ void showAddress(const QString& address, bool chosen)
 
 void SetAddressBarText(const QString& address, CWnd*)
 {
-    showAddress(address, false);
+    showAddress(address, Shown::Page);
 }
 
 void ShowChosenAddress(const QString& address)
 {
-    showAddress(address, true);
+    showAddress(address, Shown::Chosen);
 }
 
 void ShowOpenedAddress(const QString& address)
 {
     // A tab that opens by itself (a hand-over, a timer, a page) leaves what the user is typing.
-    showAddress(address, !orv::os::isUnaskedNow());
+    showAddress(address, orv::os::isUnaskedNow() ? Shown::Page : Shown::Chosen);
+}
+
+void ShowAddressAgain(const QString& address)
+{
+    showAddress(address, Shown::Again);
 }
 
 CComboBoxURL* GetAddressCombo()

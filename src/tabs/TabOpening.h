@@ -37,6 +37,8 @@ void ShowChosenAddress(const QString& address);
 // The address of a page opened in the active tab: chosen by the user, or kept beside their typing
 // when the page opened by itself.
 void ShowOpenedAddress(const QString& address);
+// The active tab's address again after the user's choice brought no page (CComboBoxURL::ShowAddressAgain).
+void ShowAddressAgain(const QString& address);
 
 // The address box (32776) and the Video View address box (57579) of the main frame's command
 // bars, or null.

@@ -6,6 +6,7 @@
 #include "TabOpening.h"
 
 #include "options/MouseClicks.h"
+#include "settings/FrameSettings.h"
 #include "videoview/VideoDialogs.h"
 #include "videoview/VideoSearch.h"
 #include "view/OrvView.h"
@@ -34,6 +35,11 @@ void CTabViewHost::SetAddressBarText(const QString& address)
 void CTabViewHost::ShowChosenAddress(const QString& address)
 {
     ::ShowChosenAddress(address);
+}
+
+void CTabViewHost::ShowAddressAgain(const QString& address)
+{
+    ::ShowAddressAgain(address);
 }
 
 bool CTabViewHost::IsTypingInAddressBox() const
@@ -127,6 +133,11 @@ void CTabViewHost::KeepTabInBackground(CMDIChildWnd* child)
 {
     if (auto* childFrame = dynamic_cast<CChildFrame*>(child))
         childFrame->m_bActivateOnFirstShow = FALSE;
+}
+
+bool CTabViewHost::PageHasGestures()
+{
+    return g_Settings.MouseGestures && ::HasGestureIn(kMouseAreaWebBrowser);
 }
 
 void CTabViewHost::InvalidateTabWorkspace()

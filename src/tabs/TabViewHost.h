@@ -13,6 +13,7 @@ public:
                            BOOL bActivate) override;
     void SetAddressBarText(const QString& address) override;
     void ShowChosenAddress(const QString& address) override;
+    void ShowAddressAgain(const QString& address) override;
     bool IsTypingInAddressBox() const override;
     void AddAddressHistory(const QString& address, const QString& title, const QIcon& icon,
                            const QString& iconFile) override;
@@ -44,6 +45,7 @@ public:
 
     // The mouse command table's "WebBrowser" rows.
     int FindPageMouseCommand(UINT event, Qt::KeyboardModifiers modifiers) override;
+    bool PageHasGestures() override;
 
     void InvalidateTabWorkspace() override;
     void RepaintAddressBox() override;

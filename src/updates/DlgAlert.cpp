@@ -1,10 +1,11 @@
 #include "DlgAlert.h"
 
+#include "platform/os/ReadableFiles.h"
+
 #include "settings/FrameSettings.h"
 
 #include "ui_2013.h"
 
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -18,14 +19,8 @@ const QRect kPictureRect(10, 65, 480, 240);
 
 bool CGdiPlusBitmap::Load(const QString& path)
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
     // The size comes from the file's header; a picture too large to decode is refused.
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels) {
-        m_image = QImage();
-        return false;
-    }
-    m_image = reader.read();
+    m_image = orv::os::readImageFile(path, kMaxPixels);
     return !m_image.isNull();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ bool ReadUpdateHistory(UpdateHistory& table, const QString& path)
     QFile file(orv::os::resolvePath(path));
     if (!file.exists())
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(file))
         return false;
     while (table.count() < kMaxUpdateHistory && !file.atEnd()) {
         QByteArray line = file.readLine(kMaxLineBytes + 1);

@@ -2,6 +2,7 @@
 
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/ReadableFiles.h"
 
 #include <QFile>
 
@@ -32,7 +33,7 @@ bool ReadReleaseListFile(const QString& path, QString& text)
 {
     text.clear();
     QFile file(orv::os::resolvePath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(file))
         return false;
     const QByteArray bytes = file.read(kMaxDescriptionBytes);
     if (bytes.isEmpty())
@@ -111,7 +112,7 @@ bool IsNewerVersion(const QString& programVersion, const QString& releaseVersion
 QString ReadProgramVersionFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(file))
         return QStringLiteral("0000.00.00");
     QByteArray line = file.readLine(255);
     line.replace("\r\n", "\n");

@@ -7,6 +7,7 @@
 #include "platform/os/LateLibrary.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/registry/AppProfile.h"
 
 #include <QCryptographicHash>
@@ -295,7 +296,7 @@ bool VerifyDescriptionFile(const QString& descriptionPath, const QString& signat
 {
     QFile description(orv::os::resolvePath(descriptionPath));
     QFile signature(orv::os::resolvePath(signaturePath));
-    if (!description.open(QIODevice::ReadOnly) || !signature.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(description) || !orv::os::openForReading(signature))
         return false;
     // The reader uses only the first 20000 bytes; a longer file is refused so that nothing
     // unsigned can be read.
@@ -308,7 +309,7 @@ bool VerifyDescriptionFile(const QString& descriptionPath, const QString& signat
 QString Sha256OfFile(const QString& path)
 {
     QFile file(orv::os::resolvePath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(file))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))

@@ -1,6 +1,7 @@
 #include "VideoSearch.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/ComboBoxControl.h"
@@ -275,8 +276,8 @@ bool SaveVideoSearch()
     QList<SiteRow> theirs = storedRows();
     if (QFileInfo::exists(path)) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("Video sites: %s cannot be read; it is not written over", qPrintable(path));
+        if (QString why; !orv::os::openForReading(file, &why)) {
+            qWarning("Video sites: %s cannot be read (%s); it is not written over", qPrintable(path), qPrintable(why));
             return false;
         }
         std::vector<VIDEO_CATEGORY> table(kVideoCategoryCount);

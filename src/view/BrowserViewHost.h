@@ -45,6 +45,9 @@ public:
     virtual void SetAddressBarText(const QString& address) = 0;
     // The same for the user's own choice of a page or a tab: it replaces the typing.
     virtual void ShowChosenAddress(const QString& address) { SetAddressBarText(address); }
+    // The tab's address again after the user's choice brought no page: what the user types next
+    // replaces it.
+    virtual void ShowAddressAgain(const QString& address) { SetAddressBarText(address); }
     // The user is typing in an address box: text changed there and not entered.
     virtual bool IsTypingInAddressBox() const { return false; }
     // A loaded page goes into the last-visited stores of both address boxes.
@@ -157,6 +160,9 @@ public:
         (void)event; (void)modifiers;
         return -1;
     }
+    // Mouse gestures are on and some gesture row names the page: how a left drag in the page
+    // ends is watched, so that one that selected or moved something runs no gesture.
+    virtual bool PageHasGestures() { return false; }
     // A character typed in the page outside a text field: the find bar shows with it.
     virtual void StartTypeToFind(const QString& text) { (void)text; }
     // A page of the view completed: the host checks whether it shows a raw feed.

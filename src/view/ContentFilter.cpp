@@ -5,6 +5,7 @@
 #include "platform/inet/InetState.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/WebProfile.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
@@ -84,8 +86,8 @@ std::optional<QStringList> readNumberedList(const QString& fileName, const QStri
     QStringList entries;
     if (FileExists(fileName)) {
         QFile probe(fileName);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            qWarning("The list %s could not be read: %s", qPrintable(fileName), qPrintable(probe.errorString()));
+        if (QString why; !orv::os::openForReading(probe, &why)) {
+            qWarning("The list %s could not be read: %s", qPrintable(fileName), qPrintable(why));
             return std::nullopt;
         }
     }
@@ -130,6 +132,12 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         qWarning("The list %s was not read at start and is left as it is", qPrintable(fileName));
         return FALSE;
     }
+    // A value is one line of the file: an entry that holds line breaks is kept as its lines,
+    // one entry each, and keeps no other entry out.
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines;
+    for (const QString& entry : entries)
+        lines.append(entry.split(lineBreak, Qt::SkipEmptyParts));
     // Other copies keep the same list: the entries this copy added, removed or moved since it
     // last read or wrote the file are made in the list as the file holds it now.
     const orv::os::SharedListLock lock(listKey(fileName));
@@ -138,19 +146,15 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         return FALSE;
     const auto stored = storedLists().constFind(listKey(fileName));
     const QStringList merged = stored == storedLists().constEnd()
-                                   ? entries
-                                   : orv::os::mergeListChange(*stored, entries, *theirs, [](const QString& entry) {
+                                   ? lines
+                                   : orv::os::mergeListChange(*stored, lines, *theirs, [](const QString& entry) {
                                          // An entry reads back cut to what the reader takes.
                                          return entry.left(int(kValueBuffer) - 1);
                                      });
     // The whole file anew (no other section or stale key survives), written in one step.
     QByteArray text = '[' + section.toUtf8() + "]\r\n";
-    for (int i = 0; i < merged.size(); ++i) {
-        const QString& entry = merged.at(i);
-        if (entry.contains(u'\r') || entry.contains(u'\n'))
-            return FALSE;
-        text += (keyPrefix + QString::number(i)).toUtf8() + '=' + ProfileValueKeptWhole(entry).toUtf8() + "\r\n";
-    }
+    for (int i = 0; i < merged.size(); ++i)
+        text += (keyPrefix + QString::number(i)).toUtf8() + '=' + ProfileValueKeptWhole(merged.at(i)).toUtf8() + "\r\n";
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QFileInfo::exists(folder) && !orv::os::ensurePrivateFolder(folder))
         return FALSE;
@@ -159,7 +163,7 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         qWarning("The list %s could not be written: %s", qPrintable(fileName), qPrintable(error));
         return FALSE;
     }
-    storedLists().insert(listKey(fileName), entries);
+    storedLists().insert(listKey(fileName), lines);
     return TRUE;
 }
 

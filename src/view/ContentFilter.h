@@ -26,7 +26,7 @@ extern QStringList g_UrlFilterList;
 // Appends the entries of "urlfilter.ini"; called once by start-up.
 void LoadUrlFilterList();
 // Writes "urlfilter.ini" from g_UrlFilterList. FALSE when the file was left as it was (a
-// failed write, an entry that cannot be stored, or a file that could not be read at load).
+// failed write, or a file that could not be read at load).
 BOOL SaveUrlFilterList();
 
 // True when the file system reports the path.
@@ -34,7 +34,8 @@ bool FileExists(const QString& path);
 
 // The numbered INI lists (content filter, pop-up sites). Load: the values of prefix0,
 // prefix1, ... of the section, each cut to its first 99 characters, up to the first key that
-// gives no text. Save: the whole file anew with the keys numbered from 0.
+// gives no text. Save: the whole file anew with the keys numbered from 0; an entry holding line
+// breaks is written as its non-empty lines, one entry each, and an empty one not at all.
 QStringList LoadNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix);
 BOOL SaveNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix,
                       const QStringList& entries);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QUrl>
 
@@ -96,16 +97,28 @@ int CFilterListDialog::FindStringExact(const QString& text) const
     return -1;
 }
 
+QStringList CFilterListDialog::EntriesOfText(const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    if (!text.contains(lineBreak))
+        return {text};
+    QStringList entries = text.split(lineBreak);
+    entries.removeAll(QString());
+    return entries;
+}
+
 void CFilterListDialog::OnAdd()
 {
     if (!m_pList || !m_pEdit)
         return;
-    // Taken as typed: no trimming; the edit box keeps its text.
-    const QString text = m_pEdit->text();
-    if (FindStringExact(text) >= 0)
-        return;
-    m_pList->addItem(text);
-    OnItemAdded(text);
+    // Taken as typed: no trimming; the edit box keeps its text. An entry is one line: pasted
+    // lines are added one entry each.
+    for (const QString& text : EntriesOfText(m_pEdit->text())) {
+        if (FindStringExact(text) >= 0)
+            continue;
+        m_pList->addItem(text);
+        OnItemAdded(text);
+    }
 }
 
 void CFilterListDialog::OnRemove()
@@ -130,10 +143,11 @@ void CFilterListDialog::OnRemoveAll()
 
 void CFilterListDialog::OnOK()
 {
+    // An item edited in place may have been given several lines: each is an entry.
     QStringList entries;
     for (const QString& item : Items()) {
         if (!item.isEmpty())
-            entries.append(item);
+            entries.append(EntriesOfText(item));
     }
     StoreEntries(entries);
     CDialog::OnOK();

@@ -3,8 +3,9 @@
 // The base of the three site-list dialogs (Content Filter, Popup Filter, Compatibility View
 // Settings): an edit box with Add, a list with Remove and Remove All under the toolkit's edit
 // list bar, a help link and Close. Add appends the typed text unless the list holds it
-// already (compared ignoring case); Close keeps the non-empty items in their order; Cancel
-// and the close box keep nothing. The subclasses say what happens to the list.
+// already (compared ignoring case), each line of a text of several lines as an entry of its
+// own; Close keeps the non-empty items in their order; Cancel and the close box keep nothing.
+// The subclasses say what happens to the list.
 
 #include "platform/framework/Dialog.h"
 
@@ -37,6 +38,9 @@ public:
     void OnRemove();
     void OnRemoveAll();
 
+    // The entries a text gives: the text itself, or when it holds line breaks, each of its lines
+    // that is not empty.
+    static QStringList EntriesOfText(const QString& text);
     // The items of the list box in order, empty ones included.
     QStringList Items() const;
     // The list box's exact-string search: the first item equal to the text ignoring case, or -1.

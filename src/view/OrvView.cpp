@@ -265,6 +265,7 @@ void COrvView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeac
             host->RefreshLayout();
             host->RepaintAddressBox();
         }
+        m_pDocumentReader->TabShown(*this);
         m_bActive = TRUE;
         // The page takes the focus directly; no synthetic click. In a window that is not active
         // yet (start-up) this makes the page the one its activation gives the focus to. A tab a
@@ -310,9 +311,14 @@ void COrvView::MapViewCommands()
     MapCommand(ID_GO_BACK, [this] {
         ResetSafety();
         const TabHistory before = m_history;
+        if (ShowsErrorPageAfterEntry()) {
+            GoToHistoryEntry(before, m_history.m_arrHistory.value(m_history.m_nHistoryPos));
+            return;
+        }
         GoToHistoryEntry(before, m_history.Back());
     });
-    MapUpdateCommandUI(ID_GO_BACK, [this](CCmdUI* ui) { ui->Enable(m_history.CanGoBack()); });
+    MapUpdateCommandUI(ID_GO_BACK,
+                       [this](CCmdUI* ui) { ui->Enable(m_history.CanGoBack() || ShowsErrorPageAfterEntry()); });
     MapCommand(ID_GO_FORWARD, [this] {
         ResetSafety();
         const TabHistory before = m_history;
@@ -368,6 +374,14 @@ void COrvView::MapViewCommands()
         if (COrvDoc* doc = GetOrvDoc())
             Navigate2(doc->GetUrl(), navNoReadFromCache);
     });
+}
+
+bool COrvView::ShowsErrorPageAfterEntry() const
+{
+    // The error page of an address that never came is no entry of the history, which still
+    // stands at the page shown before it: Back returns there.
+    return !m_strFailedUrl.isEmpty() && m_history.count() > 0
+           && m_history.m_arrHistory.value(m_history.m_nHistoryPos) != m_strFailedUrl;
 }
 
 void COrvView::GoToHistoryUrl(const QString& url)
@@ -529,8 +543,9 @@ void COrvView::SetLoadingState(bool loading)
 
 void COrvView::AddToHistory()
 {
-    // The engine's error page of a failed navigation is no page of the tab's history either.
-    if (m_nLoadStage == -1 || !m_bNavigationOk)
+    // The error page of a navigation whose page never came is no page of the tab's history
+    // either; a page the server sent with an error status is.
+    if (m_nLoadStage == -1 || (!m_bNavigationOk && !m_bServerPageFailed))
         return;
     m_bTopComplete = false;
     m_nPendingNavigations = 0;
@@ -590,6 +605,7 @@ void COrvView::OnBeforeNavigate2(const orv::webcontrol::NavigationInfo& info, bo
 
     m_bVideoPageShown = false;
     m_bNavigationOk = TRUE;
+    m_bServerPageFailed = false;
     CBrowserViewHost* host = BrowserViewHost();
     if (!scriptOrMail) {
         m_strSecurityText.clear();
@@ -788,8 +804,8 @@ void COrvView::EndLoadWithoutDocument()
         return;
     if (COrvDoc* doc = GetOrvDoc())
         doc->SetUrl(location);
-    if (IsActiveTabView())
-        setAddressBarText(location);
+    if (CBrowserViewHost* host = BrowserViewHost(); host && IsActiveTabView())
+        host->ShowAddressAgain(location);
 }
 
 void COrvView::OnProgressChange(LONG progress, LONG progressMax)
@@ -850,13 +866,19 @@ QString COrvView::StatusLink(const QString& shown) const
 void COrvView::OnNavigateError(const orv::webcontrol::NavigateErrorInfo& info)
 {
     m_bNavigationOk = FALSE;
-    // The engine shows its error page, and names it, before it reports the failure: the failed
-    // address leaves the tab's history again.
-    if (info.topLevel) {
-        m_history = m_historyBeforeNavigation;
-        m_historyBeforeMove.reset();
-        m_strFailedUrl = info.url.toString();
+    if (!info.topLevel)
+        return;
+    // A page the server sent, whatever its status, is where the tab went: it stays in the tab's
+    // history, so that Back returns to the page before it.
+    if (info.failure == orv::webcontrol::NavigateFailure::HttpStatus) {
+        m_bServerPageFailed = true;
+        return;
     }
+    // The engine shows its error page, and names it, before it reports the failure: the failed
+    // address, of a page that never came, leaves the tab's history again.
+    m_history = m_historyBeforeNavigation;
+    m_historyBeforeMove.reset();
+    m_strFailedUrl = info.url.toString();
 }
 
 void COrvView::OnPageProcessEnded(orv::webcontrol::PageEnd how)
@@ -880,6 +902,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
     if (topLevel) {
         m_bAwaitingDocument = false;
         m_historyBeforeMove.reset();
+        m_pKeyboard->PageLoaded();
     }
     QString location = m_pBrowser->LocationURL();
     CBrowserViewHost* host = BrowserViewHost();
@@ -888,6 +911,15 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
         // The failed navigation is over all the same: Refresh offers to try again.
         if (host && topLevel && IsActiveTabView())
             host->ShowStopOrRefresh(FALSE);
+        // The server's own page of the failure has come: it takes its place in the history,
+        // as a title of it may already have given it.
+        if (topLevel && m_bServerPageFailed) {
+            SetLoadingState(false);
+            AddToHistory();
+            // The boxes name the page shown, also one gone back or forward to.
+            if (IsActiveTabView())
+                setAddressBarText(location);
+        }
         return;
     }
     if (host && topLevel && IsActiveTabView())
@@ -930,10 +962,7 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
                 if (host)
                     host->RefreshSourcePane(this);
                 AddToHistory();
-                MarkEncoding();
-                DiscoverPageFeeds();
-                if (host)
-                    host->DetectFeedPage(this);
+                m_pDocumentReader->PageCompleted(*this, IsActiveTabView());
                 m_bOpenedAsPopup = FALSE;
                 m_dwLeftClickTick = 0;
                 m_dwRightClickTick = 0;

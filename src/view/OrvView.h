@@ -73,7 +73,7 @@ public:
     // Navigation operations.
     void Navigate2(const QString& url, DWORD flags = 0);
     // The user chose the page the tab opens next: it takes the keyboard once it opens (PageKeyboard).
-    void GiveKeyboardToNextPage() { m_pKeyboard->PageChosen(); }
+    void GiveKeyboardToNextPage() { m_pKeyboard->PageChosen(IsActiveTabView()); }
     void GoHome() override;
     // What the main window's caption names for this tab: the page's title, or Video View's
     // welcome while that shows.
@@ -109,6 +109,10 @@ public:
     // The address the status bar's text stands for: the hovered link itself, password included,
     // where the bar shows it without; any other text as it stands.
     QString StatusLink(const QString& shown) const;
+
+    // How the last left drag in the page ended: true when it selected or moved something (see
+    // PageInputHandler::AskDragEnd).
+    void AskPageDragEnd(std::function<void(bool selectedOrMoved)> done) { m_pInput->AskDragEnd(std::move(done)); }
 
     // The tick clock of the click-timing rule (milliseconds, 32 bits, wrapping); tests replace it.
     static void SetTickClock(std::function<DWORD()> clock) { PageInputHandler::SetTickClock(std::move(clock)); }
@@ -287,6 +291,12 @@ private:
     // The address of the page that failed to load and whose error page the tab shows; it is in
     // no history, yet the tab goes to the closed tabs with it.
     QString m_strFailedUrl;
+    // The tab shows the error page of an address that never came, after the page its history
+    // stands at.
+    bool ShowsErrorPageAfterEntry() const;
+    // The last navigation failed with a page of the server's own (an error status): that page is
+    // an entry of the tab's history as any other.
+    bool m_bServerPageFailed = false;
     std::unique_ptr<CPageThumbnail> m_pThumbnail;
     // The hovered link as the page gives it, when the status bar shows it without its password.
     QString m_strHoveredLink;

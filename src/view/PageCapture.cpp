@@ -9,6 +9,7 @@
 #include "platform/framework/MessagePump.h"
 #include "platform/framework/WinApp.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/webcontrol/WebBrowser.h"
 #include "addons/AddonHostLock.h"
 #include "system/FolderHelpers.h"
@@ -19,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegion>
@@ -876,8 +876,7 @@ bool CPT_PrintAsWebPage::BuildPrintPage()
     g_bCapturing = TRUE;
     const auto clearCapturing = qScopeGuard([] { g_bCapturing = FALSE; });
     SetCaptureProgress(0);
-    QImageReader reader(m_strImagePath);
-    const QImage image = reader.read();
+    const QImage image = orv::os::readImageFile(m_strImagePath);
     const QFileInfo info(m_strImagePath);
     const QString stripFolder = info.absolutePath() + QStringLiteral("/Temp");
     const QString pagePath = stripExtension(m_strImagePath, m_strImageExt) + QStringLiteral(".html");
@@ -891,8 +890,7 @@ bool CPT_PrintAsWebPage::BuildPrintPage()
 
 void CPT_PrintAsWebPage::SaveImageAs(const QString& mimeType, const QString& targetPath)
 {
-    QImageReader reader(m_strImagePath);
-    const QImage image = reader.read();
+    const QImage image = orv::os::readImageFile(m_strImagePath);
     // The user chose this file: a save that did not happen is said, the old file stays.
     if (!WriteImageFile(image, targetPath, mimeType))
         AfxMessageBox(QStringLiteral("The image could not be saved as:\n%1").arg(QDir::toNativeSeparators(targetPath)),

@@ -9,9 +9,32 @@
 
 #include <QPointer>
 
+#include <utility>
+
 PageDocumentReader::PageDocumentReader(orv::webcontrol::WebBrowser& browser, State state)
     : m_browser(browser), m_state(state)
 {
+}
+
+void PageDocumentReader::PageCompleted(COrvView& view, bool shown)
+{
+    m_unread = !shown;
+    if (shown)
+        ReadCompletedPage(view);
+}
+
+void PageDocumentReader::TabShown(COrvView& view)
+{
+    if (std::exchange(m_unread, false))
+        ReadCompletedPage(view);
+}
+
+void PageDocumentReader::ReadCompletedPage(COrvView& view)
+{
+    MarkEncoding();
+    DiscoverPageFeeds();
+    if (CBrowserViewHost* host = BrowserViewHost())
+        host->DetectFeedPage(&view);
 }
 
 void PageDocumentReader::ShowSource(CSourceCtrl* control)

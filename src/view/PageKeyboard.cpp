@@ -2,8 +2,6 @@
 
 #include "platform/os/UnaskedWindows.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QWidget>
 
 namespace {
@@ -13,12 +11,6 @@ namespace {
 QWidget* keyboardOf(const QWidget* page)
 {
     return page ? page->window()->focusWidget() : nullptr;
-}
-
-// A key that types or acts; a modifier alone does neither, and Enter again only chooses anew.
-bool typesOn(const QKeyEvent* key)
-{
-    return !orv::os::isModifierKey(key->key()) && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter;
 }
 
 } // namespace
@@ -32,42 +24,54 @@ PageKeyboard::~PageKeyboard()
     Forget();
 }
 
-void PageKeyboard::PageChosen()
+void PageKeyboard::PageChosen(bool shownTab)
 {
-    if (!m_chosen && QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
     m_chosen = true;
     m_keyboardAtChoice = keyboardOf(m_page);
+    if (shownTab && m_page)
+        orv::os::holdKeysForAnswer(m_page);
 }
 
 void PageKeyboard::Forget()
 {
-    if (m_chosen && QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
+    if ((m_chosen || m_keysForLoadedPage) && m_page)
+        orv::os::answerWithNothing(m_page);
     m_chosen = false;
+    m_keysForLoadedPage = false;
     m_keyboardAtChoice = nullptr;
+}
+
+void PageKeyboard::PageLoaded()
+{
+    m_loaded = true;
+    if (!m_keysForLoadedPage)
+        return;
+    m_keysForLoadedPage = false;
+    if (m_page)
+        orv::os::answerWithNothing(m_page);
 }
 
 void PageKeyboard::PageOpened(bool shownTab, bool typingInAddressBox)
 {
     if (!m_chosen)
         return;
-    const QPointer<QWidget> before = m_keyboardAtChoice;
-    Forget();
-    if (!m_page || !shownTab || typingInAddressBox)
+    m_chosen = false;
+    m_loaded = false;
+    const QPointer<QWidget> before = std::exchange(m_keyboardAtChoice, nullptr);
+    if (!m_page)
         return;
-    // Moved on by the user since (a click, Tab): the keyboard stays where the user put it.
-    QWidget* now = keyboardOf(m_page);
-    if (now != before.data())
-        return;
-    if (now && (now == m_page || m_page->isAncestorOf(now)))
-        return;
-    m_page->setFocus(Qt::OtherFocusReason);
-}
-
-bool PageKeyboard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_chosen && event->type() == QEvent::KeyPress && typesOn(static_cast<QKeyEvent*>(event)))
-        Forget();
-    return QObject::eventFilter(watched, event);
+    orv::os::answerWithPage(m_page, this, [this, before, shownTab, typingInAddressBox](orv::os::TypedAhead typed) {
+        // The user typed on where they were: the keyboard stays there.
+        if (!m_page || !shownTab || typingInAddressBox || typed == orv::os::TypedAhead::Typing)
+            return true;
+        // Moved on by the user since (a click, Tab): the keyboard stays where the user put it.
+        QWidget* now = keyboardOf(m_page);
+        if (now != before.data())
+            return true;
+        if (!now || (now != m_page && !m_page->isAncestorOf(now)))
+            m_page->setFocus(Qt::OtherFocusReason);
+        // Page Up or Page Down pressed while it came: they scroll the page once it is there.
+        m_keysForLoadedPage = typed == orv::os::TypedAhead::PageKeys && !m_loaded;
+        return !m_keysForLoadedPage;
+    });
 }

@@ -6,12 +6,12 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPixmap>
 #include <QThread>
 #include <QUrl>
@@ -88,9 +88,7 @@ private:
 // QImage, not QPixmap: this runs on worker threads.
 bool HoldsImage(const QString& path)
 {
-    QImageReader reader(orv::os::resolvePath(path));
-    reader.setDecideFormatFromContent(true);
-    return !reader.read().isNull();
+    return !orv::os::readImageFile(orv::os::resolvePath(path)).isNull();
 }
 
 bool isWebAddress(const QString& url)
@@ -165,9 +163,7 @@ bool FetchSiteIconInto(const QString& iconUrl, const QString& iconFile)
 
 QIcon LoadIconFile16(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = orv::os::readImageFile(path);
     if (image.isNull())
         return {};
     const QImage small = image.size() == QSize(16, 16)

@@ -1,4 +1,4 @@
-// The user's choices of look and bars, the addresses visited and the notes typed into the
+// The user's choices of look, bars and panes, the addresses visited and the notes typed into the
 // Notepad, made in a real copy of the program that is then killed with SIGKILL: the next start
 // comes back with every one of them.
 // A clean close before the killed run leaves the values the close writes, as a user's profile
@@ -12,6 +12,7 @@
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 #include "DesktopWindows.h"
+#include "X11Stacking.h"
 
 #include "frame/OptionsDialogRun.h"
 #include "frame/PT_StatusBar.h"
@@ -27,9 +28,11 @@
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/Control.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +94,47 @@ struct NextStart : orvtest::AppRun
     }
 };
 
+QByteArray storedPaneLayout()
+{
+    QByteArray layout;
+    profile().GetProfileBinary(QStringLiteral("DockingPaneLayouts"), QStringLiteral("Standard"), &layout);
+    return layout;
+}
+
+// Where the window is on the screen, as the X server has it.
+QRect placeOf(const QString& window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    if (!info.waitForFinished(orvtest::kSlowWorkMs) || info.exitCode() != 0)
+        return {};
+    const QString text = QString::fromLatin1(info.readAllStandardOutput());
+    const auto field = [&text](const char* name) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(name))).match(text);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+// A floating pane's place as the frame's layout holds it.
+QByteArray placeInLayout(const QRect& place)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(place.x()) << qint32(place.y()) << qint32(place.width()) << qint32(place.height());
+    return bytes;
+}
+
+// True when the window manager stacks upper above lower.
+bool stackedAbove(const QString& upper, const QString& lower)
+{
+    const QList<quint64> order = orvtest::stackingOrder();
+    const qsizetype u = order.indexOf(upper.toULongLong());
+    const qsizetype l = order.indexOf(lower.toULongLong());
+    return u >= 0 && l >= 0 && u > l;
+}
+
 QString storedNotes()
 {
     QFile file(CNotepadCtrl::FilePath());
@@ -117,6 +161,7 @@ private slots:
     void startupDialogChoicesSurviveAKill();
     void statusBarOffSurvivesAClose();
     void notesSurviveAKill();
+    void floatingPaneSurvivesAKillAboveItsWindow();
 
 private:
     // A start that closes as soon as it is shown, as a run the user ended: the close writes
@@ -331,6 +376,75 @@ void TestKeptChoices::notesSurviveAKill()
     auto* notepad = frame->findChild<CNotepadCtrl*>();
     QVERIFY(notepad);
     QCOMPARE(notepad->toPlainText(), QStringLiteral("Call the bank\non Monday at 9"));
+}
+
+// The History pane opened and floated with the float button of its caption, then SIGKILL; after
+// a restart it floats where it was, above the program's window, and stays above it when the
+// window is clicked.
+void TestKeptChoices::floatingPaneSurvivesAKillAboveItsWindow()
+{
+    QVERIFY(cleanRun());
+    QRect floated;
+    {
+        orvtest::ProgramProcess run;
+        QVERIFY2(startOnDisplay(run, {}), "no virtual display with xdotool, or no program");
+        const QString window = waitForWindow(QStringLiteral("Orvella$"), false);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(pressKeys(waitForWindow(QStringLiteral("^Startup$"), true),
+                          {QStringLiteral("alt+a"), QStringLiteral("Escape")}));
+        const QByteArray docked = storedPaneLayout();
+        QVERIFY(pressKeys(window, {QStringLiteral("ctrl+h")}));
+        QVERIFY2(QTest::qWaitFor([&] { return storedPaneLayout() != docked; }, kStoreWaitMs),
+                 "the pane shown was not kept while the program ran");
+        // The float button on its caption, docked at the window's left below the bars.
+        const QByteArray shown = storedPaneLayout();
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("177"),
+                                   QStringLiteral("213"), QStringLiteral("click"), QStringLiteral("1")})
+                == 0);
+        const QString pane = waitForWindow(QStringLiteral("^History$"), false);
+        QVERIFY2(!pane.isEmpty(), "the pane did not float");
+        QVERIFY2(QTest::qWaitFor([&] { return storedPaneLayout() != shown; }, kStoreWaitMs),
+                 "the floating pane was not kept while the program ran");
+        floated = placeOf(pane);
+        QVERIFY(floated.isValid());
+        // The window manager may still place the pane when its floating is first kept; the
+        // crash comes once its place on the screen is kept too.
+        QVERIFY2(QTest::qWaitFor([&] { return storedPaneLayout().contains(placeInLayout(floated)); }, kStoreWaitMs),
+                 "the floating pane's place was not kept while the program ran");
+        run.end();
+    }
+
+    // A real start again, on the same display.
+    orvtest::ProgramProcess again;
+    QVERIFY(startOnDisplay(again, {}));
+    const QString window = waitForWindow(QStringLiteral("Orvella$"), false);
+    const QString pane = waitForWindow(QStringLiteral("^History$"), false);
+    QVERIFY(!window.isEmpty() && !pane.isEmpty());
+    QVERIFY2(QTest::qWaitFor([&] { return stackedAbove(pane, window); }, kStoreWaitMs),
+             "the floating pane came back below the program's window");
+    QCOMPARE(placeOf(pane), floated);
+
+    // The pane clicked, then the window beside it, as a user goes back to the page: the pane
+    // stays above its window. The window manager raises what is clicked before it gives it the
+    // keyboard.
+    const auto clickIn = [](const QString& target, const QPoint& at) {
+        return QProcess::execute(QStringLiteral("xdotool"),
+                                 {QStringLiteral("mousemove"), QStringLiteral("--window"), target,
+                                  QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                  QStringLiteral("1")})
+               == 0;
+    };
+    const auto isActive = [](const QString& target) { return orvtest::activeWindow() == target.toULongLong(); };
+    QVERIFY(clickIn(pane, QPoint(floated.width() / 2, floated.height() / 2)));
+    QVERIFY2(QTest::qWaitFor([&] { return isActive(pane); }, kStoreWaitMs), "the floating pane took no click");
+    const QRect frame = placeOf(window);
+    const QPoint beside(frame.width() - 100, frame.height() / 2);
+    QVERIFY(frame.isValid() && !floated.contains(frame.topLeft() + beside));
+    QVERIFY(clickIn(window, beside));
+    QVERIFY2(QTest::qWaitFor([&] { return isActive(window); }, kStoreWaitMs), "the window took no click");
+    QVERIFY2(stackedAbove(pane, window), "the floating pane went below its window when the window was clicked");
+    again.end();
 }
 
 ORV_TEST_MAIN(TestKeptChoices)

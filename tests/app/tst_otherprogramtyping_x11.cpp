@@ -1,8 +1,11 @@
-// A copy of the program that starts while the user types in another program's window (here the
-// test's own), on a real X display with a window manager and real keys: its windows come up
-// without the keyboard, every key typed goes on into the other program's field, and once the
-// typing pauses the new copy's window takes the keyboard by itself.
+// A copy of the program that starts while the user types in another program's window, on a real
+// X display with a window manager and real keys: a Qt window (the test's own, which stamps the time
+// of the user's last key on itself) or a terminal (which stamps nothing). The new copy's windows
+// come up without the keyboard, every key typed goes on into the other program, and once the
+// typing pauses for a second, by the keys' own times, the new copy's window takes the keyboard by
+// itself, a moment later and not before.
 
+#include "DisplayWatch.h"
 #include "HttpServer.h"
 #include "ProgramProcess.h"
 #include "QuestionKeys.h"
@@ -13,6 +16,7 @@
 #include "X11Stacking.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -23,6 +27,10 @@
 namespace {
 
 constexpr int kWaitMs = orvtest::kSlowWorkMs;
+// The pause after which a window that waited takes the keyboard.
+constexpr quint32 kPauseMs = 1000;
+// How much later than the pause a busy machine may hand the keyboard over.
+constexpr quint32 kHandOverMs = 6000;
 
 // The process that shows the window, as the window tells it.
 qint64 processOf(quint64 window)
@@ -41,6 +49,82 @@ bool showsWindow(qint64 pid)
     return std::any_of(clients.begin(), clients.end(), [pid](quint64 id) { return processOf(id) == pid; });
 }
 
+// The other program the user types in: what it has received, and whether it has the keyboard.
+class OtherProgram
+{
+public:
+    virtual ~OtherProgram() = default;
+    virtual bool hasKeyboard() const = 0;
+    virtual QString received() const = 0;
+};
+
+// The test's own Qt window with a field.
+class QtField : public OtherProgram
+{
+public:
+    QtField() : m_field(new QLineEdit(&m_window))
+    {
+        auto* layout = new QVBoxLayout(&m_window);
+        layout->addWidget(m_field);
+        m_window.resize(600, 120);
+        m_window.show();
+    }
+    bool start()
+    {
+        return orvtest::shownOnScreen(&m_window, kWaitMs) && orvtest::clickOnScreen(m_field)
+            && QTest::qWaitFor([this] { return orvtest::hasKeyboard(&m_window) && m_field->hasFocus(); }, kWaitMs);
+    }
+    bool hasKeyboard() const override { return orvtest::hasKeyboard(&m_window); }
+    // The Enter that ends the last line adds nothing to a field.
+    QString received() const override { return m_field->text() + u'\n'; }
+
+private:
+    QWidget m_window;
+    QLineEdit* m_field;
+};
+
+// A terminal that writes every line typed into it to a file.
+class Terminal : public OtherProgram
+{
+public:
+    ~Terminal() override
+    {
+        if (m_terminal.state() != QProcess::NotRunning) {
+            m_terminal.kill();
+            m_terminal.waitForFinished(kWaitMs);
+        }
+    }
+    bool start()
+    {
+        m_file = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/typed-in-the-terminal.txt");
+        m_terminal.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Other program"), QStringLiteral("-geometry"),
+                                                   QStringLiteral("80x10+600+500"), QStringLiteral("-e"), QStringLiteral("sh"),
+                                                   QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), m_file});
+        if (!m_terminal.waitForStarted(kWaitMs))
+            return false;
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"),
+                                                 QString::number(m_terminal.processId())});
+        if (!search.waitForFinished(kWaitMs) || search.exitCode() != 0)
+            return false;
+        m_window = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0).toULongLong();
+        return m_window != 0
+            && orvtest::xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(m_window)})
+            && QTest::qWaitFor([this] { return hasKeyboard(); }, kWaitMs);
+    }
+    bool hasKeyboard() const override { return orvtest::activeWindow() == m_window; }
+    QString received() const override
+    {
+        QFile file(m_file);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QProcess m_terminal;
+    QString m_file;
+    quint64 m_window = 0;
+};
+
 } // namespace
 
 class TestOtherProgramTypingX11 : public QObject
@@ -51,6 +135,8 @@ private slots:
     void initTestCase()
     {
         ORV_REQUIRE_XDOTOOL();
+        if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+            QSKIP("not installed: xterm");
         QVERIFY(orvtest::PlaceSupportFiles());
         QVERIFY(m_server.isListening());
         m_server.setFallback([](const orvtest::HttpRequest&) {
@@ -59,26 +145,30 @@ private slots:
         });
     }
 
+    void newCopyLeavesTheTypingInAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("a Qt window") << false;
+        QTest::newRow("a terminal") << true;
+    }
+
     void newCopyLeavesTheTypingInAnotherProgram()
     {
-        // The other program: a window with a field the user types in.
-        QWidget other;
-        auto* field = new QLineEdit(&other);
-        auto* layout = new QVBoxLayout(&other);
-        layout->addWidget(field);
-        other.resize(600, 120);
-        other.show();
-        QVERIFY(orvtest::shownOnScreen(&other, kWaitMs));
-        QVERIFY(orvtest::clickOnScreen(field));
-        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(&other) && field->hasFocus(), kWaitMs);
+        QFETCH(bool, terminal);
+        orvtest::DisplayWatch display;
+        QVERIFY(display.isReady());
+        QtField field;
+        Terminal shell;
+        OtherProgram& other = terminal ? static_cast<OtherProgram&>(shell) : static_cast<OtherProgram&>(field);
+        QVERIFY(terminal ? shell.start() : field.start());
 
         QString typed;
-        const auto typeOn = [&] {
-            const QString chunk = QStringLiteral("the user goes on typing ");
+        const auto typeOn = [&](bool last) {
+            const QString chunk = last ? QStringLiteral("and stops\n") : QStringLiteral("the user goes on typing ");
             typed += chunk;
             return questionkeys::typeWhileRunning(questionkeys::typing(chunk, 60));
         };
-        QVERIFY(typeOn());
+        QVERIFY(typeOn(false));
 
         // A new copy starts meanwhile, as from a link in another program.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -96,22 +186,34 @@ private slots:
         QVERIFY(program.waitForStarted(kWaitMs));
 
         // The typing goes on until the new copy's window has been up for a while.
-        QElapsedTimer since;
-        since.start();
         int chunksWhileShown = 0;
         bool keptKeyboard = true;
-        while (chunksWhileShown < 3 && since.elapsed() < 4 * kWaitMs && program.state() == QProcess::Running) {
+        while (chunksWhileShown < 3 && program.state() == QProcess::Running) {
             if (chunksWhileShown > 0 || showsWindow(program.processId()))
                 ++chunksWhileShown;
-            QVERIFY(typeOn());
-            keptKeyboard = keptKeyboard && orvtest::hasKeyboard(&other);
+            QVERIFY(typeOn(chunksWhileShown == 3));
+            keptKeyboard = keptKeyboard && other.hasKeyboard();
         }
         QVERIFY2(chunksWhileShown == 3, "the new copy's window never came up while the user typed");
-        QTRY_COMPARE_WITH_TIMEOUT(field->text(), typed, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(other.received(), typed, kWaitMs);
         QVERIFY2(keptKeyboard, "the new copy's window took the keyboard while the user typed");
 
-        // The user pauses: the new copy's window takes the keyboard by itself.
+        // The user pauses: the new copy's window takes the keyboard by itself, once the pause is
+        // over, and not much later.
         QTRY_VERIFY_WITH_TIMEOUT(processOf(orvtest::activeWindow()) == program.processId(), kWaitMs);
+        display.read();
+        QVERIFY(display.lastKey);
+        std::optional<quint32> handedOver;
+        for (const orvtest::DisplayWatch::Activation& activation : std::as_const(display.activations)) {
+            if (qint32(activation.time - *display.lastKey) >= 0 && processOf(activation.window) == program.processId()) {
+                handedOver = activation.time;
+                break;
+            }
+        }
+        QVERIFY(handedOver);
+        const quint32 after = *handedOver - *display.lastKey;
+        QVERIFY2(after >= kPauseMs && after <= kPauseMs + kHandOverMs,
+                 qPrintable(QStringLiteral("the keyboard went over %1 ms after the last key").arg(after)));
     }
 
 private:

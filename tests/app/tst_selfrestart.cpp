@@ -119,6 +119,9 @@ void TestSelfRestart::init()
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("Startup"), 3));
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("RestoreWindowPos"), 0));
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("PromptVideoView"), 1));
+    // Past this version's first run (the version of the registry key): its first-run page would
+    // open a tab of its own in the old copy, before its restart or not as the machine's speed has it.
+    QVERIFY(p.WriteProfileString(section, QStringLiteral("bFirstRun"), QStringLiteral("3.2")));
     // With one instance on, the new copy must still start on its own instead of handing over to
     // the old copy that waits for it.
     QVERIFY(p.WriteProfileInt(section, QStringLiteral("OneInstance"), 1));

@@ -110,20 +110,19 @@ private slots:
         QVERIFY(run.close());
     }
 
-    // The key that opens the dialog, and at once a file name at 20 ms a key.
+    // The key that opens the dialog, and at once a file name at 20 ms a key. Save As is picked in
+    // the File menu once it shows.
     void fileDialogTakesKeysTypedRightAfterItsKey_data()
     {
-        QTest::addColumn<Keys>("opening");
+        QTest::addColumn<bool>("fromMenu");
         QTest::addColumn<QString>("title");
-        QTest::newRow("File > Open, Ctrl+O") << Keys{} << "Open";
-        QTest::newRow("File > Save As, from the menu")
-            << Keys{{QStringLiteral("key"), QStringLiteral("alt+f")}, {QStringLiteral("sleep"), QStringLiteral("0.5")}}
-            << "Save Webpage";
+        QTest::newRow("File > Open, Ctrl+O") << false << "Open";
+        QTest::newRow("File > Save As, from the menu") << true << "Save Webpage";
     }
 
     void fileDialogTakesKeysTypedRightAfterItsKey()
     {
-        QFETCH(Keys, opening);
+        QFETCH(bool, fromMenu);
         QFETCH(QString, title);
         // The start-up dialogs are answered at once.
         CDialogResponder dialogs;
@@ -158,10 +157,15 @@ private slots:
             dialog->close();
         });
         watch.start();
-        const QStringList key = opening.isEmpty() ? QStringList{QStringLiteral("ctrl+o")} : QStringList{QStringLiteral("a")};
-        typist.start(opening
-                     + Keys{QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + key
-                            + QStringList{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), name}});
+        const QStringList key = fromMenu ? QStringList{QStringLiteral("a")} : QStringList{QStringLiteral("ctrl+o")};
+        const Keys keys{QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + key,
+                        QStringList{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), name}};
+        if (fromMenu) {
+            // The user reads the menu as it shows, then picks Save As.
+            QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("alt+f")}}));
+            QTRY_VERIFY_WITH_TIMEOUT(menuShown(), kWaitMs);
+        }
+        typist.start(keys);
         QTRY_VERIFY_WITH_TIMEOUT(seen, kWaitMs);
         QVERIFY(typist.finished());
         QCOMPARE(typedName, name);

@@ -19,6 +19,7 @@
 #include "AppRunFixture.h"
 #include "FullDisk.h"
 #include "HttpServer.h"
+#include "QuestionKeys.h"
 #include "ScopedEnv.h"
 #include "StoreStates.h"
 #include "StoreHold.h"
@@ -124,7 +125,6 @@ private slots:
 
     void cleanup()
     {
-        orv::os::setUnaskedKeyPauseMsForTests(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         orv::registry::store::closeStores();
         m_folder.reset();
@@ -163,9 +163,11 @@ private slots:
         QVERIFY(clickOnScreen(edit));
         QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(run.frame()) && edit->hasFocus(), kWaitMs);
         edit->selectAll();
-        orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
 
-        const QString typed = address(QStringLiteral("/news.html"));
+        // Long enough that the warning comes while the user types, however slow the machine: the
+        // keys' own times tell that the typing goes on.
+        const QString path = QStringLiteral("/news-of-today-and-of-tomorrow-and-of-the-day-after.html");
+        const QString typed = address(path);
         const int firstPart = int(typed.indexOf(QLatin1String("/news")));
         if (typedBefore) {
             QVERIFY(typeText(typed) && pressKey(QStringLiteral("Return")));
@@ -174,13 +176,17 @@ private slots:
             m_server.clearRequests();
             QVERIFY(clickOnScreen(edit) && pressKey(QStringLiteral("ctrl+a")));
         }
-        QVERIFY(typeText(typed.left(firstPart)));
-        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), typed.left(firstPart), kWaitMs);
-        if (typedBefore)
-            QTRY_VERIFY_WITH_TIMEOUT(box->comboBox()->view()->isVisible(), kWaitMs);
 
-        QVERIFY(apptest::emptyTheLog(registry + QStringLiteral("/HKCU.db")));
-        QVERIFY(disk.fill());
+        // Once the user is past the host, the disk fills and a tab opened then cannot be written.
+        bool filled = false;
+        QMetaObject::Connection filling = connect(edit, &QLineEdit::textChanged, this, [&](const QString& text) {
+            if (filled || text != typed.left(firstPart + 1))
+                return;
+            filled = true;
+            if (apptest::emptyTheLog(registry + QStringLiteral("/HKCU.db")) && disk.fill())
+                OpenUrlInTab(FALSE, address(QStringLiteral("/b")), FALSE, FALSE, FALSE);
+        });
+        questionkeys::Typist typist;
         bool found = false, typedOn = false, keptOpen = false, listOverTheWarning = false;
         QString warning;
         QString inTheBox;
@@ -190,30 +196,31 @@ private slots:
             QMessageBox* shown = shownBox();
             if (!shown || found)
                 return;
+            // The warning waits in its own loop: the user goes on from within it.
             found = true;
             warning = shown->text();
             const QPointer<QMessageBox> guard(shown);
-            typedOn = orvtest::shownOnScreen(shown, kWaitMs) && typeText(typed.mid(firstPart))
-                      && QTest::qWaitFor([&] { return edit->text() == typed; }, kWaitMs);
+            typedOn = typist.running() && typist.finished()
+                      && QTest::qWaitFor([&] { return !m_server.requestsFor(path).isEmpty(); }, kWaitMs);
             inTheBox = edit->text();
             // The list would take the keys from the warning, which passes them on to the box.
             listOverTheWarning = box->comboBox()->view()->isVisible();
-            if (typedOn && pressKey(QStringLiteral("Return")))
-                (void)QTest::qWaitFor([&] { return !m_server.requestsFor(QStringLiteral("/news.html")).isEmpty(); }, kWaitMs);
             keptOpen = guard && guard->isVisible();
             if (guard && guard->isVisible())
                 guard->done(QMessageBox::Ok);
         });
         watch.start();
-        OpenUrlInTab(FALSE, address(QStringLiteral("/b")), FALSE, FALSE, FALSE);
+        typist.start(questionkeys::typing(typed + u'\n', 120));
         QTRY_VERIFY_WITH_TIMEOUT(found && !shownBox(), kWaitMs);
         watch.stop();
+        disconnect(filling);
 
         QVERIFY2(warning.contains(QStringLiteral("could not be written")), qPrintable(warning));
         QVERIFY2(typedOn, qPrintable(QStringLiteral("the address box holds \"%1\"").arg(inTheBox)));
+        QCOMPARE(inTheBox, typed);
         QVERIFY2(!listOverTheWarning, "the list of matches opened over the warning");
         QVERIFY2(keptOpen, "the Enter typed for the address box closed the warning");
-        QVERIFY(!m_server.requestsFor(QStringLiteral("/news.html")).isEmpty());
+        QVERIFY(!m_server.requestsFor(path).isEmpty());
         disk.free();
         run.close();
     }

@@ -6,6 +6,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "QuestionKeys.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 #include "XdoInput.h"
@@ -82,9 +83,10 @@ private slots:
             QVERIFY(view);
             QSignalSpy done(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
             QVERIFY(orvtest::clickOnScreen(GetAddressCombo()->lineEdit()));
-            QVERIFY(orvtest::pressKey(QStringLiteral("ctrl+a")));
-            QVERIFY(orvtest::typeText(address.toString(), delayMs));
-            QVERIFY(orvtest::pressKey(QStringLiteral("Return")));
+            // Typed while the program goes on reading its keys, so that it gets them at the
+            // speed they are typed.
+            QVERIFY(questionkeys::typeWhileRunning(questionkeys::Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}}
+                                                   + questionkeys::typing(address.toString() + u'\n', delayMs)));
             QVERIFY(browsertest::waitForTopLevel(done, address));
         } else {
             view = OpenUrlInTab(FALSE, address.toString(), FALSE, FALSE, TRUE);

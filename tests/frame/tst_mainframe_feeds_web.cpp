@@ -1,8 +1,8 @@
 // Feeds in tabs on the real engine: a raw feed, served in each type the engine shows in its own
-// way, is found when its page completes, fetched again into "rss.xml" and shown rendered in its
-// tab, which keeps the channel's title and the feed's address, also after Refresh and the feeds
-// pane's update; a stored feed opens in a new tab; a hostile feed comes out inert and makes the
-// server see no request.
+// way, is found when its page completes (behind the shown tab: once its tab comes up), fetched
+// again into "rss.xml" and shown rendered in its tab, which keeps the channel's title and the
+// feed's address, also after Refresh and the feeds pane's update; a stored feed opens in a new
+// tab; a hostile feed comes out inert and makes the server see no request.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -147,6 +147,30 @@ private slots:
         QCOMPARE(m_server.requestsFor(QStringLiteral("/feed.xml")).size(), 2);
         QVERIFY(readAll(GetConfigFolder() + QStringLiteral("rss.xml")).startsWith(address.toUtf8() + "\r\n<?xml"));
         QVERIFY(readAll(GetConfigFolder() + QStringLiteral("rss.html")).contains("<b>bold</b>"));
+    }
+
+    // A raw feed that completed behind the shown tab is fetched again and shown rendered once its
+    // tab comes up.
+    void rawFeedOpenedBehindIsShownRenderedWhenBroughtUp()
+    {
+        m_server.addPage(QStringLiteral("/behind.xml"), feed("Behind", kItems), "application/rss+xml");
+        const QString address = m_server.url(QStringLiteral("/behind.xml")).toString();
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created);
+        COrvView* shown = mainframe_test::openTab(m_server.url(QStringLiteral("/page.html")));
+        QVERIFY(shown);
+        COrvView* behind = mainframe_test::openTab(QUrl(address), FALSE);
+        QVERIFY(behind);
+        QCOMPARE(run.activeView(), shown);
+        WebBrowser& browser = *behind->GetBrowserApp();
+        QSignalSpy pages(&browser, &WebBrowser::DocumentComplete);
+        run.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(behind->GetParentFrame()));
+        QVERIFY(browser.ShowsWrittenPage() || waitForRendered(pages, browser));
+        QCOMPARE(browser.LocationURL(), address);
+        QTRY_COMPARE(behind->GetOrvDoc()->GetTitle(), QStringLiteral("Behind"));
+        QCOMPARE(run.frame->GetWindowText(), QStringLiteral("Behind - Orvella"));
+        QVERIFY(bodyText(browser).contains(QStringLiteral("First item")));
+        QCOMPARE(m_server.requestsFor(QStringLiteral("/behind.xml")).size(), 2);
     }
 
     void renderedTabKeepsItsFeedOnRefreshAndUpdate()

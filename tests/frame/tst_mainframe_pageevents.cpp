@@ -1,8 +1,9 @@
 // What the main frame shows of the active tab's page, on the real engine: Stop while a page loads
 // and Refresh once it has ended (completed, failed or stopped) or another tab is brought up; the
-// encoding mark; the Remove Noise notice on a watch page; the address boxes' stores left alone by
-// printed and downloaded pages; the address box's security label and the status bar's icon panes
-// drawn from the tab's state; a page that changes its title and address without end.
+// encoding mark and the page's feeds, also of a page that completed behind the shown tab; the
+// Remove Noise notice on a watch page; the address boxes' stores left alone by printed and
+// downloaded pages; the address box's security label and the status bar's icon panes drawn from
+// the tab's state; a page that changes its title and address without end.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -13,6 +14,7 @@
 #include "frame/MainFrame.h"
 #include "frame/PT_StatusBar.h"
 #include "navigation/ComboBoxURL.h"
+#include "navigation/ListControls.h"
 #include "settings/FrameSettings.h"
 #include "tabs/ChildFrame.h"
 #include "tabs/MainCaption.h"
@@ -114,6 +116,10 @@ private slots:
         m_server.addPage(QStringLiteral("/latin2.html"), page("Latin 2"), "text/html; charset=iso-8859-2");
         m_server.addPage(QStringLiteral("/cyrillic.html"), page("Cyrillic"), "text/html; charset=windows-1251");
         m_server.addPage(QStringLiteral("/koi.html"), page("KOI8"), "text/html; charset=koi8-r");
+        m_server.addPage(QStringLiteral("/news.html"),
+                         "<html><head><title>News</title><link rel=\"alternate\" type=\"application/rss+xml\" "
+                         "title=\"Latest\" href=\"/news.xml\"></head><body><p>News</p></body></html>",
+                         "text/html; charset=iso-8859-2");
         m_server.addPage(QStringLiteral("/youtube.com/watch"), page("Watch"));
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::blue);
@@ -404,6 +410,31 @@ private slots:
         QVERIFY(navigateAndWait(view, m_server.url(QStringLiteral("/koi.html"))));
         settleDocumentCalls(view);
         QCOMPARE(view->m_nEncodingId, int(ID_ENCODING_FIRST));
+    }
+
+    // A page that completed behind the shown tab: once its tab comes up, the Encoding menu marks
+    // its character set and the RSS list holds the feed it announces.
+    void pageCompletedBehindShowsItsEncodingAndFeedsWhenBroughtUp()
+    {
+        FrameRun run;
+        QVERIFY(run.created);
+        COrvView* shown = openTab(m_server.url(QStringLiteral("/a.html")));
+        QVERIFY(shown);
+        COrvView* behind = openTab(m_server.url(QStringLiteral("/news.html")), FALSE);
+        QVERIFY(behind);
+        QCOMPARE(run.activeView(), shown);
+        settleDocumentCalls(shown);
+        QCOMPARE(checkOf(run.frame, ID_ENCODING_FIRST), 1);
+
+        run.frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(behind->GetParentFrame()));
+        QCOMPARE(run.activeView(), behind);
+        settleDocumentCalls(behind);
+        QCOMPARE(checkOf(run.frame, ID_ENCODING_FIRST + 1), 1);
+        QCOMPARE(checkOf(run.frame, ID_ENCODING_FIRST), 0);
+        QList<QPair<QString, QString>> feeds;
+        QVERIFY(GetListControlHost()->ActiveTabFeeds(&feeds));
+        QCOMPARE(feeds, (QList<QPair<QString, QString>>{
+                            {QStringLiteral("Latest"), m_server.url(QStringLiteral("/news.xml")).toString()}}));
     }
 
     void removeNoiseNoticeOnAWatchPage_data()

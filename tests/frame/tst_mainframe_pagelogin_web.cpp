@@ -1,7 +1,10 @@
 // The login a page's server asks for, in a real tab of the frame: the Login window is answered
-// as a person does, with keys into the field that has the keyboard and Enter. Asked again after
-// a refusal, the keys go to the password; the requests of one page that meet the same question
+// with keys sent to the field the window gives its keyboard to, and Enter. Asked again after a
+// refusal, that field is the password; the requests of one page that meet the same question
 // while it is asked take its answer, and only a login the server refused is said to be refused.
+// The keys go straight to the window's field once the window is active, so whether it has the
+// display's keyboard is not shown here: tst_questionkeys_x11 types the logins through a real
+// display.
 //
 // The engine remembers a login for its server for the whole run: each case has a server of its
 // own.
@@ -16,6 +19,7 @@
 #include "frame/MainFrame.h"
 #include "settings/FrameSettings.h"
 #include "view/OrvView.h"
+#include "platform/os/UnaskedWindows.h"
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QApplication>
@@ -66,16 +70,20 @@ public:
             QVERIFY(dialog);
             asked << Asked{dialog->findChild<QLabel*>()->text(), dialog->findChild<QLineEdit*>(QStringLiteral("user"))->text()};
             const QString keys = m_answers.value(asked.size() - 1, QStringLiteral("cancel"));
-            QTimer::singleShot(0, dialog, [dialog, keys] { type(dialog, keys); });
+            QTimer::singleShot(0, dialog, [dialog, keys] { type(QPointer<QDialog>(dialog), keys); });
         });
     }
 
     QList<Asked> asked;
 
 private:
-    static void type(QDialog* dialog, const QString& keys)
+    static void type(QPointer<QDialog> dialog, const QString& keys)
     {
-        // The user types into the window as it comes, never clicking it first.
+        // The user types into the window once it has the keyboard, never clicking it first: a
+        // window the program asks by itself takes no key pressed before the person could have
+        // seen it.
+        if (!QTest::qWaitFor([&dialog] { return !dialog || (dialog->isActiveWindow() && !orv::os::holdsKeysFrom(dialog)); }, orvtest::kSlowWorkMs) || !dialog)
+            return;
         if (keys == QLatin1String("cancel")) {
             QTest::keyClick(keyTarget(dialog), Qt::Key_Escape);
             return;

@@ -94,6 +94,15 @@ CMainFrame* frameWithItsPageDrawn(const orvtest::AppRun& run)
     return view && browsertest::waitForFrames(viewtest::browserOf(view)) ? run.frame() : nullptr;
 }
 
+// With the window manager held back from before the start, as on a busy machine: lets it go once
+// the start is over (the start-up prompts come once the window is laid out).
+bool releasedAfterTheStart(const orvtest::AppRun& run, orvtest::WindowManagerPause& pause)
+{
+    return run.started && run.frame()
+           && QTest::qWaitFor([&] { return mainframe_test::openStartupDialog(*run.frame()) != nullptr; }, kShownMs)
+           && pause.resume();
+}
+
 QString describe(const QWidget* window)
 {
     QString text;
@@ -208,7 +217,8 @@ private slots:
         // What the restarted copy's timer does a second after its start.
         frame->LoadWindowPlacement(SW_SHOWNORMAL, TRUE);
         frame->repaint();
-        QTest::qWait(1500);
+        // Whatever that asked of the window manager is answered.
+        QVERIFY(orvtest::windowManagerCaughtUp());
         QVERIFY2(frame->isMaximized() && frame->frameGeometry() == screen, qPrintable(describe(frame)));
         // The status bar runs along the window's bottom edge, the width of the window.
         const QStatusBar* status = frame->statusBar();
@@ -220,25 +230,43 @@ private slots:
     }
 
     // Stored maximised with a normal rectangle smaller than the window can be: the window starts
-    // maximised, filling the screen, and is stored maximised again.
+    // maximised, filling the screen, and is stored maximised again. Also when the window manager
+    // answers only once the start is over, as on a busy machine: the window has grown to its
+    // minimum meanwhile, and the window manager handles that resize after it maximised it.
+    void maximisedPlacementSmallerThanTheWindowStaysMaximised_data()
+    {
+        QTest::addColumn<bool>("lateWindowManager");
+        QTest::newRow("window manager at once") << false;
+        QTest::newRow("window manager late") << true;
+    }
     void maximisedPlacementSmallerThanTheWindowStaysMaximised()
     {
+        QFETCH(bool, lateWindowManager);
         WINDOWPLACEMENT placement;
         placement.showCmd = SW_SHOWMAXIMIZED;
         placement.setNormalRect(QRect(120, 100, 60, 40));
         QVERIFY(profile().WriteProfileBinary(kSection, kPlacement, placement.toBytes()));
 
+        std::optional<orvtest::WindowManagerPause> pause;
+        if (lateWindowManager) {
+            pause.emplace();
+            QVERIFY(pause->paused());
+        }
         Run run;
+        if (pause)
+            QVERIFY(releasedAfterTheStart(run, *pause));
         CMainFrame* frame = frameWithItsPageDrawn(run);
         QVERIFY(frame);
+        // Whatever the window asked of the window manager is answered.
+        QVERIFY(orvtest::windowManagerCaughtUp());
         // Qt's geometry may lag behind the window manager's change from the normal to the
         // maximised frame: where the X server has the window, it fills the screen's width and
         // reaches its bottom.
         const QRect screen = frame->screen()->availableGeometry();
         const auto filled = [&] {
             const QRect shown = orvtest::serverGeometry(frame);
-            return frame->isMaximized() && shown.left() == screen.left() && shown.width() == screen.width()
-                && shown.bottom() == screen.bottom();
+            return frame->isMaximized() && orvtest::maximisedOnScreen(frame) && shown.left() == screen.left()
+                && shown.width() == screen.width() && shown.bottom() == screen.bottom();
         };
         QVERIFY2(QTest::qWaitFor(filled, kShownMs),
                  qPrintable(describe(frame) + QStringLiteral(" on the server ")

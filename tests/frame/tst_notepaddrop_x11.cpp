@@ -1,8 +1,9 @@
 // The Notepad pane takes what a person drags out of a page on a real X display: the engine's own
-// drag of a link, dropped with the mouse onto the pane.
+// drag of a link or a picture, dropped with the mouse onto the pane.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
+#include "TestImages.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
 #include "TestEnvironment.h"
@@ -57,16 +58,30 @@ private slots:
         ORV_REQUIRE_XDOTOOL();
         m_server.addPage(QStringLiteral("/links.html"),
                          "<html><head><link rel=\"icon\" href=\"data:,\"><title>Links</title></head>"
-                         "<body style=\"margin:0\"><a href=\"/target.html\" style=\"display:block;width:400px;"
-                         "height:80px;font-size:40px\">Target Page</a></body></html>");
+                         "<body style=\"margin:0\"><a id=\"link\" href=\"/target.html\" style=\"display:block;width:400px;"
+                         "height:80px;font-size:40px\">Target Page</a>"
+                         "<img id=\"picture\" src=\"/picture.png\" alt=\"Red box\" style=\"display:block\"></body></html>");
+        m_server.addPage(QStringLiteral("/picture.png"), orvtest::redPng(200, 100), "image/png");
         m_server.addPage(QStringLiteral("/target.html"), "<html><body>target</body></html>");
         mainframe_test::appWithTabs();
     }
 
-    // A link dragged out of the page lands at the end of the notes as its address, its title on
-    // the next line and a blank line.
-    void linkDraggedOutOfAPage()
+    // A link or a picture dragged out of a page lands at the end of the notes as its web
+    // address (a picture's, never the engine's temporary copy of it), its title (a picture's
+    // text) on the next line and a blank line.
+    void draggedOutOfAPage_data()
     {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("link") << "link" << "/target.html" << "Target Page";
+        QTest::newRow("picture") << "picture" << "/picture.png" << "Red box";
+    }
+    void draggedOutOfAPage()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
         mainframe_test::ShownFrame run;
         QVERIFY(run.created && run.exposed);
         COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/links.html")));
@@ -84,9 +99,10 @@ private slots:
 
         QWidget* page = view->GetBrowserApp()->widget();
         QVERIFY(page);
-        const QPoint from = page->mapToGlobal(QPoint(60, 40));
+        const QPoint from = page->mapToGlobal(browsertest::centreOf(*view->GetBrowserApp(), element));
         const QPoint to = notepad->mapToGlobal(notepad->rect().center());
-        // Press on the link, move away in steps (the engine starts its drag), release over the pane.
+        // Press on the link or picture, move away in steps (the engine starts its drag), release
+        // over the pane.
         QStringList steps{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
                           QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("1"),
                           QStringLiteral("sleep"), QStringLiteral("0.3")};
@@ -106,11 +122,16 @@ private slots:
         if (changed.isEmpty())
             QVERIFY(changed.wait(kWaitMs));
 
-        const QString address = m_server.url(QStringLiteral("/target.html")).toString();
-        // What the engine gives: the address as the dragged address, the link's text as text.
-        QCOMPARE(watch.urls, QList<QUrl>{QUrl(address)});
-        QCOMPARE(watch.text.trimmed(), QStringLiteral("Target Page"));
-        QCOMPARE(notepad->toPlainText(), QStringLiteral("earlier notes\n") + address + QStringLiteral("\nTarget Page\n\n"));
+        const QString address = m_server.url(path).toString();
+        // What the engine gives: a link's address as the dragged address, a picture's copy in a
+        // temporary folder; the text they show as text.
+        QCOMPARE(watch.urls.size(), 1);
+        if (element == QLatin1String("link"))
+            QCOMPARE(watch.urls, QList<QUrl>{QUrl(address)});
+        else
+            QVERIFY(watch.urls.constFirst().isLocalFile());
+        QCOMPARE(watch.text.trimmed(), title);
+        QCOMPARE(notepad->toPlainText(), QStringLiteral("earlier notes\n") + address + QLatin1Char('\n') + title + QStringLiteral("\n\n"));
     }
 };
 

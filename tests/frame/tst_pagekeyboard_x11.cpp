@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "QuestionKeys.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 #include "XdoInput.h"
@@ -450,6 +451,52 @@ private slots:
                 (void)QTest::qWaitFor([&] { return box->editText() == word; }, 5000);
             QCOMPARE(box->editText(), word);
         }
+    }
+
+    // With "Search for text when I start typing" on, Space is the page's own key: it scrolls the
+    // page and starts no find, so Page Down after it scrolls on; a blank begins no word, and the
+    // word typed after them is what the find box gets. A blank inside a phrase stays in it.
+    void blankStartsNoFind_data()
+    {
+        QTest::addColumn<int>("keyDelayMs");
+        QTest::addColumn<QStringList>("keys"); // pressed before the typing
+        QTest::addColumn<QString>("typed");
+        const QStringList spaceAndPageDown{QStringLiteral("space"), QStringLiteral("Next")};
+        QTest::newRow("Space and Page Down, a person's pace") << 120 << spaceAndPageDown << QStringLiteral("memory");
+        QTest::newRow("Space and Page Down, fast typing") << 20 << spaceAndPageDown << QStringLiteral("memory");
+        QTest::newRow("a blank typed before a word") << 20 << QStringList() << QStringLiteral(" memory");
+        QTest::newRow("a phrase, fast typing") << 20 << QStringList() << QStringLiteral("the memory");
+    }
+    void blankStartsNoFind()
+    {
+        QFETCH(int, keyDelayMs);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, typed);
+        g_Settings.TypingSearch = 1;
+        mainframe_test::ShownFrame run;
+        QVERIFY(run.created && run.exposed);
+        COrvView* view = mainframe_test::openTab(m_server.url(QStringLiteral("/notes.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        QVERIFY(browsertest::waitForFrames(browser));
+        QVERIFY(clickOnScreen(browsertest::inputWidget(browser), browsertest::centreOf(browser, QStringLiteral("p1"))));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(run.frame) && pageHasKeyboard(view), kWaitMs);
+        const QString delay = QString::number(keyDelayMs);
+        questionkeys::Keys runs;
+        if (!keys.isEmpty())
+            runs << (QStringList{QStringLiteral("key"), QStringLiteral("--delay"), delay} + keys);
+        runs << QStringList{QStringLiteral("type"), QStringLiteral("--delay"), delay, typed};
+        QVERIFY(questionkeys::typeWhileRunning(runs));
+        const QString word = typed.trimmed();
+        QTRY_VERIFY_WITH_TIMEOUT(run.frame->FindFindBox() && run.frame->FindFindBox()->lineEdit()->hasFocus(), kWaitMs);
+        CComboBoxFind* box = run.frame->FindFindBox();
+        // The last keys may still be on their way.
+        if (box->editText() != word)
+            (void)QTest::qWaitFor([&] { return box->editText() == word; }, 5000);
+        QCOMPARE(box->editText(), word);
+        // Both keys scrolled the page: more than the one page a single key scrolls.
+        if (!keys.isEmpty())
+            QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return window.scrollY > window.innerHeight;")));
     }
 
 private:

@@ -5,7 +5,8 @@
 // - the server's login after an address and Enter, or after a click on a link, and the proxy's
 //   login: the user name and password go to the Login window and to the server or the proxy,
 //   nowhere else (not the address box, the search box, the page's own field, the typed
-//   addresses, or another request);
+//   addresses, or another request), also when the user types them straight after the Enter,
+//   before a distant server's login has come;
 // - the page's prompt, confirmation and alert brought by a click on its button;
 // - the Save As of a clicked download, and of one the page starts by itself a while after it
 //   loaded;
@@ -52,7 +53,9 @@ constexpr int kWaitMs = orvtest::kSlowWorkMs;
 constexpr int kReadingMs = 500;
 constexpr int ID_SEARCH_COMBO = 32775;
 
-const QByteArray kUser = "ann";
+// A name found nowhere else, so that any trace of it is a leak: appended to an address, typed
+// into a box, sent in a query.
+const QByteArray kUser = "annqz7";
 const QByteArray kPassword = "s3cretpw";
 
 QByteArray titled(const QByteArray& title, const QByteArray& body = {})
@@ -76,14 +79,15 @@ bool clickElement(COrvView* view, const QString& id)
     return input && local.x() >= 0 && orvtest::clickOnScreen(input, local);
 }
 
-// The address typed into the address box, which the user clicked, and Enter.
-bool enterAddress(CComboBoxURL* box, const QString& address, int delayMs)
+// The address typed into the address box, which the user clicked, and Enter; then, at once, what
+// the user types on.
+bool enterAddress(CComboBoxURL* box, const QString& address, int delayMs, const QString& typedOn = {})
 {
     QLineEdit* edit = box->lineEdit();
     if (!orvtest::clickOnScreen(edit)
         || !QTest::qWaitFor([edit] { return orvtest::hasKeyboard(edit->window()) && edit->hasFocus(); }, kWaitMs))
         return false;
-    return typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}} + typing(address + u'\n', delayMs));
+    return typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}} + typing(address + u'\n' + typedOn, delayMs));
 }
 
 QString searchText(CMainFrame* frame)
@@ -96,7 +100,7 @@ QString searchText(CMainFrame* frame)
 bool holdsLogin(const QStringList& texts)
 {
     return std::any_of(texts.begin(), texts.end(), [](const QString& text) {
-        return text.contains(QString::fromLatin1(kPassword)) || text.contains(QStringLiteral("/") + QString::fromLatin1(kUser));
+        return text.contains(QString::fromLatin1(kPassword)) || text.contains(QString::fromLatin1(kUser));
     });
 }
 
@@ -142,7 +146,9 @@ private slots:
     {
         QTest::addColumn<QString>("way");
         QTest::addColumn<int>("delayMs");
-        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("pauseMs"); // < 0: typed straight after the Enter, the login still to come
+        QTest::newRow("address and Enter, typed ahead at a person's pace") << "address" << 120 << -1;
+        QTest::newRow("address and Enter, typed ahead fast") << "address" << 20 << -1;
         QTest::newRow("address and Enter, a person's pace") << "address" << 120 << kReadingMs;
         QTest::newRow("address and Enter, fast typing") << "address" << 20 << kReadingMs;
         QTest::newRow("address and Enter, typed on as it shows") << "address" << 20 << 0;
@@ -162,7 +168,11 @@ private slots:
         orvtest::HttpServer site;
         orvtest::HttpServer& server = proxied ? m_proxy : site;
         const QString path = proxied ? QStringLiteral("/gate/secret.html") : QStringLiteral("/secret.html");
+        const bool ahead = pauseMs < 0;
         HttpResponse secretPage = HttpResponse::ok(titled("Secret", "welcome"));
+        // A distant server: its login comes while the user types.
+        if (ahead)
+            secretPage.answeringAfter(400);
         server.route(path, proxied ? secretPage.requiringProxyAuth(kUser, kPassword, "Gate")
                                    : secretPage.requiringBasicAuth(kUser, kPassword, "Staff"));
         // The page's own field has the keyboard, and its script reads what is typed there.
@@ -177,13 +187,17 @@ private slots:
         // A name only the proxy knows: the engine never goes around the proxy for it.
         const QString secret = proxied ? QStringLiteral("http://orvella-behind-proxy.test") + path : site.url(path).toString();
 
-        AnswerWhenShown answer(QStringLiteral("Login"), typing(QString::fromLatin1(kUser + '\t' + kPassword + '\n'), delayMs),
-                               pauseMs);
+        const QString login = QString::fromLatin1(kUser + '\t' + kPassword + '\n');
+        // Typed ahead, the keys are the user's before any window shows; a window the keys did not
+        // answer is closed all the same, so that the test goes on to say what went wrong.
+        AnswerWhenShown answer(QStringLiteral("Login"), ahead ? Keys{} : typing(login, delayMs), std::max(pauseMs, 0));
         if (way == QLatin1String("link"))
             QVERIFY(clickElement(view, QStringLiteral("link")));
         else
-            QVERIFY(enterAddress(box, secret, delayMs));
-        QVERIFY2(answer.typed(), "no Login window came, or the keys could not be typed");
+            QVERIFY(enterAddress(box, secret, delayMs, ahead ? login : QString()));
+        // Typed ahead, the keys may answer the window before it is seen on the screen.
+        if (!ahead)
+            QVERIFY2(answer.typed(), "no Login window came, or the keys could not be typed");
         QVERIFY(server.waitForRequestsFor(path, 2));
         QTRY_COMPARE_WITH_TIMEOUT(view->GetBrowserApp()->LocationName(), QStringLiteral("Secret"), kWaitMs);
 
@@ -285,6 +299,14 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(QDir(folder).filePath(chosen)), qPrintable(chosen), kWaitMs);
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("offered.bin"))));
         QCOMPARE(box->editText(), address);
+        // The download's own window comes up with the keyboard once the user pauses; they close
+        // it before they go on.
+        QPointer<QWidget> complete;
+        QTRY_VERIFY_WITH_TIMEOUT((complete = questionkeys::shownWindowTitled(QStringLiteral("Download complete")))
+                                     && orvtest::hasKeyboard(complete),
+                                 kWaitMs);
+        QVERIFY(typeWhileRunning(typing(QStringLiteral("\x1b"), 20)));
+        QTRY_VERIFY_WITH_TIMEOUT(!complete || !complete->isVisible(), kWaitMs);
     }
 
     // The page's alert waits; the user enters three addresses in its tab, then answers it: only

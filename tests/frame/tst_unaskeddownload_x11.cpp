@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "QuestionKeys.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 #include "XdoInput.h"
@@ -91,8 +92,6 @@ private slots:
         });
     }
 
-    void cleanup() { orv::os::setUnaskedKeyPauseMsForTests(0); }
-
     void saveQuestionTakesNoKeyTypedInTheAddressBox_data()
     {
         QTest::addColumn<int>("keyDelayMs");
@@ -139,14 +138,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(address->hasFocus(), kWaitMs);
             QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         }
-        // However slow the machine, the keys come faster than a person's pause.
-        orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
-
-        // A person types the address; the page starts its download once the first few letters
-        // are in.
-        QProcess typist;
-        typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(keyDelayMs), typed});
-        QVERIFY(typist.waitForStarted());
+        // A person types the address and Enter; the page starts its download once the first few
+        // letters are in. However late the program reads the keys, their own times tell that the
+        // typing went on.
+        questionkeys::Typist typist;
+        typist.start(questionkeys::typing(typed + u'\n', keyDelayMs));
         QTRY_VERIFY_WITH_TIMEOUT(address->text().size() >= 4 && typed.startsWith(address->text()), kWaitMs);
 
         // The Enter goes to the edit field, or to the list of matches while that is open.
@@ -164,18 +160,16 @@ private slots:
                 if (!question)
                     return;
                 asked = true;
-                whileTyping = typist.state() != QProcess::NotRunning;
+                whileTyping = !typist.done();
                 offeredName = nameIn(question);
                 offeredFolder = question->directory().absolutePath();
             }
-            if (typist.state() != QProcess::NotRunning)
+            if (!typist.done())
                 return;
             watch.stop();
-            (void)QTest::qWaitFor([&] { return address->text() == typed; }, kWaitMs);
+            (void)QTest::qWaitFor([&] { return enterInBox.entered || !question || !question->isVisible(); }, kWaitMs);
             addressBeforeEnter = address->text();
             nameAfterTyping = nameIn(question);
-            if (xdo({QStringLiteral("key"), QStringLiteral("Return")}))
-                (void)QTest::qWaitFor([&] { return enterInBox.entered || !question || !question->isVisible(); }, kWaitMs);
             openAfterEnter = question && question->isVisible();
             // Answered by the user in the end.
             if (question && question->isVisible())
@@ -187,7 +181,7 @@ private slots:
             "var frame = document.createElement('iframe'); frame.style.display = 'none';"
             "frame.src = '%1'; document.body.appendChild(frame);").arg(m_server.url(QStringLiteral("/report.bin")).toString()));
         QTRY_VERIFY_WITH_TIMEOUT(!watch.isActive(), kWaitMs);
-        typist.waitForFinished(kWaitMs);
+        QVERIFY(typist.finished());
 
         QVERIFY2(asked, "no Save As question came");
         QVERIFY2(whileTyping, "the question came only after the typing: nothing was typed into it");

@@ -386,6 +386,37 @@ private slots:
         QVERIFY(!made.constLast());
     }
 
+    // A shown bar follows its folder on disk with no layout of its own (another copy of the
+    // program, or the pane, changes it), also where a fresh profile has no folder yet.
+    void favoritesBarFollowsTheFolderOnDisk_data()
+    {
+        QTest::addColumn<bool>("folderAtStart");
+        QTest::newRow("a favorite added to the folder") << true;
+        QTest::newRow("the folder made after the bar") << false;
+    }
+    void favoritesBarFollowsTheFolderOnDisk()
+    {
+        QFETCH(bool, folderAtStart);
+        if (!folderAtStart)
+            QVERIFY(QDir(favorites()).removeRecursively());
+        QMainWindow window;
+        auto* bar = new CFavoritesToolBar(&window);
+        window.addToolBar(bar->toolBar());
+        window.resize(400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const auto captions = [bar] {
+            QStringList shown;
+            for (Control* c : bar->controls())
+                shown << c->caption();
+            return shown;
+        };
+        QVERIFY(!captions().contains(QStringLiteral("Added")));
+        writeFile(favorites() + "/Added.url", "[InternetShortcut]\r\nURL=http://added.example/\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(captions().contains(QStringLiteral("Added")), orvtest::kSlowWorkMs);
+    }
+
 private:
     Host m_host;
 };

@@ -533,24 +533,34 @@ private slots:
         QVERIFY(!CFileTreeCtrl::HasChildrenFlag(deep));
     }
 
-    void dropTarget_data()
+    // Where the cursor says a drop goes, which is where it goes: a folder, the folder that holds
+    // the favorite under the cursor, the root folder over the empty space; refused where it
+    // would stay where it is or go into itself.
+    void dropPlace_data()
     {
         QTest::addColumn<QString>("dragged");
         QTest::addColumn<QString>("over");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("folder onto folder") << "/Sub" << "/Empty" << true;
-        QTest::newRow("file onto folder") << "/News.url" << "/Sub/Deep" << true;
-        QTest::newRow("onto a file") << "/Sub" << "/News.url" << false;
-        QTest::newRow("onto itself") << "/Sub" << "/Sub" << false;
-        QTest::newRow("onto its own parent") << "/Sub/a.url" << "/Sub" << false;
-        QTest::newRow("onto its descendant") << "/Sub" << "/Sub/Deep" << false;
-        QTest::newRow("nothing under the cursor") << "/Sub" << "" << false;
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("folder onto folder") << "/Sub" << "/Empty" << true << "/Empty";
+        QTest::newRow("file onto folder") << "/News.url" << "/Sub/Deep" << true << "/Sub/Deep";
+        QTest::newRow("onto a favorite: into its folder") << "/News.url" << "/Sub/a.url" << true << "/Sub";
+        QTest::newRow("onto a favorite in the root") << "/Sub/a.url" << "/News.url" << true << "";
+        QTest::newRow("onto a favorite beside it") << "/News.url" << "/Shout.URL" << false << "";
+        QTest::newRow("folder onto a favorite beside it") << "/Sub" << "/News.url" << false << "";
+        QTest::newRow("onto itself") << "/Sub" << "/Sub" << false << "";
+        QTest::newRow("onto its own parent") << "/Sub/a.url" << "/Sub" << false << "";
+        QTest::newRow("onto its descendant") << "/Sub" << "/Sub/Deep" << false << "";
+        QTest::newRow("onto a favorite inside itself") << "/Sub" << "/Sub/Deep/b.url" << false << "";
+        QTest::newRow("empty space: the root") << "/Sub/a.url" << "" << true << "";
+        QTest::newRow("empty space, from the root") << "/Sub" << "" << false << "";
     }
-    void dropTarget()
+    void dropPlace()
     {
         QFETCH(QString, dragged);
         QFETCH(QString, over);
         QFETCH(bool, accepted);
+        QFETCH(QString, folder);
         Fixture f;
         CFileTreeCtrl tree;
         prepare(tree, f.root);
@@ -558,7 +568,11 @@ private slots:
         QTreeWidgetItem* source = tree.FindItem(f.root + dragged);
         QVERIFY(tree.BeginDrag(source, QPoint()));
         QTreeWidgetItem* target = over.isEmpty() ? nullptr : tree.FindItem(f.root + over);
-        QCOMPARE(tree.GetDropTarget(target) != nullptr, accepted);
+        QVERIFY(over.isEmpty() || target);
+        const CFileTreeCtrl::DropPlace place = tree.DropPlaceFor(target);
+        QCOMPARE(place.allowed, accepted);
+        if (accepted)
+            QCOMPARE(place.folder, folder.isEmpty() ? nullptr : tree.FindItem(f.root + folder));
         tree.EndDrag(true, false);
         QVERIFY(!tree.IsDragging());
     }
@@ -574,8 +588,14 @@ private slots:
                                             << QStringList{"/News.url"};
         QTest::newRow("copy into a folder") << "/News.url" << "/Sub" << true
                                             << QStringList{"/Sub/News.url", "/News.url"} << QStringList{};
-        QTest::newRow("onto a file goes to the root") << "/Sub/a.url" << "/README" << false << QStringList{"/a.url"}
-                                                      << QStringList{"/Sub/a.url"};
+        QTest::newRow("onto a file in the root") << "/Sub/a.url" << "/README" << false << QStringList{"/a.url"}
+                                                 << QStringList{"/Sub/a.url"};
+        QTest::newRow("onto a favorite: into its folder") << "/News.url" << "/Sub/a.url" << false
+                                                          << QStringList{"/Sub/News.url", "/Sub/a.url"}
+                                                          << QStringList{"/News.url"};
+        QTest::newRow("onto a favorite beside it stays") << "/News.url" << "/Shout.URL" << false
+                                                         << QStringList{"/News.url", "/Shout.URL"}
+                                                         << QStringList{"/Sub/News.url"};
         QTest::newRow("folder moved with contents") << "/Sub/Deep" << "/Empty" << false
                                                     << QStringList{"/Empty/Deep/b.url"} << QStringList{"/Sub/Deep"};
         QTest::newRow("into its own descendant is refused") << "/Sub" << "/Sub/Deep" << false

@@ -336,6 +336,13 @@ private slots:
             << QStringLiteral("http://127.0.0.1/page") << QStringLiteral("http://127.0.0.1/page")
             << QStringLiteral("<a href=\"http://127.0.0.1/page\">The Page</a>")
             << QStringLiteral("http://127.0.0.1/page\r\nThe Page\r\n\r\n");
+        // The engine's picture drag: its copy in a folder of the temporary folder as the dragged
+        // file, its markup with its web address, its text as text. The copy is never noted.
+        QTest::newRow("picture as the engine drags it")
+            << QStringLiteral("Red box")
+            << QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/Orvella-Ab12Cd/picture.png")).toString()
+            << QStringLiteral("<img id=\"picture\" src=\"http://127.0.0.1/picture.png?a=1&amp;b=2\" alt=\"Red box\">")
+            << QStringLiteral("http://127.0.0.1/picture.png?a=1&b=2\r\nRed box\r\n\r\n");
         QTest::newRow("no text") << QString() << QString() << QStringLiteral("<b>bold</b>") << QString();
     }
 
@@ -365,11 +372,16 @@ private slots:
         box.setTextCursor(middle);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // The cursor shows a copy for what is appended, and says no to what would append nothing.
+        const bool appends = !appended.isEmpty();
         box.dragMoveEvent(&move);
-        QVERIFY(move.isAccepted());
-        QCOMPARE(move.dropAction(), Qt::CopyAction);
+        QCOMPARE(move.isAccepted(), appends);
+        if (appends)
+            QCOMPARE(move.dropAction(), Qt::CopyAction);
         box.dropEvent(&drop);
-        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QCOMPARE(drop.isAccepted(), appends);
+        if (appends)
+            QCOMPARE(drop.dropAction(), Qt::CopyAction);
         QString expected = QStringLiteral("first\nsecond") + appended;
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QCOMPARE(box.toPlainText(), expected);

@@ -365,6 +365,8 @@ private slots:
         QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << true;
         QTest::newRow("plain tab leaves") << int(Qt::Key_Tab) << 0 << false;
         QTest::newRow("shift+tab leaves") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
+        // As the X server names it: Backtab.
+        QTest::newRow("ctrl+shift+tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
     }
     void keyCaptureClaimsEveryKey()
     {
@@ -427,23 +429,31 @@ private slots:
     // Mouse
 
     // In the Options dialog Ctrl+Tab turns to the next page and Ctrl+Shift+Tab to the one before,
-    // round the ends, whichever control has the keyboard.
+    // round the ends, whichever control has the keyboard, except a key field: it takes them as
+    // its key (the shortcut's chord, or the modifiers held) and the page stays.
     void ctrlTabTurnsThePageFromEveryControl_data()
     {
         QTest::addColumn<int>("shown");
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("back");
         QTest::addColumn<int>("turnedTo");
+        QTest::addColumn<QString>("keyed"); // what the key fields show after the key
         // Pages: 0 Keyboard, 1 Mouse, 2 a page without controls.
         const QList<std::pair<int, QString>> controls{
-            {0, QStringLiteral("page list")},   {0, QStringLiteral("command list")}, {0, QStringLiteral("key field")},
-            {1, QStringLiteral("row list")},    {1, QStringLiteral("drop-down")},    {1, QStringLiteral("check box")},
-            {1, QStringLiteral("gesture key field")}, {2, QStringLiteral("page list")}};
+            {0, QStringLiteral("page list")},   {0, QStringLiteral("command list")}, {1, QStringLiteral("row list")},
+            {1, QStringLiteral("drop-down")},    {1, QStringLiteral("check box")},   {2, QStringLiteral("page list")}};
         for (const auto& [shown, control] : controls) {
-            QTest::addRow("%s of page %d, Ctrl+Tab", qPrintable(control), shown) << shown << control << false << (shown + 1) % 3;
+            QTest::addRow("%s of page %d, Ctrl+Tab", qPrintable(control), shown)
+                << shown << control << false << (shown + 1) % 3 << QString();
             QTest::addRow("%s of page %d, Ctrl+Shift+Tab", qPrintable(control), shown)
-                << shown << control << true << (shown + 2) % 3;
+                << shown << control << true << (shown + 2) % 3 << QString();
         }
+        QTest::newRow("shortcut field, Ctrl+Tab") << 0 << QStringLiteral("key field") << false << 0 << QStringLiteral("Ctrl+Tab");
+        QTest::newRow("shortcut field, Ctrl+Shift+Tab")
+            << 0 << QStringLiteral("key field") << true << 0 << QStringLiteral("Ctrl+Shift+Tab");
+        QTest::newRow("holding-key field, Ctrl+Tab") << 1 << QStringLiteral("gesture key field") << false << 1 << QStringLiteral("Ctrl");
+        QTest::newRow("holding-key field, Ctrl+Shift+Tab")
+            << 1 << QStringLiteral("gesture key field") << true << 1 << QStringLiteral("Ctrl+Shift");
     }
     void ctrlTabTurnsThePageFromEveryControl()
     {
@@ -451,6 +461,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(bool, back);
         QFETCH(int, turnedTo);
+        QFETCH(QString, keyed);
         MenuFixture fixture;
         CPageKeyboard keyboard(fixture.bars.shortcuts(), fixture.bars.menuBar());
         CPageMouse mouse(fixture.bars.menuBar());
@@ -471,7 +482,7 @@ private slots:
         CDialogResponder responder;
         int turned = -1;
         bool onlyItShows = false;
-        QString keyed;
+        QString shownKeys;
         responder.setAnswerFunction([&](CDialog&) {
             QWidget* target = controls.value(control)();
             if (!target || !target->isVisible())
@@ -486,15 +497,18 @@ private slots:
             onlyItShows = turned >= 0 && dialog.Pages().at(turned)->isVisible();
             for (int i = 0; i < dialog.Pages().size(); ++i)
                 onlyItShows = onlyItShows && (i == turned || !dialog.Pages().at(i)->isVisible());
-            keyed = keyboard.KeyEdit()->text() + mouse.KeyEdit()->text();
+            shownKeys = keyboard.KeyEdit()->text() + mouse.KeyEdit()->text();
             return int(IDCANCEL);
         });
         dialog.DoModal();
         QCOMPARE(turned, turnedTo);
         QVERIFY(onlyItShows);
-        // The key turned the page: no key field took it for a shortcut (a field of modifiers shows
-        // the Ctrl held for it, as for any key).
-        QVERIFY2(!keyed.contains(QLatin1String("Tab")), qPrintable(keyed));
+        if (keyed.isEmpty()) {
+            // The key turned the page: no key field took it for a shortcut.
+            QVERIFY2(!shownKeys.contains(QLatin1String("Tab")), qPrintable(shownKeys));
+        } else {
+            QCOMPARE(shownKeys, keyed);
+        }
     }
 
     void mouseDefaultRow()

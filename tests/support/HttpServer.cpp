@@ -108,6 +108,12 @@ HttpResponse& HttpResponse::answeringOnRelease()
     return *this;
 }
 
+HttpResponse& HttpResponse::answeringAfter(int ms)
+{
+    answerDelayMs = ms;
+    return *this;
+}
+
 HttpResponse& HttpResponse::slowly(qint64 bytesPerInterval, int intervalMs)
 {
     slowChunk = bytesPerInterval;

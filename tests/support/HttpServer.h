@@ -53,6 +53,8 @@ struct HttpResponse
                                    // until HttpServer::releaseStalled() or the server stops
     bool holdAnswer = false;       // true: send nothing at all, not even the status line, until
                                    // HttpServer::releaseStalled() (a server slow to answer)
+    int answerDelayMs = 0;         // > 0: send nothing for this long, a challenge for a login too
+                                   // (a distant server)
     qint64 slowChunk = 0;          // > 0: send the body `slowChunk` bytes every `slowIntervalMs`
     int slowIntervalMs = 0;
     QByteArray authUser;           // non-empty: basic credentials required (401 without them)
@@ -74,6 +76,7 @@ struct HttpResponse
     HttpResponse& cutShortAfter(qint64 bytes);
     HttpResponse& stallingAfter(qint64 bytes);
     HttpResponse& answeringOnRelease();
+    HttpResponse& answeringAfter(int ms);
     HttpResponse& slowly(qint64 bytesPerInterval, int intervalMs);
     HttpResponse& requiringBasicAuth(const QByteArray& user, const QByteArray& password,
                                      const QByteArray& realm = "Orvella test");

@@ -240,7 +240,9 @@ HttpResponse HttpConnection::answerFor(const HttpRequest& request) const
         if (!credentialsMatch(given, response)) {
             const int status = response.authIsProxy ? 407 : 401;
             const QByteArray challenge = "Basic realm=\"" + response.authRealm + '"';
+            const int delayMs = response.answerDelayMs;
             response = HttpResponse::withStatus(status, "<html><body>Authorization required</body></html>");
+            response.answerDelayMs = delayMs;
             response.withHeader(status == 407 ? "Proxy-Authenticate" : "WWW-Authenticate", challenge);
         }
     }
@@ -274,6 +276,14 @@ void HttpConnection::start(HttpResponse response)
         m_response.withHeader("Accept-Ranges", "bytes");
     if (m_response.holdAnswer && !m_released) {
         m_phase = Phase::Held;
+        return;
+    }
+    if (m_response.answerDelayMs > 0) {
+        m_phase = Phase::Held;
+        QTimer::singleShot(m_response.answerDelayMs, this, [this] {
+            if (m_phase == Phase::Held)
+                send();
+        });
         return;
     }
     send();

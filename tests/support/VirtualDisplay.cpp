@@ -110,6 +110,7 @@ VirtualDisplay::VirtualDisplay()
 
 VirtualDisplay::~VirtualDisplay()
 {
+    resumeWindowManager();
     stop(m_windowManager);
     stop(m_server);
     if (g_instance == this)
@@ -117,6 +118,30 @@ VirtualDisplay::~VirtualDisplay()
 }
 
 VirtualDisplay* VirtualDisplay::instance() { return g_instance; }
+
+bool VirtualDisplay::pauseWindowManager()
+{
+    if (m_windowManager <= 0 || m_windowManagerPaused || ::kill(m_windowManager, SIGSTOP) != 0)
+        return false;
+    // Stopped before anything this process asks next can reach it.
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = ::waitpid(m_windowManager, &status, WUNTRACED);
+    } while (waited < 0 && errno == EINTR);
+    m_windowManagerPaused = waited == m_windowManager && WIFSTOPPED(status);
+    if (!m_windowManagerPaused)
+        ::kill(m_windowManager, SIGCONT);
+    return m_windowManagerPaused;
+}
+
+bool VirtualDisplay::resumeWindowManager()
+{
+    if (!m_windowManagerPaused)
+        return false;
+    m_windowManagerPaused = false;
+    return ::kill(m_windowManager, SIGCONT) == 0;
+}
 
 bool VirtualDisplay::startServer()
 {

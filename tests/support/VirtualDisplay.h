@@ -30,6 +30,12 @@ public:
 
     static VirtualDisplay* instance();
 
+    // Stops and continues the window manager, as a busy machine leaves it no time: what the
+    // program asks of it meanwhile is handled once it goes on, in order. It goes on when the
+    // display ends.
+    bool pauseWindowManager();
+    bool resumeWindowManager();
+
 private:
     bool startServer();
     bool startWindowManager();
@@ -37,9 +43,34 @@ private:
 
     pid_t m_server = -1;
     pid_t m_windowManager = -1;
+    bool m_windowManagerPaused = false;
     QString m_display;
     QString m_missing;
     QString m_error;
+};
+
+// The window manager of the virtual display stopped for the object's life (or until resume()).
+class WindowManagerPause
+{
+public:
+    WindowManagerPause()
+        : m_paused(VirtualDisplay::instance() && VirtualDisplay::instance()->pauseWindowManager())
+    {
+    }
+    ~WindowManagerPause() { resume(); }
+    WindowManagerPause(const WindowManagerPause&) = delete;
+    WindowManagerPause& operator=(const WindowManagerPause&) = delete;
+
+    bool paused() const { return m_paused; }
+    bool resume()
+    {
+        const bool resumed = !m_paused || (VirtualDisplay::instance() && VirtualDisplay::instance()->resumeWindowManager());
+        m_paused = false;
+        return resumed;
+    }
+
+private:
+    bool m_paused;
 };
 
 } // namespace orvtest

@@ -99,4 +99,30 @@ inline bool shownOnScreen(const QWidget* window, int timeoutMs)
                            timeoutMs);
 }
 
+// Waits until the window manager has handled what this program asked of it before the call (its
+// windows' states, sizes and showing), however late it answers: it handles a program's requests
+// in order, so a window shown now comes on screen only after them.
+inline bool windowManagerCaughtUp()
+{
+    QWidget probe;
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    probe.setWindowFlags(Qt::Tool);
+    probe.setGeometry(0, 0, 8, 8);
+    probe.show();
+    return shownOnScreen(&probe, kSlowWorkMs);
+}
+
+// The window manager's state of the window (_NET_WM_STATE), its atoms' names.
+inline QString netWmStateOf(const QWidget* window)
+{
+    return xprop({QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")});
+}
+
+// True when the window manager has the window minimised (WM_STATE Iconic).
+inline bool minimisedOnScreen(const QWidget* window)
+{
+    return xprop({QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_STATE")})
+        .contains(QLatin1String("Iconic"));
+}
+
 } // namespace orvtest

@@ -459,6 +459,36 @@ private slots:
         QCOMPARE(g_UrlFilterList, (QStringList{entry, QStringLiteral("after")}));
     }
 
+    // An entry holding line breaks (as a list from elsewhere may) keeps none of the others from
+    // the file: its lines are entries of their own, an empty one none.
+    void entryWithLineBreaksKeepsTheOthers_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("read");
+        QTest::newRow("two lines") << "ads\r\ntrack" << QStringList{"first", "ads", "track", "last"};
+        QTest::newRow("line feeds and a lone return") << "a\nb\rc" << QStringList{"first", "a", "b", "c", "last"};
+        QTest::newRow("a trailing line break") << "ads\n" << QStringList{"first", "ads", "last"};
+        QTest::newRow("only line breaks") << "\r\n\n" << QStringList{"first", "last"};
+        // A line is a value of its own key: it never writes a key of its own.
+        QTest::newRow("a line that reads as a key") << "b\r\nurl5=c" << QStringList{"first", "b", "url5=c", "last"};
+    }
+    void entryWithLineBreaksKeepsTheOthers()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, read);
+        g_UrlFilterList = {QStringLiteral("first"), entry, QStringLiteral("last")};
+        QVERIFY(SaveUrlFilterList());
+        QVERIFY(!readFile(configFile(QStringLiteral("urlfilter.ini"))).contains("\nurl5="));
+        g_UrlFilterList.clear();
+        LoadUrlFilterList();
+        QCOMPARE(g_UrlFilterList, read);
+        g_PopupExceptions = {QStringLiteral("first"), entry, QStringLiteral("last")};
+        QVERIFY(SavePopupExceptions());
+        g_PopupExceptions.clear();
+        LoadPopupExceptions();
+        QCOMPARE(g_PopupExceptions, read);
+    }
+
     void emptyListSavesAndLoadsEmpty()
     {
         const QString path = configFile(QStringLiteral("urlfilter.ini"));
@@ -491,16 +521,6 @@ private slots:
         orv::os::setWriteFailureForTests(orv::os::WriteStep::None, 0);
         QCOMPARE(readFile(path), old);
         QCOMPARE(QDir(GetConfigFolder()).entryList(QDir::Files), QStringList{QStringLiteral("urlfilter.ini")});
-    }
-
-    void entryWithALineBreakIsNotWritten()
-    {
-        const QString path = configFile(QStringLiteral("urlfilter.ini"));
-        const QByteArray old("[Filter]\r\nurl0=old\r\n");
-        QVERIFY(writeFile(path, old));
-        g_UrlFilterList = {QStringLiteral("a"), QStringLiteral("b\r\nurl5=c")};
-        QVERIFY(!SaveUrlFilterList());
-        QCOMPARE(readFile(path), old);
     }
 
     // A list that could not be read is unknown: closing the dialog must not replace it.

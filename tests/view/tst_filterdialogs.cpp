@@ -19,6 +19,8 @@
 #include "TestEnvironment.h"
 
 #include <QAbstractItemDelegate>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,6 +81,39 @@ Step typeAndAdd(const QString& text)
     return [text](CDialog& d) {
         type(d, text);
         press(d, CFilterListDialog::IDC_ADD);
+    };
+}
+// Text pasted into the address box, as copied elsewhere with its line breaks, then Add.
+Step pasteAndAdd(const QString& text)
+{
+    return [text](CDialog& d) {
+        auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(CFilterListDialog::IDC_ADDRESS));
+        QVERIFY(edit);
+        edit->clear();
+        QGuiApplication::clipboard()->setText(text);
+        edit->setFocus();
+        QTest::keySequence(edit, QKeySequence::Paste);
+        press(d, CFilterListDialog::IDC_ADD);
+    };
+}
+// Text pasted over an item in its in-place editor, then Enter.
+Step pasteOverItem(int row, const QString& text)
+{
+    return [row, text](CDialog& d) {
+        QListWidget* list = static_cast<CFilterListDialog&>(d).ListBox();
+        list->editItem(list->item(row));
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* line : list->viewport()->findChildren<QLineEdit*>()) {
+            if (line->isVisibleTo(list))
+                editor = line;
+        }
+        QVERIFY(editor);
+        editor->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(editor, QKeySequence::Paste);
+        QSignalSpy changed(list, &QListWidget::itemChanged);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(changed.wait(orvtest::kSlowWorkMs));
     };
 }
 Step removeRow(int row)
@@ -217,6 +252,15 @@ private slots:
                                          << QStringList{"track"};
         QTest::newRow("remove without selection") << QList<Step>{removeRow(-1)} << int(IDOK) << start << start;
         QTest::newRow("remove all") << QList<Step>{removeAll()} << int(IDOK) << QStringList() << QStringList();
+        QTest::newRow("pasted lines are entries of their own")
+            << QList<Step>{pasteAndAdd("banner\r\npopup.example\n")} << int(IDOK)
+            << QStringList{"ads", "track", "banner", "popup.example"} << QStringList{"ads", "track", "banner", "popup.example"};
+        QTest::newRow("a pasted line the list holds adds nothing")
+            << QList<Step>{pasteAndAdd("ADS\ncounter")} << int(IDOK) << QStringList{"ads", "track", "counter"}
+            << QStringList{"ads", "track", "counter"};
+        QTest::newRow("lines pasted over an item are entries of their own")
+            << QList<Step>{pasteOverItem(0, "first\nsecond")} << int(IDOK) << QStringList{"first\nsecond", "track"}
+            << QStringList{"first", "second", "track"};
         QTest::newRow("cancel after remove all keeps the list")
             << QList<Step>{removeAll(), typeAndAdd("x")} << int(IDCANCEL) << QStringList{"x"} << start;
     }

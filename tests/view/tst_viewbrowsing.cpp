@@ -1,6 +1,6 @@
 // Browsing in tabs on the real engine: an address opened in a tab loads and names the tab and
-// the main window, links, back and forward through the tab's own history, frames, the zoom
-// reset and the site icon cache.
+// the main window, links, back and forward through the tab's own history and the error pages in
+// it, frames, the zoom reset and the site icon cache.
 
 #include "ViewTestKit.h"
 
@@ -11,6 +11,7 @@
 #include "TestImages.h"
 
 #include <QFile>
+#include <QTcpServer>
 
 class TestViewBrowsing : public QObject
 {
@@ -42,6 +43,19 @@ private slots:
         m_server.addPage(QStringLiteral("/inner1.html"), page("Inner 1"));
         m_server.addPage(QStringLiteral("/inner2.html"), page("Inner 2"));
         m_server.route(QStringLiteral("/favicon.ico"), orvtest::HttpResponse::ok(orvtest::redPng(16, 16), "image/png"));
+        // A site's pages with links to missing pages: its server answers with its own page of
+        // the error, long, short or empty.
+        m_server.addPage(QStringLiteral("/guide.html"),
+                         page("Guide", "<a id=\"long\" href=\"/gone-long.html\" style=\"font-size:40px\">long</a> "
+                                       "<a id=\"short\" href=\"/gone-short.html\" style=\"font-size:40px\">short</a> "
+                                       "<a id=\"empty\" href=\"/gone-empty.html\" style=\"font-size:40px\">empty</a>"));
+        m_server.route(QStringLiteral("/gone-long.html"),
+                       orvtest::HttpResponse::withStatus(
+                           404, page("Not Found", QByteArray("The page you asked for is not here. ").repeated(40)),
+                           "text/html"));
+        m_server.route(QStringLiteral("/gone-short.html"),
+                       orvtest::HttpResponse::withStatus(404, page("Nope", "Not found"), "text/html"));
+        m_server.route(QStringLiteral("/gone-empty.html"), orvtest::HttpResponse::withStatus(404, {}, "text/html"));
     }
 
     void init()
@@ -124,6 +138,58 @@ private slots:
         QVERIFY(browsertest::waitForTopLevel(pages));
         QCOMPARE(view->GetOrvDoc()->GetUrl(), b.toString());
         QCOMPARE(view->m_history.m_nHistoryPos, 1);
+    }
+
+    // A page the server sent with an error status is where the tab went: Back returns to the
+    // page with the link, Forward to the server's page again. The error page of a page that never
+    // came is no entry: Back returns to the page shown before it.
+    void errorPagesInTheTabHistory_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("isEntry");
+        for (const char* kind : {"long", "short", "empty"}) {
+            QTest::addRow("server's %s page, link", kind) << QString::fromLatin1(kind) << false << true;
+            QTest::addRow("server's %s page, typed", kind) << QString::fromLatin1(kind) << true << true;
+        }
+        QTest::newRow("nothing listens, typed") << QString() << true << false;
+    }
+    void errorPagesInTheTabHistory()
+    {
+        QFETCH(QString, missing);
+        QFETCH(bool, typed);
+        QFETCH(bool, isEntry);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QUrl gone = missing.isEmpty() ? QUrl(QStringLiteral("http://127.0.0.1:%1/gone.html").arg(closed.serverPort()))
+                                            : m_server.url(QStringLiteral("/gone-%1.html").arg(missing));
+        closed.close();
+        const QUrl a = m_server.url(QStringLiteral("/a.html"));
+        const QUrl guide = m_server.url(QStringLiteral("/guide.html"));
+        COrvView* view = nullptr;
+        QVERIFY(viewtest::openAndWait(view, FALSE, a));
+        QVERIFY(viewtest::openAndWait(view, TRUE, guide));
+        QSignalSpy pages(view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        if (typed)
+            QVERIFY(OpenTypedAddress(gone.toString(), {}, nullptr));
+        else
+            QTest::mouseClick(viewtest::inputWidget(view), Qt::LeftButton, {}, viewtest::centreOf(view, missing));
+        QVERIFY(browsertest::waitForTopLevel(pages, gone));
+        const QStringList walked{a.toString(), guide.toString()};
+        QCOMPARE(view->m_history.m_arrHistory, isEntry ? walked + QStringList{gone.toString()} : walked);
+
+        pages.clear();
+        view->SendMessage(WM_COMMAND, ID_GO_BACK);
+        QVERIFY(browsertest::waitForTopLevel(pages, guide));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), guide.toString());
+        QCOMPARE(view->m_history.m_nHistoryPos, 1);
+        if (!isEntry)
+            return;
+        pages.clear();
+        view->SendMessage(WM_COMMAND, ID_GO_FORWARD);
+        QVERIFY(browsertest::waitForTopLevel(pages, gone));
+        QCOMPARE(view->GetOrvDoc()->GetUrl(), gone.toString());
+        QCOMPARE(view->m_history.m_nHistoryPos, 2);
     }
 
     void frameNavigationIsNotTopLevel()

@@ -7,8 +7,11 @@
 #include "View.h"
 #include "WinApp.h"
 
+#include "platform/os/DroppedData.h"
+
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QStackedWidget>
@@ -439,23 +442,53 @@ void CMDIFrameWnd::OnDropFiles(const QStringList& paths)
     }
 }
 
+namespace {
+
+// What a drop on the frame opens: the files of the disk and, where the frame opens them, the web
+// addresses of links and pictures (never the web engine's temporary copy of a picture).
+orv::os::DroppedData openedByDrop(const QMimeData* data, bool addresses)
+{
+    orv::os::DroppedData dropped = orv::os::ReadDrop(data);
+    if (!addresses)
+        dropped.addresses.clear();
+    return dropped;
+}
+
+bool opensSomething(const orv::os::DroppedData& dropped)
+{
+    return !dropped.files.isEmpty() || !dropped.addresses.isEmpty();
+}
+
+} // namespace
+
 void CMDIFrameWnd::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void CMDIFrameWnd::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!opensSomething(openedByDrop(event->mimeData(), CanOpenDroppedAddresses()))) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void CMDIFrameWnd::dropEvent(QDropEvent* event)
 {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
-    if (paths.isEmpty())
+    const orv::os::DroppedData dropped = openedByDrop(event->mimeData(), CanOpenDroppedAddresses());
+    if (!opensSomething(dropped)) {
+        event->ignore();
         return;
-    event->acceptProposedAction();
-    OnDropFiles(paths);
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (!dropped.addresses.isEmpty())
+        OnDropAddresses(dropped.addresses);
+    if (!dropped.files.isEmpty())
+        OnDropFiles(dropped.files);
 }
 
 QList<CMDIChildWnd*> CMDIFrameWnd::MDIGetChildren() const

@@ -17,6 +17,8 @@
 
 class QCloseEvent;
 class QDragEnterEvent;
+class QDragMoveEvent;
+class QUrl;
 class QDropEvent;
 class QStackedWidget;
 class CDocument;
@@ -167,9 +169,15 @@ public:
     // Child frames in creation order.
     QList<CMDIChildWnd*> MDIGetChildren() const;
 
-    // Files dropped on the frame open through the application's document path.
+    // Files dropped on the frame open through the application's document path. Where no part
+    // of the window takes a drop itself, the frame takes it: the cursor shows a copy only for a
+    // drop that opens something.
     void DragAcceptFiles(BOOL bAccept = TRUE);
     virtual void OnDropFiles(const QStringList& paths);
+    // Web addresses dropped on the frame (links and pictures dragged out of a page): a frame
+    // that opens them says so; the base frame takes none.
+    virtual bool CanOpenDroppedAddresses() const { return false; }
+    virtual void OnDropAddresses(const QList<QUrl>& addresses) { (void)addresses; }
 
     CFrameWnd* GetActiveFrame() override;
     CDocument* GetActiveDocument() override;
@@ -180,6 +188,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:

@@ -5,11 +5,13 @@
 #include "FrameWnd.h"
 #include "MessageBox.h"
 #include "RecentFileList.h"
+#include "SystemKeys.h"
 #include "View.h"
 #include "VirtualKeys.h"
 #include "CommandIds.h"
 #include "CmdUI.h"
 
+#include "platform/os/ScreenArea.h"
 #include "platform/os/UnaskedWindows.h"
 #include "platform/os/WatchedObjects.h"
 #include "platform/registry/Registry.h"
@@ -168,9 +170,13 @@ private:
         }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(e);
+            // Alt with a letter no control of the window is underlined with reaches the control
+            // that has the keyboard: as a system key it types nothing there and chooses nothing.
+            if (SendAltKeyWithoutText(watched, key))
+                return true;
             if (!isWindow(watched))
                 return false;
-            auto* key = static_cast<QKeyEvent*>(e);
             if (e->type() == QEvent::KeyPress && m_lastKey.valid && m_lastKey.timestamp == key->timestamp()
                 && m_lastKey.key == key->key()) {
                 m_lastKey.valid = false;
@@ -311,6 +317,8 @@ CWinApp::CWinApp(const QString& appName)
     m_profile.SetProfileName(m_pszAppName);
     // Windows that show while the user types must see the typing from the start.
     orv::os::watchWindowKeys();
+    // A maximised window stays so while it is laid out, however late the window manager answers.
+    orv::os::keepWindowStatesThroughResizes();
     MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); });
     MapUpdateCommandUIRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](CCmdUI* ui) { OnUpdateRecentFileMenu(ui); });
 }

@@ -3,6 +3,7 @@
 #include "InetState.h"
 
 #include "platform/os/LateLibrary.h"
+#include "platform/os/ReadableFiles.h"
 
 #include <curl/curl.h>
 
@@ -208,7 +209,7 @@ QString NumericAddress(const sockaddr& address)
 bool IsPkcs12File(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!orv::os::openForReading(file))
         return path.endsWith(QLatin1String(".p12"), Qt::CaseInsensitive)
             || path.endsWith(QLatin1String(".pfx"), Qt::CaseInsensitive);
     const QByteArray start = file.read(1);
@@ -594,6 +595,15 @@ bool Transfer::perform(const Request& request, TransferSink& sink)
     if (isWorkingOffline()) {
         m_error = {Error::Connect, ERROR_INTERNET_DISCONNECTED, errorText(ERROR_INTERNET_DISCONNECTED)};
         return false;
+    }
+
+    // The library would wait without end on a pipe in a certificate file's place.
+    for (const QString& file : {request.clientCertificateFile, request.clientKeyFile, request.caFile}) {
+        if (orv::os::isOtherThanRegularFile(file)) {
+            m_error = {Error::Connect, ERROR_INTERNET_CLIENT_AUTH_NOT_SETUP,
+                       QStringLiteral("The certificate file %1 is not a file.").arg(file)};
+            return false;
+        }
     }
 
     if (!libcurl().loaded) {

@@ -4,6 +4,7 @@
 #include "PathKind.h"
 #include "PathNames.h"
 #include "PrivateFiles.h"
+#include "ReadableFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,11 +26,11 @@ bool copyOneFile(const QString& source, const QString& target)
 {
     if (!isPathLengthValid(target))
         return false;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(source);
+    if (!bytes)
         return false;
     // Written whole through a temporary file, so a failed copy never leaves half a target.
-    return writeFileAtomically(target, in.readAll());
+    return writeFileAtomically(target, *bytes);
 }
 
 bool copyEntry(const QString& source, const QString& target)

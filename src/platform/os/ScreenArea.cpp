@@ -1,6 +1,5 @@
 #include "ScreenArea.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QGuiApplication>
@@ -8,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -93,91 +93,47 @@ private:
     bool m_exposed = false;
 };
 
-// Asks for the maximised state again when the window loses it before it was ever shown at its
-// maximised size; goes once it was, or after a while.
-class MaximisedWatch : public QObject
+// Qt's X11 layer takes a top-level window out of its maximised, full-screen or minimised state
+// whenever the program resizes it, and asks the window manager for that. The resize no one asked
+// for is the layout's: a minimum size that grows as the window is laid out (its bars, its first
+// tab) resizes a window that still has its normal size, the window manager not having maximised
+// it yet, and a window manager that answers late then undoes the state after it made it. While a
+// window holds one of those states its layout leaves its minimum size alone; back in the normal
+// state, the layout sets it again, growing the window if it must.
+class WindowStateKeeper : public QObject
 {
 public:
-    explicit MaximisedWatch(QWidget* window) : QObject(window), m_window(window)
+    explicit WindowStateKeeper(QObject* parent) : QObject(parent)
     {
-        setObjectName(QStringLiteral("keepMaximised"));
-        window->installEventFilter(this);
-        // Once seen maximised, the watch goes after its last check.
-        QTimer::singleShot(kSettleMs, this, [this] {
-            if (!m_shown)
-                deleteLater();
-        });
-        m_quiet.setSingleShot(true);
-        m_quiet.setInterval(kAfterShownMs);
-        connect(&m_quiet, &QTimer::timeout, this, [this] {
-            if (m_window && !m_window->isMinimized() && !(m_window->isMaximized() && filled()))
-                askAgain();
-            // A window manager starved on a busy machine answers the window's late resize after
-            // more than the quiet moment: the watch stays a while longer, checking once more.
-            const qint64 left = kWatchedAfterShownMs - m_sinceShown.elapsed();
-            if (left > 0) {
-                m_quiet.start(int(left));
-                return;
-            }
-            deleteLater();
-        });
+        setObjectName(QLatin1String(kName));
+        parent->installEventFilter(this);
     }
+
+    static constexpr const char* kName = "keepWindowStates";
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!m_window || watched != m_window)
+        if (event->type() != QEvent::WindowStateChange || !watched->isWidgetType())
             return false;
-        if (event->type() == QEvent::Resize && m_window->isMaximized() && !m_shown && filled()) {
-            // Seen maximised by the window manager. A resize the window asked for before (its
-            // minimum grew) may still reach the manager after and take the state or the size
-            // away: once the window has had no change for a moment it is checked once more.
-            m_shown = true;
-            m_sinceShown.start();
-            m_quiet.start();
-        } else if (m_shown && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange)) {
-            // On a busy machine the manager's answers come late: the check waits for them.
-            m_quiet.start(kAfterShownMs);
-        }
-        if (event->type() == QEvent::WindowStateChange && !m_window->isMaximized() && !m_window->isMinimized()) {
-            QTimer::singleShot(0, this, [this] {
-                if (m_window && !m_window->isMaximized() && !m_window->isMinimized())
-                    askAgain();
-            });
+        auto* window = static_cast<QWidget*>(watched);
+        QLayout* layout = window->layout();
+        if (!window->isWindow() || !layout)
+            return false;
+        const QVariant kept = window->property(kKeptConstraint);
+        if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+            if (!kept.isValid() && layout->sizeConstraint() != QLayout::SetNoConstraint) {
+                window->setProperty(kKeptConstraint, int(layout->sizeConstraint()));
+                layout->setSizeConstraint(QLayout::SetNoConstraint);
+            }
+        } else if (kept.isValid()) {
+            window->setProperty(kKeptConstraint, QVariant());
+            layout->setSizeConstraint(QLayout::SizeConstraint(kept.toInt()));
         }
         return false;
     }
 
 private:
-    // Larger than the normal size the window had and than its minimum, which it takes by itself.
-    bool filled() const
-    {
-        const QSize least = m_window->normalGeometry().size().expandedTo(m_window->minimumSize());
-        const QSize now = m_window->size();
-        return least.isValid() && (now.width() > least.width() || now.height() > least.height());
-    }
-
-    void askAgain()
-    {
-        if (m_asked >= kMostAsks)
-            return;
-        ++m_asked;
-        const Qt::WindowStates state = m_window->windowState();
-        // A state the window still holds is given to the window manager anew.
-        if (state & Qt::WindowMaximized)
-            m_window->setWindowState(state & ~Qt::WindowMaximized);
-        m_window->setWindowState(state | Qt::WindowMaximized);
-    }
-
-    static constexpr int kSettleMs = 5000;
-    static constexpr int kAfterShownMs = 1000;
-    static constexpr qint64 kWatchedAfterShownMs = 5000;
-    // A window manager that will not maximise the window is not asked on and on.
-    static constexpr int kMostAsks = 3;
-    QPointer<QWidget> m_window;
-    QTimer m_quiet;
-    QElapsedTimer m_sinceShown;
-    int m_asked = 0;
-    bool m_shown = false; // seen maximised by the window manager
+    static constexpr const char* kKeptConstraint = "orvKeptSizeConstraint";
 };
 
 } // namespace
@@ -239,15 +195,21 @@ void keepWindowInsideScreen(QWidget* window)
 {
     if (!window || !window->isWindow())
         return;
+    // A window shown maximised, full screen or minimised is placed by the window manager.
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
     placeInsideScreen(window);
     if (QWindow* handle = window->windowHandle(); handle && !handle->isExposed())
         new FirstExposeWatch(window);
 }
 
-void keepMaximisedUntilShown(QWidget* window)
+void keepWindowStatesThroughResizes()
 {
-    if (window && window->isWindow())
-        new MaximisedWatch(window);
+    QCoreApplication* app = QCoreApplication::instance();
+    // Only the X11 layer gives up a window's state when it is resized.
+    if (app && QGuiApplication::platformName() == QLatin1String("xcb")
+        && !app->findChild<QObject*>(QLatin1String(WindowStateKeeper::kName), Qt::FindDirectChildrenOnly))
+        new WindowStateKeeper(app);
 }
 
 void fitWindowToScreen(QWidget* window)

@@ -29,13 +29,15 @@ QMargins frameMarginsOf(const QWidget* window);
 // Places a shown top-level window in its normal state by placeRectInsideScreen with its frame,
 // now when the frame is there, again when the window is first exposed (the window manager puts
 // the frame, and with it the title bar, around the window only once it is shown) and at each
-// change of its size in the two seconds after.
+// change of its size in the two seconds after. A window maximised, full screen or minimised is
+// left where the window manager puts it.
 void keepWindowInsideScreen(QWidget* window);
 
-// A window about to be shown maximised stays so until the window manager has made it so: a
-// minimum size that grows meanwhile (the window's bars and first tab laid out after the show)
-// resizes the window while it still has its normal size, and the window manager then takes it
-// out of the maximised state. Asked again then, at most for a few seconds after the call.
-void keepMaximisedUntilShown(QWidget* window);
+// For the running application: a top-level window that is maximised, full screen or minimised
+// keeps that state while it is laid out. Its layout leaves its minimum size alone meanwhile (a
+// minimum that grows would resize it, and Qt's X11 layer takes a window that the program resizes
+// out of its state, also one the window manager maximises only later); back in its normal state,
+// the window gets the minimum its layout asks. Only on X11.
+void keepWindowStatesThroughResizes();
 
 } // namespace orv::os

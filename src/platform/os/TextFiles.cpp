@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "PathNames.h"
+#include "ReadableFiles.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -189,14 +190,11 @@ bool readTextFile(const QString& path, QString* text)
     const QString resolved = resolvePath(path);
     if (resolved.isEmpty())
         return false;
-    QFile file(resolved);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> bytes = readRegularFile(resolved);
+    if (!bytes)
         return false;
     if (text)
-        *text = decodeText(bytes);
+        *text = decodeText(*bytes);
     return true;
 }
 

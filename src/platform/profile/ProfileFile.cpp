@@ -8,6 +8,7 @@
 #include <time.h>
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/ReadableFiles.h"
 
 namespace orv::profile {
 
@@ -82,8 +83,9 @@ ProfileFile::Version ProfileFile::readVersion(const QString& path)
         return version;
 
     QFile input(path);
-    if (S_ISDIR(info.st_mode) || !input.open(QIODevice::ReadOnly)) {
-        qCWarning(lcProfile) << "cannot read profile file" << path << input.errorString();
+    QString why;
+    if (!orv::os::openForReading(input, &why)) {
+        qCWarning(lcProfile) << "cannot read profile file" << path << why;
         version.state = State::Unreadable;
         return version;
     }

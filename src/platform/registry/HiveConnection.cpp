@@ -166,6 +166,20 @@ HiveConnection::Opened HiveConnection::openFile()
     } else {
         QDir().mkpath(folder);
     }
+    // SQLite would open a pipe in the store's place (or its side files') and wait for a writer
+    // without end; a folder or a device holds no store either. The defaults stand in, as for a
+    // store that cannot be read.
+    for (const QString& file : {m_filePath, m_filePath + QLatin1String(SideFiles[0]),
+                                m_filePath + QLatin1String(SideFiles[1]), m_filePath + QLatin1String(SideFiles[2])}) {
+        if (isOtherThanFile(file)) {
+            qCWarning(lcRegistry) << "the registry store cannot be read:" << file << "is not a file";
+            noticeNotWritable(QStringLiteral("%1 is not a file; the store cannot be read either, so the settings are "
+                                             "the defaults")
+                                  .arg(file));
+            m_holds.holdAll();
+            return Opened::No;
+        }
+    }
     const bool existed = fileExists(m_filePath);
     const QByteArray path = native(m_filePath);
     if (!openConnection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, path)) {

@@ -23,6 +23,44 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+bool isOtherThanFile(const QString& path)
+{
+    struct stat st;
+    return ::stat(native(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+bool readRegularFile(const QString& path, QByteArray* bytes, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // Asked first, so that nothing but a file is even opened; then opened without waiting,
+    // should a pipe take the name in between.
+    struct stat st;
+    if (::stat(native(path).constData(), &st) != 0)
+        return fail(systemError(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("%1 is not a file").arg(path));
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemError(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("%1 is not a file").arg(path));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    return true;
+}
+
 void tighten(const QString& path, bool folder)
 {
     struct stat st;
@@ -120,12 +158,11 @@ QString asideName(const QString& path)
 QString copyForReading(const QString& from, const QString& to)
 {
     for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
-        QFile source(from + suffix);
-        if (!suffix.isEmpty() && !source.exists())
+        if (!suffix.isEmpty() && !fileExists(from + suffix))
             continue;
-        if (!source.open(QIODevice::ReadOnly))
-            return source.errorString();
-        QByteArray bytes = source.readAll();
+        QByteArray bytes;
+        if (QString why; !readRegularFile(from + suffix, &bytes, &why))
+            return why;
         if (suffix.isEmpty() && bytes.startsWith(QByteArray("SQLite format 3\0", 16)) && bytes.size() >= 100) {
             int pageSize = (uchar(bytes.at(16)) << 8) | uchar(bytes.at(17));
             if (pageSize == 1)

@@ -16,6 +16,12 @@ inline constexpr const char* SideFiles[] = {"-wal", "-shm", "-journal"};
 QByteArray native(const QString& path);
 QString systemError(int error);
 bool fileExists(const QString& path);
+// Whether something other than a regular file has the name (a pipe, a device, a folder; links
+// followed).
+bool isOtherThanFile(const QString& path);
+// The whole content of a regular file (a link to one counts). A pipe, a device or a folder in
+// its place is refused at once, never waited on. False with why not in error.
+bool readRegularFile(const QString& path, QByteArray* bytes, QString* error = nullptr);
 
 // Clears the group and other bits of what is there, when it is of the kind expected.
 void tighten(const QString& path, bool folder);

@@ -1,5 +1,7 @@
 #include "HivePages.h"
 
+#include "HiveFiles.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <QHash>
@@ -455,11 +457,12 @@ Rows readRows(const QByteArray& file, const QByteArray& wal)
 
 Rows readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!files::readRegularFile(path, &bytes))
         return {};
-    QFile wal(path + QStringLiteral("-wal"));
-    return readRows(file.readAll(), wal.open(QIODevice::ReadOnly) ? wal.readAll() : QByteArray());
+    QByteArray wal;
+    files::readRegularFile(path + QStringLiteral("-wal"), &wal);
+    return readRows(bytes, wal);
 }
 
 } // namespace orv::registry::pages

@@ -3,13 +3,17 @@
 #include "CommandBars.h"
 #include "ImageManager.h"
 
+#include "platform/os/DroppedData.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScopedValueRollback>
 #include <QWheelEvent>
 
@@ -124,6 +128,8 @@ protected:
             event->accept();
             return false;
         }
+        if (watched == lineEdit() && isDragEvent(event))
+            return dragEvent(event);
         if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (m_control->keyPressed(key))
@@ -168,6 +174,26 @@ protected:
     }
 
 private:
+    static bool isDragEvent(const QEvent* event)
+    {
+        return event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop;
+    }
+
+    // Drops are the control's, never the line edit's own insertion at the drop point.
+    bool dragEvent(QEvent* event)
+    {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!m_control->canTakeDrop(drag->mimeData())) {
+            drag->ignore();
+            return true;
+        }
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        if (event->type() == QEvent::Drop)
+            m_control->dropped(drag->mimeData());
+        return true;
+    }
+
     bool listEvent(QObject* watched, QEvent* event)
     {
         if (event->type() == QEvent::MouseMove && watched == view()->viewport()) {
@@ -221,6 +247,18 @@ ComboBoxControl::ComboBoxControl(int id, QObject* parent)
         if (!m_combo->isStepping())
             execute();
     });
+}
+
+bool ComboBoxControl::canTakeDrop(const QMimeData* data) const
+{
+    return isEditable() && !orv::os::ReadDrop(data).text.isEmpty();
+}
+
+void ComboBoxControl::dropped(const QMimeData* data)
+{
+    setEditText(orv::os::ReadDrop(data).text);
+    if (QLineEdit* edit = lineEdit())
+        edit->setFocus(Qt::OtherFocusReason);
 }
 
 void ComboBoxControl::setEditable(bool editable)

@@ -7,6 +7,7 @@
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
+class QMimeData;
 
 namespace orv::toolkit {
 
@@ -65,6 +66,12 @@ protected:
     virtual void dropButtonPressed();
     // Every key pressed in the edit field, before the control's own handling; true eats it.
     virtual bool keyPressed(QKeyEvent* event);
+    // A drag over the edit field: true when a drop of this data is taken (the cursor shows a
+    // copy), false when it is refused (the cursor says no). By default text is taken.
+    virtual bool canTakeDrop(const QMimeData* data) const;
+    // A drop the field takes: by default its text replaces the field's text (line breaks become
+    // blanks), never inserted into the text already there; the field gets the keyboard.
+    virtual void dropped(const QMimeData* data);
     // The user chose an entry: picked from the open list (the control executes next) or moved
     // to with a key or the wheel on the closed box (nothing runs).
     virtual void selectionChanged(int index);

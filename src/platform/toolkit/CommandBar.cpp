@@ -3,6 +3,8 @@
 #include "CommandBars.h"
 #include "ToolBarWidget.h"
 
+#include "platform/os/WindowPlaceX11.h"
+
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -30,6 +32,8 @@ CommandBar::CommandBar(BarKind kind, const QString& title, int barId, QObject* p
         toolBar->setObjectName(QStringLiteral("CommandBar %1 %2").arg(barId).arg(title));
         // Qt's layout has run by the time the bar's own filter sees these.
         toolBar->installEventFilter(this);
+        // Floated, its place is kept in the layout as the window manager put it.
+        orv::os::followServerPlace(toolBar);
         made = toolBar;
         break;
     }

@@ -169,7 +169,8 @@ QWidget* CustomizeDialog::makeOptionsPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* tips = new QCheckBox(tr("Show Screen&Tips on toolbars"));
+    // Not "T": the Toolbars tab, always shown, has it.
+    auto* tips = new QCheckBox(tr("Show ScreenT&ips on toolbars"));
     tips->setChecked(m_bars->showsScreenTips());
     connect(tips, &QCheckBox::toggled, this, [this](bool on) { m_bars->setShowScreenTips(on); });
     auto* large = new QCheckBox(tr("&Large icons"));

@@ -5,6 +5,7 @@
 
 #include "platform/os/ScreenArea.h"
 #include "platform/os/SharedList.h"
+#include "platform/os/WindowPlaceX11.h"
 
 #include <QAction>
 #include <QChildEvent>
@@ -13,6 +14,7 @@
 #include <QIODevice>
 #include <QMainWindow>
 #include <QTabBar>
+#include <QWindow>
 
 namespace orv::toolkit {
 
@@ -35,6 +37,13 @@ Qt::DockWidgetArea dockArea(DockSide side)
         break;
     }
     return Qt::LeftDockWidgetArea;
+}
+void setShowWithoutActivating(QWidget* window, bool on)
+{
+    window->setAttribute(Qt::WA_ShowWithoutActivating, on);
+    // The platform window, made already, reads it from its own property at the next map.
+    if (QWindow* handle = window->windowHandle())
+        handle->setProperty("_q_showWithoutActivating", on);
 }
 } // namespace
 
@@ -109,7 +118,100 @@ bool DockingPaneManager::eventFilter(QObject* watched, QEvent* event)
             tabBar->setUsesScrollButtons(true);
         }
     }
+    // Its first show, when the panes restored floating are on the screen already.
+    if (event->type() == QEvent::Show && watched == m_frame && !m_frameShown && m_frame->windowHandle()) {
+        m_frameShown = true;
+        m_frameWindow = m_frame->windowHandle();
+        m_frameWindow->installEventFilter(this);
+    }
+    // Once the frame is on the screen.
+    if (event->type() == QEvent::Expose && watched == m_frameWindow && m_frameWindow->isExposed()) {
+        m_frameWindow->removeEventFilter(this);
+        keepFloatingPanesAbove();
+    }
+    // A pane shown as a window of its own: its window is watched for its placing on the screen.
+    if (event->type() == QEvent::Show) {
+        if (auto* dock = qobject_cast<QDockWidget*>(watched); dock && dock->isWindow() && dock->windowHandle())
+            dock->windowHandle()->installEventFilter(this);
+    }
+    // Only its first exposing after a show: later ones may come while a move Qt asked for is
+    // still on its way.
+    if (event->type() == QEvent::Expose) {
+        if (auto* window = qobject_cast<QWindow*>(watched); window && window != m_frameWindow && window->isExposed()) {
+            window->removeEventFilter(this);
+            floatingPaneExposed(window);
+        }
+    }
     return QObject::eventFilter(watched, event);
+}
+
+QDockWidget* DockingPaneManager::floatingDockOf(const QWindow* window) const
+{
+    for (const DockingPane* pane : m_panes) {
+        QDockWidget* dock = pane->m_dock;
+        if (dock && dock->isFloating() && dock->windowHandle() == window)
+            return dock;
+    }
+    return nullptr;
+}
+
+void DockingPaneManager::floatingPaneExposed(QWindow* window)
+{
+    QDockWidget* dock = floatingDockOf(window);
+    if (!dock)
+        return;
+    // Placed by the window manager now: the place kept in the layout is the one on the screen.
+    orv::os::takeServerPlace(dock);
+    if (m_panesBelowFrame.removeAll(dock) > 0) {
+        // Not from within the window's own event.
+        QMetaObject::invokeMethod(
+            this,
+            [this, pane = QPointer<QDockWidget>(dock)] {
+                if (pane)
+                    showAboveFrame(pane);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DockingPaneManager::keepFloatingPanesAbove()
+{
+    // A pane restored floating is shown before its frame is, and the window manager puts the
+    // frame, which came later, above it for good: shown again once both are on the screen, it
+    // comes above its frame.
+    for (DockingPane* pane : std::as_const(m_panes)) {
+        QDockWidget* dock = pane->m_dock;
+        if (!dock || !dock->isFloating() || dock->isHidden())
+            continue;
+        const QWindow* window = dock->windowHandle();
+        if (window && window->isExposed())
+            showAboveFrame(dock);
+        else
+            m_panesBelowFrame.append(dock);
+    }
+}
+
+void DockingPaneManager::showAboveFrame(QDockWidget* dock)
+{
+    QWindow* owner = m_frame ? m_frame->windowHandle() : nullptr;
+    if (!owner || !dock->isFloating() || dock->isHidden())
+        return;
+    // Shown again where it is on the screen, not where Qt last heard it was.
+    orv::os::takeServerPlace(dock);
+    // A show the user did not ask for, perhaps after a click in another window on a busy
+    // machine: the keyboard stays where it is, and comes back to the pane only when it had it.
+    const bool hadKeyboard = dock->isActiveWindow();
+    const bool quiet = dock->testAttribute(Qt::WA_ShowWithoutActivating);
+    setShowWithoutActivating(dock, true);
+    m_changingVisibility = true;
+    dock->hide();
+    if (QWindow* window = dock->windowHandle())
+        window->setTransientParent(owner);
+    dock->show();
+    m_changingVisibility = false;
+    setShowWithoutActivating(dock, quiet);
+    if (hadKeyboard)
+        dock->activateWindow();
 }
 
 DockingPaneManager::~DockingPaneManager() = default;
@@ -121,6 +223,7 @@ DockingPane* DockingPaneManager::createPane(int id, const QString& title, const 
         return nullptr;
     auto* pane = new DockingPane(this, id, title);
     QDockWidget* dock = pane->m_dock;
+    dock->installEventFilter(this);
     m_frame->addDockWidget(dockArea(side), dock);
     if (neighbour && neighbour->m_dock) {
         const bool sideways = side == DockSide::Left || side == DockSide::Right;
@@ -343,6 +446,11 @@ bool DockingPaneManager::saveState(ProfileStore& store, const QString& name) con
         return false;
     m_storedLayout = mine;
     return true;
+}
+
+QByteArray DockingPaneManager::layout() const
+{
+    return m_frame ? encodeLayout(currentLayout()) : QByteArray();
 }
 
 bool DockingPaneManager::loadState(ProfileStore& store, const QString& name)

@@ -13,6 +13,7 @@
 #include <QDockWidget>
 class QMainWindow;
 class QWidget;
+class QWindow;
 
 namespace orv::toolkit {
 
@@ -127,6 +128,8 @@ public:
     bool loadState(ProfileStore& store, const QString& name);
     void takeLayoutAsStored();
     PaneLayoutRecord currentLayout() const;
+    // The layout as saveState would store it were nothing else stored; empty without a frame.
+    QByteArray layout() const;
 
 signals:
     // The pane came into view in front of its group: shown, picked among its group's tabs, or
@@ -142,6 +145,11 @@ private:
     void ensureContent(DockingPane* pane);
     void paneBecameVisible(DockingPane* pane);
     void paneUserClosed(DockingPane* pane);
+    // Floating panes stay above the frame, whose window they belong to.
+    void keepFloatingPanesAbove();
+    void showAboveFrame(QDockWidget* dock);
+    QDockWidget* floatingDockOf(const QWindow* window) const;
+    void floatingPaneExposed(QWindow* window);
 
     QPointer<QMainWindow> m_frame;
     QList<DockingPane*> m_panes;
@@ -150,6 +158,11 @@ private:
     bool m_changingVisibility = false;
     // The layout as this window last took it as stored or wrote it.
     mutable std::optional<PaneLayoutRecord> m_storedLayout;
+    // The frame's window, watched until it is first on the screen.
+    bool m_frameShown = false;
+    QPointer<QWindow> m_frameWindow;
+    // Floating panes still to be shown again above the frame once they are on the screen.
+    QList<QPointer<QDockWidget>> m_panesBelowFrame;
 };
 
 } // namespace orv::toolkit

@@ -1,8 +1,12 @@
 #include "EditControl.h"
 
+#include "platform/os/DroppedData.h"
+
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 
 namespace orv::toolkit {
 
@@ -40,6 +44,16 @@ protected:
         QLineEdit::keyPressEvent(event);
     }
 
+    // Drops are the control's, never the line edit's own insertion at the drop point.
+    void dragEnterEvent(QDragEnterEvent* event) override { dragOver(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { dragOver(event); }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (!dragOver(event))
+            return;
+        m_control->dropped(event->mimeData());
+    }
+
     void focusOutEvent(QFocusEvent* event) override
     {
         QLineEdit::focusOutEvent(event);
@@ -47,6 +61,17 @@ protected:
     }
 
 private:
+    bool dragOver(QDropEvent* event)
+    {
+        if (isReadOnly() || !m_control->canTakeDrop(event->mimeData())) {
+            event->ignore();
+            return false;
+        }
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return true;
+    }
+
     EditControl* m_control;
 };
 
@@ -90,6 +115,20 @@ bool EditControl::keyPressed(QKeyEvent*)
 
 void EditControl::textChanged(const QString&)
 {
+}
+
+bool EditControl::canTakeDrop(const QMimeData* data) const
+{
+    return !orv::os::ReadDrop(data).text.isEmpty();
+}
+
+void EditControl::dropped(const QMimeData* data)
+{
+    const QString text = orv::os::ReadDrop(data).text;
+    m_edit->setText(text);
+    m_edit->setFocus(Qt::OtherFocusReason);
+    // As if the user typed it: a field that acts on typing acts on it.
+    textChanged(text);
 }
 
 void EditControl::focusLost()

@@ -4,6 +4,7 @@
 
 class QKeyEvent;
 class QLineEdit;
+class QMimeData;
 
 namespace orv::toolkit {
 
@@ -32,6 +33,12 @@ protected:
     virtual void textChanged(const QString& text);
     // The field lost the keyboard focus.
     virtual void focusLost();
+    // A drag over the field: true when a drop of this data is taken (the cursor shows a copy),
+    // false when it is refused. By default text is taken.
+    virtual bool canTakeDrop(const QMimeData* data) const;
+    // A drop the field takes: by default its text replaces the field's text (line breaks become
+    // blanks), as if typed; the field gets the keyboard.
+    virtual void dropped(const QMimeData* data);
 
 private:
     friend class ControlEditWidget;

@@ -1,7 +1,8 @@
 #include "ImageManager.h"
 
+#include "platform/os/ReadableFiles.h"
+
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cstdlib>
 
@@ -40,9 +41,11 @@ bool ImageManager::setIconFromTheme(int commandId, const QString& themeName, int
 
 bool ImageManager::setIconFromFile(int commandId, const QString& path, int size, int state)
 {
-    if (!QFileInfo::exists(path) || !QImageReader(path).canRead())
+    // Read now, whole: an icon made from the name would read it at its first paint.
+    const QImage image = orv::os::readImageFile(path);
+    if (image.isNull())
         return false;
-    setIcon(commandId, QIcon(path), size, state);
+    setIcon(commandId, QIcon(QPixmap::fromImage(image)), size, state);
     return true;
 }
 

@@ -80,33 +80,49 @@ void KeyCaptureEdit::showText(const QString& text)
 
 bool KeyCaptureEdit::event(QEvent* event)
 {
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    const auto* pressed = key ? static_cast<QKeyEvent*>(event) : nullptr;
     // Every key comes here, before the window's shortcuts and the buttons' mnemonics: Alt+A is
-    // a key to capture, not a press of "&Assign".
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool plainTab = (key->key() == Qt::Key_Tab && !(key->modifiers() & kCaptured)) || key->key() == Qt::Key_Backtab;
-        if (!plainTab) {
+    // a key to capture, not a press of "&Assign". Only a plain Tab or Shift+Tab leaves.
+    if (pressed && !leavesTheField(pressed)) {
+        if (event->type() == QEvent::ShortcutOverride) {
             event->accept();
             return true;
         }
-    }
-    // Ctrl+Tab and the like are keys to capture; a plain Tab or Shift+Tab still leaves.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers held = key->modifiers() & kCaptured;
-        const bool plainTab = (key->key() == Qt::Key_Tab && !held) || key->key() == Qt::Key_Backtab;
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !plainTab) {
-            keyPressEvent(key);
+        // Ctrl+Tab and the like: the widget's own handling would move the focus or drop them.
+        if (pressed->key() == Qt::Key_Tab || pressed->key() == Qt::Key_Backtab) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
             return true;
         }
     }
     return QLineEdit::event(event);
 }
 
+bool KeyCaptureEdit::leavesTheField(const QKeyEvent* key)
+{
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    return tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+void KeyCaptureEdit::focusOutEvent(QFocusEvent* event)
+{
+    // A chord begun with a modifier and never finished is no key: "Ctrl+" does not stay.
+    if (m_mode == Mode::Chord && m_keys.isEmpty() && m_modifiers) {
+        m_modifiers = {};
+        showText(QString());
+    }
+    QLineEdit::focusOutEvent(event);
+}
+
 void KeyCaptureEdit::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    const Qt::KeyboardModifiers held = (event->modifiers() | modifierOfKey(key)) & kCaptured;
+    int key = event->key();
+    Qt::KeyboardModifiers held = (event->modifiers() | modifierOfKey(key)) & kCaptured;
+    // The X server names Shift+Tab "Backtab"; the chord is kept as the keys the user pressed.
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        held |= Qt::ShiftModifier;
+    }
     if (m_mode == Mode::ModifiersOnly) {
         m_modifiers = held;
         showText(modifiersText(held));

@@ -8,7 +8,8 @@ namespace orv::toolkit {
 // The key-capture control: an edit that shows the key pressed in it instead of taking text.
 // In chord mode it keeps one key with the modifiers held (Backspace alone clears it); in
 // modifiers-only mode it keeps only which of Shift, Control, Alt and the Windows key were held
-// when a key went down, never a key code. Tab and Shift+Tab still move the focus.
+// when a key went down, never a key code. It takes every key, Ctrl+Tab and the mnemonics of the
+// window included; only a plain Tab or Shift+Tab moves the focus on.
 class KeyCaptureEdit : public QLineEdit
 {
     Q_OBJECT
@@ -35,8 +36,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    static bool leavesTheField(const QKeyEvent* key);
     void showText(const QString& text);
 
     Mode m_mode = Mode::Chord;

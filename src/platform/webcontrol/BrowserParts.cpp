@@ -137,6 +137,9 @@ void BrowserPage::onLoginRequired(const QUrl& url, QAuthenticator* authenticator
     }
     QString user;
     QString password;
+    // The login of the page the user is going to answers their action: what they typed ahead
+    // goes into it.
+    const orv::os::AnswerFor answer(m_browser->NavigationPending() ? m_browser->widget() : nullptr);
     const bool accepted = waitForDialog(made.dialog, [&made, &user, &password] {
         if (made.dialog->result() != QDialog::Accepted)
             return false;
@@ -244,6 +247,9 @@ bool BrowserPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
         answeredOk = [box] { return box->clickedButton() && box->clickedButton() == box->button(QMessageBox::Ok); };
     }
     dialog->setWindowTitle(dialogCaption(origin, url()));
+    // The page's script waits for the answer and takes no keys meanwhile: those typed into it go
+    // to the question.
+    const orv::os::QuestionOfPage waiting(tab, dialog);
     return waitForDialog(dialog, [answeredOk, input, result] {
         const bool ok = answeredOk();
         if (ok && input && result)

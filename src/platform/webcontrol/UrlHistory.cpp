@@ -4,6 +4,7 @@
 #include "platform/os/DamagedFiles.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
 #include "platform/os/SharedList.h"
 
 #include <QCoreApplication>
@@ -64,8 +65,8 @@ void UrlHistory::load()
     QFile file(m_path);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        setFileAside(file.errorString());
+    if (QString why; !orv::os::openForReading(file, &why)) {
+        setFileAside(why);
         return;
     }
     QJsonParseError error{};
@@ -173,7 +174,7 @@ bool UrlHistory::flush()
     QFile stored(m_path);
     if (stored.exists()) {
         std::optional<QList<UrlHistoryEntry>> read;
-        if (stored.open(QIODevice::ReadOnly))
+        if (orv::os::openForReading(stored))
             read = parse(stored.readAll());
         stored.close();
         if (!read) {

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
-#include <QWebEngineScriptCollection>
 
 namespace orv::webcontrol {
 
@@ -34,7 +33,7 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
     m_page->setParent(m_widget);
     m_page->setProperty(kBrowserProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     m_widget->setPage(m_page);
-    m_page->scripts().insert(frameCompleteScript());
+    leaveFrameScriptOutOf(QUrl());
     m_document = std::make_unique<HtmlDocument>(*this);
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &WebBrowser::onLoadStarted);

@@ -268,6 +268,9 @@ private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     void onConsoleMessage(int level, const QString& message, int line, const QString& source);
     void onFrameComplete(const QUrl& url);
+    // The frames' completion script, for the top document of this address (which it leaves out),
+    // before that document's frames are made.
+    void leaveFrameScriptOutOf(const QUrl& topDocument);
     // hiding: the widget is being hidden; a blank grab then keeps the frame there is.
     void keepLastFrame(bool hiding = false);
     void grabFrame(bool hiding);
@@ -303,6 +306,7 @@ private:
     // The engine printed: the next waiting request starts, after the answer that ended the last.
     void printEnded();
     void startHeldLoad();
+    void loadRequest(const QWebEngineHttpRequest& request);
     void refresh(int level, bool arriving);
     void startHeldLoadIfShown();
     static void startWaitingLoads();
@@ -343,6 +347,8 @@ private:
     // The addresses of the pages written lately, by the engine's address of each.
     QList<std::pair<QUrl, QUrl>> m_writtenPages;
     QList<QUrl> m_pendingFrames; // frame navigations let through and not yet completed
+    bool m_frameScriptAdded = false;
+    QUrl m_frameScriptTop; // the address the frames' script leaves out
     QList<QUrl> m_cancelled;     // top-level addresses refused in BeforeNavigate2
     bool m_canGoBack = false;
     bool m_canGoForward = false;
@@ -376,6 +382,14 @@ private:
     void questionAnswered();
     // Starts a load kept back (held, or given while a question waited), once.
     void startKeptLoad(std::unique_ptr<QWebEngineHttpRequest>& kept);
+    // Ends a load of the engine still under way before another starts: true when the next load
+    // may start now; otherwise `next` starts it once the earlier load has ended.
+    bool endEarlierLoad(std::function<void()> next);
+    void startAfterEarlierLoad(bool waitedInVain);
+    // From the engine's start of a load to its end.
+    bool m_engineLoading = false;
+    std::function<void()> m_afterEarlierLoad;
+    quint64 m_afterEarlierLoadRound = 0;
 };
 
 } // namespace orv::webcontrol

@@ -18,12 +18,17 @@
 #include <QUuid>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineScriptCollection>
 
+#include <algorithm>
 #include <csignal>
 
 namespace orv::webcontrol {
 
 namespace {
+
+// Longer addresses are not left out of the frames' script: it would carry them to every frame.
+constexpr qsizetype kMaxLeftOutAddress = 4096;
 
 // The engine reports no frame's completion; a script of the program's own world in every frame
 // says so on the console, with a marker that pages cannot see and so cannot forge.
@@ -49,7 +54,7 @@ NavigationKind toKind(int type)
 
 } // namespace
 
-QWebEngineScript frameCompleteScript()
+QWebEngineScript frameCompleteScript(const QUrl& topDocument)
 {
     const QString markerJson = QString::fromUtf8(
         QJsonDocument(QJsonArray{frameCompleteMarker()}).toJson(QJsonDocument::Compact));
@@ -58,9 +63,34 @@ QWebEngineScript frameCompleteScript()
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setInjectionPoint(QWebEngineScript::Deferred);
     script.setRunsOnSubFrames(true);
-    script.setSourceCode(QStringLiteral("if (window !== window.top) console.log(%1[0] + location.href);")
-                             .arg(markerJson));
+    // The engine runs a page's scripts in its top document too, where this one has nothing to
+    // tell: entering the program's own world there would cost every page a script context of
+    // its own. The top document's address is left out as a user script's metadata leaves
+    // addresses out (its '*' and '?' match themselves too). The encoded address is one word of
+    // printable characters, so a page's address cannot end the metadata line, and it starts with
+    // its scheme, so it is never taken for a pattern between slashes; a written page's data
+    // address is no pattern to give.
+    QString header;
+    const QByteArray address = topDocument.toEncoded();
+    const bool oneWord = std::all_of(address.cbegin(), address.cend(), [](char c) { return c > ' ' && c < 0x7f; });
+    if (topDocument.isValid() && !topDocument.isRelative() && topDocument.scheme() != QLatin1String("data")
+        && !address.isEmpty() && address.size() <= kMaxLeftOutAddress && oneWord)
+        header = QStringLiteral("// ==UserScript==\n// @exclude %1\n// ==/UserScript==\n").arg(QString::fromLatin1(address));
+    script.setSourceCode(header
+                         + QStringLiteral("if (window !== window.top) console.log(%1[0] + location.href);").arg(markerJson));
     return script;
+}
+
+void WebBrowser::leaveFrameScriptOutOf(const QUrl& topDocument)
+{
+    if (!m_page || (m_frameScriptAdded && topDocument == m_frameScriptTop))
+        return;
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(QStringLiteral("orv-frame-complete")))
+        scripts.remove(old);
+    m_frameScriptAdded = true;
+    m_frameScriptTop = topDocument;
+    scripts.insert(frameCompleteScript(topDocument));
 }
 
 bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
@@ -111,6 +141,8 @@ bool WebBrowser::onAcceptNavigation(const QUrl& url, int type, bool isMainFrame)
             m_writtenPages.removeFirst();
     }
     if (isMainFrame) {
+        // Frames the new document holds take the script as they are made.
+        leaveFrameScriptOutOf(url);
         m_navigating = true;
         m_committed = false;
         m_stoppedOnItsWay = false;
@@ -171,6 +203,8 @@ void WebBrowser::onFrameComplete(const QUrl& url)
 
 void WebBrowser::onLoadStarted()
 {
+    // Told before the load's own start event.
+    m_engineLoading = true;
     if (m_readyState == READYSTATE_UNINITIALIZED || m_readyState == READYSTATE_COMPLETE)
         m_readyState = READYSTATE_LOADING;
     emit DownloadBegin();
@@ -252,6 +286,10 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
     // Whatever ended, the view now shows more than its blank ground.
     if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
         m_pageCommitted = true;
+    m_engineLoading = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    // A load that waited for this one's end starts once this event is through.
+    if (!m_engineLoading)
+        startAfterEarlierLoad(false);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         return;
@@ -314,6 +352,8 @@ void WebBrowser::onPageProcessEnded(int status, int exitCode)
     if (!m_endedUrl.isValid() || !m_shown.written)
         m_endedUrl = shown;
     m_navigating = false;
+    m_engineLoading = false;
+    startAfterEarlierLoad(false);
     m_pendingFrames.clear();
     m_readyState = READYSTATE_COMPLETE;
     // The engine ends a page process that has no memory left (its script heap, an allocation)

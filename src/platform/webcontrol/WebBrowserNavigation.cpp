@@ -76,7 +76,15 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
     // address (it has no FTP) without a word: the control reports both as any other, so that
     // the blank page ends with a completion and the host can take the ftp: address.
     const bool blank = target == QUrl(QStringLiteral("about:blank")) && postData.isEmpty();
-    if (blank || target.scheme() == QLatin1String("ftp")) {
+    const bool ftp = target.scheme() == QLatin1String("ftp");
+    if (!ftp && m_questionsWaiting == 0 && !loadHold().holding) {
+        const auto again = [this, url, flags, targetFrameName, postData, headers] {
+            Navigate(url, flags, targetFrameName, postData, headers);
+        };
+        if (!endEarlierLoad(again))
+            return;
+    }
+    if (blank || ftp) {
         const std::shared_ptr<bool> alive = m_alive;
         if (!onAcceptNavigation(target, QWebEnginePage::NavigationTypeTyped, true)) {
             // Refused: nothing was loaded, so no stopped load is to be passed over either.
@@ -98,7 +106,7 @@ void WebBrowser::Navigate(const QString& url, DWORD flags, const QString& target
     // A navigation of its own replaces a load still held.
     m_heldLoad.reset();
     m_loadAsked = true;
-    m_page->load(request);
+    loadRequest(request);
 }
 
 void WebBrowser::holdLoads()
@@ -159,15 +167,69 @@ void WebBrowser::startKeptLoad(std::unique_ptr<QWebEngineHttpRequest>& kept)
 {
     if (!kept || !m_page)
         return;
-    const std::unique_ptr<QWebEngineHttpRequest> request = std::move(kept);
+    std::shared_ptr<QWebEngineHttpRequest> request(std::move(kept));
+    if (!endEarlierLoad([this, request] {
+            m_loadAsked = true;
+            m_page->load(*request);
+        }))
+        return;
     m_loadAsked = true;
-    m_page->load(*request);
+    loadRequest(*request);
+}
+
+void WebBrowser::loadRequest(const QWebEngineHttpRequest& request)
+{
+    // The engine may make the page's new process and frame before it asks for the navigation:
+    // the frames' script leaves the new top document out from the start.
+    leaveFrameScriptOutOf(request.url());
+    m_page->load(request);
+}
+
+bool WebBrowser::endEarlierLoad(std::function<void()> next)
+{
+    // The engine tells one load at a time: an earlier load that ends after the next one began
+    // takes that one's end along, and the next one's end is never told (a failed page keeps the
+    // engine's error page, and the tab its last address). Stopped, it ends before the next one
+    // begins; one the engine does not stop (the first blank page of a new view) is waited for,
+    // as it ends at once. A page printed to PDF is not stopped: the engine would stop hard.
+    m_afterEarlierLoad = {};
+    if (!m_engineLoading || !m_page || m_pdfPending)
+        return true;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_page->triggerAction(QWebEnginePage::Stop);
+    if (!*alive || !m_page)
+        return false;
+    if (!m_engineLoading)
+        return true;
+    m_afterEarlierLoad = std::move(next);
+    // Should its end never be told, the next load waits no longer than held loads do.
+    const quint64 round = ++m_afterEarlierLoadRound;
+    QTimer::singleShot(kHeldLoadsWaitMs, this, [this, round] {
+        if (round == m_afterEarlierLoadRound)
+            startAfterEarlierLoad(true);
+    });
+    return false;
+}
+
+void WebBrowser::startAfterEarlierLoad(bool waitedInVain)
+{
+    if (!m_afterEarlierLoad)
+        return;
+    ++m_afterEarlierLoadRound;
+    if (waitedInVain)
+        m_engineLoading = false;
+    // After the engine's event that ended the earlier load has returned.
+    QTimer::singleShot(0, this, [this, next = std::exchange(m_afterEarlierLoad, {})] {
+        if (m_page)
+            next();
+    });
 }
 
 void WebBrowser::Stop()
 {
     m_heldLoad.reset();
     m_loadAfterQuestions.reset();
+    m_afterEarlierLoad = {};
     if (NavigationPending())
         m_stoppedOnItsWay = true;
     // The engine stops hard when a page it prints to PDF is stopped.

@@ -403,6 +403,9 @@ void WebProfile::onDownloadRequested(QWebEngineDownloadRequest* download)
 
     // A handler of the event may close the tab: the hook then gets no browser.
     const QPointer<WebBrowser> origin = WebBrowser::fromPage(download->page());
+    // The Save As of the page the user was going to answers their action: what they typed ahead
+    // goes into it.
+    const orv::os::AnswerFor answer(origin && origin->NavigationPending() ? origin->widget() : nullptr);
     // The engine holds the page's loads until its question is answered.
     if (origin)
         origin->questionAsked();

@@ -1,11 +1,17 @@
 // Windows that open while the user types, on a real X display with a window manager and real
-// keys: the user types in a window's edit while a timer, a message a timer posted, a worker
-// thread or a timer's window that is not modal comes up. What the user goes on typing (letters,
-// Space, Enter) stays in the edit and answers nothing; a window that is not modal does not take
-// the keyboard; once the user stops typing, the window takes the keys by itself. A window that
-// comes while the user is not typing, and a box the user's own key opens, directly or through a
-// message that key posted, take the keys at once.
+// keys typed through the X server while the program goes on answering its events, against the
+// real pause of a second:
+// - the user types in a window's edit while a timer, a message a timer posted, a worker thread or
+//   a timer's window that is not modal comes up: what the user goes on typing (letters, Space,
+//   Enter) stays in the edit and answers nothing; a window that is not modal does not take the
+//   keyboard; once the user stops typing, the window takes the keys by itself;
+// - a window that comes by itself takes no key pressed before the user could have seen it: the
+//   keys typed straight after the Enter that brought it about go to the edit;
+// - a window that comes while the user is not typing takes the keys typed once the user has
+//   seen it; a box the user's own key or click opens, directly or through a message that key
+//   posted, takes the keys at once; a click ends the typing as Enter does.
 
+#include "QuestionKeys.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
 #include "XdoInput.h"
@@ -21,7 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
@@ -35,21 +41,29 @@ namespace {
 
 using orvtest::clickOnScreen;
 using orvtest::pressKey;
-using orvtest::typeText;
-using orvtest::xdo;
+using questionkeys::Keys;
+using questionkeys::Typist;
+using questionkeys::typing;
 
 constexpr int kWaitMs = orvtest::kSlowWorkMs;
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT UM_OPEN_BOX = 0x0400 + 77;
+// A person's pace, and the look a person takes at a window before typing into it.
+constexpr int kPersonMs = 120;
+constexpr int kReadingMs = 500;
+// A stop in the typing, longer than the pause after which a held window takes the keyboard.
+constexpr int kStopMs = 1500;
 
-// A window with the edit the user types in; its timer and its messages open what a row asks.
+// A window with the edit the user types in and a button; its timer and its messages open what a
+// row asks.
 class TypingWindow : public QWidget, public CWnd
 {
 public:
-    TypingWindow() : CWnd(this), edit(new QLineEdit(this))
+    TypingWindow() : CWnd(this), edit(new QLineEdit(this)), button(new QPushButton(QStringLiteral("Go"), this))
     {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(edit);
+        layout->addWidget(button);
         resize(500, 200);
         MapMessage(UM_OPEN_BOX, [this](WPARAM, LPARAM) {
             if (onMessage)
@@ -66,6 +80,7 @@ public:
     }
 
     QLineEdit* edit;
+    QPushButton* button;
     std::function<void()> onTimer;
     std::function<void()> onMessage;
 };
@@ -77,6 +92,31 @@ QMessageBox* shownBox()
             return box;
     }
     return nullptr;
+}
+
+// A question window with a field, titled so that a person's keys can find it.
+struct Question
+{
+    explicit Question(QWidget* owner, bool modal) : window(owner), field(new QLineEdit(&window))
+    {
+        window.setWindowTitle(QStringLiteral("Question"));
+        window.setModal(modal);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+    }
+    QDialog window;
+    QLineEdit* field;
+};
+
+// Keys xdotool types, at a delay.
+Keys keys(const QString& text, int delayMs = kPersonMs)
+{
+    return typing(text, delayMs);
+}
+
+Keys sleeping(int ms)
+{
+    return Keys{{QStringLiteral("sleep"), QString::number(ms / 1000.0)}};
 }
 
 enum class Opener { Timer, TimerPost, Worker, UserKey, UserKeyPost };
@@ -102,16 +142,9 @@ private slots:
         QVERIFY(orvtest::shownOnScreen(m_window.get(), kWaitMs));
         QVERIFY(clickOnScreen(m_window->edit));
         QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_window.get()) && m_window->edit->hasFocus(), kWaitMs);
-        // The keys typed into an unasked box are passed on for as long as the test types, however
-        // slow the machine.
-        orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
     }
 
-    void cleanup()
-    {
-        orv::os::setUnaskedKeyPauseMsForTests(0);
-        m_window.reset();
-    }
+    void cleanup() { m_window.reset(); }
 
     void boxThatOpensByItselfTakesNoKeyTypedForTheEdit_data()
     {
@@ -122,16 +155,13 @@ private slots:
     }
 
     // The user has typed the start of an address when the box comes up; the rest, a space and
-    // Enter go on into the edit, and the box stays open. Once the user stops typing, Enter
-    // answers the box.
+    // Enter go on into the edit, and the box stays open. Enter ended the typing: the box has the
+    // keyboard, and the next Enter answers it.
     void boxThatOpensByItselfTakesNoKeyTypedForTheEdit()
     {
         QFETCH(Opener, opener);
-        QVERIFY(typeText(QStringLiteral("http://exa")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://exa"), kWaitMs);
         bool entered = false;
         connect(m_window->edit, &QLineEdit::returnPressed, this, [&] { entered = true; });
-
         int answer = 0;
         const auto ask = [&] {
             answer = MessageBox(m_window.get(), QStringLiteral("The settings store could not be written."), QString(),
@@ -144,49 +174,49 @@ private slots:
             m_window->onTimer = [&] { m_window->PostMessage(UM_OPEN_BOX); };
             m_window->onMessage = ask;
         }
-
-        bool typedOn = false, keptOpen = false, answered = false;
+        // The box comes up while the user is in the middle of the address.
+        QMetaObject::Connection opening = connect(m_window->edit, &QLineEdit::textChanged, this, [&](const QString& text) {
+            if (text != QLatin1String("http://exa"))
+                return;
+            if (opener == Opener::Worker)
+                worker = std::thread(ask);
+            else
+                m_window->SetTimer(kTimerId, 10);
+        });
+        Typist typist;
+        bool shown = false, typedOn = false, keptOpen = false, tookKeyboard = false, answered = false;
         QTimer watch;
         watch.setInterval(20);
         connect(&watch, &QTimer::timeout, this, [&] {
-            QMessageBox* box = shownBox();
-            if (!box || typedOn)
+            const QPointer<QMessageBox> box = shownBox();
+            if (!box)
                 return;
-            typedOn = true;
-            const QPointer<QMessageBox> guard(box);
-            const auto typeOn = [&] {
-                if (!orvtest::shownOnScreen(box, kWaitMs) || !typeText(QStringLiteral("mple.org/news page"))
-                    || !pressKey(QStringLiteral("Return")) || !QTest::qWaitFor([&] { return entered; }, kWaitMs))
-                    return;
-                keptOpen = guard && guard->isVisible();
-                if (!keptOpen)
-                    return;
-                // The user stops typing: the next key is the box's.
-                orv::os::setUnaskedKeyPauseMsForTests(1);
-                if (!QTest::qWaitFor([&] { return !orv::os::holdsKeysFrom(box); }, kWaitMs)
-                    || !pressKey(QStringLiteral("Return")))
-                    return;
-                answered = QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, kWaitMs);
-            };
-            typeOn();
+            // The box waits in its own loop: the user goes on from within it.
+            watch.stop();
+            shown = true;
+            typedOn = typist.running();
+            keptOpen = typist.finished() && QTest::qWaitFor([&] { return entered; }, kWaitMs) && box && box->isVisible();
+            tookKeyboard = keptOpen && QTest::qWaitFor([&] { return !box || orvtest::hasKeyboard(box); }, kWaitMs) && box;
+            if (tookKeyboard && pressKey(QStringLiteral("Return")))
+                answered = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, kWaitMs);
             // Whatever went wrong, the test goes on to say what.
-            if (guard && guard->isVisible())
-                guard->done(QMessageBox::Cancel);
+            if (box && box->isVisible())
+                box->done(QMessageBox::Cancel);
         });
         watch.start();
-        if (opener == Opener::Worker)
-            worker = std::thread(ask);
-        else
-            m_window->SetTimer(kTimerId, 10);
+        typist.start(keys(QStringLiteral("http://example.org/news page\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(answer != 0 || (typist.done() && !shown && !watch.isActive()), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(answer != 0, kWaitMs);
         if (worker.joinable())
             worker.join();
-        watch.stop();
+        disconnect(opening);
 
-        QVERIFY2(typedOn, "no box came up");
+        QVERIFY2(shown, "no box came up");
+        QVERIFY2(typedOn, "the box came after the typing");
         QCOMPARE(m_window->edit->text(), QStringLiteral("http://example.org/news page"));
         QVERIFY2(entered, "Enter did not reach the edit");
-        QVERIFY2(keptOpen, "the Enter typed for the edit answered the box");
+        QVERIFY2(keptOpen, "the keys typed for the edit answered the box");
+        QVERIFY2(tookKeyboard, "the box did not take the keyboard after the Enter");
         QVERIFY(answered);
         QCOMPARE(answer, IDOK);
     }
@@ -213,98 +243,138 @@ private slots:
             m_window->onMessage = ask;
             m_window->PostMessage(UM_OPEN_BOX);
         });
-        bool pressed = false;
-        QTimer watch;
-        watch.setInterval(20);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            QMessageBox* box = shownBox();
-            if (!box || pressed)
-                return;
-            pressed = true;
-            if (orvtest::shownOnScreen(box, kWaitMs) && QTest::qWaitFor([&] { return orvtest::hasKeyboard(box); }, kWaitMs))
-                pressKey(QStringLiteral("Return"));
-        });
-        watch.start();
-        QVERIFY(pressKey(QStringLiteral("ctrl+b")));
+        QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                                      QStringLiteral("ctrl+b"), QStringLiteral("Return")}}));
         QTRY_VERIFY_WITH_TIMEOUT(answer != 0, kWaitMs);
-        QVERIFY(pressed);
         QCOMPARE(answer, IDYES);
     }
 
-    // A timer shows a window that is not modal: the keyboard stays with the edit.
+    // A timer shows a window that is not modal while the user types: the keyboard stays with the
+    // edit all along, and the window gets none of the keys. A click turns to it at once.
     void windowThatOpensByItselfLeavesTheKeyboard()
     {
-        QVERIFY(typeText(QStringLiteral("http://exa")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://exa"), kWaitMs);
-        QDialog window(m_window.get());
-        auto* field = new QLineEdit(&window);
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(field);
-        m_window->onTimer = [&] { window.show(); };
-        m_window->SetTimer(kTimerId, 10);
-        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), kWaitMs);
-        QVERIFY(orvtest::shownOnScreen(&window, kWaitMs));
-        QVERIFY(QTest::qWaitFor([&] { return orvtest::isStackedAbove(&window, m_window.get()); }, kWaitMs));
-        QVERIFY(typeText(QStringLiteral("mple.org")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://example.org"), kWaitMs);
-        QVERIFY(field->text().isEmpty());
-        QVERIFY(orvtest::hasKeyboard(m_window.get()));
+        Question question(m_window.get(), false);
+        m_window->onTimer = [&] { question.window.show(); };
+        QMetaObject::Connection opening = connect(m_window->edit, &QLineEdit::textChanged, this, [&](const QString& text) {
+            if (text == QLatin1String("http://exa"))
+                m_window->SetTimer(kTimerId, 10);
+        });
+        Typist typist;
+        bool tookKeyboard = false, shownWhileTyping = false;
+        QTimer watch;
+        watch.setInterval(50);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!question.window.isVisible() || !typist.running())
+                return;
+            shownWhileTyping = true;
+            tookKeyboard = tookKeyboard || orvtest::hasKeyboard(&question.window);
+        });
+        watch.start();
+        typist.start(keys(QStringLiteral("http://example.org/and/the/rest of the words")));
+        QVERIFY(typist.finished());
+        watch.stop();
+        disconnect(opening);
+        QVERIFY2(shownWhileTyping, "the window came after the typing");
+        QVERIFY2(!tookKeyboard, "the window took the keyboard while the user typed");
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://example.org/and/the/rest of the words"), kWaitMs);
+        QCOMPARE(question.field->text(), QString());
+        QVERIFY(orvtest::isStackedAbove(&question.window, m_window.get()));
         // The user turns to it with a click: it takes the keys at once.
-        QVERIFY(clickOnScreen(field));
-        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(&window), kWaitMs);
-        QVERIFY(typeText(QStringLiteral("ok")));
-        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("ok"), kWaitMs);
+        QVERIFY(clickOnScreen(question.field));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(&question.window), kWaitMs);
+        QVERIFY(questionkeys::typeWhileRunning(keys(QStringLiteral("ok"), 20)));
+        QTRY_COMPARE_WITH_TIMEOUT(question.field->text(), QStringLiteral("ok"), kWaitMs);
     }
 
-    // A window that opens by itself while the user is not typing takes the keyboard at once,
-    // modal or not: the keys the user types next are its own. No pause is needed for this.
-    void windowWhileNotTypingTakesTheKeysAtOnce_data()
+    // A window that comes by itself while the user is not typing takes the keys the user types
+    // once they have seen it, modal or not.
+    void windowWhileNotTypingTakesTheKeysOnceSeen_data()
     {
         QTest::addColumn<bool>("modal");
         QTest::newRow("a timer's box") << true;
         QTest::newRow("a timer's window") << false;
     }
 
-    void windowWhileNotTypingTakesTheKeysAtOnce()
+    void windowWhileNotTypingTakesTheKeysOnceSeen()
     {
         QFETCH(bool, modal);
-        orv::os::setUnaskedKeyPauseMsForTests(0);
-        QVERIFY(typeText(QStringLiteral("http://example.org")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://example.org"), kWaitMs);
         // Enter ends the typing.
-        QVERIFY(pressKey(QStringLiteral("Return")));
-        QDialog window(m_window.get());
-        window.setModal(modal);
-        auto* field = new QLineEdit(&window);
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(field);
+        QVERIFY(questionkeys::typeWhileRunning(keys(QStringLiteral("http://example.org\n"), 20)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://example.org"), kWaitMs);
+        Question question(m_window.get(), modal);
+        questionkeys::AnswerWhenShown answer(QStringLiteral("Question"), keys(QStringLiteral("answer"), 20), kReadingMs);
         QString typed;
         m_window->onTimer = [&] {
             if (!modal) {
-                window.show();
+                question.window.show();
                 return;
             }
             // The box waits in its own loop: the keys are typed and read from within it.
-            QTimer::singleShot(0, &window, [&] {
-                if (orvtest::shownOnScreen(&window, kWaitMs) && typeText(QStringLiteral("answer")))
-                    (void)QTest::qWaitFor([&] { return field->text() == QLatin1String("answer"); }, kWaitMs);
-                typed = field->text();
-                window.accept();
+            QTimer::singleShot(0, &question.window, [&] {
+                if (answer.typed())
+                    (void)QTest::qWaitFor([&] { return question.field->text() == QLatin1String("answer"); }, kWaitMs);
+                typed = question.field->text();
+                question.window.accept();
             });
-            window.exec();
+            question.window.exec();
         };
         m_window->SetTimer(kTimerId, 10);
         if (!modal) {
-            QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), kWaitMs);
-            QVERIFY(orvtest::shownOnScreen(&window, kWaitMs));
-            QVERIFY(typeText(QStringLiteral("answer")));
-            QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("answer"), kWaitMs);
-            typed = field->text();
+            QVERIFY(answer.typed());
+            QTRY_COMPARE_WITH_TIMEOUT(question.field->text(), QStringLiteral("answer"), kWaitMs);
+            typed = question.field->text();
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(window.result() == QDialog::Accepted, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(question.window.result() == QDialog::Accepted, kWaitMs);
         }
         QCOMPARE(typed, QStringLiteral("answer"));
         QCOMPARE(m_window->edit->text(), QStringLiteral("http://example.org"));
+    }
+
+    // The user's Enter brings about a window by itself (a server's question, a page's): the keys
+    // the user typed on straight after it, before they could have seen the window, go to the edit,
+    // and keep the window waiting while the typing goes on; once it stops, the window has the
+    // keyboard.
+    void keysPressedBeforeTheWindowCouldBeSeenGoWhereTheyWereGoing_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("a box") << true;
+        QTest::newRow("a window") << false;
+    }
+
+    void keysPressedBeforeTheWindowCouldBeSeenGoWhereTheyWereGoing()
+    {
+        QFETCH(bool, modal);
+        Question question(m_window.get(), modal);
+        QString typed;
+        connect(m_window->edit, &QLineEdit::returnPressed, this, [&] {
+            QTimer::singleShot(0, this, [&] {
+                const orv::os::UnaskedWork unasked;
+                if (!modal) {
+                    question.window.show();
+                    return;
+                }
+                QTimer::singleShot(0, &question.window, [&] {
+                    // A modal window has the keyboard from the start and passes the keys on while
+                    // the user types: the user stops for a while, then answers it.
+                    if (questionkeys::typeWhileRunning(sleeping(kStopMs) + keys(QStringLiteral("ok"), 20)))
+                        (void)QTest::qWaitFor([&] { return question.field->text() == QLatin1String("ok"); }, kWaitMs);
+                    typed = question.field->text();
+                    question.window.accept();
+                });
+                question.window.exec();
+            });
+        });
+        QVERIFY(questionkeys::typeWhileRunning(keys(QStringLiteral("abc\ndef"), 20)));
+        if (!modal) {
+            QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(&question.window), kWaitMs);
+            QVERIFY(questionkeys::typeWhileRunning(keys(QStringLiteral("ok"), 20)));
+            QTRY_COMPARE_WITH_TIMEOUT(question.field->text(), QStringLiteral("ok"), kWaitMs);
+            typed = question.field->text();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(question.window.result() == QDialog::Accepted, kWaitMs);
+        }
+        QCOMPARE(m_window->edit->text(), QStringLiteral("abcdef"));
+        QCOMPARE(typed, QStringLiteral("ok"));
     }
 
     // A window shown while the user types stays held while the typing goes on; once the user
@@ -319,49 +389,97 @@ private slots:
     void heldWindowTakesTheKeyboardOnceTheTypingPauses()
     {
         QFETCH(bool, modal);
-        QVERIFY(typeText(QStringLiteral("http://exa")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->edit->text(), QStringLiteral("http://exa"), kWaitMs);
-        QDialog window(m_window.get());
-        window.setModal(modal);
-        auto* field = new QLineEdit(&window);
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(field);
+        Question question(m_window.get(), modal);
+        Typist typist;
         bool held = false;
         QString typed;
         const auto typeOn = [&] {
-            held = orv::os::holdsKeysFrom(&window);
-            if (!orvtest::shownOnScreen(&window, kWaitMs) || !typeText(QStringLiteral("mple.org")))
+            held = orv::os::holdsKeysFrom(&question.window);
+            if (!typist.finished())
                 return;
             (void)QTest::qWaitFor([&] { return m_window->edit->text() == QLatin1String("http://example.org"); }, kWaitMs);
-            // The user stops typing: the window takes the keyboard by itself.
-            orv::os::setUnaskedKeyPauseMsForTests(1);
-            if (!QTest::qWaitFor([&] { return !orv::os::holdsKeysFrom(&window) && orvtest::hasKeyboard(&window); }, kWaitMs)
-                || !typeText(QStringLiteral("answer")))
+            // The user stops typing: the window takes the keyboard by itself (a modal one has it
+            // from the start and passed the keys on meanwhile).
+            if (!QTest::qWaitFor([&] { return orvtest::hasKeyboard(&question.window); }, kWaitMs)
+                || !questionkeys::typeWhileRunning(sleeping(kStopMs) + keys(QStringLiteral("answer"), 20)))
                 return;
-            (void)QTest::qWaitFor([&] { return field->text() == QLatin1String("answer"); }, kWaitMs);
-            typed = field->text();
+            (void)QTest::qWaitFor([&] { return question.field->text() == QLatin1String("answer"); }, kWaitMs);
+            typed = question.field->text();
         };
         m_window->onTimer = [&] {
             if (!modal) {
-                window.show();
+                question.window.show();
                 return;
             }
-            QTimer::singleShot(0, &window, [&] {
+            QTimer::singleShot(0, &question.window, [&] {
                 typeOn();
-                window.accept();
+                question.window.accept();
             });
-            window.exec();
+            question.window.exec();
         };
-        m_window->SetTimer(kTimerId, 10);
+        QMetaObject::Connection opening = connect(m_window->edit, &QLineEdit::textChanged, this, [&](const QString& text) {
+            if (text == QLatin1String("http://exa"))
+                m_window->SetTimer(kTimerId, 10);
+        });
+        typist.start(keys(QStringLiteral("http://example.org")));
         if (!modal) {
-            QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(question.window.isVisible(), kWaitMs);
             typeOn();
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(window.result() == QDialog::Accepted, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(question.window.result() == QDialog::Accepted, kWaitMs);
         }
+        disconnect(opening);
         QVERIFY2(held, "the window did not wait while the user typed");
         QCOMPARE(m_window->edit->text(), QStringLiteral("http://example.org"));
         QCOMPARE(typed, QStringLiteral("answer"));
+    }
+
+    // A click ends the typing as Enter does: a window the click brings about by itself (a page's,
+    // through a message) takes the keys typed once the user has seen it, however recent the
+    // typing before the click; one the click opens itself takes them at once.
+    void aClickEndsTheTyping_data()
+    {
+        QTest::addColumn<bool>("byItself");
+        QTest::newRow("a window the click brings about") << true;
+        QTest::newRow("a box the click opens") << false;
+    }
+
+    void aClickEndsTheTyping()
+    {
+        QFETCH(bool, byItself);
+        Question question(m_window.get(), !byItself);
+        QString typed;
+        connect(m_window->button, &QPushButton::clicked, this, [&] {
+            if (!byItself) {
+                QTimer::singleShot(0, &question.window, [&] {
+                    (void)QTest::qWaitFor([&] { return question.field->text() == QLatin1String("answer"); }, kWaitMs);
+                    typed = question.field->text();
+                    question.window.accept();
+                });
+                question.window.exec();
+                return;
+            }
+            QTimer::singleShot(0, this, [&] {
+                const orv::os::UnaskedWork unasked;
+                question.window.show();
+            });
+        });
+        const QPoint at = m_window->button->mapToGlobal(m_window->button->rect().center());
+        Keys clickThenType = keys(QStringLiteral("http://exa"), 20)
+            + Keys{{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                    QStringLiteral("1")}};
+        if (byItself)
+            clickThenType += sleeping(kReadingMs);
+        clickThenType += keys(QStringLiteral("answer"), 20);
+        QVERIFY(questionkeys::typeWhileRunning(clickThenType));
+        if (byItself) {
+            QTRY_COMPARE_WITH_TIMEOUT(question.field->text(), QStringLiteral("answer"), kWaitMs);
+            typed = question.field->text();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(question.window.result() == QDialog::Accepted, kWaitMs);
+        }
+        QCOMPARE(typed, QStringLiteral("answer"));
+        QCOMPARE(m_window->edit->text(), QStringLiteral("http://exa"));
     }
 
 private:

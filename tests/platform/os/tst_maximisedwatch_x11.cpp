@@ -1,46 +1,71 @@
-// A window shown maximised with a normal size below what it becomes: the window manager's
-// maximised state holds, also when a resize the window asked for reaches the manager late.
+// A window maximised, full screen or minimised keeps that state while it is laid out, also when
+// the window manager answers late: a minimum that grows would resize the window while it still
+// has its normal size, Qt's X11 layer then asks the window manager to take the window out of its
+// state, and a window manager starved on a busy machine handles that after it made the state.
 
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
+#include "X11Stacking.h"
 
 #include "platform/os/ScreenArea.h"
 
 #include <QScreen>
-#include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
 
-#include <functional>
-
 namespace {
 
-// Asks for a resize from within the first resize event that finds the window filling the screen.
-class ResizeOnceFilled : public QObject
+constexpr QSize kNormal(300, 200);
+constexpr QSize kGrown(397, 328);
+
+// A window whose content asks for more room once it is laid out, as the main window's bars and
+// first tab do after its show.
+struct LaidOutWindow
 {
-public:
-    ResizeOnceFilled(QWidget* window, QSize size, std::function<bool()> filled)
-        : m_size(size), m_filled(std::move(filled))
+    QWidget window;
+    QWidget* content = new QWidget;
+
+    LaidOutWindow()
     {
-        if (m_size.isValid())
-            window->installEventFilter(this);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        window.setGeometry(QRect(QPoint(120, 100), kNormal));
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void growContent()
     {
-        if (event->type() == QEvent::Resize && !m_done && m_filled()) {
-            m_done = true;
-            auto* window = static_cast<QWidget*>(watched);
-            QTimer::singleShot(0, window, [window, size = m_size] { window->resize(size); });
-        }
+        content->setMinimumSize(kGrown);
+        window.layout()->activate();
+    }
+};
+
+bool hasStateOnScreen(const QWidget& window, Qt::WindowState state)
+{
+    const QRect screen = window.screen()->geometry();
+    const QRect available = window.screen()->availableGeometry();
+    const QRect shown = orvtest::serverGeometry(&window);
+    switch (state) {
+    case Qt::WindowMaximized:
+        return orvtest::maximisedOnScreen(&window) && shown.left() == available.left()
+               && shown.width() == available.width() && shown.bottom() == available.bottom();
+    case Qt::WindowFullScreen:
+        return orvtest::netWmStateOf(&window).contains(QLatin1String("_NET_WM_STATE_FULLSCREEN")) && shown == screen;
+    case Qt::WindowMinimized:
+        return orvtest::minimisedOnScreen(&window);
+    default:
         return false;
     }
+}
 
-private:
-    QSize m_size;
-    std::function<bool()> m_filled;
-    bool m_done = false;
-};
+QString describe(const QWidget& window)
+{
+    QString text;
+    QDebug(&text) << "state" << window.windowState() << "geometry" << window.geometry() << "on the server"
+                  << orvtest::serverGeometry(&window) << orvtest::netWmStateOf(&window).trimmed();
+    return text;
+}
 
 } // namespace
 
@@ -49,34 +74,81 @@ class TestMaximisedWatch : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ORV_REQUIRE_VIRTUAL_DISPLAY(); }
-
-    void windowStaysMaximised_data()
+    void initTestCase()
     {
-        QTest::addColumn<bool>("lateResize");
-        QTest::newRow("minimum grows at the show") << false;
-        QTest::newRow("a resize reaches the manager after it maximised") << true;
+        ORV_REQUIRE_VIRTUAL_DISPLAY();
+        orv::os::keepWindowStatesThroughResizes();
     }
-    void windowStaysMaximised()
+
+    void windowKeepsItsState_data()
     {
-        QFETCH(bool, lateResize);
-        QWidget window;
-        window.setGeometry(120, 100, 300, 200);
+        QTest::addColumn<Qt::WindowState>("state");
+        QTest::addColumn<bool>("lateWindowManager");
+        QTest::newRow("maximised") << Qt::WindowMaximized << false;
+        QTest::newRow("maximised, window manager late") << Qt::WindowMaximized << true;
+        QTest::newRow("full screen") << Qt::WindowFullScreen << false;
+        QTest::newRow("full screen, window manager late") << Qt::WindowFullScreen << true;
+        QTest::newRow("minimised") << Qt::WindowMinimized << false;
+    }
+    void windowKeepsItsState()
+    {
+        QFETCH(Qt::WindowState, state);
+        QFETCH(bool, lateWindowManager);
+        LaidOutWindow laidOut;
+        QWidget& window = laidOut.window;
+        // Minimised from its normal state on screen, as a user does; the others as a start does.
+        if (state == Qt::WindowMinimized) {
+            window.show();
+            QVERIFY(orvtest::shownOnScreen(&window, orvtest::kSlowWorkMs));
+        } else {
+            window.setWindowState(state);
+        }
+        std::optional<orvtest::WindowManagerPause> pause;
+        if (lateWindowManager) {
+            pause.emplace();
+            QVERIFY(pause->paused());
+        }
+        if (state == Qt::WindowMinimized) {
+            // Laid out once it is minimised: Qt still has its normal size.
+            window.showMinimized();
+            QVERIFY2(QTest::qWaitFor([&] { return hasStateOnScreen(window, state); }, orvtest::kSlowWorkMs),
+                     qPrintable(describe(window)));
+        } else {
+            // Laid out right after the show, while the window still has its normal size.
+            window.show();
+        }
+        laidOut.growContent();
+        if (pause)
+            QVERIFY(pause->resume());
+
+        // Once the window manager has handled all the program asked, the window has the state,
+        // in its own eyes and on screen.
+        QVERIFY(orvtest::windowManagerCaughtUp());
+        QVERIFY2(QTest::qWaitFor([&] { return window.windowState() & state; }, orvtest::kSlowWorkMs),
+                 qPrintable(describe(window)));
+        QVERIFY2(hasStateOnScreen(window, state), qPrintable(describe(window)));
+    }
+
+    // The way out: a window taken out of the state (the program's Restore) gets the room its
+    // content asked for meanwhile, and keeps its normal state.
+    void restoredWindowGetsItsMinimum()
+    {
+        LaidOutWindow laidOut;
+        QWidget& window = laidOut.window;
         window.setWindowState(Qt::WindowMaximized);
-        orv::os::keepMaximisedUntilShown(&window);
-        const QRect screen = window.screen()->availableGeometry();
-        const auto filled = [&] { return window.isMaximized() && window.width() == screen.width(); };
-        // The resize leaves as the window manager's maximised size arrives, however slowly the
-        // test itself runs.
-        ResizeOnceFilled resizer(&window, lateResize ? QSize(397, 328) : QSize(), filled);
         window.show();
-        // The window's minimum grows as it is laid out, right after the show.
-        window.setMinimumSize(397, 328);
-        QVERIFY(QTest::qWaitFor(filled, orvtest::kSlowWorkMs));
-        // Once the window is no longer watched, it fills the screen, maximised.
-        QVERIFY(QTest::qWaitFor([&] { return !window.findChild<QObject*>(QStringLiteral("keepMaximised")); },
-                                orvtest::kSlowWorkMs));
-        QVERIFY(QTest::qWaitFor(filled, orvtest::kSlowWorkMs));
+        QVERIFY2(QTest::qWaitFor([&] { return hasStateOnScreen(window, Qt::WindowMaximized); }, orvtest::kSlowWorkMs),
+                 qPrintable(describe(window)));
+        laidOut.growContent();
+        window.showNormal();
+        QVERIFY(orvtest::windowManagerCaughtUp());
+        const auto restored = [&] {
+            const QSize shown = orvtest::serverGeometry(&window).size();
+            return window.windowState() == Qt::WindowNoState && !orvtest::maximisedOnScreen(&window)
+                && shown.width() >= kGrown.width() && shown.height() >= kGrown.height()
+                && shown.width() < window.screen()->availableGeometry().width();
+        };
+        QVERIFY2(QTest::qWaitFor(restored, orvtest::kSlowWorkMs), qPrintable(describe(window)));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "FileModes.h"
 #include "FullDisk.h"
 #include "HiveFileKit.h"
+#include "NamedPipe.h"
 #include "ScopedEnv.h"
 #include "StoreHold.h"
 #include "TestEnvironment.h"
@@ -17,6 +18,7 @@
 
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using orv::registry::store::Notice;
@@ -240,6 +242,8 @@ private slots:
     void pageReadingSkipsFreePages();
     void unwritableStoreSaysSoOnce_data();
     void unwritableStoreSaysSoOnce();
+    void pipeInTheStoresPlaceIsRefusedAtOnce_data();
+    void pipeInTheStoresPlaceIsRefusedAtOnce();
     void filesArePrivate_data();
     void filesArePrivate();
     void configFoldersOfOursArePrivate_data();
@@ -849,6 +853,40 @@ void TestRegistryStore::unwritableStoreSaysSoOnce()
         QVERIFY(!notices[0].reason.isEmpty());
     }
     QCOMPARE(readText(Fixture, QStringLiteral("Stored")), folderIsFile ? QString() : QStringLiteral("before"));
+}
+
+// A pipe in place of the store or of its log (another program's, or a mistake): the store is
+// not read, never waited on; the defaults stand in, once said, and the pipe stays as it was.
+void TestRegistryStore::pipeInTheStoresPlaceIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("the store") << QString();
+    QTest::newRow("its log") << QStringLiteral("-wal");
+}
+
+void TestRegistryStore::pipeInTheStoresPlaceIsRefusedAtOnce()
+{
+    QFETCH(QString, suffix);
+    if (!suffix.isEmpty()) {
+        QCOMPARE(writeText(Fixture, QStringLiteral("Stored"), QStringLiteral("before")), ERROR_SUCCESS);
+        orv::registry::store::closeStores();
+        QFile::remove(hive() + suffix);
+    }
+    QVERIFY(QDir().mkpath(folder()));
+    const QString pipe = hive() + suffix;
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read")));
+    QString read = QStringLiteral("unread");
+    QVERIFY2(orvtest::returnsWithoutWriter(pipe, [&] { read = readText(Fixture, QStringLiteral("Stored")); }),
+             "the store waited for a writer of the pipe");
+    QCOMPARE(read, QString());
+    QVERIFY(writeText(Fixture, QStringLiteral("Stored"), QStringLiteral("after")) != ERROR_SUCCESS);
+    const QList<Notice> notices = orv::registry::store::takeNotices();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices[0].kind, Notice::Kind::NotWritable);
+    QVERIFY2(notices[0].reason.contains(pipe), qPrintable(notices[0].reason));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
 }
 
 void TestRegistryStore::filesArePrivate_data()

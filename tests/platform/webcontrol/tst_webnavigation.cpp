@@ -2,6 +2,7 @@
 
 #include "EventLog.h"
 #include "BrowserTestKit.h"
+#include "RecordingHost.h"
 #include "HttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/webcontrol/WebBrowser.h"
@@ -14,6 +15,22 @@
 
 using namespace orv::webcontrol;
 using browsertest::loadAndWait;
+
+namespace {
+
+// A host whose own page takes the place of the engine's for a page that never came.
+class ErrorPageHost : public browsertest::RecordingHost
+{
+public:
+    QString NavigateErrorPage(WebBrowser&, const NavigateErrorInfo& error) override
+    {
+        if (error.failure == NavigateFailure::HttpStatus)
+            return {};
+        return QStringLiteral("<html><head><title>Own</title></head><body><p id='own'>own page</p></body></html>");
+    }
+};
+
+} // namespace
 
 class TestWebNavigation : public QObject
 {
@@ -36,6 +53,10 @@ private slots:
                                      "<iframe id='f' src='/inner.html'></iframe>"
                                      "<a id='jump' href='#part'>jump</a><div id='part'>part</div></body></html>");
         m_server.addPage(QStringLiteral("/inner2.html"), "<html><body>inner two</body></html>");
+        m_server.route(QStringLiteral("/gone.html"),
+                       orvtest::HttpResponse::withStatus(
+                           404, "<html><head><title>Gone</title></head><body>This page was taken away.</body></html>",
+                           "text/html"));
         m_server.addPage(QStringLiteral("/close.html"), "<html><head><title>Closer</title></head><body>"
                                     "<script>window.close();</script></body></html>");
     }
@@ -271,13 +292,27 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("BeforeNavigate2 top /inner.html")));
     }
 
+    void frameNavigatingAfterThePageCompletes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("a frame of the page") << QStringLiteral("/late.html")
+                                             << QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;");
+        // The page had no frame: its first one is told of all the same.
+        QTest::newRow("a frame the page adds") << QStringLiteral("/a.html")
+                                               << QStringLiteral("var f = document.createElement('iframe');"
+                                                                 " f.src = '/inner2.html'; document.body.appendChild(f); return 1;");
+    }
+
     void frameNavigatingAfterThePageCompletes()
     {
+        QFETCH(QString, page);
+        QFETCH(QString, script);
         WebBrowser browser;
-        QVERIFY(loadAndWait(browser, m_server.url(QStringLiteral("/late.html"))));
+        QVERIFY(loadAndWait(browser, m_server.url(page)));
         EventLog log(browser);
         QSignalSpy complete(&browser, &WebBrowser::DocumentComplete);
-        browsertest::call(browser, QStringLiteral("document.getElementById('f').src = '/inner2.html'; return 1;"));
+        browsertest::call(browser, script);
         // The call waits for the page's answer: the frame may complete meanwhile.
         QVERIFY2(!complete.isEmpty() || complete.wait(orvtest::kSlowWorkMs), qPrintable(log.lines.join('\n')));
         QVERIFY2(log.indexOf(QStringLiteral("BeforeNavigate2 frame /inner2.html")) >= 0, qPrintable(log.lines.join('\n')));
@@ -333,6 +368,46 @@ private slots:
         QVERIFY(loadAndWait(browser, QUrl(QStringLiteral("http://127.0.0.1:%1/x.html").arg(port))));
         QCOMPARE(errors.count(), 1);
         QVERIFY(log.indexOf(QStringLiteral("NavigateError")) < log.indexOf(QStringLiteral("DocumentComplete top")));
+    }
+
+    // An address given while the engine still loads the blank page a new view starts with: the
+    // blank page's end is not taken for the address's, whose failure is told and whose page the
+    // host's takes the place of; a page the server sent is shown and told as its status.
+    void failureRightAfterTheBlankPageIsTold_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("status");
+        QTest::newRow("nothing listens") << true << int(NavigateFailure::ConnectionRefused);
+        QTest::newRow("server's own page") << false << int(NavigateFailure::HttpStatus);
+    }
+    void failureRightAfterTheBlankPageIsTold()
+    {
+        QFETCH(bool, refused);
+        QFETCH(int, status);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QUrl next = refused ? QUrl(QStringLiteral("http://127.0.0.1:%1/x.html").arg(closed.serverPort()))
+                                  : m_server.url(QStringLiteral("/gone.html"));
+        closed.close();
+        ErrorPageHost host;
+        WebBrowser browser(&host);
+        QVERIFY(browsertest::show(browser));
+        QSignalSpy errors(&browser, &WebBrowser::NavigateError);
+        QSignalSpy pages(&browser, &WebBrowser::DocumentComplete);
+        // The user's address comes as soon as the blank page has begun loading.
+        connect(&browser, &WebBrowser::DownloadBegin, &browser, [&browser, next] { browser.Navigate(next.toString()); },
+                Qt::SingleShotConnection);
+        browser.Navigate(QStringLiteral("about:blank"));
+        QVERIFY(browsertest::waitForTopLevel(pages, next));
+        QCOMPARE(errors.count(), 1);
+        const auto info = errors.at(0).at(0).value<NavigateErrorInfo>();
+        QCOMPARE(info.url, next);
+        QCOMPARE(int(info.failure), status);
+        QCOMPARE(browser.LocationURL(), next.toString());
+        if (refused)
+            QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return !!document.getElementById('own');")));
+        else
+            QVERIFY(browsertest::waitForScript(browser, QStringLiteral("return document.title === 'Gone';")));
     }
 
     void httpErrorStatusIsReported()

@@ -1,0 +1,69 @@
+#include "KeyKinds.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace orv::os {
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+KeyKind kindOf(const QKeyEvent* key)
+{
+    if (isModifierKey(key->key()))
+        return KeyKind::Neutral;
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_unknown:
+        return KeyKind::Neutral;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return KeyKind::Typing;
+    default:
+        break;
+    }
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return KeyKind::EndsTyping;
+    const QString text = key->text();
+    const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    return printable ? KeyKind::Typing : KeyKind::EndsTyping;
+}
+
+bool isCommandKey(const QKeyEvent* key)
+{
+    if (isModifierKey(key->key()))
+        return false;
+    if (key->key() == Qt::Key_Escape || (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35))
+        return true;
+    return key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+bool isPageKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+}
+
+} // namespace orv::os

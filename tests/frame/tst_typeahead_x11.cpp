@@ -1,0 +1,183 @@
+// What the user types straight after entering an address, on a real X display with a window
+// manager and keys typed through the X server as a person types them (at a person's pace and at
+// 20 ms a key), while the program goes on answering its events:
+// - typed on before the page opened, every key stays in the address box, in order, and the box
+//   keeps the keyboard; the page gets none;
+// - Page Down and Space pressed while a slow page loads scroll the page once it is in, and the box
+//   keeps its address;
+// - after an address that brings no page (the server answers 204), what the user types replaces
+//   the address the box shows again.
+
+#include "BrowserTestKit.h"
+#include "HttpServer.h"
+#include "MainFrameFixture.h"
+#include "MainFrameTabs.h"
+#include "QuestionKeys.h"
+#include "TestEnvironment.h"
+#include "VirtualDisplay.h"
+#include "XdoInput.h"
+#include "X11Stacking.h"
+
+#include "frame/MainFrame.h"
+#include "navigation/ComboBoxURL.h"
+#include "settings/FrameSettings.h"
+#include "view/OrvView.h"
+#include "platform/webcontrol/WebBrowser.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+
+using orvtest::HttpResponse;
+using questionkeys::Keys;
+using questionkeys::typing;
+
+namespace {
+
+constexpr int kWaitMs = orvtest::kSlowWorkMs;
+const QString kKeys = QStringLiteral("Number(document.documentElement.dataset.keys)");
+
+// A page taller than the window that counts the keys it gets, where the program's own scripts,
+// which run apart from the page's, can read it.
+QByteArray countingPage(const QByteArray& title)
+{
+    QByteArray body = "<script>var keys = 0; document.documentElement.dataset.keys = 0;"
+                      "document.addEventListener('keydown', function() { document.documentElement.dataset.keys = ++keys; });"
+                      "</script>";
+    for (int i = 0; i < 80; ++i)
+        body += "<p>Line " + QByteArray::number(i) + " of a page taller than the window.</p>";
+    return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head><body>" + body
+        + "</body></html>";
+}
+
+bool pageHasKeyboard(COrvView* view)
+{
+    QWidget* page = view->GetBrowserApp()->widget();
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == page || page->isAncestorOf(focus));
+}
+
+QString focusName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
+                 : QStringLiteral("nothing");
+}
+
+int pageNumber(COrvView* view, const QString& expression)
+{
+    return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return %1;").arg(expression)).toInt();
+}
+
+} // namespace
+
+class TestTypeAheadX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        ORV_REQUIRE_XDOTOOL();
+        mainframe_test::appWithTabs();
+        QVERIFY(m_server.isListening());
+        m_server.addPage(QStringLiteral("/start.html"), countingPage("start"));
+        m_server.addPage(QStringLiteral("/fast.html"), countingPage("fast"));
+        m_server.route(QStringLiteral("/slow.html"), HttpResponse::ok(countingPage("slow")).answeringAfter(800));
+        m_server.addStatus(QStringLiteral("/nothing"), 204);
+    }
+
+    void init()
+    {
+        g_Settings = FrameSettings();
+        m_run = std::make_unique<mainframe_test::ShownFrame>();
+        QVERIFY(m_run->created && m_run->exposed);
+        m_run->frame->setGeometry(m_run->frame->screen()->availableGeometry().adjusted(20, 40, -20, -20));
+        m_view = mainframe_test::openTab(m_server.url(QStringLiteral("/start.html")));
+        QVERIFY(m_view);
+        m_box = GetAddressCombo();
+        QVERIFY(m_box);
+        QLineEdit* edit = m_box->lineEdit();
+        QVERIFY(orvtest::clickOnScreen(edit));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame) && edit->hasFocus(), kWaitMs);
+    }
+
+    void cleanup() { m_run.reset(); }
+
+    // A fast page opens while the user types on: every key is in the box, in order, and the box
+    // keeps the keyboard. Typed again and again, as a person does: no run loses a key.
+    void keysTypedOnBeforeThePageOpenedStayInTheBox_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("a person's pace") << 120;
+        QTest::newRow("fast typing") << 20;
+    }
+
+    void keysTypedOnBeforeThePageOpenedStayInTheBox()
+    {
+        QFETCH(int, delayMs);
+        const QString address = m_server.url(QStringLiteral("/fast.html")).toString();
+        const QString more = QStringLiteral("?more=letters");
+        for (int run = 0; run < 3; ++run) {
+            QSignalSpy done(m_view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+            QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}}
+                                                   + typing(address + u'\n' + more, delayMs)));
+            QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
+            QTRY_COMPARE_WITH_TIMEOUT(m_box->editText(), address + more, kWaitMs);
+            QVERIFY2(m_box->lineEdit()->hasFocus(), qPrintable(focusName()));
+            QCOMPARE(pageNumber(m_view, kKeys), 0);
+        }
+    }
+
+    // Page Down and Space pressed while the page is on its way are for the page: once it is in,
+    // they scroll it, and the box keeps the address.
+    void pageKeysPressedWhileThePageLoadsScrollIt_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("a person's pace") << 120;
+        QTest::newRow("fast typing") << 20;
+    }
+
+    void pageKeysPressedWhileThePageLoadsScrollIt()
+    {
+        QFETCH(int, delayMs);
+        const QString address = m_server.url(QStringLiteral("/slow.html")).toString();
+        QSignalSpy done(m_view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        const QString delay = QString::number(delayMs);
+        QVERIFY(questionkeys::typeWhileRunning(
+            Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}} + typing(address + u'\n', delayMs)
+            + Keys{{QStringLiteral("key"), QStringLiteral("--delay"), delay, QStringLiteral("Next"), QStringLiteral("space")}}));
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
+        QVERIFY2(QTest::qWaitFor([this] { return pageNumber(m_view, kKeys) == 2; }, kWaitMs),
+                 qPrintable(QStringLiteral("the page got %1 keys").arg(pageNumber(m_view, kKeys))));
+        QVERIFY(pageNumber(m_view, QStringLiteral("window.scrollY")) > 0);
+        QCOMPARE(m_box->editText(), address);
+        QVERIFY2(pageHasKeyboard(m_view), qPrintable(focusName()));
+    }
+
+    // The server answers 204: no page comes, the box shows the tab's address again, and what the
+    // user types next replaces it, as after any Enter.
+    void typingAfterAnAddressWithoutAPageReplacesTheAddress()
+    {
+        const QString shown = m_server.url(QStringLiteral("/start.html")).toString();
+        const QString nothing = m_server.url(QStringLiteral("/nothing")).toString();
+        QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}}
+                                               + typing(nothing + u'\n', 20)));
+        QVERIFY(m_server.waitForRequestsFor(QStringLiteral("/nothing"), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_view->GetBrowserApp()->Busy(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_box->editText(), shown, kWaitMs);
+        QVERIFY(questionkeys::typeWhileRunning(typing(QStringLiteral("fresh words"), 20)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_box->editText(), QStringLiteral("fresh words"), kWaitMs);
+    }
+
+private:
+    orvtest::HttpServer m_server;
+    std::unique_ptr<mainframe_test::ShownFrame> m_run;
+    COrvView* m_view = nullptr;
+    CComboBoxURL* m_box = nullptr;
+};
+
+ORV_TEST_MAIN_X11(TestTypeAheadX11)
+#include "tst_typeahead_x11.moc"
