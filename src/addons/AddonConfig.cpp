@@ -10,6 +10,7 @@
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,12 +261,79 @@ QByteArray FormatAddonConfig()
     return out;
 }
 
+namespace {
+
+// The file as this copy last read or wrote it; empty when there was none.
+QByteArray& storedConfig()
+{
+    static QByteArray text;
+    return text;
+}
+
+// A configuration text as its switches and its add-on lines.
+struct ConfigParts
+{
+    QByteArray switches;
+    QList<QByteArray> lines;
+};
+
+ConfigParts configParts(const QByteArray& text)
+{
+    ConfigParts parts;
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    if (lines.isEmpty())
+        return parts;
+    parts.switches = lines.takeFirst();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i] == kClosingTag)
+            break;
+        parts.lines.append(lines[i]);
+    }
+    return parts;
+}
+
+// An add-on line is its class id and kind; its flags, width and position change.
+QByteArray lineKey(const QByteArray& line)
+{
+    const qsizetype kind = 1 + kClsidLength + 2;
+    const qsizetype space = line.indexOf(' ', kind);
+    return line.left(1 + kClsidLength) + ' ' + line.mid(kind, space < 0 ? -1 : space - kind);
+}
+
+// The text to write: theirs with what this copy changed from base to mine, switch by switch and
+// add-on line by add-on line.
+QByteArray mergeConfig(const QByteArray& base, const QByteArray& mine, const QByteArray& theirs)
+{
+    const ConfigParts baseParts = configParts(base);
+    const ConfigParts mineParts = configParts(mine);
+    const ConfigParts theirParts = configParts(theirs);
+    QByteArray switches = mineParts.switches;
+    for (qsizetype i = 0; i < switches.size() && i < theirParts.switches.size(); ++i) {
+        const bool changedHere = i >= baseParts.switches.size() || baseParts.switches[i] != switches[i];
+        if (!changedHere)
+            switches[i] = theirParts.switches[i];
+    }
+    QByteArray out = switches + "\r\n<Orvella>\r\n";
+    for (const QByteArray& line : orv::os::mergeListChange(baseParts.lines, mineParts.lines, theirParts.lines, lineKey))
+        out += line + "\r\n";
+    out += "</Orvella>\r\n";
+    return out;
+}
+
+} // namespace
+
 void LoadAddonConfig()
 {
     g_AddonConfigs.clear();
+    storedConfig().clear();
     const QString path = configPath();
     QFile file(path.isEmpty() ? QString() : orv::os::resolvePath(path));
-    if (path.isEmpty() || !orv::os::openForReading(file)) {
+    const bool firstRun = path.isEmpty() || !orv::os::openForReading(file);
+    if (firstRun) {
         // The first run: every add-on found is recorded, enabled and not deleted.
         for (size_t i = 0; i < g_AddonItems.size(); ++i) {
             CAddonItem& item = *g_AddonItems[i];
@@ -280,6 +348,10 @@ void LoadAddonConfig()
     }
     applyChoices(readMarkerClsid());
     applyBlockedList();
+    // A first run's choices are the defaults, not changes: a copy that started at the same time
+    // and wrote the file first keeps what it changed.
+    if (firstRun)
+        storedConfig() = FormatAddonConfig();
 }
 
 namespace {
@@ -288,6 +360,7 @@ void readConfigFile(QFile& file)
 {
     const QByteArray content = file.readAll();
     file.close();
+    storedConfig() = content;
     const AddonConfigRead result = ParseAddonConfig(content);
     if (result == AddonConfigRead::Incorrect) {
         MessageBox(nullptr,
@@ -305,12 +378,29 @@ bool SaveAddonConfig()
     const QString path = orv::os::resolvePath(configPath());
     if (path.isEmpty())
         return false;
+    // Other copies share the file: a switch or an add-on's line this copy did not change since
+    // it last read or wrote the file stays as they left it. A file that is gone is written whole;
+    // one that cannot be read is not written over.
+    const orv::os::SharedListLock lock(path);
+    const QByteArray mine = FormatAddonConfig();
+    QByteArray theirs = storedConfig();
+    QFile file(path);
+    if (file.exists()) {
+        if (QString why; !orv::os::openForReading(file, &why)) {
+            qWarning("Add-on configuration: %s cannot be read (%s); it is not written over", qPrintable(path),
+                     qPrintable(why));
+            return false;
+        }
+        theirs = file.readAll();
+        file.close();
+    }
     QString error;
     if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
-        || !orv::os::writeFileAtomically(path, FormatAddonConfig(), &error)) {
+        || !orv::os::writeFileAtomically(path, mergeConfig(storedConfig(), mine, theirs), &error)) {
         qWarning("Add-on configuration: %s not saved (%s)", qPrintable(path), qPrintable(error));
         return false;
     }
+    storedConfig() = mine;
     return true;
 }
 

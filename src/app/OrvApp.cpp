@@ -331,11 +331,13 @@ int COrvApp::ExitInstance()
     // A start that ended before the main frame existed (missing support files, a copy that
     // handed over, a frame that could not be made) leaves every setting as it found it.
     if (m_bFrameCreated) {
+        // Each writes only what this copy changed since it last wrote it: after the close's
+        // saves, nothing but a change made meanwhile (while the close waited for a download
+        // window). Other copies' changes stay.
         WriteViewSettings();
         // The frame settings without the download list: the close saved the list while the
-        // queue still held it, and the frame's destruction has emptied the queue since; an
-        // empty list written now would delete the file.
-        SaveFrameSettingValues(GetAppProfile(), g_Settings);
+        // queue still held it, and the frame's destruction has emptied the queue since.
+        SaveFrameSettingChanges(GetAppProfile());
         SaveMouseClicks();
         SaveQuickSearch();
     }

@@ -503,6 +503,7 @@ void CDlgDM::OnCleanUpFolder()
     const bool cleaned = CleanUpFolder(folder, &notDeleted);
     theDownloadManager.SetWindow(this);
     // The folder's list went with its files; what the window still lists is written again.
+    theDownloadManager.ListFileRemoved(path);
     theDownloadManager.ListChanged();
     if (!path.isEmpty())
         ShowDeletedFilesAsReady(path);

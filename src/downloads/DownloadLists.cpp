@@ -2,6 +2,8 @@
 
 #include "TransferText.h"
 #include "platform/os/PathNames.h"
+#include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 #include "platform/os/SuggestedFileName.h"
 #include "platform/profile/PrivateProfile.h"
 #include "settings/FrameSettings.h"
@@ -63,6 +65,28 @@ QString StripTrailingSeparators(QString folder)
 QString DownloadListPath(const QString& folder)
 {
     return StripTrailingSeparators(folder) + u'/' + QLatin1String(kDownloadListName);
+}
+
+QString DownloadListKey(const DownloadListEntry& entry)
+{
+    // As the queue makes its record of an entry: no password, a safe name, the default folder
+    // for none, no separator at its end.
+    QString url = entry.url;
+    QString user;
+    QString password;
+    if (FtpLoginFromUrl(url, user, password))
+        url = FtpAddressWithoutPassword(url);
+    const QString name = SafeDownloadName(entry.name.isEmpty() ? NameFromUrl(url) : entry.name);
+    const QString folder = StripTrailingSeparators(entry.folder.isEmpty() ? g_Settings.DownloadsFolder : entry.folder);
+    return url + QChar(0) + name + QChar(0) + folder;
+}
+
+bool IsDownloadListReadable(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile file(path);
+    return orv::os::openForReading(file);
 }
 
 QList<DownloadListEntry> ReadDownloadList(const QString& path)
@@ -152,6 +176,9 @@ bool AppendToFolderList(const CUrl& record)
     if (record.m_strUrl.isEmpty())
         return false;
     const QString path = DownloadListPath(record.m_strFolder);
+    const orv::os::SharedListLock lock(path);
+    if (!IsDownloadListReadable(path))
+        return false;
     QList<DownloadListEntry> entries = ReadDownloadList(path);
     // Nothing is known yet of the file it will write; a folder's list is not kept up with it.
     entries.append({record.m_strUrl, record.m_strName, record.m_strFolder, record.m_nState.load()});

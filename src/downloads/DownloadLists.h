@@ -31,7 +31,12 @@ struct DownloadListEntry
     QString folder;
     int state = DOWNLOAD_READY;
     WrittenMark mark; // not known when the list kept none
+
+    bool operator==(const DownloadListEntry&) const = default;
 };
+
+// What names an item in a list, as the queue takes it: its address, its name and its folder.
+QString DownloadListKey(const DownloadListEntry& entry);
 
 // The folder without the "/" or "\" it ends with; a lone separator (the root) stays.
 QString StripTrailingSeparators(QString folder);
@@ -40,11 +45,13 @@ QString DownloadListPath(const QString& folder);
 
 // Entries up to the first missing or empty address; a missing file reads as an empty list.
 QList<DownloadListEntry> ReadDownloadList(const QString& path);
+// Whether the list can be read: it is missing, or a file that opens.
+bool IsDownloadListReadable(const QString& path);
 // Replaces the file as a whole (an empty list removes it); the old file stays until the new one
 // is complete.
 bool WriteDownloadList(const QString& path, const QList<DownloadListEntry>& entries);
 
-// Adds a queued record to the list of its folder.
+// Adds a queued record to the list of its folder, as another copy may have left it.
 bool AppendToFolderList(const CUrl& record);
 // Deletes the files listed for a folder ("Desktop" stands for the desktop folder) and the list.
 // Only plain files named by one safe path component are deleted; links are left alone, and so

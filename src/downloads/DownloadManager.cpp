@@ -1,6 +1,7 @@
 #include "DownloadManager.h"
 
 #include "DownloadLists.h"
+#include "platform/os/SharedList.h"
 #include "DownloadWindow.h"
 #include "LoginPrompt.h"
 #include "TransferText.h"
@@ -119,6 +120,7 @@ CUrlPtr CDM::MakeRecord(QString url, const QString& name, QString folder, int st
 bool CDM::Enqueue(const CUrlPtr& record, bool addToFolderList, bool refuseQueued, bool* alreadyQueued)
 {
     bool duplicate = false;
+    bool appended = false;
     {
         QMutexLocker locker(&m_queueLock);
         if (refuseQueued) {
@@ -133,7 +135,19 @@ bool CDM::Enqueue(const CUrlPtr& record, bool addToFolderList, bool refuseQueued
             m_queue.append(record);
             // Under the lock: a running worker may take the record at once and mark it.
             if (addToFolderList)
-                AppendToFolderList(*record);
+                appended = AppendToFolderList(*record);
+        }
+    }
+    // The default folder's list is the master list: the entry is in it as this copy wrote it.
+    if (appended && !g_Settings.DownloadsFolder.isEmpty()) {
+        const QString master = DownloadListPath(g_Settings.DownloadsFolder);
+        if (QDir::cleanPath(DownloadListPath(record->m_strFolder)) == QDir::cleanPath(master)) {
+            if (m_listBasePath != master) {
+                m_listBase.clear();
+                m_listBasePath = master;
+            }
+            m_listBase.append({record->m_strUrl, record->m_strName, record->m_strFolder, record->m_nState.load(),
+                               record->m_mark});
         }
     }
     IDownloadWindow* window = Window();
@@ -885,20 +899,44 @@ void CDM::OnProgress(ULONGLONG done, bool totalKnown, ULONGLONG total)
 
 // --- the master list --------------------------------------------------------------------
 
+QList<DownloadListEntry> CDM::QueueEntries() const
+{
+    QList<DownloadListEntry> entries;
+    QMutexLocker locker(&m_queueLock);
+    for (const CUrlPtr& item : std::as_const(m_queue))
+        entries.append({item->m_strUrl, item->m_strName, item->m_strFolder, item->m_nState.load(), item->m_mark});
+    return entries;
+}
+
 bool CDM::WriteMasterList(QString* path)
 {
     const QString folder = g_Settings.DownloadsFolder;
     if (folder.isEmpty())
         return true;
-    QList<DownloadListEntry> entries;
-    {
-        QMutexLocker locker(&m_queueLock);
-        for (const CUrlPtr& item : std::as_const(m_queue))
-            entries.append({item->m_strUrl, item->m_strName, item->m_strFolder, item->m_nState.load(), item->m_mark});
-    }
-    // The old list stays when this fails; the queue of this run would be gone at the next start.
+    const QList<DownloadListEntry> entries = QueueEntries();
     *path = DownloadListPath(folder);
-    return WriteDownloadList(*path, entries);
+    // Other copies queue into the same list: what they added, changed or removed since this copy
+    // last read or wrote it stays, and this copy's own changes are made in it. A list that
+    // cannot be read is not written over.
+    const orv::os::SharedListLock lock(*path);
+    if (!IsDownloadListReadable(*path))
+        return false;
+    const QList<DownloadListEntry> base = m_listBasePath == *path ? m_listBase : QList<DownloadListEntry>();
+    const QList<DownloadListEntry> theirs = ReadDownloadList(*path);
+    const QList<DownloadListEntry> merged = orv::os::mergeListChange(base, entries, theirs, DownloadListKey);
+    // The old list stays when this fails; the queue of this run would be gone at the next start.
+    if (merged != theirs && !WriteDownloadList(*path, merged))
+        return false;
+    m_listBase = entries;
+    m_listBasePath = *path;
+    return true;
+}
+
+void CDM::ListFileRemoved(const QString& folder)
+{
+    // Nothing of what this copy wrote is in the list now: the next write puts the whole queue.
+    if (!folder.isEmpty() && QDir::cleanPath(DownloadListPath(folder)) == QDir::cleanPath(m_listBasePath))
+        m_listBase.clear();
 }
 
 void CDM::ReportListNotSaved(const QString& path)
@@ -957,13 +995,16 @@ void CDM::LoadDownloadList()
     ++m_nListHold; // the list is read, not changed
     const QString path = DownloadListPath(folder);
     QStringList notTaken;
-    for (const DownloadListEntry& entry : ReadDownloadList(path)) {
+    const QList<DownloadListEntry> read = ReadDownloadList(path);
+    QList<DownloadListEntry> notTakenEntries;
+    for (const DownloadListEntry& entry : read) {
         // An item that was in progress when the program ended is not any more: it shows as
         // stopped and resumes from its file.
         const int state = entry.state == DOWNLOAD_IN_PROGRESS || entry.mark.writing ? DOWNLOAD_STOPPED : entry.state;
         const CUrlPtr record = MakeRecord(entry.url, entry.name, entry.folder, state, false);
         if (!record) {
             notTaken.append(entry.url);
+            notTakenEntries.append(entry);
             continue;
         }
         record->m_mark = entry.mark;
@@ -972,6 +1013,11 @@ void CDM::LoadDownloadList()
         Enqueue(record, false, false, nullptr);
     }
     --m_nListHold;
+    // The queue as read is this copy's image of the list: what it changes from here on goes into
+    // the list as other copies leave it. An entry it could not take is told once and goes with
+    // its next write, as that write would have left it out.
+    m_listBase = QueueEntries() + notTakenEntries;
+    m_listBasePath = path;
     if (!notTaken.isEmpty()) {
         GatherReport(QStringLiteral("These downloads of the list \"%1\" could not be taken into the Download Manager "
                                     "(no file name, or no folder chosen for them):\n%2")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DigestFollower.h"
+#include "DownloadLists.h"
 #include "DownloadMessages.h"
 #include "FtpTransferer.h"
 #include "HttpDownloader.h"
@@ -100,9 +101,14 @@ public:
     DownloadProgress GetProgress() const;
 
     // The master list in the default download folder. It is also written again after every
-    // change of the queue (ListChanged), so that a crash keeps what the window showed.
+    // change of the queue (ListChanged), so that a crash keeps what the window showed. Other
+    // copies of the program share it: each write makes this copy's changes since it last read
+    // or wrote the list in the list as it is then, so no copy's items are lost to another's.
     void SaveDownloadList();
     void LoadDownloadList();
+    // The folder's list file was deleted with its files: when it is the master list, the queue
+    // is written whole next time.
+    void ListFileRemoved(const QString& folder);
     // Any thread: the queue changed; the master list is written again soon.
     void ListChanged();
 
@@ -144,6 +150,7 @@ private:
     void PostToNotifyWindow(UINT message);
     void ClearWindowFigures();
     IDownloadWindow* Window() const;
+    QList<DownloadListEntry> QueueEntries() const;
     bool WriteMasterList(QString* path);
     void ReportListNotSaved(const QString& path);
     // Troubles that come together (a full disk fails the file and the list) are told in one
@@ -204,6 +211,9 @@ private:
     std::atomic<int> m_nListGeneration{0};
     std::atomic<bool> m_bListSavePending{false};
     bool m_bListSaveFailed = false;
+    // User-interface thread only: the master list as this copy last read or wrote it, and its path.
+    QList<DownloadListEntry> m_listBase;
+    QString m_listBasePath;
     // User-interface thread only: reports not yet told, a showing on its way, a message open.
     QStringList m_pendingReports;
     bool m_bReportsQueued = false;

@@ -41,6 +41,8 @@ struct WrittenMark
     QByteArray digest;
     qint64 total = -1;     // the size of the server's whole file those bytes are of; -1: unknown
 
+    bool operator==(const WrittenMark&) const = default;
+
     // The mark of the file at path as it is now, carrying validator, the digest of its first
     // bytes and total. Not written when absent.
     static WrittenMark OfFile(const QString& path, const QString& validator, const QByteArray& digest, qint64 total);

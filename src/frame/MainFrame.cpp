@@ -203,13 +203,15 @@ const CAppProfile& CMainFrame::AppProfile()
 
 void CMainFrame::LoadFrameSettings()
 {
-    LoadFrameSettingValues(AppProfile(), g_Settings);
+    ::LoadFrameSettings(AppProfile());
     theDownloadManager.LoadDownloadList();
 }
 
 void CMainFrame::SaveFrameSettings()
 {
-    SaveFrameSettingValues(AppProfile(), g_Settings);
+    // Other copies run on the same profile: only what this copy changed is written, and the
+    // download list takes in what they queued.
+    SaveFrameSettingChanges(AppProfile());
     theDownloadManager.SaveDownloadList();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/framework/FrameWnd.h"
 #include "addons/NewAddons.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMenu>
@@ -283,7 +284,9 @@ public:
     };
     // What SavePaneState would store now, and its store in section "MainFrame".
     PaneState PaneStateNow() const;
-    static bool WritePaneState(const PaneState& state);
+    bool WritePaneState(const PaneState& state);
+    // Writes the value unless this window holds it as stored and the store has one.
+    bool WriteChangedPaneValue(const QString& name, int value);
     // The name of the panes' layout in the store.
     static inline const QString kPaneLayoutName = QStringLiteral("Standard");
     // The whole pane layout as a close would keep it now, and its store (kept within a second of
@@ -294,6 +297,9 @@ public:
     BOOL m_bSelectedPane = FALSE;
     BOOL m_bFloatingPane = FALSE;
     BOOL m_bIsPaneHidden = FALSE;
+    // The pane-state values as this window last read or wrote them: another copy's newer
+    // values stay unless this window changed its own.
+    QHash<QString, int> m_storedPaneValues;
 
     // Frame timers, the start-up prompts and the restart that keeps the tabs (MainFrameTimers.cpp).
     void OnTimer(UINT_PTR nIDEvent) override;

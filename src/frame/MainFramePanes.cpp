@@ -85,15 +85,27 @@ CMainFrame::PaneState CMainFrame::PaneStateNow() const
     return state;
 }
 
+bool CMainFrame::WriteChangedPaneValue(const QString& name, int value)
+{
+    // Only what changed since this window read or wrote it, and what the store does not hold: a
+    // window that did not touch its panes leaves the values another copy stored.
+    const CAppProfile& profile = AppProfile();
+    const auto stored = m_storedPaneValues.constFind(name);
+    if (stored != m_storedPaneValues.constEnd() && *stored == value && profile.HasProfileValue(kSection, name))
+        return true;
+    if (!profile.WriteProfileInt(kSection, name, value))
+        return false;
+    m_storedPaneValues.insert(name, value);
+    return true;
+}
+
 bool CMainFrame::WritePaneState(const PaneState& state)
 {
-    const CAppProfile& profile = AppProfile();
-    bool written = profile.WriteProfileInt(kSection, QStringLiteral("iSelectedPane"), state.selectedPane) != FALSE;
-    written = profile.WriteProfileInt(kSection, QStringLiteral("bSelectedPane"), state.selectedPane ? 1 : 0) != FALSE
-              && written;
-    written = profile.WriteProfileInt(kSection, QStringLiteral("bFloatingPane"), state.floatingPane) != FALSE && written;
-    written = profile.WriteProfileInt(kSection, QStringLiteral("iTheme"), state.theme) != FALSE && written;
-    written = profile.WriteProfileInt(kSection, QStringLiteral("bIsPaneHidden"), state.paneHidden) != FALSE && written;
+    bool written = WriteChangedPaneValue(QStringLiteral("iSelectedPane"), state.selectedPane);
+    written = WriteChangedPaneValue(QStringLiteral("bSelectedPane"), state.selectedPane ? 1 : 0) && written;
+    written = WriteChangedPaneValue(QStringLiteral("bFloatingPane"), state.floatingPane) && written;
+    written = WriteChangedPaneValue(QStringLiteral("iTheme"), state.theme) && written;
+    written = WriteChangedPaneValue(QStringLiteral("bIsPaneHidden"), state.paneHidden) && written;
     return written;
 }
 
@@ -124,14 +136,14 @@ QByteArray CMainFrame::PaneLayoutNow() const
 bool CMainFrame::KeepPaneLayout()
 {
     // What the close stores, without the close's changes to the frame's own values: the panes
-    // button, switched off, still brings back the panes it closed.
+    // button, switched off, still brings back the panes it closed. Like the close, it writes
+    // only what this window changed.
     const PaneState state = PaneStateNow();
     orv::toolkit::AppProfileStore store(AppProfile());
-    bool written = orv::toolkit::DockingPaneManager::saveLayout(store, kPaneLayoutName, m_paneManager->layout());
+    bool written = m_paneManager->saveState(store, kPaneLayoutName);
     written = WritePaneState(state) && written;
     // The open panes are a frame setting, written with the others at the close.
-    written = AppProfile().WriteProfileInt(kSection, QStringLiteral("ExplorerBars"), state.explorerBars) != FALSE
-              && written;
+    written = WriteChangedPaneValue(QStringLiteral("ExplorerBars"), state.explorerBars) && written;
     return written;
 }
 
@@ -172,6 +184,13 @@ void CMainFrame::LoadPaneState()
     // "iTheme" is written at the close only; the frame settings' theme, kept within a second
     // of a change, decides, so a run that did not close still starts in the theme last chosen.
     m_bIsPaneHidden = int(profile.GetProfileInt(kSection, QStringLiteral("bIsPaneHidden"), 0));
+    const int theme = int(profile.GetProfileInt(kSection, QStringLiteral("iTheme"), g_Settings.Theme));
+    m_storedPaneValues = {{QStringLiteral("iSelectedPane"), m_iSelectedPane},
+                          {QStringLiteral("bSelectedPane"), m_bSelectedPane},
+                          {QStringLiteral("bFloatingPane"), m_bFloatingPane},
+                          {QStringLiteral("iTheme"), theme},
+                          {QStringLiteral("bIsPaneHidden"), m_bIsPaneHidden},
+                          {QStringLiteral("ExplorerBars"), g_Settings.ExplorerBars}};
     ApplyPaneState();
 }
 

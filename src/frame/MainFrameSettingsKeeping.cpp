@@ -9,6 +9,7 @@
 #include "platform/toolkit/AppProfileStore.h"
 #include "platform/toolkit/CommandBar.h"
 #include "platform/toolkit/CommandBars.h"
+#include "platform/toolkit/DockingPaneManager.h"
 #include "platform/toolkit/ShortcutManager.h"
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
@@ -44,8 +45,8 @@ void CMainFrame::StartSettingsKeeping()
     // What the settings hold now counts as written: only a change from here on is written.
     auto* keeper = new CSettingsKeeper(this);
     keeper->Keep<FrameSettings>("frame settings", [] { return g_Settings; },
-                                [](const FrameSettings& now, const FrameSettings& written) {
-                                    return SaveChangedFrameSettingValues(AppProfile(), now, written);
+                                [](const FrameSettings&, const FrameSettings&) {
+                                    return SaveFrameSettingChanges(AppProfile());
                                 });
     keeper->Keep<ViewSettings>("view settings", [] { return g_ViewSettings; },
                                [](const ViewSettings&, const ViewSettings&) { return WriteViewSettings(); });
@@ -97,6 +98,14 @@ void CMainFrame::StartSettingsKeeping()
                               CComboBoxURL* box = GetAddressCombo();
                               return now.isEmpty() || !box || box->Sites().Keep();
                           });
+    // The bars and panes as the window shows them once it is up are the stored layouts: what the
+    // user changes from then on is this window's own, and only that goes over another copy's.
+    QTimer::singleShot(kSettingsKeepingMs, this, [this] {
+        if (m_pCommandBars)
+            m_pCommandBars->takeLayoutAsStored();
+        if (orv::toolkit::DockingPaneManager* panes = GetDockingPaneManager(); panes && !IsDestroyed())
+            panes->takeLayoutAsStored();
+    });
     // The close writes them all itself.
     keeper->SetHeld([this] { return g_bClosing || IsDestroyed(); });
     keeper->Start(kSettingsKeepingMs);

@@ -7,6 +7,7 @@
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 #include "platform/os/TextFiles.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryValues.h"
@@ -147,6 +148,60 @@ QString CLastVisitedSites::IconFileName(const QString& iconFile) const
     return orv::os::isSafePathComponent(name) ? name : QString();
 }
 
+namespace {
+
+using SiteRow = CLastVisitedSites::FileSite;
+
+QString siteKey(const SiteRow& row)
+{
+    return row.url;
+}
+
+QString formatRows(const QList<SiteRow>& rows)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<lastvisited>\n");
+    for (const SiteRow& row : rows) {
+        text += QStringLiteral("\t<site>\n\t\t<url>") + escapeXmlText(row.url) + QStringLiteral("</url>\n\t\t<desc>")
+                + escapeXmlText(row.desc) + QStringLiteral("</desc>\n\t\t<icon>") + escapeXmlText(row.iconFile)
+                + QStringLiteral("</icon>\n\t</site>\n");
+    }
+    text += QStringLiteral("</lastvisited>\n");
+    return text;
+}
+
+QList<SiteRow> rowsOf(const std::list<VisitedSitePtr>& sites)
+{
+    QList<SiteRow> rows;
+    for (const VisitedSitePtr& site : sites)
+        rows.append({site->m_strUrl, site->m_strDesc.left(CLastVisitedSites::kMaxTitleLength), site->m_strIconFile});
+    return rows;
+}
+
+} // namespace
+
+QList<CLastVisitedSites::FileSite> CLastVisitedSites::ParseFileText(const QString& text, bool* damaged) const
+{
+    QList<FileSite> sites;
+    int pos = 0;
+    const QString body = ExtractXmlTag(text, QStringLiteral("lastvisited"), pos);
+    *damaged = pos == 0;
+    int sitePos = 0;
+    for (;;) {
+        const QString site = ExtractXmlTag(body, QStringLiteral("site"), sitePos);
+        if (site.isEmpty())
+            break;
+        int p = 0;
+        const QString url = unescapeXmlText(ExtractXmlTag(site, QStringLiteral("url"), p));
+        p = 0;
+        const QString desc = unescapeXmlText(ExtractXmlTag(site, QStringLiteral("desc"), p)).left(kMaxTitleLength);
+        p = 0;
+        // Older lists hold the icon's full path.
+        const QString iconFile = IconFileName(unescapeXmlText(ExtractXmlTag(site, QStringLiteral("icon"), p)));
+        sites.append({url, desc, iconFile});
+    }
+    return sites;
+}
+
 void CLastVisitedSites::clear()
 {
     m_nCount = 0;
@@ -211,30 +266,20 @@ void CLastVisitedSites::Load()
             if (bytes.isEmpty())
                 return;
             const QString text = orv::os::normalizeLineEnds(orv::os::decodeText(bytes));
-            int pos = 0;
-            const QString body = ExtractXmlTag(text, QStringLiteral("lastvisited"), pos);
-            if (pos == 0)
+            bool damaged = false;
+            const QList<FileSite> sites = ParseFileText(text, &damaged);
+            if (damaged)
                 damage = QStringLiteral("it holds no site list");
             const QString folder = IconFolder();
-            int sitePos = 0;
-            for (;;) {
-                const QString site = ExtractXmlTag(body, QStringLiteral("site"), sitePos);
-                if (site.isEmpty())
-                    break;
+            for (const FileSite& site : sites) {
                 if (m_nCount >= kMaxLoadedSites)
-                    continue;
-                int p = 0;
-                const QString url = unescapeXmlText(ExtractXmlTag(site, QStringLiteral("url"), p));
-                p = 0;
-                const QString desc =
-                    unescapeXmlText(ExtractXmlTag(site, QStringLiteral("desc"), p)).left(kMaxTitleLength);
-                p = 0;
-                // Older lists hold the icon's full path.
-                const QString iconFile = IconFileName(unescapeXmlText(ExtractXmlTag(site, QStringLiteral("icon"), p)));
-                appendRecord(url, desc, loadSiteIcon(folder, iconFile), iconFile);
+                    break;
+                appendRecord(site.url, site.desc, loadSiteIcon(folder, site.iconFile), site.iconFile);
             }
         }
     }
+    // What the file held is this copy's image of it; the typed addresses taken in are changes.
+    m_stored = rowsOf(m_sites);
     mergeTypedUrls();
     if (!damage.isEmpty())
         setFileAside(path, damage);
@@ -259,7 +304,8 @@ void CLastVisitedSites::setFileAside(const QString& path, const QString& why)
                               "address history has been started.")
                    .arg(path, aside);
     // In its place at once: the other address box reads the new one, and every later write
-    // has a file to replace.
+    // has a file to replace. The new file starts with every site read.
+    m_stored.clear();
     writeList();
 }
 
@@ -281,15 +327,7 @@ void CLastVisitedSites::mergeTypedUrls()
 
 QString CLastVisitedSites::FormatFile(const std::list<VisitedSitePtr>& sites)
 {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<lastvisited>\n");
-    for (const VisitedSitePtr& site : sites) {
-        text += QStringLiteral("\t<site>\n\t\t<url>") + escapeXmlText(site->m_strUrl)
-                + QStringLiteral("</url>\n\t\t<desc>") + escapeXmlText(site->m_strDesc.left(kMaxTitleLength))
-                + QStringLiteral("</desc>\n\t\t<icon>") + escapeXmlText(site->m_strIconFile)
-                + QStringLiteral("</icon>\n\t</site>\n");
-    }
-    text += QStringLiteral("</lastvisited>\n");
-    return text;
+    return formatRows(rowsOf(sites));
 }
 
 bool CLastVisitedSites::Save()
@@ -321,14 +359,41 @@ bool CLastVisitedSites::Keep()
 bool CLastVisitedSites::writeList()
 {
     const QString path = orv::os::resolvePath(m_filePath);
+    const QList<SiteRow> mine = rowsOf(m_sites);
+    // Other copies keep the same history: the sites this copy added, changed or removed since it
+    // last read or wrote the file are made in the file as it is now. A file that is gone holds
+    // none (the user's Delete All in another copy); one that cannot be read is not written over.
+    const orv::os::SharedListLock lock(path);
+    QList<SiteRow> theirs;
+    QFile file(path);
+    if (file.exists()) {
+        if (QString why; !orv::os::openForReading(file, &why)) {
+            qWarning("Last-visited sites: %s cannot be read now (%s); it is not written over", qPrintable(path),
+                     qPrintable(why));
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        bool damaged = false;
+        theirs = ParseFileText(orv::os::normalizeLineEnds(orv::os::decodeText(bytes)), &damaged);
+        if (damaged && !bytes.isEmpty()) {
+            qWarning("Last-visited sites: %s holds no site list now; it is not written over", qPrintable(path));
+            return false;
+        }
+    }
+    QList<SiteRow> merged = orv::os::mergeListChange(m_stored, mine, theirs, siteKey);
+    // No more than a run keeps: the sites past them would never be read.
+    if (merged.size() > kMaxSites)
+        merged.resize(kMaxSites);
     QString error;
     if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
-        || !orv::os::writeFileAtomically(path, orv::os::encodeTextCrLf(FormatFile(m_sites)), &error)) {
+        || !orv::os::writeFileAtomically(path, orv::os::encodeTextCrLf(formatRows(merged)), &error)) {
         // The sites stay listed, so a later save can still write them.
         qWarning("Last-visited sites: %s not saved (%s); the previous file is kept", qPrintable(path),
                  qPrintable(error));
         return false;
     }
+    m_stored = mine;
     return true;
 }
 
@@ -341,6 +406,7 @@ void CLastVisitedSites::DeleteAll()
 void CLastVisitedSites::DeleteStored()
 {
     clear();
+    m_stored.clear();
     if (!m_filePath.isEmpty())
         QFile::remove(orv::os::resolvePath(m_filePath));
     m_bKeepFile = false;

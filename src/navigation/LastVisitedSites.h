@@ -4,6 +4,7 @@
 // were first added, kept in the per-user "Preferences" folder as a small XML file.
 
 #include <QIcon>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -28,6 +29,15 @@ public:
     static constexpr int kMaxSites = 150;
     static constexpr int kMaxLoadedSites = 149;
     static constexpr int kMaxTitleLength = 1999;
+
+    // A site as the file lists it.
+    struct FileSite
+    {
+        QString url;
+        QString desc;
+        QString iconFile;
+        bool operator==(const FileSite&) const = default;
+    };
 
     CLastVisitedSites();
     // A store on another file than the user's (tests, tools); its icons lie beside it.
@@ -93,6 +103,8 @@ public:
     static QString WithoutCredentials(const QString& url);
 
 private:
+    // The sites of a file's text, all of them; damaged when it holds no site list.
+    QList<FileSite> ParseFileText(const QString& text, bool* damaged) const;
     void clear();
     void appendRecord(const QString& url, const QString& desc, const QIcon& icon, const QString& iconFile);
     void mergeTypedUrls();
@@ -102,6 +114,9 @@ private:
 
     QString m_filePath;
     std::list<VisitedSitePtr> m_sites;
+    // The file's sites as this store last read or wrote them: what another copy wrote
+    // meanwhile stays when this one writes.
+    QList<FileSite> m_stored;
     int m_nCount = 0;
     // The file could not be read and could not be set aside either: it is never written over.
     bool m_bKeepFile = false;

@@ -3,13 +3,20 @@
 #include "ComboBoxSearch.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/PathNames.h"
+#include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/ComboBoxControl.h"
 #include "platform/toolkit/ImageManager.h"
 #include "system/FolderHelpers.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+
+#include <optional>
 
 QList<ENGINE> g_SearchEngines;
 
@@ -47,9 +54,18 @@ QString QuickSearchFile()
     return GetConfigFolder() + QStringLiteral("QuickSearch.ini");
 }
 
-void LoadQuickSearch()
+namespace {
+
+// The engines the file holds; none when it is missing, nothing when it cannot be read.
+std::optional<QList<ENGINE>> readEngines(const QString& file)
 {
-    const QString file = QuickSearchFile();
+    QList<ENGINE> engines;
+    if (!QFileInfo::exists(orv::os::resolvePath(file)))
+        return engines;
+    QFile readable(orv::os::resolvePath(file));
+    if (!orv::os::openForReading(readable))
+        return std::nullopt;
+    readable.close();
     for (int i = 0;; ++i) {
         QString url;
         GetPrivateProfileString(kSection, QStringLiteral("S%1").arg(i), QString(), &url, 254, file);
@@ -69,15 +85,43 @@ void LoadQuickSearch()
         if (GetPrivateProfileString(kSection, QStringLiteral("C%1").arg(i), QString(), &checked, 254, file) > 0)
             engine.isChecked = GetPrivateProfileInt(kSection, QStringLiteral("C%1").arg(i), 0, file) == 1 ? 1 : 0;
         if (!engine.url.isEmpty() && !engine.title.isEmpty())
-            g_SearchEngines.append(engine);
+            engines.append(engine);
     }
+    return engines;
+}
+
+// The engines as this copy last read them from the file or wrote them there.
+QList<ENGINE>& storedEngines()
+{
+    static QList<ENGINE> engines;
+    return engines;
+}
+
+// An engine is its title, keyword and address; its tick is what changes.
+QString engineKey(const ENGINE& engine)
+{
+    return engine.title + QChar(0) + engine.keyword + QChar(0) + engine.url;
+}
+
+} // namespace
+
+void LoadQuickSearch()
+{
+    const QList<ENGINE> engines = readEngines(QuickSearchFile()).value_or(QList<ENGINE>());
+    g_SearchEngines.append(engines);
+    storedEngines() = engines;
 }
 
 QByteArray FormatQuickSearch()
 {
+    return FormatQuickSearch(g_SearchEngines);
+}
+
+QByteArray FormatQuickSearch(const QList<ENGINE>& engines)
+{
     QString text = QStringLiteral("[QuickSearch]\r\n");
-    for (int i = 0; i < g_SearchEngines.size(); ++i) {
-        const ENGINE& engine = g_SearchEngines[i];
+    for (int i = 0; i < engines.size(); ++i) {
+        const ENGINE& engine = engines[i];
         text += QStringLiteral("S%1=%2\r\n").arg(i).arg(iniValue(engine.url));
         text += QStringLiteral("N%1=%2\r\n").arg(i).arg(iniValue(engine.keyword));
         text += QStringLiteral("T%1=%2\r\n").arg(i).arg(iniValue(engine.title));
@@ -88,12 +132,25 @@ QByteArray FormatQuickSearch()
 
 bool SaveQuickSearch()
 {
+    const QString file = QuickSearchFile();
+    const orv::os::SharedListLock lock(orv::os::resolvePath(file));
+    // What another copy wrote since this one read the file is kept. A file that is gone lost
+    // nothing of the list: it is written again whole.
+    const std::optional<QList<ENGINE>> theirs = readEngines(file);
+    if (!theirs) {
+        qWarning("Search engines: %s cannot be read; it is not written over", qPrintable(file));
+        return false;
+    }
+    const bool present = QFileInfo::exists(orv::os::resolvePath(file));
+    const QList<ENGINE> merged =
+        orv::os::mergeListChange(storedEngines(), g_SearchEngines, present ? *theirs : storedEngines(), engineKey);
     QString error;
-    if (orv::os::writeFileAtomically(QuickSearchFile(), FormatQuickSearch(), &error))
-        return true;
-    qWarning("Search engines: %s not saved (%s); the previous file is kept", qPrintable(QuickSearchFile()),
-             qPrintable(error));
-    return false;
+    if (!orv::os::writeFileAtomically(file, FormatQuickSearch(merged), &error)) {
+        qWarning("Search engines: %s not saved (%s); the previous file is kept", qPrintable(file), qPrintable(error));
+        return false;
+    }
+    storedEngines() = g_SearchEngines;
+    return true;
 }
 
 UINT SearchEngineIconResource(const QString& title)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The search engine list: g_SearchEngines, read from "QuickSearch.ini" of the configuration
-// folder at start-up and written back at close; the drop list of the search box is filled
+// folder at start-up and written back soon after a change and at close; the drop list of the search box is filled
 // from it.
 
 #include "navigation/AddressEntry.h"
@@ -20,6 +20,7 @@ struct ENGINE
     QString title;
     QString keyword;
     QString url; // "%s" stands for the words searched
+    bool operator==(const ENGINE&) const = default;
 };
 
 extern QList<ENGINE> g_SearchEngines;
@@ -31,14 +32,18 @@ inline constexpr int kSearchImageBase = 577;
 extern const char* const kSearchSeparatorRow;
 extern const char* const kSearchCategoryRows[7];
 
-// Appends the engines of the file to the list (it is not cleared first).
+// Appends the engines of the file to the list (it is not cleared first). What was read is this
+// copy's image of the file.
 void LoadQuickSearch();
-// Rewrites the file from the list. An empty list still leaves a file with an empty
-// [QuickSearch] section, which start-up requires. The file is replaced whole, or not at all;
-// false, with a warning, when it could not be.
+// Rewrites the file with what this copy changed in the list since it last read or wrote the
+// file (engines added, edited, ticked, moved or removed) made in the list as the file holds it
+// now: another copy may have changed other engines meanwhile. An empty list still leaves a file
+// with an empty [QuickSearch] section, which start-up requires. The file is replaced whole, or
+// not at all; false, with a warning, when it could not be, or when the file there cannot be read.
 bool SaveQuickSearch();
-// The file's text as SaveQuickSearch writes it from the list.
+// The file's text with these engines (the list's by default).
 QByteArray FormatQuickSearch();
+QByteArray FormatQuickSearch(const QList<ENGINE>& engines);
 // The file's path.
 QString QuickSearchFile();
 

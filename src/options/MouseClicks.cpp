@@ -4,6 +4,7 @@
 
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
+#include "platform/os/SharedList.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -17,6 +18,19 @@ const QString kSection = QStringLiteral("MouseManager");
 const QString kEntry = QStringLiteral("State");
 
 QHash<UINT, QString> g_StringCache;
+
+// The table as this copy last read it from the store or wrote it there.
+QList<MOUSECLICKS>& storedRows()
+{
+    static QList<MOUSECLICKS> rows;
+    return rows;
+}
+
+// A row is the click or gesture it answers; its command is what the user changes.
+std::pair<quint64, int> rowKey(const MOUSECLICKS& row)
+{
+    return {(quint64(row.nEvent) << 32) | quint32(row.nArea), int(row.accel.fVirt)};
+}
 
 void putRow(QByteArray& out, const MOUSECLICKS& row)
 {
@@ -113,15 +127,33 @@ BOOL LoadMouseClicks()
         return FALSE;
     bool whole = false;
     std::optional<QList<MOUSECLICKS>> rows = DeserializeMouseClicks(data, &whole);
-    if (rows)
+    if (rows) {
         g_MouseClicks = std::move(*rows);
+        storedRows() = g_MouseClicks;
+    }
     return whole ? TRUE : FALSE;
 }
 
 bool SaveMouseClicks()
 {
     CWinApp* app = AfxGetApp();
-    return app && app->WriteProfileBinary(kSection, kEntry, SerializeMouseClicks(g_MouseClicks));
+    if (!app)
+        return false;
+    const orv::os::SharedListLock lock(app->GetAppProfile().GetAppKeyPath() + u'\\' + kSection + u'\\' + kEntry);
+    // The table as the store holds it now. Without one that reads whole (none, or a damaged
+    // value), this copy's table is written as it is.
+    QByteArray stored;
+    const bool present = app->GetProfileBinary(kSection, kEntry, &stored);
+    bool whole = false;
+    const std::optional<QList<MOUSECLICKS>> read =
+        present ? DeserializeMouseClicks(stored, &whole) : std::optional<QList<MOUSECLICKS>>();
+    const QList<MOUSECLICKS>& theirs = read && whole ? *read : storedRows();
+    const QByteArray data =
+        SerializeMouseClicks(orv::os::mergeListChange(storedRows(), g_MouseClicks, theirs, rowKey));
+    if ((!present || data != stored) && !app->WriteProfileBinary(kSection, kEntry, data))
+        return false;
+    storedRows() = g_MouseClicks;
+    return true;
 }
 
 void AddMouseClick(const ACCEL& accel)

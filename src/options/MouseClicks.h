@@ -35,6 +35,7 @@ struct ACCEL
     BYTE fVirt = 0; // modifier flags
     WORD key = 0;   // no meaning in the table
     WORD cmd = 0;   // the command posted
+    bool operator==(const ACCEL&) const = default;
 };
 
 struct MOUSECLICKS
@@ -42,6 +43,7 @@ struct MOUSECLICKS
     UINT nEvent = 0; // mouse message number of the click, or a gesture event (520 to 529)
     int nArea = 0;   // 0 a tab, 1 the tab bar outside the tabs, 2 the page
     ACCEL accel;
+    bool operator==(const MOUSECLICKS&) const = default;
 };
 
 inline constexpr int kMouseClickRowSize = 16;
@@ -50,9 +52,13 @@ inline constexpr int kMouseClickRowSize = 16;
 extern QList<MOUSECLICKS> g_MouseClicks;
 
 // 1 when the stored value was read whole; 0 when it is missing or damaged (its length does not
-// match its count), leaving the table as it was.
+// match its count), leaving the table as it was. What was read is this copy's image of the
+// stored table.
 BOOL LoadMouseClicks();
-// False when the table could not be written (the store reports it).
+// Writes the rows this copy added, changed, moved or removed since it last read or wrote the
+// table into the table as the store holds it now (another copy may have changed other rows):
+// a row is its area, event and modifier flags, and its command is what changes. False when the
+// table could not be written (the store reports it).
 bool SaveMouseClicks();
 // Appends {event 513, area "Tab", accel}; the start-up's default row.
 void AddMouseClick(const ACCEL& accel);

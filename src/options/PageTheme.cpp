@@ -6,11 +6,14 @@
 #include "platform/framework/StringTable.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 #include "platform/toolkit/LiteralText.h"
 #include "platform/profile/PrivateProfile.h"
 
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -235,6 +238,7 @@ BOOL CPageTheme::OnInitDialog()
     CheckIndex(this, {kThemesRadioId, kSkinsRadioId}, 0);
     for (const QString& skin : ReadSkinList(m_strFile))
         AddSkin(skin);
+    m_storedSkins = SkinPaths();
 
     if (g_Settings.ThemesSkin) {
         CheckIndex(this, {kThemesRadioId, kSkinsRadioId}, 1);
@@ -333,8 +337,23 @@ void CPageTheme::OnLoadSystemSkins()
 
 void CPageTheme::writeList()
 {
+    // Another copy may have changed the list since the page read it: the skins this page added
+    // or removed are made in the list as it is now.
+    const orv::os::SharedListLock lock(QFileInfo(m_strFile).absoluteFilePath());
+    const QStringList mine = SkinPaths();
     QString error;
-    if (!WriteSkinList(m_strFile, SkinPaths(), &error))
+    QFile stored(m_strFile);
+    if (QString why; stored.exists() && !orv::os::openForReading(stored, &why)) {
+        AfxMessageBox(QStringLiteral("The list of skins \"%1\" could not be read (%2), so it was not saved.")
+                          .arg(m_strFile, why),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    stored.close();
+    const QStringList paths = orv::os::mergeListChange(m_storedSkins, mine, ReadSkinList(m_strFile));
+    if (WriteSkinList(m_strFile, paths, &error))
+        m_storedSkins = mine;
+    else
         AfxMessageBox(QStringLiteral("The list of skins could not be saved to \"%1\": %2").arg(m_strFile, error),
                       MB_OK | MB_ICONEXCLAMATION);
 }

@@ -120,4 +120,6 @@ private:
 
     CThemeHost* m_host;
     QString m_strFile;
+    // The list as the page last read or wrote it.
+    QStringList m_storedSkins;
 };

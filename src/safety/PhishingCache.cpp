@@ -7,10 +7,15 @@
 #include "platform/os/PathNames.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 #include "platform/os/TextFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+
+#include <optional>
+#include <utility>
 
 const QString kPhishingCacheRoot = QStringLiteral("\t<phishingcache>\n");
 const QString kPhishingCacheRootClose = QStringLiteral("\t</phishingcache>\n");
@@ -38,6 +43,65 @@ bool insertAtTop(QString& text, const QString& entry)
     return true;
 }
 
+// The cache as this copy last read or wrote it.
+QString& storedText()
+{
+    static QString text;
+    return text;
+}
+
+// A cache text as the lines before its entries, its entries (each with its key) and the lines
+// after them; none when it is not in the cache's shape.
+struct CacheParts
+{
+    QString head;
+    QList<std::pair<QString, QString>> entries; // key, the entry's lines
+    QString tail;
+};
+
+std::optional<CacheParts> cacheParts(const QString& text)
+{
+    CacheParts parts;
+    const qsizetype root = text.indexOf(kPhishingCacheRoot);
+    if (root < 0)
+        return std::nullopt;
+    qsizetype at = root + kPhishingCacheRoot.size();
+    parts.head = text.left(at);
+    const QString open = QStringLiteral("\t\t<");
+    while (text.mid(at, open.size()) == open && text.mid(at, open.size() + 1) != open + u'/') {
+        const qsizetype keyEnd = text.indexOf(QStringLiteral(">\n"), at);
+        if (keyEnd < 0)
+            return std::nullopt;
+        const QString key = text.mid(at + open.size(), keyEnd - at - open.size());
+        const QString close = QStringLiteral("\t\t</") + key + QStringLiteral(">\n");
+        const qsizetype closeAt = text.indexOf(close, keyEnd);
+        if (key.isEmpty() || closeAt < 0)
+            return std::nullopt;
+        const qsizetype end = closeAt + close.size();
+        parts.entries.append({key, text.mid(at, end - at)});
+        at = end;
+    }
+    parts.tail = text.mid(at);
+    return parts;
+}
+
+// The text to write: theirs with the entries this copy added, renewed or let go since base.
+QString mergeCache(const QString& base, const QString& mine, const QString& theirs)
+{
+    const std::optional<CacheParts> mineParts = cacheParts(mine);
+    const std::optional<CacheParts> theirParts = cacheParts(theirs);
+    if (!mineParts || !theirParts)
+        return mine;
+    const std::optional<CacheParts> baseParts = cacheParts(base);
+    const auto entries = orv::os::mergeListChange(baseParts ? baseParts->entries : QList<std::pair<QString, QString>>(),
+                                                  mineParts->entries, theirParts->entries,
+                                                  [](const std::pair<QString, QString>& entry) { return entry.first; });
+    QString text = mineParts->head;
+    for (const auto& entry : entries)
+        text += entry.second;
+    return text + mineParts->tail;
+}
+
 } // namespace
 
 QString PhishingCachePath()
@@ -50,6 +114,7 @@ QString PhishingCachePath()
 
 QString LoadPhishingCache()
 {
+    storedText().clear();
     const QString path = PhishingCachePath();
     if (path.isEmpty())
         return {};
@@ -57,7 +122,8 @@ QString LoadPhishingCache()
     if (!bytes)
         return {};
     // Read as text: a file written on Windows has CR LF, which the entries' LF must match.
-    return orv::os::normalizeLineEnds(orv::os::decodeText(*bytes));
+    storedText() = orv::os::normalizeLineEnds(orv::os::decodeText(*bytes));
+    return storedText();
 }
 
 bool SavePhishingCache(const QString& text)
@@ -67,12 +133,28 @@ bool SavePhishingCache(const QString& text)
     const QString path = PhishingCachePath();
     if (path.isEmpty())
         return false;
+    // Other copies keep the same cache: the addresses they checked since this copy read the
+    // file stay in it. A file that cannot be read now is left as it is.
+    const orv::os::SharedListLock lock(path);
+    QString theirs = storedText();
+    QFile file(path);
+    if (file.exists()) {
+        if (QString why; !orv::os::openForReading(file, &why)) {
+            qWarning("Phishing cache: %s cannot be read now (%s); it is not written over", qPrintable(path),
+                     qPrintable(why));
+            return false;
+        }
+        theirs = orv::os::normalizeLineEnds(orv::os::decodeText(file.readAll()));
+        file.close();
+    }
     QString error;
     if (!orv::os::ensurePrivateFolder(QFileInfo(path).absolutePath())
-        || !orv::os::writeFileAtomically(path, orv::os::encodeTextCrLf(text), &error)) {
+        || !orv::os::writeFileAtomically(path, orv::os::encodeTextCrLf(mergeCache(storedText(), text, theirs)),
+                                         &error)) {
         qWarning("Phishing cache: %s not saved (%s)", qPrintable(path), qPrintable(error));
         return false;
     }
+    storedText() = text;
     return true;
 }
 

@@ -21,9 +21,11 @@
 // The file's whole text (UTF-8, or an older UTF-16 or Windows-1252 file) with its line ends made
 // LF; empty when it is missing or cannot be read. Nothing is shown to the user.
 QString LoadPhishingCache();
-// Writes the text whole as the file (CR LF, UTF-8, private) when it is not empty; the private
-// folder is made when missing. False when it was not written: the old file is kept and a
-// warning is logged; nothing is shown to the user.
+// Writes the text as the file (CR LF, UTF-8, private) when it is not empty; the private folder
+// is made when missing. Other copies keep the same cache: the entries this copy added, renewed
+// or let go since it last loaded or saved the cache are made in the file as it is now, and the
+// entries another copy added meanwhile stay. False when it was not written: the old file is
+// kept and a warning is logged; nothing is shown to the user.
 bool SavePhishingCache(const QString& text);
 // The file's path; empty when the per-user folder is unknown.
 QString PhishingCachePath();

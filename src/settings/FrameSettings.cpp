@@ -165,24 +165,40 @@ void LoadFrameSettingValues(const CAppProfile& profile, FrameSettings& settings)
 
 namespace {
 
-bool saveValues(const CAppProfile& profile, const FrameSettings& settings, const FrameSettings* stored)
+// Writes the values of `settings` that differ from `stored` (every value without it), and those
+// the store does not hold at all: writing one no copy stored loses no copy's choice. The values
+// written are taken into `stored` once all were, so that one not written is tried again.
+bool saveValues(const CAppProfile& profile, const FrameSettings& settings, FrameSettings* stored)
 {
     bool written = true;
     for (const Setting& setting : saveOrder()) {
         if (const auto* integer = std::get_if<IntSetting>(&setting)) {
             const int value = settings.*(integer->field);
-            if (stored && stored->*(integer->field) == value)
+            if (stored && stored->*(integer->field) == value
+                && profile.HasProfileValue(*integer->section, QLatin1String(integer->name)))
                 continue;
-            written = profile.WriteProfileInt(*integer->section, QLatin1String(integer->name), value) && written;
+            const bool saved = profile.WriteProfileInt(*integer->section, QLatin1String(integer->name), value);
+            written = saved && written;
         } else {
             const auto& text = std::get<StringSetting>(setting);
             const QString& value = settings.*(text.field);
-            if (stored && stored->*(text.field) == value)
+            if (stored && stored->*(text.field) == value && profile.HasProfileValue(kMainFrame, QLatin1String(text.name)))
                 continue;
             written = profile.WriteProfileString(kMainFrame, QLatin1String(text.name), value) && written;
         }
     }
+    // Two names share a field ("UpdateCheckOnStart" and "bUpdateCheckOnStart"): the field is
+    // taken as written only when every name of it was.
+    if (stored && written)
+        *stored = settings;
     return written;
+}
+
+// What this copy last read from the store or wrote there of g_Settings.
+FrameSettings& storedImage()
+{
+    static FrameSettings image;
+    return image;
 }
 
 } // namespace
@@ -192,8 +208,13 @@ bool SaveFrameSettingValues(const CAppProfile& profile, const FrameSettings& set
     return saveValues(profile, settings, nullptr);
 }
 
-bool SaveChangedFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings,
-                                   const FrameSettings& stored)
+void LoadFrameSettings(const CAppProfile& profile)
 {
-    return saveValues(profile, settings, &stored);
+    LoadFrameSettingValues(profile, g_Settings);
+    storedImage() = g_Settings;
+}
+
+bool SaveFrameSettingChanges(const CAppProfile& profile)
+{
+    return saveValues(profile, g_Settings, &storedImage());
 }

@@ -91,7 +91,11 @@ extern FrameSettings g_Settings;
 void LoadFrameSettingValues(const CAppProfile& profile, FrameSettings& settings);
 // Writes every value in the saver's order; false when a write failed (the store reports it).
 bool SaveFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings);
-// Writes, in the same order, only the values that differ from `stored`: a change of this run
-// does not put back what another copy of the program changed in the others.
-bool SaveChangedFrameSettingValues(const CAppProfile& profile, const FrameSettings& settings,
-                                   const FrameSettings& stored);
+
+// g_Settings as the store holds it; what was read is this copy's image of the stored values.
+void LoadFrameSettings(const CAppProfile& profile);
+// Writes, in the saver's order, only the values of g_Settings that differ from what this copy
+// last read or wrote of them: several copies run on one profile, and a value this copy did not
+// change stays as the store holds it, changed by another copy or not. False when a write failed;
+// the values are tried again at the next save.
+bool SaveFrameSettingChanges(const CAppProfile& profile);

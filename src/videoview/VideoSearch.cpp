@@ -1,6 +1,8 @@
 #include "VideoSearch.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/toolkit/ComboBoxControl.h"
 #include "platform/toolkit/ImageManager.h"
@@ -9,9 +11,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QUrl>
+
+#include <vector>
 
 VIDEO_CATEGORY g_VideoCategories[kVideoCategoryCount];
 int g_nVideoCategories = 0;
@@ -197,22 +202,95 @@ bool WriteVideoCatalogue(const QString& path, const QList<const VIDEO_CATEGORY*>
     return orv::os::writeFileAtomically(path, VideoCatalogueText(categories), error);
 }
 
+namespace {
+
+// A site of the catalogue as the file lists it.
+struct SiteRow
+{
+    QString category;
+    QString title;
+    QString keyword;
+    QString search;
+    bool enabled = false;
+    bool operator==(const SiteRow&) const = default;
+};
+
+QList<SiteRow> rowsOf(const VIDEO_CATEGORY* table)
+{
+    QList<SiteRow> rows;
+    for (int j = 0; j < kVideoCategoryCount && !table[j].strName.isEmpty(); ++j) {
+        const VIDEO_CATEGORY& category = table[j];
+        for (int s = 0; s < category.GetCount(); ++s)
+            rows.append({category.strName, category.arrTitles.at(s), category.arrKeywords.at(s),
+                         category.arrSearchStrings.at(s), category.arrEnabled.at(s)});
+    }
+    return rows;
+}
+
+// A site is its category (named in any case), title, keyword and search address; whether it
+// is ticked is what changes.
+QString rowKey(const SiteRow& row)
+{
+    return row.category.toCaseFolded() + QChar(0) + row.title + QChar(0) + row.keyword + QChar(0) + row.search;
+}
+
+QByteArray rowsText(const QList<SiteRow>& rows)
+{
+    QString text = QStringLiteral("[VideoSearch]\r\n");
+    for (int i = 0; i < rows.size(); ++i) {
+        const SiteRow& row = rows.at(i);
+        text += QStringLiteral("M%1=%2\r\n").arg(i).arg(iniValue(row.category));
+        text += QStringLiteral("T%1=%2\r\n").arg(i).arg(iniValue(row.title));
+        text += QStringLiteral("K%1=%2\r\n").arg(i).arg(iniValue(row.keyword));
+        text += QStringLiteral("A%1=%2\r\n").arg(i).arg(iniValue(row.search));
+        text += QStringLiteral("C%1=%2\r\n").arg(i).arg(row.enabled ? 1 : 0);
+    }
+    return text.toUtf8();
+}
+
+// The catalogue as this copy last read or wrote it.
+QList<SiteRow>& storedRows()
+{
+    static QList<SiteRow> rows;
+    return rows;
+}
+
+} // namespace
+
 void LoadVideoSearch()
 {
     g_nVideoCategories = ReadVideoCatalogue(VideoSearchFile(), g_VideoCategories);
+    storedRows() = rowsOf(g_VideoCategories);
 }
 
 bool SaveVideoSearch()
 {
-    QList<const VIDEO_CATEGORY*> categories;
-    for (int j = 0; j < kVideoCategoryCount && !g_VideoCategories[j].strName.isEmpty(); ++j)
-        categories.append(&g_VideoCategories[j]);
     const QString path = VideoSearchFile();
+    if (path.isEmpty())
+        return false;
+    // Other copies keep the same catalogue: the sites this copy added, changed, moved or removed
+    // since it last read or wrote the file are made in the file as it is now. A file that is
+    // gone is written whole; one that cannot be read is not written over.
+    const orv::os::SharedListLock lock(QFileInfo(path).absoluteFilePath());
+    const QList<SiteRow> mine = rowsOf(g_VideoCategories);
+    QList<SiteRow> theirs = storedRows();
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (QString why; !orv::os::openForReading(file, &why)) {
+            qWarning("Video sites: %s cannot be read (%s); it is not written over", qPrintable(path), qPrintable(why));
+            return false;
+        }
+        std::vector<VIDEO_CATEGORY> table(kVideoCategoryCount);
+        ReadVideoCatalogue(path, table.data());
+        theirs = rowsOf(table.data());
+    }
     QString error;
-    if (!WriteVideoCatalogue(path, categories, &error)) {
+    if (!orv::os::writeFileAtomically(path, rowsText(orv::os::mergeListChange(storedRows(), mine, theirs, rowKey)),
+                                      &error)) {
         qWarning("Video sites: %s not saved (%s); the previous file is kept", qPrintable(path), qPrintable(error));
         return false;
     }
+    storedRows() = mine;
     return true;
 }
 

@@ -56,8 +56,11 @@ QByteArray VideoCatalogueText(const QList<const VIDEO_CATEGORY*>& categories);
 bool WriteVideoCatalogue(const QString& path, const QList<const VIDEO_CATEGORY*>& categories,
                          QString* error = nullptr);
 
+// Reads the table; what was read is this copy's image of the file.
 void LoadVideoSearch();
-// Writes the table to "VideoSearch.seq"; false (and a warning) when the old file had to be kept.
+// Writes the table to "VideoSearch.seq": the sites this copy changed since it last read or wrote
+// the file, made in the file as another copy may have left it. False (and a warning) when the
+// old file had to be kept.
 bool SaveVideoSearch();
 int FindVideoCategory(const QString& name);
 // The number of categories in `table`: the index of its first empty name, or 100.

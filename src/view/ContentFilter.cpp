@@ -6,17 +6,20 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 #include "platform/profile/PrivateProfile.h"
 #include "platform/webcontrol/WebProfile.h"
 #include "system/FolderHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 
 #include <cstring>
+#include <optional>
 
 QStringList g_UrlFilterList;
 
@@ -75,18 +78,19 @@ bool FileExists(const QString& path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-QStringList LoadNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix)
+namespace {
+
+// The entries of the file; none when it is missing, nothing when it cannot be read.
+std::optional<QStringList> readNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix)
 {
     QStringList entries;
     if (FileExists(fileName)) {
         QFile probe(fileName);
         if (QString why; !orv::os::openForReading(probe, &why)) {
             qWarning("The list %s could not be read: %s", qPrintable(fileName), qPrintable(why));
-            unreadableLists().insert(listKey(fileName));
-            return entries;
+            return std::nullopt;
         }
     }
-    unreadableLists().remove(listKey(fileName));
     for (int n = 0;; ++n) {
         QString value;
         const DWORD count = GetPrivateProfileString(section, keyPrefix + QString::number(n), QString(), &value,
@@ -98,6 +102,27 @@ QStringList LoadNumberedList(const QString& fileName, const QString& section, co
     return entries;
 }
 
+// Each list as this copy last read or wrote it, by file.
+QHash<QString, QStringList>& storedLists()
+{
+    static QHash<QString, QStringList> lists;
+    return lists;
+}
+
+} // namespace
+
+QStringList LoadNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix)
+{
+    const std::optional<QStringList> entries = readNumberedList(fileName, section, keyPrefix);
+    if (!entries) {
+        unreadableLists().insert(listKey(fileName));
+        return {};
+    }
+    unreadableLists().remove(listKey(fileName));
+    storedLists().insert(listKey(fileName), *entries);
+    return *entries;
+}
+
 BOOL SaveNumberedList(const QString& fileName, const QString& section, const QString& keyPrefix,
                       const QStringList& entries)
 {
@@ -107,16 +132,29 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         qWarning("The list %s was not read at start and is left as it is", qPrintable(fileName));
         return FALSE;
     }
-    // The whole file anew (no other section or stale key survives), written in one step.
     // A value is one line of the file: an entry that holds line breaks is kept as its lines,
     // one entry each, and keeps no other entry out.
     static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList lines;
+    for (const QString& entry : entries)
+        lines.append(entry.split(lineBreak, Qt::SkipEmptyParts));
+    // Other copies keep the same list: the entries this copy added, removed or moved since it
+    // last read or wrote the file are made in the list as the file holds it now.
+    const orv::os::SharedListLock lock(listKey(fileName));
+    const std::optional<QStringList> theirs = readNumberedList(fileName, section, keyPrefix);
+    if (!theirs)
+        return FALSE;
+    const auto stored = storedLists().constFind(listKey(fileName));
+    const QStringList merged = stored == storedLists().constEnd()
+                                   ? lines
+                                   : orv::os::mergeListChange(*stored, lines, *theirs, [](const QString& entry) {
+                                         // An entry reads back cut to what the reader takes.
+                                         return entry.left(int(kValueBuffer) - 1);
+                                     });
+    // The whole file anew (no other section or stale key survives), written in one step.
     QByteArray text = '[' + section.toUtf8() + "]\r\n";
-    int key = 0;
-    for (const QString& entry : entries) {
-        for (const QString& line : entry.split(lineBreak, Qt::SkipEmptyParts))
-            text += (keyPrefix + QString::number(key++)).toUtf8() + '=' + ProfileValueKeptWhole(line).toUtf8() + "\r\n";
-    }
+    for (int i = 0; i < merged.size(); ++i)
+        text += (keyPrefix + QString::number(i)).toUtf8() + '=' + ProfileValueKeptWhole(merged.at(i)).toUtf8() + "\r\n";
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QFileInfo::exists(folder) && !orv::os::ensurePrivateFolder(folder))
         return FALSE;
@@ -125,6 +163,7 @@ BOOL SaveNumberedList(const QString& fileName, const QString& section, const QSt
         qWarning("The list %s could not be written: %s", qPrintable(fileName), qPrintable(error));
         return FALSE;
     }
+    storedLists().insert(listKey(fileName), lines);
     return TRUE;
 }
 

@@ -177,6 +177,19 @@ public:
 
 private:
     void ReadEdits(bool intoEstimate);
+
+    // The values as the dialog read them: only those that changed are written back, so that a
+    // value another copy of the program stored meanwhile stays.
+    struct StoredValues
+    {
+        int captureStyle = 1;
+        int pageWidth = 1050;
+        int pageHeight = 3000;
+        int format = 1;
+        QString imageFolder;
+        int borders = 0;
+    };
+    StoredValues m_stored;
 };
 
 // The wait dialog (template 57912): shows its caption for three seconds, then ends with OK.

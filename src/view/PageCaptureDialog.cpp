@@ -95,6 +95,8 @@ CPT_PrintAsWebPage::CPT_PrintAsWebPage(QWidget* parent)
         if (m_strSavedImageFolder == GetProgramFolder() + QStringLiteral("Images/"))
             m_strSavedImageFolder = m_strImageFolder;
         m_bBorders = int(app->GetProfileInt(section(), QStringLiteral("bBorders"), 0));
+        m_stored = {m_iCaptureStyle, m_iEstimatedPageWidth, m_iEstimatedPageHeight, m_iSelectedFormat,
+                    app->GetProfileString(section(), QStringLiteral("sImageFolder"), m_strImageFolder), m_bBorders};
     }
     m_boldFont = font();
     m_boldFont.setBold(true);
@@ -121,14 +123,20 @@ CPT_PrintAsWebPage::CPT_PrintAsWebPage(QWidget* parent)
 
 CPT_PrintAsWebPage::~CPT_PrintAsWebPage()
 {
-    if (CWinApp* app = AfxGetApp()) {
-        app->WriteProfileInt(section(), QStringLiteral("iCaptureStyle"), m_iCaptureStyle);
-        app->WriteProfileInt(section(), QStringLiteral("iEstimatedPageWidth"), m_iEstimatedPageWidth);
-        app->WriteProfileInt(section(), QStringLiteral("iEstimatedPageHeight"), m_iEstimatedPageHeight);
-        app->WriteProfileInt(section(), QStringLiteral("iSelectedFormat"), m_iSelectedFormat);
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    const auto writeInt = [&](const char* entry, int value, int read) {
+        if (value != read)
+            app->WriteProfileInt(section(), QLatin1String(entry), value);
+    };
+    writeInt("iCaptureStyle", m_iCaptureStyle, m_stored.captureStyle);
+    writeInt("iEstimatedPageWidth", m_iEstimatedPageWidth, m_stored.pageWidth);
+    writeInt("iEstimatedPageHeight", m_iEstimatedPageHeight, m_stored.pageHeight);
+    writeInt("iSelectedFormat", m_iSelectedFormat, m_stored.format);
+    if (m_strSavedImageFolder != m_stored.imageFolder)
         app->WriteProfileString(section(), QStringLiteral("sImageFolder"), m_strSavedImageFolder);
-        app->WriteProfileInt(section(), QStringLiteral("bBorders"), m_bBorders);
-    }
+    writeInt("bBorders", m_bBorders, m_stored.borders);
 }
 
 BOOL CPT_PrintAsWebPage::OnInitDialog()

@@ -15,6 +15,41 @@ bool writeViewProfileInt(const QString& section, const QString& entry, int value
     return app && app->WriteProfileInt(section, entry, value);
 }
 
+bool isViewValueStored(const QString& section, const QString& entry)
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->GetAppProfile().HasProfileValue(section, entry);
+}
+
+struct ViewValue
+{
+    const char* section;
+    const char* entry;
+    int ViewSettings::*field;
+    int missing;
+};
+
+// In the order they are read and written.
+constexpr ViewValue kViewValues[] = {
+    {"View", "FontSize", &ViewSettings::FontSize, 2},
+    {"View", "EnableImages", &ViewSettings::EnableImages, 1},
+    {"View", "EnableFlashAnimations", &ViewSettings::EnableFlashAnimations, 1},
+    {"View", "EnableAnimations", &ViewSettings::EnableAnimations, 1},
+    {"View", "EnableSounds", &ViewSettings::EnableSounds, 1},
+    {"View", "EnableActiveX", &ViewSettings::EnableActiveX, 1},
+    {"View", "EnableScripts", &ViewSettings::EnableScripts, 1},
+    {"View", "EnableJava", &ViewSettings::EnableJava, 1},
+    {"OrvView", "FilterAll", &ViewSettings::FilterAll, 1},
+    {"View", "FilterList", &ViewSettings::FilterList, 1},
+};
+
+// What this copy last read from the store or wrote there of g_ViewSettings.
+ViewSettings& storedImage()
+{
+    static ViewSettings image;
+    return image;
+}
+
 } // namespace
 
 int ReadViewProfileInt(const QString& section, const QString& entry, int defaultValue)
@@ -25,34 +60,28 @@ int ReadViewProfileInt(const QString& section, const QString& entry, int default
 
 void ReadViewSettings()
 {
-    const QString view = QStringLiteral("View");
     ViewSettings& s = g_ViewSettings;
-    s.FontSize = ReadViewProfileInt(view, QStringLiteral("FontSize"), 2);
-    s.EnableImages = ReadViewProfileInt(view, QStringLiteral("EnableImages"), 1);
-    s.EnableFlashAnimations = ReadViewProfileInt(view, QStringLiteral("EnableFlashAnimations"), 1);
-    s.EnableAnimations = ReadViewProfileInt(view, QStringLiteral("EnableAnimations"), 1);
-    s.EnableSounds = ReadViewProfileInt(view, QStringLiteral("EnableSounds"), 1);
-    s.EnableActiveX = ReadViewProfileInt(view, QStringLiteral("EnableActiveX"), 1);
-    s.EnableScripts = ReadViewProfileInt(view, QStringLiteral("EnableScripts"), 1);
-    s.EnableJava = ReadViewProfileInt(view, QStringLiteral("EnableJava"), 1);
-    s.FilterAll = ReadViewProfileInt(QStringLiteral("OrvView"), QStringLiteral("FilterAll"), 1);
-    s.FilterList = ReadViewProfileInt(view, QStringLiteral("FilterList"), 1);
+    for (const ViewValue& value : kViewValues)
+        s.*(value.field) = ReadViewProfileInt(QLatin1String(value.section), QLatin1String(value.entry), value.missing);
+    storedImage() = s;
 }
 
 bool WriteViewSettings()
 {
-    const QString view = QStringLiteral("View");
-    const ViewSettings& s = g_ViewSettings;
-    bool written = writeViewProfileInt(view, QStringLiteral("FontSize"), s.FontSize);
-    written = writeViewProfileInt(view, QStringLiteral("EnableImages"), s.EnableImages) && written;
-    written = writeViewProfileInt(view, QStringLiteral("EnableFlashAnimations"), s.EnableFlashAnimations) && written;
-    written = writeViewProfileInt(view, QStringLiteral("EnableAnimations"), s.EnableAnimations) && written;
-    written = writeViewProfileInt(view, QStringLiteral("EnableSounds"), s.EnableSounds) && written;
-    written = writeViewProfileInt(view, QStringLiteral("EnableActiveX"), s.EnableActiveX) && written;
-    written = writeViewProfileInt(view, QStringLiteral("EnableScripts"), s.EnableScripts) && written;
-    written = writeViewProfileInt(view, QStringLiteral("EnableJava"), s.EnableJava) && written;
-    written = writeViewProfileInt(QStringLiteral("OrvView"), QStringLiteral("FilterAll"), s.FilterAll) && written;
-    return writeViewProfileInt(view, QStringLiteral("FilterList"), s.FilterList) && written;
+    // Other copies run on the same profile: a value this copy did not change stays as the store
+    // holds it; one the store does not hold is written.
+    bool written = true;
+    ViewSettings& stored = storedImage();
+    for (const ViewValue& value : kViewValues) {
+        const int now = g_ViewSettings.*(value.field);
+        if (stored.*(value.field) == now && isViewValueStored(QLatin1String(value.section), QLatin1String(value.entry)))
+            continue;
+        if (writeViewProfileInt(QLatin1String(value.section), QLatin1String(value.entry), now))
+            stored.*(value.field) = now;
+        else
+            written = false;
+    }
+    return written;
 }
 
 DWORD DownloadControlFlags(const ViewSettings& settings)

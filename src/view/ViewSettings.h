@@ -1,7 +1,7 @@
 #pragma once
 
 // The process-wide view settings, read once at start-up, written soon after they change and at
-// close, under the application's registry key: "FilterAll" in section "OrvView", the others in
+// close (only the values changed), under the application's registry key: "FilterAll" in section "OrvView", the others in
 // section "View".
 
 #include "platform/Win32Types.h"
@@ -29,9 +29,12 @@ extern ViewSettings g_ViewSettings;
 // The ambient download-control flags the settings give the web browser control.
 DWORD DownloadControlFlags(const ViewSettings& settings);
 
-// Reads g_ViewSettings, each missing value its default.
+// Reads g_ViewSettings, each missing value its default; what was read is this copy's image of
+// the stored values.
 void ReadViewSettings();
-// False when a value could not be written (the store reports it).
+// Writes the values that differ from what this copy last read or wrote of them: a value another
+// copy changed meanwhile stays unless this copy changed it too. False when a value could not be
+// written (the store reports it; it is tried again at the next write).
 bool WriteViewSettings();
 
 // The system browser's home page ("Start Page" of its main key), "about:blank" when unset.

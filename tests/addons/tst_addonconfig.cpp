@@ -119,6 +119,28 @@ private slots:
         QCOMPARE(readFile(GetUserConfigPath()), kFixture);
     }
 
+    // Another copy of the program saved the file since this one read it: a switch, an add-on's
+    // choice and a new add-on's line. This copy's save keeps them beside its own changes.
+    void saveKeepsAnotherCopysChoices()
+    {
+        writeFile(GetUserConfigPath(), kFixture);
+        LoadAddonConfig();
+        writeFile(GetUserConfigPath(), "<CONSTS114011/>\r\n<Orvella>\r\n"
+                                       "<{0A2B3C4D-1111-2222-3333-444455556666}104 300 2 />\r\n"
+                                       "<{0A2B3C4D-1111-2222-3333-444455556666}011 0 5 />\r\n"
+                                       "<{FFFFFFFF-AAAA-BBBB-CCCC-DDDDDDDDDDDD}103 0 0 />\r\n<"
+                                           + kOther.toLatin1() + "001 0 0 />\r\n</Orvella>\r\n");
+        iTheme = 2;
+        FindAddonConfig(kToolbar, 4)->m_nToolbarPos = 9;
+        QVERIFY(SaveAddonConfig());
+        QCOMPARE(readFile(GetUserConfigPath()),
+                 "<CONSTS112011/>\r\n<Orvella>\r\n"
+                 "<{0A2B3C4D-1111-2222-3333-444455556666}104 300 9 />\r\n"
+                 "<{0A2B3C4D-1111-2222-3333-444455556666}011 0 5 />\r\n"
+                 "<{FFFFFFFF-AAAA-BBBB-CCCC-DDDDDDDDDDDD}103 0 0 />\r\n<"
+                     + kOther.toLatin1() + "001 0 0 />\r\n</Orvella>\r\n");
+    }
+
     void choicesAreFoundByClassIdAndKind()
     {
         QCOMPARE(ParseAddonConfig(kFixture), AddonConfigRead::Read);

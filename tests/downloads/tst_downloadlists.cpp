@@ -303,13 +303,15 @@ private slots:
         QCOMPARE(saved.first().state, int(DOWNLOAD_COMPLETED));
         QCOMPARE(ReadDownloadList(DownloadListPath(other.path())).size(), 2);
 
-        // The default folder's own list is the master list.
+        // The default folder's own list is the master list. Another engine (another copy of
+        // the program) writes the same list: the item the first one saved stays.
         CDM local;
         QVERIFY(local.AddDownload(QStringLiteral("http://h/a.zip"), QString(), QString(), 0, true, true));
         QVERIFY(local.AddDownload(QStringLiteral("http://h/b.zip"), QString(), QString(), 0, true, true));
         local.RemoveAt(0);
         local.SaveDownloadList();
-        QCOMPARE(Names(ReadDownloadList(DownloadListPath(master.path()))), QStringList{QStringLiteral("b.zip")});
+        QCOMPARE(Names(ReadDownloadList(DownloadListPath(master.path()))),
+                 (QStringList{QStringLiteral("one.zip"), QStringLiteral("b.zip")}));
 
         // Loading takes every item the list holds, one that reads like another too, and keeps
         // states but one; an entry without folder takes the default.
@@ -337,6 +339,55 @@ private slots:
         local.ClearQueue();
         local.SaveDownloadList();
         QVERIFY(!QFile::exists(DownloadListPath(master.path())));
+    }
+
+    // Two copies of the program on one profile, each with its engine on the one master list,
+    // both started with the list of an earlier run: one queues a download, the other removes
+    // the old item and queues one of its own. Whichever saves first, and with the queued writes
+    // of each change let through or not, the list ends with what both left.
+    void twoCopiesKeepEachOthersChanges_data()
+    {
+        QTest::addColumn<bool>("firstSavesFirst");
+        QTest::addColumn<bool>("changesWritten");
+        QTest::newRow("first copy saves first") << true << false;
+        QTest::newRow("second copy saves first") << false << false;
+        QTest::newRow("each change written as it comes") << true << true;
+    }
+    void twoCopiesKeepEachOthersChanges()
+    {
+        QFETCH(bool, firstSavesFirst);
+        QFETCH(bool, changesWritten);
+        QTemporaryDir folder;
+        g_Settings.DownloadsFolder = folder.path();
+        const QString list = DownloadListPath(folder.path());
+        WriteText(list, "[Downloads]\r\nU0=http://h/old.zip\r\nN0=old.zip\r\nS0=0\r\n");
+        CDM first;
+        first.LoadDownloadList();
+        CDM second;
+        second.LoadDownloadList();
+        QVERIFY(first.AddDownload(QStringLiteral("http://h/first.zip"), QString(), QString(), 0, true, true));
+        if (changesWritten)
+            QCoreApplication::processEvents();
+        second.RemoveAt(0);
+        QVERIFY(second.AddDownload(QStringLiteral("http://h/second.zip"), QString(), QString(), 0, true, true));
+        if (changesWritten)
+            QCoreApplication::processEvents();
+        if (firstSavesFirst) {
+            first.SaveDownloadList();
+            second.SaveDownloadList();
+        } else {
+            second.SaveDownloadList();
+            first.SaveDownloadList();
+        }
+        QCOMPARE(Names(ReadDownloadList(list)), (QStringList{QStringLiteral("first.zip"), QStringLiteral("second.zip")}));
+        // The first copy still shows the old item; once it removes it too, nothing comes back.
+        QCOMPARE(first.GetCount(), 2);
+        first.RemoveAt(0);
+        first.SaveDownloadList();
+        QCOMPARE(Names(ReadDownloadList(list)), (QStringList{QStringLiteral("first.zip"), QStringLiteral("second.zip")}));
+        first.RemoveAt(0);
+        first.SaveDownloadList();
+        QCOMPARE(Names(ReadDownloadList(list)), QStringList{QStringLiteral("second.zip")});
     }
 
     // One ftp address added twice with two passwords into one folder, the first fetched: the

@@ -197,6 +197,8 @@ void TestSettingsKeeping::failedWriteKeepsTheOldFilesAndIsReported()
     QVERIFY(!searchBefore.isEmpty());
     const CAppProfile& profile = app().GetAppProfile();
     QVERIFY(profile.WriteProfileInt(kMainFrame, QStringLiteral("ConfirmExit"), 1));
+    // As this copy read the store at its start: the change below is its own.
+    LoadFrameSettings(profile);
     orv::registry::store::closeStores();
 
     {

@@ -207,6 +207,41 @@ private slots:
         QCOMPARE(QFile(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
+    // Two copies of the program on one profile record visits into the one file: whichever
+    // writes last, the visits and the removal of both are in it, the latest visit first.
+    void twoCopiesKeepEachOthersVisits_data()
+    {
+        QTest::addColumn<bool>("firstWritesLast");
+        QTest::newRow("the first copy writes last") << true;
+        QTest::newRow("the second copy writes last") << false;
+    }
+    void twoCopiesKeepEachOthersVisits()
+    {
+        QFETCH(bool, firstWritesLast);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Preferences/UrlHistory.json"));
+        {
+            UrlHistory earlier(path);
+            earlier.record(QStringLiteral("http://old.test/"), QStringLiteral("Old"), local("2026-04-01 08:00"));
+            QVERIFY(earlier.flush());
+        }
+        UrlHistory first(path);
+        UrlHistory second(path);
+        first.record(QStringLiteral("http://first.test/"), QStringLiteral("First"), local("2026-04-01 09:00"));
+        second.record(QStringLiteral("http://second.test/"), QStringLiteral("Second"), local("2026-04-01 10:00"));
+        QVERIFY(first.flush());
+        QVERIFY(second.flush());
+        first.record(QStringLiteral("http://old.test/"), QStringLiteral("Old again"), local("2026-04-01 11:00"));
+        QVERIFY(firstWritesLast ? second.flush() && first.flush() : first.flush() && second.flush());
+        UrlHistory reread(path);
+        QStringList visits;
+        for (const UrlHistoryEntry& entry : reread.entries())
+            visits << entry.url + u' ' + entry.title;
+        QCOMPARE(visits, (QStringList{QStringLiteral("http://old.test/ Old again"),
+                                      QStringLiteral("http://second.test/ Second"),
+                                      QStringLiteral("http://first.test/ First")}));
+    }
+
     // A file that cannot be read goes aside under a dated name with its bytes and a new one is
     // written in its place, so the visits from now on are kept; the user is told of it once.
     void storeSetsADamagedFileAside_data()

@@ -200,6 +200,45 @@ private slots:
         QCOMPARE(store.GetCount(), 0);
     }
 
+    // Two copies of the program on one profile, each with its store on the one file: one visits
+    // a site, the other removes one, renames one and visits another. Whichever writes last,
+    // the file holds what both did.
+    void twoCopiesKeepEachOthersSites_data()
+    {
+        QTest::addColumn<bool>("firstWritesLast");
+        QTest::newRow("the first copy closes last") << true;
+        QTest::newRow("the second copy closes last") << false;
+    }
+    void twoCopiesKeepEachOthersSites()
+    {
+        QFETCH(bool, firstWritesLast);
+        writeFile(m_path, listFile(2));
+        CLastVisitedSites first(m_path);
+        first.Load();
+        CLastVisitedSites second(m_path);
+        second.Load();
+        first.AddOrUpdate(QStringLiteral("http://first.example/"), QStringLiteral("First"), {}, {});
+        QVERIFY(first.Keep());
+        QCOMPARE(second.Remove(QStringLiteral("http://site0.example/")), 0);
+        second.AddOrUpdate(QStringLiteral("http://second.example/"), QStringLiteral("Second"), {}, {});
+        second.AddOrUpdate(QStringLiteral("http://site1.example/"), QStringLiteral("Renamed"), {}, {});
+        if (firstWritesLast) {
+            QVERIFY(second.Save());
+            QVERIFY(first.Save());
+        } else {
+            QVERIFY(first.Save());
+            QVERIFY(second.Save());
+        }
+        CLastVisitedSites reread(m_path);
+        reread.Load();
+        QStringList sites;
+        for (int i = 0; i < reread.GetCount(); ++i)
+            sites << reread.GetAt(i)->m_strUrl + u' ' + reread.GetAt(i)->m_strDesc;
+        QCOMPARE(sites, (QStringList{QStringLiteral("http://site1.example/ Renamed"),
+                                     QStringLiteral("http://second.example/ Second"),
+                                     QStringLiteral("http://first.example/ First")}));
+    }
+
     void hostileTitlesCannotForgeEntries_data()
     {
         QTest::addColumn<QString>("title");

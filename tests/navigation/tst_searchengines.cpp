@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +117,8 @@ private slots:
     void emptyListLeavesEmptySection()
     {
         writeIni("[QuickSearch]\nS0=a\nT0=A\n");
+        LoadQuickSearch();
+        g_SearchEngines.clear();
         SaveQuickSearch();
         QFile file(QuickSearchFile());
         QVERIFY(file.exists());
@@ -141,6 +144,42 @@ private slots:
         QCOMPARE(g_SearchEngines[0].url, QStringLiteral("http://a/?q=%s&x=\"1\""));
         QCOMPARE(g_SearchEngines[1].title, QStringLiteral("Line break"));
         QCOMPARE(g_SearchEngines[1].keyword, QStringLiteral("k"));
+    }
+
+    // Another copy changed the file since this one read it (an engine ticked, one added, one
+    // removed); this copy edits, adds and moves engines. The file holds both copies' changes.
+    void saveKeepsAnotherCopysChanges()
+    {
+        writeIni("[QuickSearch]\nS0=http://a/?q=%s\nN0=a\nT0=A\nS1=http://b/?q=%s\nN1=b\nT1=B\n"
+                 "S2=http://c/?q=%s\nN2=c\nT2=C\n");
+        LoadQuickSearch();
+        writeIni("[QuickSearch]\nS0=http://a/?q=%s\nN0=a\nT0=A\nC0=1\nS1=http://c/?q=%s\nN1=c\nT1=C\n"
+                 "S2=http://t/?q=%s\nN2=t\nT2=Theirs\n");
+        g_SearchEngines[1].title = QStringLiteral("B edited");
+        g_SearchEngines.swapItemsAt(1, 2);
+        g_SearchEngines.append(engine("Mine", "m", "http://m/?q=%s"));
+        QVERIFY(SaveQuickSearch());
+        g_SearchEngines.clear();
+        LoadQuickSearch();
+        QCOMPARE(describe(g_SearchEngines), QStringLiteral("A|a|http://a/?q=%s|1;C|c|http://c/?q=%s|0;"
+                                                           "B edited|b|http://b/?q=%s|0;Mine|m|http://m/?q=%s|0;"
+                                                           "Theirs|t|http://t/?q=%s|0"));
+    }
+
+    // A file there that cannot be read is not written over: its engines are not known.
+    void unreadableFileIsNotWrittenOver()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        writeIni("[QuickSearch]\nS0=old\nT0=Old\n");
+        LoadQuickSearch();
+        QVERIFY(QFile::setPermissions(QuickSearchFile(), QFileDevice::WriteOwner));
+        g_SearchEngines.append(engine("New", "n", "new%s"));
+        QVERIFY(!SaveQuickSearch());
+        QVERIFY(QFile::setPermissions(QuickSearchFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        g_SearchEngines.clear();
+        LoadQuickSearch();
+        QCOMPARE(describe(g_SearchEngines), QStringLiteral("Old||old|0"));
     }
 
     void failedWriteKeepsOldFile()

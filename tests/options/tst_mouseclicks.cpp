@@ -185,6 +185,36 @@ private slots:
         }
     }
 
+    // Another copy changed the table since this one read it: it added a row and gave another
+    // row a new command. This copy's own change and removal go into the table as stored, and
+    // the other copy's rows stay.
+    void saveKeepsAnotherCopysRows()
+    {
+        const QString section = QStringLiteral("MouseManager");
+        const QString entry = QStringLiteral("State");
+        const QList<MOUSECLICKS> read = {row(513, 0, 8, 57602), row(516, 2, 0, 200), row(520, 2, 0, 300)};
+        QVERIFY(m_app->WriteProfileBinary(section, entry, SerializeMouseClicks(read)));
+        QCOMPARE(LoadMouseClicks(), TRUE);
+        QVERIFY(m_app->WriteProfileBinary(section, entry,
+                                          SerializeMouseClicks({row(513, 0, 8, 57602), row(516, 2, 0, 201),
+                                                                row(520, 2, 0, 300), row(524, 2, 0, 400)})));
+        // This copy: the gesture row gets another command, the Ctrl click goes, a row is added.
+        g_MouseClicks[2].accel.cmd = 301;
+        g_MouseClicks.removeFirst();
+        QVERIFY(AppendMouseClick(row(513, 1, 0, 500)));
+        QVERIFY(SaveMouseClicks());
+        QByteArray stored;
+        QVERIFY(m_app->GetProfileBinary(section, entry, &stored));
+        bool whole = false;
+        const std::optional<QList<MOUSECLICKS>> table = DeserializeMouseClicks(stored, &whole);
+        QVERIFY(table && whole);
+        QCOMPARE(*table, (QList<MOUSECLICKS>{row(516, 2, 0, 201), row(520, 2, 0, 301), row(513, 1, 0, 500),
+                                             row(524, 2, 0, 400)}));
+        // This copy's table is what it holds, the other copy's rows only in the store.
+        QCOMPARE(g_MouseClicks.size(), 3);
+        QCOMPARE(FindMouseCommand(2, 516, 0), 200);
+    }
+
     void storedLayout()
     {
         // The exact bytes of one row, reserved bytes ignored on reading.

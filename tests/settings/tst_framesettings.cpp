@@ -150,6 +150,45 @@ private slots:
         QCOMPARE(settings.DownloadsFolder, QString());
     }
 
+    // Two copies on one profile: this copy read the store, another copy stored a value since,
+    // and this copy saves what it holds. Only its own change goes to the store.
+    void saveWritesOnlyThisCopysChanges_data()
+    {
+        QTest::addColumn<bool>("changedHere");
+        QTest::addColumn<int>("typingSearch");
+        QTest::addColumn<int>("theme");
+        QTest::newRow("nothing changed here") << false << 1 << 6;
+        QTest::newRow("another value changed here") << true << 1 << 3;
+    }
+    void saveWritesOnlyThisCopysChanges()
+    {
+        QFETCH(bool, changedHere);
+        QFETCH(int, typingSearch);
+        QFETCH(int, theme);
+        const CAppProfile profile = makeProfile();
+        clearSections(profile);
+        profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("TypingSearch"), 0);
+        profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Theme"), 6);
+        g_Settings = FrameSettings{};
+        LoadFrameSettings(profile);
+        QCOMPARE(g_Settings.TypingSearch, 0);
+        // The other copy ticks "Search for text when I start typing".
+        profile.WriteProfileInt(QStringLiteral("MainFrame"), QStringLiteral("TypingSearch"), 1);
+        if (changedHere)
+            g_Settings.Theme = 3;
+        QVERIFY(SaveFrameSettingChanges(profile));
+        QVERIFY(SaveFrameSettingChanges(profile));
+        QCOMPARE(int(profile.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("TypingSearch"), -1)),
+                 typingSearch);
+        QCOMPARE(int(profile.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("Theme"), -1)), theme);
+        // This copy's own change of the value the other changed is the later one.
+        g_Settings.TypingSearch = 1;
+        QVERIFY(SaveFrameSettingChanges(profile));
+        g_Settings.TypingSearch = 0;
+        QVERIFY(SaveFrameSettingChanges(profile));
+        QCOMPARE(int(profile.GetProfileInt(QStringLiteral("MainFrame"), QStringLiteral("TypingSearch"), -1)), 0);
+    }
+
     void roundTripKeepsValuesAndNoRangeIsApplied()
     {
         const CAppProfile profile = makeProfile();

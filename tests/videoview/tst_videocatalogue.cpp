@@ -64,6 +64,8 @@ private slots:
         orv::os::setWriteFailureForTests(orv::os::WriteStep::None, 0);
         ClearVideoCategories();
         QFile::remove(VideoSearchFile());
+        // The next case starts as a start on this profile does: it has read the catalogue it holds.
+        LoadVideoSearch();
     }
 
     void load_data()
@@ -159,6 +161,9 @@ private slots:
         for (int i = 0; i < 6; ++i)
             old += site(i, "Old", "T" + QByteArray::number(i), "", "http://old.example/%s", "1");
         writeFile(VideoSearchFile(), old);
+        // Read at the start, then every site replaced.
+        LoadVideoSearch();
+        QCOMPARE(g_nVideoCategories, 1);
         ClearVideoCategories();
         VIDEO_CATEGORY music("Music");
         music.AddSite("A", "http://a.example/?q=%s", "ak", true);

@@ -107,6 +107,9 @@ private slots:
         g_PopupExceptions.clear();
         QFile::remove(configFile(QStringLiteral("urlfilter.ini")));
         QFile::remove(configFile(QStringLiteral("popups.ini")));
+        // The next case starts as a start on this profile does: it has read the lists it holds.
+        LoadUrlFilterList();
+        LoadPopupExceptions();
         orv::os::setWriteFailureForTests(orv::os::WriteStep::None, 0);
         orv::inet::InternetSetConnectedState({orv::inet::INTERNET_STATE_CONNECTED, 0});
     }
@@ -418,6 +421,7 @@ private slots:
     {
         const QString path = configFile(QStringLiteral("urlfilter.ini"));
         QVERIFY(writeFile(path, "[Other]\r\nx=1\r\n[Filter]\r\nurl0=old\r\nurl1=old1\r\nurl7=stale\r\n"));
+        LoadUrlFilterList();
         g_UrlFilterList = {QStringLiteral("ads"), QStringLiteral("track"), QStringLiteral("ads")};
         QVERIFY(SaveUrlFilterList());
         QCOMPARE(readFile(path), QByteArray("[Filter]\r\nurl0=ads\r\nurl1=track\r\nurl2=ads\r\n"));
@@ -489,6 +493,8 @@ private slots:
     {
         const QString path = configFile(QStringLiteral("urlfilter.ini"));
         QVERIFY(writeFile(path, "[Filter]\r\nurl0=old\r\n"));
+        LoadUrlFilterList();
+        QCOMPARE(g_UrlFilterList, QStringList{QStringLiteral("old")});
         g_UrlFilterList.clear();
         QVERIFY(SaveUrlFilterList());
         LoadUrlFilterList();

@@ -171,6 +171,11 @@ private slots:
         QFile::remove(popupFile());
         RegDeleteTree(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft"));
         g_CompatViewSites.clear();
+        // The next case starts as a start on this profile does: it has read the lists it holds.
+        g_UrlFilterList.clear();
+        g_PopupExceptions.clear();
+        LoadUrlFilterList();
+        LoadPopupExceptions();
     }
 
     void templates_data()

@@ -63,6 +63,7 @@ private slots:
     void thumbnailFit_data();
     void thumbnailFit();
     void settingsDefaultsAndKept();
+    void valuesAnotherCopyStoredStay();
     void imageFolderIsTheUsersPictures();
     void formatListByMode_data();
     void formatListByMode();
@@ -430,6 +431,24 @@ void TestPageCapture::settingsDefaultsAndKept()
     QCOMPARE(again.m_bBorders, 1);
     QCOMPARE(again.m_strSavedImageFolder, QStringLiteral("/somewhere/"));
     QCOMPARE(app.GetProfileInt(QStringLiteral("WebCapture"), QStringLiteral("iEstimatedPageHeight"), 0), 4321u);
+}
+
+// While this copy's dialog is open, another copy's dialog stores a folder and the borders; this
+// dialog changes only the capture style: the other copy's values stay.
+void TestPageCapture::valuesAnotherCopyStoredStay()
+{
+    CWinApp app(QStringLiteral("Orvella"));
+    app.SetRegistryKey(QStringLiteral("CaptureTest\\TwoCopies"));
+    const QString section = QStringLiteral("WebCapture");
+    {
+        CPT_PrintAsWebPage capture;
+        QVERIFY(app.WriteProfileString(section, QStringLiteral("sImageFolder"), QStringLiteral("/theirs/")));
+        QVERIFY(app.WriteProfileInt(section, QStringLiteral("bBorders"), 1));
+        capture.m_iCaptureStyle = 2;
+    }
+    QCOMPARE(app.GetProfileString(section, QStringLiteral("sImageFolder")), QStringLiteral("/theirs/"));
+    QCOMPARE(app.GetProfileInt(section, QStringLiteral("bBorders"), 0), 1u);
+    QCOMPARE(app.GetProfileInt(section, QStringLiteral("iCaptureStyle"), 0), 2u);
 }
 
 void TestPageCapture::imageFolderIsTheUsersPictures()

@@ -2,6 +2,8 @@
 
 #include "WinApp.h"
 
+#include "platform/os/SharedList.h"
+
 #include <QFileInfo>
 
 CRecentFileList::CRecentFileList(UINT nStart, const QString& section, const QString& entryFormat, int nSize)
@@ -43,6 +45,20 @@ void CRecentFileList::Remove(int index)
     m_changed = true;
 }
 
+QStringList CRecentFileList::readStored() const
+{
+    QStringList names;
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return names;
+    for (int i = 0; i < m_names.size(); ++i) {
+        const QString name = app->GetProfileString(m_section, entryName(i), QString());
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
 void CRecentFileList::ReadList()
 {
     CWinApp* app = AfxGetApp();
@@ -50,6 +66,7 @@ void CRecentFileList::ReadList()
         return;
     for (int i = 0; i < m_names.size(); ++i)
         m_names[i] = app->GetProfileString(m_section, entryName(i), QString());
+    m_stored = readStored();
     m_changed = false;
 }
 
@@ -58,10 +75,15 @@ void CRecentFileList::WriteList()
     CWinApp* app = AfxGetApp();
     if (!app || !m_changed)
         return;
+    // Other copies keep the same list: the files this one opened or let go since it read or
+    // wrote the list are made in the list as stored now.
+    QStringList mine = m_names;
+    mine.removeAll(QString());
+    QStringList names = orv::os::mergeListChange(m_stored, mine, readStored());
+    names.removeDuplicates();
     app->WriteProfileString(m_section, QString(), QString()); // the old section goes first
-    for (int i = 0; i < m_names.size(); ++i) {
-        if (!m_names[i].isEmpty())
-            app->WriteProfileString(m_section, entryName(i), m_names[i]);
-    }
+    for (int i = 0; i < m_names.size() && i < names.size(); ++i)
+        app->WriteProfileString(m_section, entryName(i), names[i]);
+    m_stored = mine;
     m_changed = false;
 }

@@ -25,15 +25,20 @@ public:
     virtual void Add(const QString& path);
     virtual void Remove(int index);
     virtual void ReadList();
-    // Writes the list back; nothing is written when it has not changed since it was read.
+    // Writes the list back; nothing is written when it has not changed since it was read. The
+    // names another copy stored meanwhile stay, after those this copy put first.
     virtual void WriteList();
 
 private:
     QString entryName(int index) const;
+    // The names stored now, in order, without empty entries.
+    QStringList readStored() const;
 
     UINT m_nStart;
     QString m_section;
     QString m_entryFormat;
     QStringList m_names;
+    // The names as this copy last read or wrote them.
+    QStringList m_stored;
     bool m_changed = false;
 };

@@ -118,6 +118,15 @@ BOOL CAppProfile::GetProfileBinary(const QString& section, const QString& entry,
     return key && data && orv::registry::values::readBinary(key, entry, data) ? TRUE : FALSE;
 }
 
+BOOL CAppProfile::HasProfileValue(const QString& section, const QString& entry) const
+{
+    HKEY key = openSectionForReading(section);
+    KeyCloser closer(key);
+    DWORD type = REG_NONE;
+    QByteArray data;
+    return key && orv::registry::values::readValue(key, entry, &type, &data) == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
 BOOL CAppProfile::WriteProfileInt(const QString& section, const QString& entry, int value) const
 {
     HKEY key = GetSectionKey(section);

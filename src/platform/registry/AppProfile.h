@@ -39,6 +39,8 @@ public:
     QString GetProfileString(const QString& section, const QString& entry,
                              const QString& defaultValue = QString()) const;
     BOOL GetProfileBinary(const QString& section, const QString& entry, QByteArray* data) const;
+    // Whether the store holds the entry, of whatever type.
+    BOOL HasProfileValue(const QString& section, const QString& entry) const;
 
     BOOL WriteProfileInt(const QString& section, const QString& entry, int value) const;
     BOOL WriteProfileString(const QString& section, const QString& entry, const QString& value) const;

@@ -1,5 +1,7 @@
 #include "CommandBars.h"
 
+#include "BarLayout.h"
+
 #include "ComboBoxControl.h"
 #include "EditControl.h"
 #include "ImageManager.h"
@@ -8,6 +10,7 @@
 #include "ShortcutManager.h"
 
 #include "platform/os/ScreenArea.h"
+#include "platform/os/SharedList.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -30,12 +33,8 @@
 namespace orv::toolkit {
 
 namespace {
-constexpr quint32 LayoutMagic = 0x4f424152; // "OBAR"
-// 1: bars and the frame's dock layout; 2: and the user's customisation; 3: and whether the
-// frame's status bar shows; 4: and the order of each bar's own controls.
-constexpr qint32 LayoutVersion = 4;
-// Popups nest no deeper than this in a saved layout.
-constexpr int MaxSavedDepth = 8;
+constexpr quint32 LayoutMagic = BarLayoutMagic;
+constexpr qint32 LayoutVersion = BarLayoutVersion;
 constexpr int FrameStateVersion = 2;
 const QString LayoutEntry = QStringLiteral("Layout");
 const QString ShortcutsEntry = QStringLiteral("Shortcuts");
@@ -67,70 +66,6 @@ bool isOwnControl(const Control* control)
     return !control->isUserAdded() && !control->isTemporary();
 }
 
-// A control the user added, with what its popup holds.
-void writeControl(QDataStream& out, const Control* control)
-{
-    out << control->className() << qint32(control->type()) << qint32(control->id()) << control->caption()
-        << control->tooltip() << control->description() << control->parameter() << qint32(control->style())
-        << qint32(control->flags()) << qint32(control->width()) << qint32(control->iconId()) << control->beginGroup()
-        << control->isUserChanged() << bool(control->hideFlags() & HideCustomize);
-    QList<const Control*> entries;
-    if (const CommandBar* popup = control->popupBar()) {
-        for (const Control* entry : popup->controls()) {
-            if (!entry->isTemporary())
-                entries.append(entry);
-        }
-    }
-    out << qint32(entries.size());
-    for (const Control* entry : std::as_const(entries))
-        writeControl(out, entry);
-}
-
-// Null (with the stream read past it) for a class no longer known; fails the stream on damage.
-Control* readControl(QDataStream& in, int depth)
-{
-    QString className, caption, tooltip, description, parameter;
-    qint32 type = 0, id = 0, style = 0, flags = 0, width = 0, iconId = 0, count = 0;
-    bool beginGroup = false, changed = false, hidden = false;
-    in >> className >> type >> id >> caption >> tooltip >> description >> parameter >> style >> flags >> width
-        >> iconId >> beginGroup >> changed >> hidden >> count;
-    if (in.status() != QDataStream::Ok || type < 0 || type > qint32(ControlType::Custom) || count < 0
-        || count > 10000 || depth > MaxSavedDepth) {
-        in.setStatus(QDataStream::ReadCorruptData);
-        return nullptr;
-    }
-    Control* control = Control::createByClass(className, ControlType(type), id);
-    if (control && control->type() != ControlType(type)) {
-        delete control;
-        control = nullptr;
-    }
-    if (control) {
-        control->setCaption(caption);
-        control->setTooltip(tooltip);
-        control->setDescription(description);
-        control->setParameter(parameter);
-        control->setStyle(style);
-        control->setFlags(flags);
-        control->setWidth(width);
-        control->setIconId(iconId);
-        control->setBeginGroup(beginGroup);
-        if (changed)
-            control->setUserHidden(hidden);
-    }
-    for (qint32 i = 0; i < count; ++i) {
-        Control* entry = readControl(in, depth + 1);
-        if (in.status() != QDataStream::Ok) {
-            delete entry;
-            delete control;
-            return nullptr;
-        }
-        if (entry && control && control->popupBar())
-            control->popupBar()->insertControl(entry);
-        else
-            delete entry;
-    }
-    return control;
-}
 } // namespace
 
 CommandBars::CommandBars(QMainWindow* frame, ImageManager* images)
@@ -536,24 +471,21 @@ Control* CommandBars::createControl(CommandBar* bar, ControlType type, int id)
     return createStandardControl(record.type, id, record.buttonStyle);
 }
 
-bool CommandBars::saveState(ProfileStore& store, const QString& name) const
+BarLayoutRecord CommandBars::currentLayout() const
 {
-    QByteArray layout;
-    QDataStream out(&layout, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << LayoutMagic << LayoutVersion;
+    BarLayoutRecord record;
     QList<CommandBar*> toolBars;
     for (CommandBar* bar : m_bars) {
         if (bar->kind() != BarKind::Popup)
             toolBars.append(bar);
     }
-    out << qint32(toolBars.size());
-    for (CommandBar* bar : std::as_const(toolBars))
-        out << qint32(bar->barId()) << bar->title() << bar->isVisible();
-    out << (m_frame ? m_frame->saveState(FrameStateVersion) : QByteArray());
-    // The customisation: per bar the program's controls the user hid or showed (by id and
-    // occurrence of the id) and the controls the user added (by position).
     for (CommandBar* bar : std::as_const(toolBars)) {
+        BarLayoutRecord::Bar entry;
+        entry.id = qint32(bar->barId());
+        entry.title = bar->title();
+        entry.visible = bar->isVisible();
+        // The customisation: the program's controls the user hid or showed (by id and
+        // occurrence of the id) and the controls the user added (by position).
         QList<std::tuple<qint32, qint32, bool>> changed;
         QList<std::pair<qint32, const Control*>> added;
         QHash<int, int> seen;
@@ -572,38 +504,91 @@ bool CommandBars::saveState(ProfileStore& store, const QString& name) const
             if (control->isUserChanged())
                 changed.append({qint32(control->id()), qint32(occurrence), bool(control->hideFlags() & HideCustomize)});
         }
-        out << qint32(changed.size());
+        QDataStream customisation(&entry.customisation, QIODevice::WriteOnly);
+        customisation.setVersion(QDataStream::Qt_6_4);
+        customisation << qint32(changed.size());
         for (const auto& [id, occurrence, hidden] : std::as_const(changed))
-            out << id << occurrence << hidden;
-        out << qint32(added.size());
-        for (const auto& [position, control] : std::as_const(added)) {
-            out << position;
-            writeControl(out, control);
+            customisation << id << occurrence << hidden;
+        customisation << qint32(added.size());
+        for (const auto& [at, control] : std::as_const(added)) {
+            customisation << at;
+            writeControl(customisation, control);
         }
-    }
-    out << m_screenTips << m_largeIcons;
-    const QStatusBar* status = frameStatusBar(m_frame);
-    out << bool(status && !status->isHidden());
-    // Each bar's own controls in the order they stand now.
-    for (CommandBar* bar : std::as_const(toolBars)) {
+        // The bar's own controls in the order they stand now.
         QList<std::pair<qint32, qint32>> order;
-        QHash<int, int> seen;
+        QHash<int, int> seenInOrder;
         for (const Control* control : bar->controls()) {
             if (isOwnControl(control))
-                order.append({qint32(control->id()), qint32(seen[control->id()]++)});
+                order.append({qint32(control->id()), qint32(seenInOrder[control->id()]++)});
         }
-        out << qint32(order.size());
+        QDataStream ordered(&entry.order, QIODevice::WriteOnly);
+        ordered.setVersion(QDataStream::Qt_6_4);
+        ordered << qint32(order.size());
         for (const auto& [id, occurrence] : std::as_const(order))
-            out << id << occurrence;
+            ordered << id << occurrence;
+        record.bars.append(entry);
     }
-    const bool layoutSaved = store.writeBinary(name, LayoutEntry, layout);
+    record.frameState = m_frame ? m_frame->saveState(FrameStateVersion) : QByteArray();
+    record.screenTips = m_screenTips;
+    record.largeIcons = m_largeIcons;
+    const QStatusBar* status = frameStatusBar(m_frame);
+    record.statusBarShown = status && !status->isHidden();
+    return record;
+}
+
+void CommandBars::takeLayoutAsStored()
+{
+    if (!m_storedLayout)
+        m_storedLayout = currentLayout();
+}
+
+bool CommandBars::saveState(ProfileStore& store, const QString& name) const
+{
+    // Other windows of the program keep the same layout: each part this window changed since it
+    // took its layout as stored (or last wrote it) is its own; every other part stays as stored.
+    const BarLayoutRecord mine = currentLayout();
+    BarLayoutRecord record = mine;
+    bool layoutSaved = false;
+    {
+        const orv::os::SharedListLock lock(QStringLiteral("profile:") + name + u'\\' + LayoutEntry);
+        if (m_storedLayout) {
+            if (const std::optional<BarLayoutRecord> theirs = parseBarLayout(store.readBinary(name, LayoutEntry)))
+                record = mergeBarLayout(*m_storedLayout, mine, *theirs);
+        }
+        layoutSaved = store.writeBinary(name, LayoutEntry, encodeBarLayout(record));
+        if (layoutSaved)
+            m_storedLayout = mine;
+    }
     const bool shortcutsSaved = saveShortcuts(store, name);
     return layoutSaved && shortcutsSaved;
 }
 
+namespace {
+
+// A row of the table is its keys and its command: a changed row is one removed and one added.
+QString shortcutKey(const Shortcut& entry)
+{
+    return entry.keys.toString(QKeySequence::PortableText) + QChar(0) + QString::number(entry.commandId);
+}
+
+} // namespace
+
 bool CommandBars::saveShortcuts(ProfileStore& store, const QString& name) const
 {
-    return store.writeBinary(name, ShortcutsEntry, m_shortcuts->toBinary());
+    // Other copies of the program keep the same table: what this one changed since it last read
+    // or wrote it is made in the table as stored now. Without that knowledge (nothing loaded),
+    // or when the stored value is no table, the table is written as it is.
+    const QList<Shortcut> mine = m_shortcuts->table();
+    const orv::os::SharedListLock lock(QStringLiteral("profile:") + name + u'\\' + ShortcutsEntry);
+    QList<Shortcut> table = mine;
+    if (m_storedShortcuts) {
+        if (const std::optional<QList<Shortcut>> theirs = ShortcutManager::tableFromBinary(store.readBinary(name, ShortcutsEntry)))
+            table = orv::os::mergeListChange(*m_storedShortcuts, mine, *theirs, shortcutKey);
+    }
+    if (!store.writeBinary(name, ShortcutsEntry, ShortcutManager::tableToBinary(table)))
+        return false;
+    m_storedShortcuts = mine;
+    return true;
 }
 
 bool CommandBars::loadState(ProfileStore& store, const QString& name)
@@ -611,6 +596,9 @@ bool CommandBars::loadState(ProfileStore& store, const QString& name)
     // Shortcuts and layout are separate values: either restores without the other.
     const QByteArray shortcuts = store.readBinary(name, ShortcutsEntry);
     const bool shortcutsLoaded = !shortcuts.isEmpty() && m_shortcuts->fromBinary(shortcuts);
+    // The table as read, or the program's own when none is stored: the changes made from here on
+    // are this copy's.
+    m_storedShortcuts = m_shortcuts->table();
 
     const QByteArray layout = store.readBinary(name, LayoutEntry);
     QDataStream in(layout);

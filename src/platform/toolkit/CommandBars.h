@@ -1,7 +1,9 @@
 #pragma once
 
+#include "BarLayout.h"
 #include "CommandBar.h"
 #include "Control.h"
+#include "ShortcutManager.h"
 
 #include "platform/Win32Types.h"
 
@@ -12,6 +14,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 #include <QMainWindow>
 class QMenu;
@@ -135,9 +138,18 @@ public:
     // customisation changed: controls hidden or shown, controls added with their class, the
     // options, whether the frame's status bar shows) and the shortcut table, as binary values of the profile section `name`. Load
     // answers false, changing nothing, when nothing usable is stored.
+    // Several windows of the program keep one layout: once the window has taken its layout as
+    // stored (takeLayoutAsStored, when its start is over; nothing when it saved one already), a
+    // save writes the parts it changed since then (or since its last save) and leaves the others
+    // as stored.
     bool saveState(ProfileStore& store, const QString& name) const;
     bool loadState(ProfileStore& store, const QString& name);
+    void takeLayoutAsStored();
+    // The layout as it stands now.
+    BarLayoutRecord currentLayout() const;
     // The shortcut table alone, as saveState stores it: the Keyboard options keep it at once.
+    // Other copies keep the same table: the rows this copy added, changed or removed since it
+    // loaded or saved the table are made in the table as stored now.
     bool saveShortcuts(ProfileStore& store, const QString& name) const;
 
     // The text a control shows: its caption; in a menu, the key part (after a tab) names a key
@@ -186,6 +198,9 @@ private:
     QSize m_largeIconSize{24, 24};
     bool m_screenTips = true;
     bool m_largeIcons = false;
+    // The shortcut table and the layout as this copy last read or wrote them; none before.
+    mutable std::optional<QList<Shortcut>> m_storedShortcuts;
+    mutable std::optional<BarLayoutRecord> m_storedLayout;
     QHash<const CommandBar*, QSize> m_ownIconSizes;
     struct PendingChange
     {

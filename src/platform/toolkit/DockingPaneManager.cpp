@@ -4,6 +4,7 @@
 #include "ProfileStore.h"
 
 #include "platform/os/ScreenArea.h"
+#include "platform/os/SharedList.h"
 #include "platform/os/WindowPlaceX11.h"
 
 #include <QAction>
@@ -351,28 +352,105 @@ void DockingPaneManager::recalcLayout()
         m_frame->update();
 }
 
-QByteArray DockingPaneManager::layout() const
+namespace {
+
+QByteArray encodeLayout(const PaneLayoutRecord& record)
 {
-    if (!m_frame)
-        return {};
     QByteArray layout;
     QDataStream out(&layout, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << LayoutMagic << LayoutVersion << qint32(m_panes.size());
-    for (const DockingPane* pane : m_panes)
-        out << qint32(pane->id()) << pane->isClosed() << pane->m_autoHidden << isPaneSelected(pane->id());
-    out << m_frame->saveState(FrameStateVersion);
+    out << LayoutMagic << LayoutVersion << qint32(record.panes.size());
+    for (const PaneLayoutRecord::Pane& pane : record.panes)
+        out << pane.id << pane.closed << pane.autoHidden << pane.selected;
+    out << record.frameState;
     return layout;
 }
 
-bool DockingPaneManager::saveLayout(ProfileStore& store, const QString& name, const QByteArray& layout)
+std::optional<PaneLayoutRecord> parseLayout(const QByteArray& layout)
 {
-    return !layout.isEmpty() && store.writeBinary(LayoutSection, name, layout);
+    QDataStream in(layout);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    qint32 version = 0;
+    qint32 count = 0;
+    in >> magic >> version >> count;
+    if (in.status() != QDataStream::Ok || magic != LayoutMagic || version != LayoutVersion || count < 0
+        || count > 10000)
+        return std::nullopt;
+    PaneLayoutRecord record;
+    for (qint32 i = 0; i < count; ++i) {
+        PaneLayoutRecord::Pane pane;
+        in >> pane.id >> pane.closed >> pane.autoHidden >> pane.selected;
+        record.panes.append(pane);
+    }
+    in >> record.frameState;
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return record;
+}
+
+// This window's panes, each as this window has it when it changed it since base, else as stored;
+// the frame's dock layout likewise.
+PaneLayoutRecord mergeLayout(const PaneLayoutRecord& base, const PaneLayoutRecord& mine, const PaneLayoutRecord& theirs)
+{
+    const auto find = [](const QList<PaneLayoutRecord::Pane>& panes, qint32 id) {
+        for (const PaneLayoutRecord::Pane& pane : panes) {
+            if (pane.id == id)
+                return &pane;
+        }
+        return static_cast<const PaneLayoutRecord::Pane*>(nullptr);
+    };
+    PaneLayoutRecord merged = mine;
+    for (PaneLayoutRecord::Pane& pane : merged.panes) {
+        const PaneLayoutRecord::Pane* was = find(base.panes, pane.id);
+        const PaneLayoutRecord::Pane* stored = find(theirs.panes, pane.id);
+        if (was && stored && *was == pane)
+            pane = *stored;
+    }
+    if (base.frameState == mine.frameState)
+        merged.frameState = theirs.frameState;
+    return merged;
+}
+
+} // namespace
+
+PaneLayoutRecord DockingPaneManager::currentLayout() const
+{
+    PaneLayoutRecord record;
+    for (const DockingPane* pane : m_panes)
+        record.panes.append({qint32(pane->id()), pane->isClosed(), pane->m_autoHidden, isPaneSelected(pane->id())});
+    record.frameState = m_frame ? m_frame->saveState(FrameStateVersion) : QByteArray();
+    return record;
+}
+
+void DockingPaneManager::takeLayoutAsStored()
+{
+    if (m_frame && !m_storedLayout)
+        m_storedLayout = currentLayout();
 }
 
 bool DockingPaneManager::saveState(ProfileStore& store, const QString& name) const
 {
-    return saveLayout(store, name, layout());
+    if (!m_frame)
+        return false;
+    // Other windows of the program keep the same layout: what this window changed since it took
+    // its layout as stored (or last wrote it) is written, the rest stays as stored.
+    const PaneLayoutRecord mine = currentLayout();
+    PaneLayoutRecord record = mine;
+    const orv::os::SharedListLock lock(QStringLiteral("profile:") + LayoutSection + u'\\' + name);
+    if (m_storedLayout) {
+        if (const std::optional<PaneLayoutRecord> theirs = parseLayout(store.readBinary(LayoutSection, name)))
+            record = mergeLayout(*m_storedLayout, mine, *theirs);
+    }
+    if (!store.writeBinary(LayoutSection, name, encodeLayout(record)))
+        return false;
+    m_storedLayout = mine;
+    return true;
+}
+
+QByteArray DockingPaneManager::layout() const
+{
+    return m_frame ? encodeLayout(currentLayout()) : QByteArray();
 }
 
 bool DockingPaneManager::loadState(ProfileStore& store, const QString& name)

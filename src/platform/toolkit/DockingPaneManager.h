@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <QDockWidget>
 class QMainWindow;
@@ -17,6 +19,21 @@ namespace orv::toolkit {
 
 class DockingPaneManager;
 class ProfileStore;
+
+// The stored layout of the panes as a record of its parts.
+struct PaneLayoutRecord
+{
+    struct Pane
+    {
+        qint32 id = 0;
+        bool closed = true;
+        bool autoHidden = false;
+        bool selected = false;
+        bool operator==(const Pane&) const = default;
+    };
+    QList<Pane> panes;
+    QByteArray frameState;
+};
 
 // Notification code the manager sends when a pane is about to be shown.
 inline constexpr int PaneActionShowWindow = 1;
@@ -103,11 +120,16 @@ public:
     // The layout of the panes (docking places, sizes, groups, which are open, which is in
     // front) as a binary value of section "DockingPaneLayouts". Load answers false, changing
     // nothing, when no usable layout is stored under the name.
+    // Several windows of the program keep one layout: once the window has taken its layout as
+    // stored (takeLayoutAsStored, when its start is over; nothing when it saved one already), a
+    // save writes each pane and the dock layout as this window has them when it changed them
+    // since (or since its last save), and leaves the others as stored.
     bool saveState(ProfileStore& store, const QString& name) const;
     bool loadState(ProfileStore& store, const QString& name);
-    // The layout as saveState stores it, and the store of one such layout; empty without a frame.
+    void takeLayoutAsStored();
+    PaneLayoutRecord currentLayout() const;
+    // The layout as saveState would store it were nothing else stored; empty without a frame.
     QByteArray layout() const;
-    static bool saveLayout(ProfileStore& store, const QString& name, const QByteArray& layout);
 
 signals:
     // The pane came into view in front of its group: shown, picked among its group's tabs, or
@@ -134,6 +156,8 @@ private:
     NotifyHandler m_handler;
     int m_theme = 0;
     bool m_changingVisibility = false;
+    // The layout as this window last took it as stored or wrote it.
+    mutable std::optional<PaneLayoutRecord> m_storedLayout;
     // The frame's window, watched until it is first on the screen.
     bool m_frameShown = false;
     QPointer<QWindow> m_frameWindow;

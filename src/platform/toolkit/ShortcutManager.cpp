@@ -126,16 +126,30 @@ void ShortcutManager::resetAll()
 
 QByteArray ShortcutManager::toBinary() const
 {
+    return tableToBinary(m_table);
+}
+
+bool ShortcutManager::fromBinary(const QByteArray& data)
+{
+    std::optional<QList<Shortcut>> table = tableFromBinary(data);
+    if (!table)
+        return false;
+    setTable(*table);
+    return true;
+}
+
+QByteArray ShortcutManager::tableToBinary(const QList<Shortcut>& table)
+{
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << TableMagic << TableVersion << qint32(m_table.size());
-    for (const Shortcut& entry : m_table)
+    out << TableMagic << TableVersion << qint32(table.size());
+    for (const Shortcut& entry : table)
         out << entry.keys.toString(QKeySequence::PortableText) << qint32(entry.commandId);
     return data;
 }
 
-bool ShortcutManager::fromBinary(const QByteArray& data)
+std::optional<QList<Shortcut>> ShortcutManager::tableFromBinary(const QByteArray& data)
 {
     QDataStream in(data);
     in.setVersion(QDataStream::Qt_6_4);
@@ -144,18 +158,17 @@ bool ShortcutManager::fromBinary(const QByteArray& data)
     qint32 count = 0;
     in >> magic >> version >> count;
     if (in.status() != QDataStream::Ok || magic != TableMagic || version != TableVersion || count < 0)
-        return false;
+        return std::nullopt;
     QList<Shortcut> table;
     for (qint32 i = 0; i < count; ++i) {
         QString keys;
         qint32 commandId = 0;
         in >> keys >> commandId;
         if (in.status() != QDataStream::Ok)
-            return false;
+            return std::nullopt;
         table.append(Shortcut{QKeySequence::fromString(keys, QKeySequence::PortableText), commandId});
     }
-    setTable(table);
-    return true;
+    return table;
 }
 
 void ShortcutManager::install(QWidget* window)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QAction;
 class QWidget;
 
@@ -55,6 +57,9 @@ public:
     QByteArray toBinary() const;
     // False (table unchanged) when the data is not a table this manager wrote.
     bool fromBinary(const QByteArray& data);
+    // The stored form of any table, and the table of a stored form (none when it is not one).
+    static QByteArray tableToBinary(const QList<Shortcut>& table);
+    static std::optional<QList<Shortcut>> tableFromBinary(const QByteArray& data);
 
     // Makes the keys work in the window; kept up to date with every change of the table.
     void install(QWidget* window);

@@ -5,6 +5,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/PrivateFiles.h"
 #include "platform/os/ReadableFiles.h"
+#include "platform/os/SharedList.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -69,12 +70,24 @@ void UrlHistory::load()
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QByteArray text = file.readAll();
     file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         setFileAside(error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("no entry list"));
         return;
     }
+    m_entries = parse(text).value_or(QList<UrlHistoryEntry>());
+    m_stored = m_entries;
+}
+
+std::optional<QList<UrlHistoryEntry>> UrlHistory::parse(const QByteArray& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QList<UrlHistoryEntry> entries;
     const QJsonArray list = document.object().value(QLatin1String("entries")).toArray();
     for (const QJsonValue& value : list) {
         const QJsonObject item = value.toObject();
@@ -83,9 +96,10 @@ void UrlHistory::load()
         entry.title = item.value(QLatin1String("title")).toString();
         entry.lastVisited = QDateTime::fromMSecsSinceEpoch(qint64(item.value(QLatin1String("visited")).toDouble()));
         entry.lastUpdated = QDateTime::fromMSecsSinceEpoch(qint64(item.value(QLatin1String("updated")).toDouble()));
-        if (!entry.url.isEmpty() && m_entries.size() < kMaxEntries)
-            m_entries.append(entry);
+        if (!entry.url.isEmpty() && entries.size() < kMaxEntries)
+            entries.append(entry);
     }
+    return entries;
 }
 
 void UrlHistory::setFileAside(const QString& why)
@@ -152,8 +166,29 @@ bool UrlHistory::flush()
     m_writeTimer.stop();
     if (m_path.isEmpty() || m_readFailed)
         return false;
+    // Other copies record their visits in the same file: this copy's visits, new titles and
+    // removals since it last read or wrote the file are made in the file as it is now. A file
+    // that cannot be read now is not written over.
+    const orv::os::SharedListLock lock(QFileInfo(m_path).absoluteFilePath());
+    QList<UrlHistoryEntry> theirs = m_stored;
+    QFile stored(m_path);
+    if (stored.exists()) {
+        std::optional<QList<UrlHistoryEntry>> read;
+        if (orv::os::openForReading(stored))
+            read = parse(stored.readAll());
+        stored.close();
+        if (!read) {
+            qWarning("History: %s cannot be read now; it is not written over", qPrintable(m_path));
+            return false;
+        }
+        theirs = *read;
+    }
+    QList<UrlHistoryEntry> merged = orv::os::mergeListChange(
+        m_stored, m_entries, theirs, [](const UrlHistoryEntry& entry) { return entry.url; });
+    if (merged.size() > kMaxEntries)
+        merged.resize(kMaxEntries);
     QJsonArray list;
-    for (const UrlHistoryEntry& entry : std::as_const(m_entries)) {
+    for (const UrlHistoryEntry& entry : std::as_const(merged)) {
         list.append(QJsonObject{{QStringLiteral("url"), entry.url},
                                 {QStringLiteral("title"), entry.title},
                                 {QStringLiteral("visited"), double(entry.lastVisited.toMSecsSinceEpoch())},
@@ -165,6 +200,7 @@ bool UrlHistory::flush()
         qWarning("History: %s not saved: %s", qPrintable(m_path), qPrintable(error));
         return false;
     }
+    m_stored = m_entries;
     m_dirty = false;
     return true;
 }

@@ -4,6 +4,8 @@
 // the web control records the address, title and time of each top-level page it loads, and the
 // History pane enumerates the entries. Kept in "Preferences/UrlHistory.json" of the per-user
 // data folder, written whole (atomically) shortly after a change and when the program quits.
+// Other copies of the program keep the same file: each write makes this copy's visits and
+// removals since it last read or wrote the file in the file as it is then.
 
 #include <QDateTime>
 #include <QList>
@@ -22,6 +24,7 @@ struct UrlHistoryEntry
     QString title;
     QDateTime lastVisited;
     QDateTime lastUpdated;
+    bool operator==(const UrlHistoryEntry&) const = default;
 };
 
 class UrlHistory : public QObject
@@ -72,11 +75,15 @@ signals:
 
 private:
     void load();
+    // The entries of the file's text; none when it holds no entry list.
+    static std::optional<QList<UrlHistoryEntry>> parse(const QByteArray& text);
     void setFileAside(const QString& why);
     void scheduleWrite();
 
     QString m_path;
     QList<UrlHistoryEntry> m_entries;
+    // The entries as this store last read or wrote them.
+    QList<UrlHistoryEntry> m_stored;
     QTimer m_writeTimer;
     bool m_dirty = false;
     bool m_readFailed = false;

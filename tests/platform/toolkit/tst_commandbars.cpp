@@ -96,6 +96,8 @@ private slots:
     void fillingTheListKeepsTheEditField();
     void editEnterNotifies();
     void layoutRestoresHiddenBar();
+    void twoWindowsKeepEachOthersChoices_data();
+    void twoWindowsKeepEachOthersChoices();
     void layoutKeepsWhetherTheStatusBarShows_data();
     void layoutKeepsWhetherTheStatusBarShows();
     void floatingBarComesBackNoLargerThanTheScreen();
@@ -505,6 +507,68 @@ void TestCommandBars::layoutRestoresHiddenBar()
     QVERIFY(frame.standard->isVisible());
     QCOMPARE(frame.standard->position(), BarPosition::Right);
     QCOMPARE(frame.find->position(), BarPosition::Bottom);
+}
+
+void TestCommandBars::twoWindowsKeepEachOthersChoices_data()
+{
+    QTest::addColumn<bool>("firstClosesLast");
+    QTest::newRow("the first window closes last") << true;
+    QTest::newRow("the second window closes last") << false;
+}
+
+// Two windows of two copies of the program keep one layout and one shortcut table: one hides a
+// bar and adds a key, the other hides another bar and takes a key away. Each saves as it
+// changes and again as it closes, in either order: the next window has what both did.
+void TestCommandBars::twoWindowsKeepEachOthersChoices()
+{
+    QFETCH(bool, firstClosesLast);
+    RegistryProfile registry;
+    orv::toolkit::ProfileStore& store = registry.store;
+    const QList<Shortcut> defaults{{QKeySequence("Ctrl+T"), 34019}, {QKeySequence("F5"), 142}};
+    {
+        Frame earlier;
+        earlier.bars->shortcuts()->setDefaultTable(defaults);
+        earlier.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&earlier.window));
+        QVERIFY(earlier.bars->saveState(store, "CommandBarsv2"));
+    }
+    auto first = std::make_unique<Frame>();
+    auto second = std::make_unique<Frame>();
+    for (Frame* frame : {first.get(), second.get()}) {
+        frame->bars->shortcuts()->setDefaultTable(defaults);
+        QVERIFY(frame->bars->loadState(store, "CommandBarsv2"));
+        frame->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame->window));
+        frame->bars->takeLayoutAsStored();
+    }
+    first->navigate->setVisible(false);
+    first->bars->shortcuts()->add(QKeySequence("Ctrl+Shift+R"), 142);
+    QVERIFY(first->bars->saveState(store, "CommandBarsv2"));
+    second->find->setVisible(false);
+    QVERIFY(second->bars->shortcuts()->removeAt(second->bars->shortcuts()->indexesOf(142).constFirst()));
+    QVERIFY(second->bars->saveState(store, "CommandBarsv2"));
+    if (firstClosesLast) {
+        QVERIFY(second->bars->saveState(store, "CommandBarsv2"));
+        second.reset();
+        QVERIFY(first->bars->saveState(store, "CommandBarsv2"));
+        first.reset();
+    } else {
+        QVERIFY(first->bars->saveState(store, "CommandBarsv2"));
+        first.reset();
+        QVERIFY(second->bars->saveState(store, "CommandBarsv2"));
+        second.reset();
+    }
+
+    Frame next;
+    next.bars->shortcuts()->setDefaultTable(defaults);
+    QVERIFY(next.bars->loadState(store, "CommandBarsv2"));
+    next.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next.window));
+    QVERIFY(!next.navigate->isVisible());
+    QVERIFY(!next.find->isVisible());
+    QVERIFY(next.standard->isVisible());
+    QCOMPARE(next.bars->shortcuts()->keysFor(142), QList<QKeySequence>{QKeySequence("Ctrl+Shift+R")});
+    QCOMPARE(next.bars->shortcuts()->commandFor(QKeySequence("Ctrl+T")), 34019);
 }
 
 void TestCommandBars::layoutKeepsWhetherTheStatusBarShows_data()

@@ -67,6 +67,7 @@ private slots:
     void showBringsThePaneToTheFront();
     void layoutIsRestored();
     void nothingStoredLeavesTheLayout();
+    void twoWindowsKeepEachOthersPanes();
 };
 
 void TestDockingPanes::panesHaveIdsTitlesAndOneGroup()
@@ -199,6 +200,41 @@ void TestDockingPanes::nothingStoredLeavesTheLayout()
     QVERIFY(!frame.panes->loadState(registry.store, "Standard"));
     for (const auto& entry : frame.table)
         QVERIFY(!frame.panes->isPaneClosed(entry.first));
+}
+
+// Two windows of two copies of the program keep one pane layout: one closes a pane, the other
+// closes another and later closes without touching the first one's. The next window has both
+// panes closed.
+void TestDockingPanes::twoWindowsKeepEachOthersPanes()
+{
+    RegistryProfile registry;
+    {
+        PaneFrame earlier;
+        earlier.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&earlier.window));
+        QVERIFY(earlier.panes->saveState(registry.store, "Standard"));
+    }
+    PaneFrame first;
+    PaneFrame second;
+    for (PaneFrame* frame : {&first, &second}) {
+        QVERIFY(frame->panes->loadState(registry.store, "Standard"));
+        frame->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame->window));
+        frame->panes->takeLayoutAsStored();
+    }
+    first.panes->closePane(20013);
+    QVERIFY(first.panes->saveState(registry.store, "Standard"));
+    second.panes->closePane(20014);
+    QVERIFY(second.panes->saveState(registry.store, "Standard"));
+    QVERIFY(first.panes->saveState(registry.store, "Standard"));
+
+    PaneFrame next;
+    QVERIFY(next.panes->loadState(registry.store, "Standard"));
+    next.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next.window));
+    QVERIFY(next.panes->isPaneClosed(20013));
+    QVERIFY(next.panes->isPaneClosed(20014));
+    QVERIFY(!next.panes->isPaneClosed(20017));
 }
 
 ORV_TEST_MAIN(TestDockingPanes)
