@@ -74,6 +74,9 @@ bool AppendUpdateHistory(const QString& name, const QString& description, const 
     const QString folder = QFileInfo(target).absolutePath();
     if (!orv::os::ensurePrivateFolder(folder))
         return false;
+    // Opening a named pipe or a device to write would wait for a reader or act on the device.
+    if (orv::os::isOtherThanRegularFile(target))
+        return false;
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || !orv::os::ensurePrivateFile(target))
         return false;

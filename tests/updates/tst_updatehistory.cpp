@@ -4,12 +4,15 @@
 #include "updates/UpdateHistory.h"
 
 #include "FileModes.h"
+#include "NamedPipe.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestUpdateHistory : public QObject
 {
@@ -98,6 +101,17 @@ private slots:
         blocker.close();
         QVERIFY(!AppendUpdateHistory("n", "d", "i", "s", dir.filePath("file/inside.log")));
         QVERIFY(!AppendUpdateHistory("n", "d", "i", "s", QString()));
+    }
+
+    // A named pipe in the history's place would hold the append until something reads it.
+    void appendToANamedPipeIsRefusedAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("history.log");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        bool appended = true;
+        QVERIFY(orvtest::returnsWithoutReader(path, [&] { appended = AppendUpdateHistory("n", "d", "i", "s", path); }));
+        QVERIFY(!appended);
     }
 };
 
