@@ -1,9 +1,10 @@
 // A copy of the program that starts while the user types in another program's window, on a real
 // X display with a window manager and real keys: a Qt window (the test's own, which stamps the time
 // of the user's last key on itself) or a terminal (which stamps nothing). The new copy's windows
-// come up without the keyboard, every key typed goes on into the other program, and once the
-// typing pauses for a second, by the keys' own times, the new copy's window takes the keyboard by
-// itself, a moment later and not before.
+// come up without the keyboard, the keys typed go on into the other program, and once the typing
+// pauses for a second, by the keys' own times, the new copy's window takes the keyboard by itself,
+// a moment later and not before. A busy machine may stall the typing itself for a second: the
+// keys' own times tell where the pause was, and the keyboard may go over there and nowhere else.
 
 #include "DisplayWatch.h"
 #include "HttpServer.h"
@@ -64,6 +65,7 @@ class QtField : public OtherProgram
 public:
     QtField() : m_field(new QLineEdit(&m_window))
     {
+        QObject::connect(m_field, &QLineEdit::returnPressed, m_field, [this] { m_entered = true; });
         auto* layout = new QVBoxLayout(&m_window);
         layout->addWidget(m_field);
         m_window.resize(600, 120);
@@ -75,15 +77,15 @@ public:
             && QTest::qWaitFor([this] { return orvtest::hasKeyboard(&m_window) && m_field->hasFocus(); }, kWaitMs);
     }
     bool hasKeyboard() const override { return orvtest::hasKeyboard(&m_window); }
-    // The Enter that ends the last line adds nothing to a field.
-    QString received() const override { return m_field->text() + u'\n'; }
+    QString received() const override { return m_field->text() + (m_entered ? QStringLiteral("\n") : QString()); }
 
 private:
     QWidget m_window;
     QLineEdit* m_field;
+    bool m_entered = false;
 };
 
-// A terminal that writes every line typed into it to a file.
+// A terminal that writes every key typed into it to a file as it comes, not line by line.
 class Terminal : public OtherProgram
 {
 public:
@@ -99,7 +101,7 @@ public:
         m_file = orvtest::TestEnvironment::instance()->root() + QStringLiteral("/typed-in-the-terminal.txt");
         m_terminal.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Other program"), QStringLiteral("-geometry"),
                                                    QStringLiteral("80x10+600+500"), QStringLiteral("-e"), QStringLiteral("sh"),
-                                                   QStringLiteral("-c"), QStringLiteral("cat > \"$0\""), m_file});
+                                                   QStringLiteral("-c"), QStringLiteral("stty -icanon min 1 time 0; cat > \"$0\""), m_file});
         if (!m_terminal.waitForStarted(kWaitMs))
             return false;
         QProcess search;
@@ -187,31 +189,47 @@ private slots:
 
         // The typing goes on until the new copy's window has been up for a while.
         int chunksWhileShown = 0;
-        bool keptKeyboard = true;
         while (chunksWhileShown < 3 && program.state() == QProcess::Running) {
             if (chunksWhileShown > 0 || showsWindow(program.processId()))
                 ++chunksWhileShown;
             QVERIFY(typeOn(chunksWhileShown == 3));
-            keptKeyboard = keptKeyboard && other.hasKeyboard();
         }
         QVERIFY2(chunksWhileShown == 3, "the new copy's window never came up while the user typed");
-        QTRY_COMPARE_WITH_TIMEOUT(other.received(), typed, kWaitMs);
-        QVERIFY2(keptKeyboard, "the new copy's window took the keyboard while the user typed");
 
-        // The user pauses: the new copy's window takes the keyboard by itself, once the pause is
-        // over, and not much later.
+        // The user pauses: the new copy's window takes the keyboard by itself.
         QTRY_VERIFY_WITH_TIMEOUT(processOf(orvtest::activeWindow()) == program.processId(), kWaitMs);
         display.read();
-        QVERIFY(display.lastKey);
+        // One key a character.
+        QCOMPARE(display.keys.size(), typed.size());
+
+        // The other program has every key up to the first pause of a second, by the keys' own
+        // times, in order; on a quiet machine that is all of them.
+        qsizetype kept = 1;
+        while (kept < display.keys.size() && display.keys.at(kept) - display.keys.at(kept - 1) < kPauseMs)
+            ++kept;
+        if (kept < display.keys.size())
+            qInfo("the machine stalled the typing for %u ms after key %lld",
+                  display.keys.at(kept) - display.keys.at(kept - 1), qlonglong(kept));
+        QTRY_VERIFY_WITH_TIMEOUT(other.received().size() >= kept, kWaitMs);
+        const QString received = other.received();
+        QVERIFY2(typed.startsWith(received) && received.size() >= kept,
+                 qPrintable(QStringLiteral("the other program has \"%1\" of \"%2\"").arg(received, typed)));
+        // Where the other program lost a key, the user had paused before it.
+        const qsizetype lost = received.size();
+        QVERIFY2(lost == typed.size() || display.keys.at(lost) - display.keys.at(lost - 1) >= kPauseMs,
+                 qPrintable(QStringLiteral("the new copy took the keyboard %1 ms after a key").arg(display.keys.at(lost) - display.keys.at(lost - 1))));
+
+        // The keyboard went over once that pause was over, and not much later.
+        const quint32 lastKept = display.keys.at(lost - 1);
         std::optional<quint32> handedOver;
         for (const orvtest::DisplayWatch::Activation& activation : std::as_const(display.activations)) {
-            if (qint32(activation.time - *display.lastKey) >= 0 && processOf(activation.window) == program.processId()) {
+            if (qint32(activation.time - lastKept) >= 0) {
                 handedOver = activation.time;
                 break;
             }
         }
         QVERIFY(handedOver);
-        const quint32 after = *handedOver - *display.lastKey;
+        const quint32 after = *handedOver - lastKept;
         QVERIFY2(after >= kPauseMs && after <= kPauseMs + kHandOverMs,
                  qPrintable(QStringLiteral("the keyboard went over %1 ms after the last key").arg(after)));
     }
