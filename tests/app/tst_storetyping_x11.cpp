@@ -106,9 +106,11 @@ private slots:
     {
         ORV_REQUIRE_XDOTOOL();
         QVERIFY(m_server.isListening());
-        m_server.setFallback([](const orvtest::HttpRequest&) {
-            return orvtest::HttpResponse::ok("<html><head><link rel=\"icon\" href=\"data:,\"><title>page</title></head>"
-                                             "<body>page</body></html>");
+        // Each page is titled by its path, so the window's title tells which page is in.
+        m_server.setFallback([](const orvtest::HttpRequest& request) {
+            const QByteArray title = request.path.toHtmlEscaped().toUtf8();
+            return orvtest::HttpResponse::ok("<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title
+                                             + "</title></head><body>page</body></html>");
         });
     }
 
@@ -172,18 +174,22 @@ private slots:
         if (typedBefore) {
             QVERIFY(typeText(typed) && pressKey(QStringLiteral("Return")));
             // The page is in (its title is the window's) before the user types again.
-            QTRY_VERIFY_WITH_TIMEOUT(run.frame()->windowTitle().startsWith(QStringLiteral("page")), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(run.frame()->windowTitle().startsWith(path), kWaitMs);
             m_server.clearRequests();
             QVERIFY(clickOnScreen(edit) && pressKey(QStringLiteral("ctrl+a")));
         }
 
         // Once the user is past the host, the disk fills and a tab opened then cannot be written.
         bool filled = false;
+        QString fillState;
         QMetaObject::Connection filling = connect(edit, &QLineEdit::textChanged, this, [&](const QString& text) {
-            if (filled || text != typed.left(firstPart + 1))
+            if (filled || !text.startsWith(typed.left(firstPart + 1)))
                 return;
             filled = true;
-            if (apptest::emptyTheLog(registry + QStringLiteral("/HKCU.db")) && disk.fill())
+            const bool emptied = apptest::emptyTheLog(registry + QStringLiteral("/HKCU.db"));
+            const bool full = emptied && disk.fill();
+            fillState = QStringLiteral("log emptied %1, disk filled %2").arg(emptied).arg(full);
+            if (full)
                 OpenUrlInTab(FALSE, address(QStringLiteral("/b")), FALSE, FALSE, FALSE);
         });
         questionkeys::Typist typist;
@@ -211,7 +217,10 @@ private slots:
         });
         watch.start();
         typist.start(questionkeys::typing(typed + u'\n', 120));
-        QTRY_VERIFY_WITH_TIMEOUT(found && !shownBox(), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(found && !shownBox(),
+                                  qPrintable(QStringLiteral("no warning; the address box holds \"%1\"; %2")
+                                                 .arg(edit->text(), filled ? fillState : QStringLiteral("the disk was not filled"))),
+                                  kWaitMs);
         watch.stop();
         disconnect(filling);
 
