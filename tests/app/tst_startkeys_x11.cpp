@@ -1,13 +1,16 @@
 // The program's own windows take the keys a person types into them, on a real X display with a
 // window manager and real keys, the user never clicking them first:
 // - the Startup dialog of a first start, which comes by itself: Alt+A is its "Always show"
-//   switch, Enter its Continue, never the main window's Favorites menu;
+//   switch, Enter its Continue, never the main window's Favorites menu; when the user clicked into
+//   the address box and types there before it comes (a start's prompts come a moment after the
+//   window), it takes none of the keys and takes the keyboard once the typing pauses;
 // - the first File > Open and File > Save As of a run, typed into at 20 ms a key right after the
 //   key that opens them: every key is in the file name.
 
 #include "app/OrvApp.h"
 #include "addons/NewAddons.h"
 #include "frame/MainFrame.h"
+#include "navigation/ComboBoxURL.h"
 #include "settings/FrameSettings.h"
 #include "system/FolderHelpers.h"
 #include "tabs/TabOpening.h"
@@ -27,6 +30,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -78,6 +82,50 @@ private slots:
         g_bClosing = false;
         g_Settings = FrameSettings{};
         QVERIFY(orvtest::PlaceSupportFiles(GetAppDataFolder()));
+    }
+
+    // Before the case that unticks "Always show".
+    void startupDialogWaitsForTheTypingInTheWindow()
+    {
+        QVERIFY(bShowStartup);
+        orvtest::AppRun run(orvtest::AppRun::Boxes::Shown);
+        run.start();
+        QVERIFY(run.started);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QLineEdit* edit = box->lineEdit();
+        QVERIFY(orvtest::shownOnScreen(run.frame(), kWaitMs));
+        // The user clicks into the box as soon as the window shows and types on.
+        const bool cameBefore = questionkeys::shownWindowTitled(QStringLiteral("Startup"));
+        QVERIFY(orvtest::clickOnScreen(edit));
+        const QString typed = QStringLiteral("typed-as-the-start-ends-and-on-and-on-while-the-dialog-comes");
+        questionkeys::Typist typist;
+        QPointer<QWidget> dialog;
+        bool tookKeys = false, cameWhileTyping = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!dialog) {
+                dialog = questionkeys::shownWindowTitled(QStringLiteral("Startup"));
+                cameWhileTyping = dialog && typist.running();
+            }
+            tookKeys = tookKeys || (dialog && typist.running() && orvtest::hasKeyboard(dialog));
+        });
+        watch.start();
+        typist.start(questionkeys::typing(typed, 120));
+        QVERIFY(typist.finished());
+        QTRY_VERIFY2_WITH_TIMEOUT(edit->text().endsWith(typed), qPrintable(edit->text()), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog, kWaitMs);
+        if (cameBefore || !cameWhileTyping)
+            qInfo("the Startup dialog came %s", cameBefore ? "before the user clicked" : "once the typing was over");
+        QVERIFY2(!tookKeys, "the Startup dialog took the keyboard while the user typed");
+        // The typing paused: the dialog takes the keyboard; Esc closes it.
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(dialog), kWaitMs);
+        watch.stop();
+        QVERIFY(orvtest::pressKey(QStringLiteral("Escape")));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), kWaitMs);
+        QVERIFY(edit->text().endsWith(typed));
+        QVERIFY(run.close());
     }
 
     // A first start: the Startup dialog comes by itself once the window is up. The user reads it

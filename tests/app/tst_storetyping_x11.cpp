@@ -1,9 +1,9 @@
 // The registry store's trouble while the user types, on a real X display with a window manager
 // and real keys:
-// - the disk fills while the program runs: the store's warning comes up from its timer in the
-//   middle of an address the user types into the address box; the rest of the address and the
-//   Enter go on into the address box and the warning stays open, unread until the user turns to
-//   it;
+// - the disk fills while the program runs (the user has answered the Startup dialog): the store's
+//   warning comes up from its timer in the middle of an address the user types into the address
+//   box; the rest of the address and the Enter go on into the address box and the warning stays
+//   open, unread until the user turns to it;
 // - another program holds the store as a start resumes its session: while the start waits for
 //   it, the window answers (the address box takes the typing, Alt+F opens the File menu), and
 //   the note that explains the wait shows its whole text.
@@ -162,6 +162,14 @@ private slots:
         QVERIFY(box);
         QLineEdit* edit = box->lineEdit();
         QVERIFY(orvtest::shownOnScreen(run.frame(), kWaitMs));
+        // The Startup dialog comes by itself a moment after the window and takes the keyboard
+        // while the user does not type: they answer it first.
+        QWidget* startup = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((startup = questionkeys::shownWindowTitled(QStringLiteral("Startup")))
+                                     && orvtest::hasKeyboard(startup),
+                                 kWaitMs);
+        QVERIFY(pressKey(QStringLiteral("Escape")));
+        QTRY_VERIFY_WITH_TIMEOUT(!questionkeys::shownWindowTitled(QStringLiteral("Startup")), kWaitMs);
         QVERIFY(clickOnScreen(edit));
         QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(run.frame()) && edit->hasFocus(), kWaitMs);
         edit->selectAll();
