@@ -126,6 +126,10 @@ void CStoreTrouble::ShowWaitNote(const QString& file)
     window->setObjectName(QStringLiteral("StoreWait"));
     window->setWindowTitle(AfxGetAppName());
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A note with nothing to press: given the keyboard once the user paused, it would only
+    // swallow what they type next.
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     auto* layout = new QVBoxLayout(window);
     auto* label = new QLabel(window);
     // The store's path is the user's: shown as it stands.

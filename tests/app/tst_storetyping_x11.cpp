@@ -5,8 +5,9 @@
 //   box; the rest of the address and the Enter go on into the address box and the warning stays
 //   open, unread until the user turns to it;
 // - another program holds the store as a start resumes its session: while the start waits for
-//   it, the window answers (the address box takes the typing, Alt+F opens the File menu), and
-//   the note that explains the wait shows its whole text.
+//   it, the window answers (the address box takes the typing, Alt+F after a pause opens the File
+//   menu: the note never takes the keyboard), and the note that explains the wait shows its
+//   whole text.
 
 #include "app/OrvApp.h"
 #include "frame/MainFrame.h"
@@ -257,6 +258,7 @@ private slots:
         bool noteWhole = false, noteSaysWhy = false;
         QString noteText;
         const QString typed = QStringLiteral("typed while waiting");
+        QElapsedTimer pausedAt;
         Run run;
         QTimer watch;
         watch.setInterval(50);
@@ -280,7 +282,14 @@ private slots:
                 break;
             }
             case Step::Typed:
-                if (box && box->lineEdit()->text() == typed && pressKey(QStringLiteral("alt+f")))
+                // The user pauses longer than a typist does before the next key, then opens the
+                // File menu.
+                if (!pausedAt.isValid()) {
+                    pausedAt.start();
+                    break;
+                }
+                if (box && box->lineEdit()->text() == typed && pausedAt.hasExpired(2 * orv::os::unaskedKeyPauseMs())
+                    && pressKey(QStringLiteral("alt+f")))
                     step = Step::Menu;
                 break;
             case Step::Menu:
