@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "PageKeyboard.h"
 #include "QuestionKeys.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
@@ -47,6 +48,9 @@
 #include <QtTest>
 
 using orvtest::HttpResponse;
+
+using pagekeyboard::focusName;
+using pagekeyboard::pageHasKeyboard;
 
 namespace {
 
@@ -96,21 +100,6 @@ bool typeLive(const QString& text, int delayMs)
     if (!typist.waitForStarted())
         return false;
     return (!finished.isEmpty() || finished.wait(kWaitMs)) && typist.exitCode() == 0;
-}
-
-// The page's window has the keyboard in the page.
-bool pageHasKeyboard(COrvView* view)
-{
-    QWidget* page = view->GetBrowserApp()->widget();
-    QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == page || page->isAncestorOf(focus));
-}
-
-QString focusName()
-{
-    QWidget* focus = QApplication::focusWidget();
-    return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
-                 : QStringLiteral("nothing");
 }
 
 // Page Down, as the user presses it, scrolls the page further down.

@@ -12,6 +12,7 @@
 #include "HttpServer.h"
 #include "MainFrameFixture.h"
 #include "MainFrameTabs.h"
+#include "PageKeyboard.h"
 #include "QuestionKeys.h"
 #include "TestEnvironment.h"
 #include "VirtualDisplay.h"
@@ -34,6 +35,9 @@ using orvtest::HttpResponse;
 using questionkeys::Keys;
 using questionkeys::typing;
 
+using pagekeyboard::focusName;
+using pagekeyboard::pageHasKeyboard;
+
 namespace {
 
 constexpr int kWaitMs = orvtest::kSlowWorkMs;
@@ -50,20 +54,6 @@ QByteArray countingPage(const QByteArray& title)
         body += "<p>Line " + QByteArray::number(i) + " of a page taller than the window.</p>";
     return "<html><head><link rel=\"icon\" href=\"data:,\"><title>" + title + "</title></head><body>" + body
         + "</body></html>";
-}
-
-bool pageHasKeyboard(COrvView* view)
-{
-    QWidget* page = view->GetBrowserApp()->widget();
-    QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == page || page->isAncestorOf(focus));
-}
-
-QString focusName()
-{
-    QWidget* focus = QApplication::focusWidget();
-    return focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char(' ') + focus->objectName()
-                 : QStringLiteral("nothing");
 }
 
 int pageNumber(COrvView* view, const QString& expression)
