@@ -376,8 +376,9 @@ private slots:
         QVERIFY(answer.typed());
         QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(QDir(folder).filePath(chosen)), qPrintable(chosen), kWaitMs);
 
-        QPointer<QWidget> complete = downloadWindowOf(chosen);
-        QVERIFY2(complete, "the download's window is gone: a key typed on closed it");
+        QPointer<QWidget> complete;
+        QTRY_VERIFY2_WITH_TIMEOUT((complete = downloadWindowOf(chosen)), "the download's window is gone: a key typed on closed it",
+                                  kWaitMs);
         if (inThePage) {
             QVERIFY(server.waitForRequestsFor(QStringLiteral("/field"), 1));
             QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(QStringLiteral("/field")).last().query, QStringLiteral("typed=") + typed, kWaitMs);
