@@ -257,9 +257,10 @@ private slots:
         // the box had the last key.
         ListWatch watch(list, [&server] { return shownQuestionOf(server) != nullptr; });
         bool listAtLastKey = false;
-        connect(edit, &QLineEdit::textChanged, this, [&](const QString& text) {
+        QObject scope; // the watch on the box ends with the test
+        connect(edit, &QLineEdit::textChanged, &scope, [&](const QString& text) {
             if (text == typed)
-                QTimer::singleShot(0, this, [&] { listAtLastKey = list->isVisible(); });
+                QTimer::singleShot(0, &scope, [&] { listAtLastKey = list->isVisible(); });
         });
         Typist typist;
         bool released = false, asked = false, whileTyping = false, keptOpen = false;
