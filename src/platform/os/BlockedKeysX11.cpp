@@ -1,5 +1,7 @@
 #include "BlockedKeysX11.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -39,6 +41,19 @@ QWindow* topLevelOf(xcb_window_t id)
         }
     }
     return nullptr;
+}
+
+// The drop-down list of a box the user types into: the keys it gets go on to the box's text (a
+// menu's keys choose commands, and go nowhere else).
+bool isListOfEditableBox(const QWindow* window)
+{
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window)
+            continue;
+        const auto* box = qobject_cast<const QComboBox*>(top->parentWidget());
+        return box && box->isEditable();
+    }
+    return false;
 }
 
 // A window Qt no longer knows or shows.
@@ -161,12 +176,12 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
     return true;
 }
 
-// A list of the program on the screen (it takes the keys while it is open) and the window it
-// belongs to: the keys the X server still gives the list once it is gone go there.
+// The list of a box the user types into, on the screen (it takes the keys while it is open), and
+// the window it belongs to: the keys the X server still gives the list once it is gone go there.
 void BlockedKeysX11::noteList(unsigned id)
 {
     const QWindow* window = topLevelOf(id);
-    if (!window || window->type() != Qt::Popup || !window->isVisible())
+    if (!window || window->type() != Qt::Popup || !window->isVisible() || !isListOfEditableBox(window))
         return;
     const QWindow* owner = window->transientParent();
     while (owner && owner->transientParent())
