@@ -4,6 +4,10 @@
 // - a page that asks as it loses the keyboard (the user clicked the address box and types at once)
 //   gets none of the keys typed in the box, nor its Enter; once the typing stops, the question
 //   takes the keyboard;
+// - a page whose own script asks (an alert) while the user types into the address box an address
+//   typed before, its list of matches open: the typing and its Enter go on into the box; once the
+//   user stops, or ends with Enter, the alert has the keyboard, the list closed, and the next key
+//   answers it.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -58,6 +62,50 @@ bool clickElement(COrvView* view, const QString& id)
     QWidget* input = browsertest::inputWidget(browser);
     return input && local.x() >= 0 && orvtest::clickOnScreen(input, local);
 }
+
+// The page's question as soon as it is a window on its way to the screen.
+QWidget* shownQuestionOf(const orvtest::HttpServer& server)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowTitle() == server.url(QStringLiteral("/")).toString())
+            return top;
+    }
+    return nullptr;
+}
+
+// Whether the list was open as a window came: open when it came, or closed by its coming.
+struct ListWatch : QObject
+{
+    ListWatch(QAbstractItemView* list, std::function<bool()> windowCame) : m_list(list), m_windowCame(std::move(windowCame))
+    {
+        list->window()->installEventFilter(this);
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, this, [this] { look(false); });
+        m_poll.start();
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            look(true);
+        return false;
+    }
+    void look(bool hiding)
+    {
+        if (m_seen || !m_windowCame())
+            return;
+        m_seen = true;
+        m_poll.stop();
+        openAsTheWindowCame = hiding || m_list->isVisible();
+    }
+
+    bool openAsTheWindowCame = false;
+
+private:
+    QAbstractItemView* m_list;
+    std::function<bool()> m_windowCame;
+    QTimer m_poll;
+    bool m_seen = false;
+};
 
 QStringList queriesOf(const orvtest::HttpServer& server, const QString& path)
 {
@@ -151,6 +199,125 @@ private slots:
         QCOMPARE(queriesOf(server, QStringLiteral("/answer")), QStringList{QStringLiteral("v=null")});
         QVERIFY(server.waitForRequestsFor(QStringLiteral("/typed-in-the-box"), 1));
         QTRY_COMPARE_WITH_TIMEOUT(view->GetBrowserApp()->LocationName(), QStringLiteral("typed-in-the-box"), kWaitMs);
+    }
+
+    // The page asks from its own script while the user types into the address box an address
+    // typed before, its list of matches open. The typing goes on into the box, its Enter too; once
+    // the user stops (the list still open) or ends with Enter, the alert has the keyboard, the list
+    // closed, and the next key answers it. The box's Enter opens its address once the alert is
+    // answered.
+    void alertWhileTheListOfMatchesIsOpenWaitsForThePause_data()
+    {
+        QTest::addColumn<bool>("entered"); // the whole address and Enter; else a part of it, then a pause
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("ends with Enter, a person's pace") << true << 120;
+        QTest::newRow("ends with Enter, fast typing") << true << 20;
+        QTest::newRow("pauses with the list open, a person's pace") << false << 120;
+    }
+
+    void alertWhileTheListOfMatchesIsOpenWaitsForThePause()
+    {
+        QFETCH(bool, entered);
+        QFETCH(int, delayMs);
+        orvtest::HttpServer server;
+        // The page asks once its server answers the page's own request, which the server holds
+        // until the list of matches is open.
+        server.route(QStringLiteral("/go"), HttpResponse::ok("go", "text/plain").answeringOnRelease());
+        server.addPage(QStringLiteral("/asks.html"),
+                       titled("Asks", "<script>fetch('/go').then(function() { setTimeout(function() {"
+                                      "  alert('Time is up'); fetch('/answered'); }, 0); });</script>"));
+        server.setFallback([](const HttpRequest& request) { return HttpResponse::ok(titled(request.path.mid(1).toUtf8(), "")); });
+        // Long enough that the alert comes while the keys still come, on a busy machine too.
+        const QString path = QStringLiteral("/news-of-today-and-of-tomorrow-and-of-the-day-after-and-of-the-week-after")
+            + QStringLiteral("-and-of-the-month-after").repeated(delayMs < 100 ? 4 : 1) + QStringLiteral(".html");
+        const QString address = server.url(path).toString();
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        QLineEdit* edit = box->lineEdit();
+        QAbstractItemView* list = box->comboBox()->view();
+
+        // Typed and opened once before: the box lists it as soon as the typing matches.
+        COrvView* first = mainframe_test::openTab(QUrl(QStringLiteral("about:blank")));
+        QVERIFY(first);
+        QVERIFY(orvtest::clickOnScreen(edit));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame) && edit->hasFocus(), kWaitMs);
+        QSignalSpy done(first->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}} + typing(address + u'\n', 20)));
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
+
+        COrvView* view = mainframe_test::openTab(server.url(QStringLiteral("/asks.html")));
+        QVERIFY(view);
+        QVERIFY(server.waitForRequestsFor(QStringLiteral("/go"), 1));
+        server.clearRequests();
+        QVERIFY(orvtest::clickOnScreen(edit));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame) && edit->hasFocus(), kWaitMs);
+
+        const QString typed = entered ? address : address.chopped(5);
+        // Whether the list was open as the alert came (the window's show may close it), and once
+        // the box had the last key.
+        ListWatch watch(list, [&server] { return shownQuestionOf(server) != nullptr; });
+        bool listAtLastKey = false;
+        QObject scope; // the watch on the box ends with the test
+        connect(edit, &QLineEdit::textChanged, &scope, [&](const QString& text) {
+            if (text == typed)
+                QTimer::singleShot(0, &scope, [&] { listAtLastKey = list->isVisible(); });
+        });
+        Typist typist;
+        bool released = false, asked = false, whileTyping = false, keptOpen = false;
+        bool tookKeyboard = false, listClosed = false, answered = false;
+        QString inBox;
+        QTimer check;
+        check.setInterval(20);
+        connect(&check, &QTimer::timeout, this, [&] {
+            if (!released) {
+                // The list shows the match: the page's server answers now.
+                if (!list->isVisible())
+                    return;
+                released = true;
+                server.releaseStalled();
+                return;
+            }
+            const QPointer<QWidget> question = questionOf(server);
+            if (!question)
+                return;
+            // The alert waits in its own loop: the user goes on from within it.
+            check.stop();
+            asked = true;
+            whileTyping = typist.running();
+            (void)typist.finished();
+            inBox = edit->text();
+            keptOpen = question && question->isVisible();
+            tookKeyboard = QTest::qWaitFor([&] { return !question || orvtest::hasKeyboard(question); }, kWaitMs) && question;
+            listClosed = !list->isVisible();
+            if (tookKeyboard)
+                (void)questionkeys::typeWhileRunning(typing(QStringLiteral("\n"), 20));
+            answered = QTest::qWaitFor([&] { return !question || !question->isVisible(); }, kWaitMs);
+            if (question && question->isVisible())
+                question->close();
+        });
+        check.start();
+        typist.start(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}} + typing(entered ? typed + u'\n' : typed, delayMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!check.isActive() && typist.done(), kWaitMs);
+
+        QVERIFY2(released, "the list of matches did not open");
+        QVERIFY2(asked, "the page did not ask");
+        QVERIFY2(whileTyping, "the alert came after the typing: nothing was typed while it showed");
+        QVERIFY2(watch.openAsTheWindowCame, "the alert came with the list of matches closed");
+        QCOMPARE(inBox, typed);
+        QVERIFY2(keptOpen, "a key typed for the address box answered the alert");
+        if (!entered)
+            QVERIFY2(listAtLastKey, "the list of matches was closed when the typing stopped");
+        QVERIFY2(tookKeyboard, "the alert did not take the keyboard once the typing stopped");
+        QVERIFY2(listClosed, "the list of matches stayed open over the alert");
+        QVERIFY2(answered, "the key typed once the alert had the keyboard did not answer it");
+        QVERIFY(server.waitForRequestsFor(QStringLiteral("/answered"), 1));
+        if (entered) {
+            // The tab goes on to the address entered once its page's question is answered.
+            QTRY_COMPARE_WITH_TIMEOUT(view->GetBrowserApp()->LocationName(), path.mid(1), kWaitMs);
+        } else {
+            QCOMPARE(edit->text(), typed);
+            QVERIFY(server.requestsFor(QUrl(typed).path()).isEmpty());
+        }
     }
 
 private:

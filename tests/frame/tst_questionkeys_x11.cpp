@@ -10,7 +10,10 @@
 // - the page's prompt, confirmation and alert brought by a click on its button;
 // - the Save As of a clicked download, and of one the page starts by itself a while after it
 //   loaded;
-// - while a page's question waits, the user enters addresses in its tab: only the last opens.
+// - while a page's question waits, the user enters addresses in its tab: only the last opens;
+// - the download's own window, which comes by itself as its Save As is answered, takes none of
+//   the keys the user types on at once in the address box or the page, Ctrl+A among them; each
+//   Save As row leaves it open, and the rows after type past it.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -29,11 +32,13 @@
 #include "settings/FrameSettings.h"
 #include "tabs/TabOpening.h"
 #include "view/OrvView.h"
+#include "platform/os/UnaskedWindows.h"
 #include "platform/toolkit/CommandBars.h"
 #include "platform/webcontrol/WebBrowser.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QStandardPaths>
@@ -112,6 +117,20 @@ QStringList boxEntries(const CComboBoxURL* box)
     return entries;
 }
 
+// The download's own window on the screen, done, for the file of that name (earlier downloads'
+// windows may still be open).
+QWidget* downloadWindowOf(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowTitle() != QLatin1String("Download complete"))
+            continue;
+        const QList<QLabel*> labels = top->findChildren<QLabel*>();
+        if (std::any_of(labels.begin(), labels.end(), [&name](const QLabel* label) { return label->text().startsWith(name); }))
+            return top;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 using mainframe_test::openTab;
@@ -138,7 +157,11 @@ private slots:
         QVERIFY(m_run->created && m_run->exposed);
     }
 
-    void cleanup() { m_run.reset(); }
+    void cleanup()
+    {
+        orv::os::setUnaskedKeyPauseMsForTests(0);
+        m_run.reset();
+    }
 
     // The user name, Tab, the password and Enter typed after the Login window shows: the server
     // (or the proxy) gets them, and nothing else of the window does.
@@ -299,14 +322,72 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(QDir(folder).filePath(chosen)), qPrintable(chosen), kWaitMs);
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("offered.bin"))));
         QCOMPARE(box->editText(), address);
-        // The download's own window comes up with the keyboard once the user pauses; they close
-        // it before they go on.
+    }
+
+    // The download's own window comes up by itself as the Save As is answered. The user goes on
+    // at once in the browser's window: a click in the address box or the page's field, Ctrl+A
+    // well after the window showed, and the text and Enter. Everything goes where the user
+    // typed it; the window takes the keyboard once the typing ends.
+    void downloadWindowTakesNoKeyTypedOnInTheBrowser_data()
+    {
+        QTest::addColumn<bool>("inThePage"); // else the address box
+        QTest::newRow("the address box") << false;
+        QTest::newRow("the page's field") << true;
+    }
+
+    void downloadWindowTakesNoKeyTypedOnInTheBrowser()
+    {
+        QFETCH(bool, inThePage);
+        static int row = 0;
+        const QString chosen = QStringLiteral("typedon%1.bin").arg(++row);
+        orvtest::HttpServer server;
+        server.route(QStringLiteral("/file.bin"), HttpResponse::ok("data", "application/octet-stream")
+                                                       .withContentDisposition("attachment; filename=\"offered.bin\""));
+        server.addPage(QStringLiteral("/link.html"),
+                       titled("Link", "<a id=link href='/file.bin' style='font-size:40px'>Get the file</a><br>"
+                                      "<input id=field oninput=\"fetch('/field?typed=' + encodeURIComponent(this.value))\">"));
+        server.setFallback([](const HttpRequest& request) { return HttpResponse::ok(titled(request.path.mid(1).toUtf8())); });
+        COrvView* view = openTab(server.url(QStringLiteral("/link.html")));
+        QVERIFY(view);
+        CComboBoxURL* box = GetAddressCombo();
+        QVERIFY(box);
+        // However slow the machine, the typing goes on until its Enter.
+        orv::os::setUnaskedKeyPauseMsForTests(kWaitMs);
+
+        QWidget* input = browsertest::inputWidget(*view->GetBrowserApp());
+        const QPoint field = browsertest::centreOf(*view->GetBrowserApp(), QStringLiteral("field"));
+        QVERIFY(input && field.x() >= 0);
+        const QPoint target = inThePage ? input->mapToGlobal(field) : box->lineEdit()->mapToGlobal(box->lineEdit()->rect().center());
+        const QString typed = inThePage ? QStringLiteral("typed in the page") : server.url(QStringLiteral("/typed-on")).toString();
+        // The name and Enter in the Save As; at once the click and a key; Ctrl+A once the window
+        // that came could have been seen, then the text and Enter.
+        const Keys keys = typing(chosen + u'\n', 20)
+            + Keys{{QStringLiteral("mousemove"), QString::number(target.x()), QString::number(target.y()), QStringLiteral("click"), QStringLiteral("1")},
+                   {QStringLiteral("key"), QStringLiteral("End")},
+                   {QStringLiteral("sleep"), QStringLiteral("1")},
+                   {QStringLiteral("key"), QStringLiteral("ctrl+a")}}
+            + typing(typed + u'\n', 20);
+        QString folder;
+        AnswerWhenShown answer(QStringLiteral("Save As"), keys, kReadingMs, [&folder](QWidget* shown) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(shown))
+                folder = dialog->directory().absolutePath();
+        });
+        QVERIFY(clickElement(view, QStringLiteral("link")));
+        QVERIFY(answer.typed());
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(QDir(folder).filePath(chosen)), qPrintable(chosen), kWaitMs);
+
         QPointer<QWidget> complete;
-        QTRY_VERIFY_WITH_TIMEOUT((complete = questionkeys::shownWindowTitled(QStringLiteral("Download complete")))
-                                     && orvtest::hasKeyboard(complete),
-                                 kWaitMs);
-        QVERIFY(typeWhileRunning(typing(QStringLiteral("\x1b"), 20)));
-        QTRY_VERIFY_WITH_TIMEOUT(!complete || !complete->isVisible(), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT((complete = downloadWindowOf(chosen)), "the download's window is gone: a key typed on closed it",
+                                  kWaitMs);
+        if (inThePage) {
+            QVERIFY(server.waitForRequestsFor(QStringLiteral("/field"), 1));
+            QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(QStringLiteral("/field")).last().query, QStringLiteral("typed=") + typed, kWaitMs);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(view->GetBrowserApp()->LocationName(), QStringLiteral("typed-on"), kWaitMs);
+            QCOMPARE(box->editText(), typed);
+        }
+        // The typing ended with its Enter: the window has the keyboard now.
+        QTRY_VERIFY_WITH_TIMEOUT(complete && orvtest::hasKeyboard(complete), kWaitMs);
     }
 
     // The page's alert waits; the user enters three addresses in its tab, then answers it: only

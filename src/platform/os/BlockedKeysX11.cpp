@@ -1,5 +1,7 @@
 #include "BlockedKeysX11.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -39,6 +41,26 @@ QWindow* topLevelOf(xcb_window_t id)
         }
     }
     return nullptr;
+}
+
+// The drop-down list of a box the user types into: the keys it gets go on to the box's text (a
+// menu's keys choose commands, and go nowhere else).
+bool isListOfEditableBox(const QWindow* window)
+{
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window)
+            continue;
+        const auto* box = qobject_cast<const QComboBox*>(top->parentWidget());
+        return box && box->isEditable();
+    }
+    return false;
+}
+
+// A window Qt no longer knows or shows.
+bool isGone(xcb_window_t id)
+{
+    const QWindow* window = topLevelOf(id);
+    return !window || !window->isVisible();
 }
 
 // Whether the modal window keeps the keys from this one (as Qt's own rule for a modal window).
@@ -94,6 +116,7 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
         // The window is on the screen: the keys held for it go to it now.
         const xcb_window_t shown = type == XCB_EXPOSE ? reinterpret_cast<const xcb_expose_event_t*>(event)->window
                                                       : reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        noteList(shown);
         QWindow* taking = m_windowTakingKeys();
         if (!m_held.empty() && m_inFlight == 0 && shown == m_heldFor && taking && taking->handle()
             && taking->winId() == shown)
@@ -120,13 +143,25 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
     // it meanwhile waits behind them all the same.
     if (!taking && m_inFlight > 0)
         taking = topLevelOf(m_heldFor);
+    // No window takes the keys, and the key is for the list of matches that is gone: a window
+    // coming up by itself closed it while its grab of the keyboard was still on. Qt would drop
+    // it; it goes to the window the list belongs to, as the list would have handed it to the box.
+    noteList(key->event);
+    bool toListOwner = false;
+    if (!taking && key->event == m_list && isGone(key->event)) {
+        QWindow* owner = topLevelOf(m_listOwner);
+        if (owner && owner->isVisible()) {
+            taking = owner;
+            toListOwner = true;
+        }
+    }
     if (!taking)
         return false;
     const xcb_window_t takingId = xcb_window_t(taking->winId());
     // A key that reaches the window itself while earlier ones wait, held or on their way, waits
     // behind them.
     const bool behindHeld = (!m_held.empty() || m_inFlight > 0) && m_heldFor == takingId;
-    if (!behindHeld && (taking != m_windowTakingKeys() || !sentOn(taking, key->event)))
+    if (!behindHeld && !toListOwner && (taking != m_windowTakingKeys() || !sentOn(taking, key->event)))
         return false;
     if (m_heldFor != takingId) {
         m_held.clear();
@@ -139,6 +174,22 @@ bool BlockedKeysX11::nativeEventFilter(const QByteArray& eventType, void* messag
     if (taking->isExposed() && m_inFlight == 0)
         sendOn(taking);
     return true;
+}
+
+// The list of a box the user types into, on the screen (it takes the keys while it is open), and
+// the window it belongs to: the keys the X server still gives the list once it is gone go there.
+void BlockedKeysX11::noteList(unsigned id)
+{
+    const QWindow* window = topLevelOf(id);
+    if (!window || window->type() != Qt::Popup || !window->isVisible() || !isListOfEditableBox(window))
+        return;
+    const QWindow* owner = window->transientParent();
+    while (owner && owner->transientParent())
+        owner = owner->transientParent();
+    if (!owner || !owner->handle())
+        return;
+    m_list = id;
+    m_listOwner = unsigned(owner->winId());
 }
 
 // Gives the window the keyboard, then the held keys in their order: the X server hands them in

@@ -6,7 +6,9 @@
 // is not modal, they would land in the window the user left; and a pop-up (a list of matches) that
 // closed as the window showed takes them nowhere. Such keys are sent on to the new window instead,
 // which is given the keyboard (a held modal window passes them on to where they were going,
-// platform/os/UnaskedWindows.h). Nothing happens on other platforms.
+// platform/os/UnaskedWindows.h). A window that comes up by itself without the keyboard closes the
+// program's open list all the same: the keys the X server still gives the list go to the window it
+// belongs to. Nothing happens on other platforms.
 
 #include <QAbstractNativeEventFilter>
 
@@ -32,6 +34,7 @@ public:
 private:
     struct Held;
     void sendOn(QWindow* modal);
+    void noteList(unsigned id);
 
     std::function<QWindow*()> m_windowTakingKeys;
     // Keys that came before the window was on the screen, or behind keys sent on that have not
@@ -41,6 +44,9 @@ private:
     // Keys sent on that have not come back: a key the X server gives the window meanwhile would
     // overtake them.
     std::size_t m_inFlight = 0;
+    // The last list seen open, and the window it belongs to.
+    unsigned m_list = 0;
+    unsigned m_listOwner = 0;
 };
 
 } // namespace orv::os

@@ -1,6 +1,7 @@
 #include "KeyKinds.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 #include <algorithm>
 
@@ -44,6 +45,13 @@ KeyKind kindOf(const QKeyEvent* key)
         return KeyKind::Typing;
     default:
         break;
+    }
+    // Select all, undo and the clipboard's keys work on the text being typed: the user goes on
+    // with it.
+    for (const QKeySequence::StandardKey editing : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
+                                                    QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste}) {
+        if (key->matches(editing))
+            return KeyKind::Typing;
     }
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return KeyKind::EndsTyping;

@@ -7,7 +7,7 @@ class QKeyEvent;
 namespace orv::os {
 
 enum class KeyKind {
-    Typing,    // a character or an editing key
+    Typing,    // a character or an editing key (select all, undo, the clipboard's keys too)
     Neutral,   // a modifier, Tab, a move up or down: neither starts nor ends the typing
     EndsTyping // Enter, Esc, a command (a function key, Ctrl or Alt with a key)
 };
