@@ -210,7 +210,10 @@ private slots:
         if (kept < display.keys.size())
             qInfo("the machine stalled the typing for %u ms after key %lld",
                   display.keys.at(kept) - display.keys.at(kept - 1), qlonglong(kept));
-        QTRY_VERIFY_WITH_TIMEOUT(other.received().size() >= kept, kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(other.received().size() >= kept,
+                                  qPrintable(QStringLiteral("the other program has \"%1\" of the first %2 keys of \"%3\"")
+                                                 .arg(other.received()).arg(kept).arg(typed)),
+                                  kWaitMs);
         const QString received = other.received();
         QVERIFY2(typed.startsWith(received) && received.size() >= kept,
                  qPrintable(QStringLiteral("the other program has \"%1\" of \"%2\"").arg(received, typed)));

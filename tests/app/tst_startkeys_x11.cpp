@@ -16,6 +16,7 @@
 #include "tabs/TabOpening.h"
 
 #include "AppRunFixture.h"
+#include "DisplayWatch.h"
 #include "HttpServer.h"
 #include "SupportFileFixture.h"
 #include "TestEnvironment.h"
@@ -25,6 +26,7 @@
 #include "QuestionKeys.h"
 
 #include "platform/framework/Dialog.h"
+#include "platform/os/UnaskedWindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +35,8 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <optional>
 
 using questionkeys::Keys;
 
@@ -99,9 +103,13 @@ private slots:
         const bool cameBefore = questionkeys::shownWindowTitled(QStringLiteral("Startup"));
         QVERIFY(orvtest::clickOnScreen(edit));
         const QString typed = QStringLiteral("typed-as-the-start-ends-and-on-and-on-while-the-dialog-comes");
+        orvtest::DisplayWatch display;
+        QVERIFY(display.isReady());
         questionkeys::Typist typist;
         QPointer<QWidget> dialog;
-        bool tookKeys = false, cameWhileTyping = false;
+        bool cameWhileTyping = false;
+        // The dialog had the keyboard while the user typed, the count of keys pressed by then.
+        std::optional<qsizetype> tookAt;
         QTimer watch;
         watch.setInterval(20);
         connect(&watch, &QTimer::timeout, this, [&] {
@@ -109,22 +117,37 @@ private slots:
                 dialog = questionkeys::shownWindowTitled(QStringLiteral("Startup"));
                 cameWhileTyping = dialog && typist.running();
             }
-            tookKeys = tookKeys || (dialog && typist.running() && orvtest::hasKeyboard(dialog));
+            if (!tookAt && dialog && typist.running() && orvtest::hasKeyboard(dialog)) {
+                display.read();
+                tookAt = display.keys.size();
+            }
         });
         watch.start();
         typist.start(questionkeys::typing(typed, 120));
         QVERIFY(typist.finished());
-        QTRY_VERIFY2_WITH_TIMEOUT(edit->text().endsWith(typed), qPrintable(edit->text()), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(dialog, kWaitMs);
+        display.read();
+        QCOMPARE(display.keys.size(), typed.size());
         if (cameBefore || !cameWhileTyping)
             qInfo("the Startup dialog came %s", cameBefore ? "before the user clicked" : "once the typing was over");
-        QVERIFY2(!tookKeys, "the Startup dialog took the keyboard while the user typed");
+        // The keys up to the first pause of a second, by their own times, are the box's: on a
+        // quiet machine all of them. A busy machine may stall the typist: then the dialog may take
+        // the keyboard in that pause, and nowhere else.
+        const auto pauseMs = quint32(orv::os::unaskedKeyPauseMs());
+        qsizetype kept = 1;
+        while (kept < display.keys.size() && display.keys.at(kept) - display.keys.at(kept - 1) < pauseMs)
+            ++kept;
+        QTRY_VERIFY2_WITH_TIMEOUT(edit->text().contains(typed.left(kept)), qPrintable(edit->text()), kWaitMs);
+        if (kept == typed.size())
+            QVERIFY2(edit->text().endsWith(typed), qPrintable(edit->text()));
+        else
+            qInfo("the machine stalled the typing after key %lld", qlonglong(kept));
+        QVERIFY2(!tookAt || *tookAt >= kept, "the Startup dialog took the keyboard while the user typed");
         // The typing paused: the dialog takes the keyboard; Esc closes it.
         QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(dialog), kWaitMs);
         watch.stop();
         QVERIFY(orvtest::pressKey(QStringLiteral("Escape")));
         QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), kWaitMs);
-        QVERIFY(edit->text().endsWith(typed));
         QVERIFY(run.close());
     }
 

@@ -151,10 +151,12 @@ bool VirtualDisplay::startServer()
         m_error = QStringLiteral("no pipe for Xvfb");
         return false;
     }
+    // No key repeats: a key the typist holds down while a busy machine stalls it is typed once,
+    // as a person's quick key is.
     m_server = spawn(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                      {QStringLiteral("-displayfd"), QString::number(pipeFds[1]), QStringLiteral("-screen"),
                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp")},
+                      QStringLiteral("tcp"), QStringLiteral("-r"), QStringLiteral("-ardelay"), QStringLiteral("60000")},
                      logFolder() + QStringLiteral("/xvfb.log"), pipeFds[1]);
     ::close(pipeFds[1]);
     QByteArray number;
