@@ -6,7 +6,9 @@
 // - Page Down and Space pressed while a slow page loads scroll the page once it is in, and the box
 //   keeps its address;
 // - after an address that brings no page (the server answers 204), what the user types replaces
-//   the address the box shows again.
+//   the address the box shows again;
+// - keys the X server gave the open list of matches land in the box, in order, also when the
+//   program reads them only after a window of its own came up by itself and closed the list.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -23,13 +25,19 @@
 #include "navigation/ComboBoxURL.h"
 #include "settings/FrameSettings.h"
 #include "view/OrvView.h"
+#include "platform/os/UnaskedWindows.h"
 #include "platform/webcontrol/WebBrowser.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 using orvtest::HttpResponse;
 using questionkeys::Keys;
@@ -160,6 +168,55 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_box->editText(), shown, kWaitMs);
         QVERIFY(questionkeys::typeWhileRunning(typing(QStringLiteral("fresh words"), 20)));
         QTRY_COMPARE_WITH_TIMEOUT(m_box->editText(), QStringLiteral("fresh words"), kWaitMs);
+    }
+
+    // An address typed before: the list of its matches is open while the user types it again.
+    // The program is slow to read the keys (a busy machine) and, meanwhile, a window of its own
+    // comes up by itself and closes the list: the keys the X server gave the list before then land
+    // in the box all the same, every one, in order.
+    void keysGivenToTheListOfMatchesStayInTheBox_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("a person's pace") << 120;
+        QTest::newRow("fast typing") << 20;
+    }
+
+    void keysGivenToTheListOfMatchesStayInTheBox()
+    {
+        QFETCH(int, delayMs);
+        const QString typed = m_server.url(QStringLiteral("/fast.html?typed=before")).toString();
+        QSignalSpy done(m_view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}}
+                                               + typing(typed + u'\n', 20)));
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(typed)));
+        // The user turns back to the box.
+        QLineEdit* edit = m_box->lineEdit();
+        QVERIFY(orvtest::clickOnScreen(edit));
+        QTRY_VERIFY_WITH_TIMEOUT(edit->hasFocus(), kWaitMs);
+
+        QWidget* list = m_box->comboBox()->view()->window();
+        // Once the user is past the host, the program does not read its keys for a while (they
+        // go to the open list meanwhile), then a note comes up by itself.
+        const int hostEnd = int(typed.indexOf(QLatin1String("/fast")));
+        std::unique_ptr<QDialog> note;
+        bool listWasOpen = false;
+        QMetaObject::Connection busy = connect(edit, &QLineEdit::textEdited, this, [&](const QString& text) {
+            if (note || text.size() < hostEnd)
+                return;
+            note = std::make_unique<QDialog>(m_run->frame);
+            QTimer::singleShot(0, note.get(), [&, delayMs] {
+                const orv::os::UnaskedWork unasked;
+                listWasOpen = list->isVisible();
+                QThread::msleep(4 * delayMs);
+                note->setWindowTitle(QStringLiteral("note"));
+                note->show();
+            });
+        });
+        QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}} + typing(typed, delayMs)));
+        QTRY_VERIFY_WITH_TIMEOUT(note && note->isVisible(), kWaitMs);
+        disconnect(busy);
+        QVERIFY(listWasOpen);
+        QTRY_COMPARE_WITH_TIMEOUT(m_box->editText(), typed, kWaitMs);
     }
 
 private:
