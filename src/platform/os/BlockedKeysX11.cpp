@@ -56,11 +56,10 @@ bool isListOfEditableBox(const QWindow* window)
     return false;
 }
 
-// A window Qt no longer knows or shows.
+// A window Qt no longer knows: a list that is only hidden still hands its keys to its box itself.
 bool isGone(xcb_window_t id)
 {
-    const QWindow* window = topLevelOf(id);
-    return !window || !window->isVisible();
+    return topLevelOf(id) == nullptr;
 }
 
 // Whether the modal window keeps the keys from this one (as Qt's own rule for a modal window).
