@@ -720,11 +720,7 @@ bool CComboBoxURL::eventFilter(QObject* watched, QEvent* event)
                                 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                                 || key->key() == Qt::Key_Escape || key->key() == Qt::Key_F4;
         if (!navigation) {
-            // The key as the X server gave it, with its time: where it goes is judged by when
-            // it was pressed.
-            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
-                           key->nativeModifiers(), key->text(), key->isAutoRepeat(), quint16(key->count()));
-            copy.setTimestamp(key->timestamp());
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
             QApplication::sendEvent(lineEdit(), &copy);
             return true;
         }
