@@ -305,11 +305,17 @@ bool WindowKeyGuard::onKey(QWidget* receiver, QKeyEvent* event)
         return true;
     }
     KeyKind kind = KeyKind::Neutral;
-    if (event->type() == QEvent::KeyPress && first && !isModifierKey(event->key())) {
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if ((event->type() == QEvent::KeyPress || override) && first && !isModifierKey(event->key())) {
         const KeyTime time = m_moments.timeOf(event);
         // Pressed after a held window's wait was over, however late it is read: it is that
-        // window's.
-        if (QWidget* due = releaseDue(time); due && due != window) {
+        // window's. No shortcut here answers it: its press follows and goes on.
+        if (override) {
+            if (QWidget* due = dueWindow(time); due && due != window) {
+                event->accept();
+                return true;
+            }
+        } else if (QWidget* due = releaseDue(time); due && due != window) {
             m_passedTarget = keyboardOf(due);
             m_passedKeys.append(int(event->key()));
             passOn(m_passedTarget, event);
@@ -317,13 +323,33 @@ bool WindowKeyGuard::onKey(QWidget* receiver, QKeyEvent* event)
         }
         // A letter in a menu picks a command.
         kind = isMenu(receiver) ? KeyKind::EndsTyping : kindOf(event);
-        noteKey(window, holds(window), kind, time);
+        // A key a shortcut answers (a button's underlined letter, a command's key) never comes as
+        // a press: it counts as the user's key at its override, and its press, if one follows,
+        // does not count again.
+        const WeighedKey weighed{int(event->key()), time};
+        if (m_weighed != weighed)
+            noteKey(window, holds(window), kind, time);
+        m_weighed = weighed;
     }
     if (first && toQuestion(receiver, event))
         return true;
     if (!holds(window))
         return first && m_typedAhead.take(receiver, event);
     return passOnHeld(window, event, kind);
+}
+
+// The held window that would take a key pressed at the time: the last of those whose wait was
+// over then that shows without the keyboard.
+QWidget* WindowKeyGuard::dueWindow(KeyTime time) const
+{
+    QWidget* takes = nullptr;
+    for (const HeldWindow& window : m_held) {
+        if (window.forOtherProgram || !window.shownAt || !window.window || msFrom(time, dueTime(window)) > 0)
+            continue;
+        if (!window.window->isModal())
+            takes = window.window;
+    }
+    return takes;
 }
 
 // The held windows whose wait was over when the key was pressed take the keyboard now; the last of

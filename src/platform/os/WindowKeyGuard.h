@@ -102,6 +102,7 @@ private:
     void passOn(QWidget* target, QKeyEvent* event);
 
     void check(KeyTime now);
+    QWidget* dueWindow(KeyTime time) const;
     QWidget* releaseDue(KeyTime time);
     KeyTime dueTime(const HeldWindow& window) const;
     void onOtherProgramPoll();
@@ -111,6 +112,14 @@ private:
     // click ends it).
     QPointer<QWidget> m_typedIn;
     std::optional<KeyTime> m_typed;
+    // The key last weighed at its shortcut override, whose press may follow.
+    struct WeighedKey
+    {
+        int key = 0;
+        KeyTime time = 0;
+        bool operator==(const WeighedKey&) const = default;
+    };
+    WeighedKey m_weighed;
     QList<HeldWindow> m_held;
     QPointer<QWidget> m_taking;
     // Keys whose press went on to another control: their release follows it.

@@ -6,7 +6,8 @@
 //   Enter) stays in the edit and answers nothing; a window that is not modal does not take the
 //   keyboard; once the user stops typing, the window takes the keys by itself;
 // - a window that comes by itself takes no key pressed before the user could have seen it: the
-//   keys typed straight after the Enter that brought it about go to the edit;
+//   keys typed straight after the Enter that brought it about go to the edit, a shortcut's key
+//   among them holding it as any key does;
 // - a window that comes while the user is not typing takes the keys typed once the user has
 //   seen it; a box the user's own key or click opens, directly or through a message that key
 //   posted, takes the keys at once; a click ends the typing as Enter does.
@@ -375,6 +376,40 @@ private slots:
         }
         QCOMPARE(m_window->edit->text(), QStringLiteral("abcdef"));
         QCOMPARE(typed, QStringLiteral("ok"));
+    }
+
+    // A key that a shortcut answers (a button's underlined letter, a command's key) is the user's
+    // key too: pressed before the user could have seen the window, it holds the window as any key
+    // does, so the Enter typed straight after it still goes where the keys were going, and the
+    // window takes the keyboard after it.
+    void shortcutKeyPressedBeforeTheWindowCouldBeSeenHoldsIt()
+    {
+        Question question(m_window.get(), false);
+        int shortcuts = 0;
+        int enters = 0;
+        QShortcut shortcut(QKeySequence(Qt::ALT | Qt::Key_A), m_window.get());
+        connect(&shortcut, &QShortcut::activated, this, [&] { ++shortcuts; });
+        connect(m_window->edit, &QLineEdit::returnPressed, this, [&] {
+            if (++enters > 1)
+                return;
+            QTimer::singleShot(0, this, [&] {
+                const orv::os::UnaskedWork unasked;
+                question.window.show();
+            });
+        });
+        // One run of keys, so that their own times keep their distances: Alt+A in the moment
+        // after the window comes, Enter once that moment is over.
+        QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("Return"),
+                                                     QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                                     QStringLiteral("key"), QStringLiteral("alt+a"),
+                                                     QStringLiteral("sleep"), QStringLiteral("0.4"),
+                                                     QStringLiteral("key"), QStringLiteral("Return")}}));
+        QTRY_COMPARE_WITH_TIMEOUT(enters, 2, kWaitMs);
+        QCOMPARE(shortcuts, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(&question.window), kWaitMs);
+        QVERIFY(questionkeys::typeWhileRunning(keys(QStringLiteral("ok"), 20)));
+        QTRY_COMPARE_WITH_TIMEOUT(question.field->text(), QStringLiteral("ok"), kWaitMs);
+        QCOMPARE(enters, 2);
     }
 
     // A window shown while the user types stays held while the typing goes on; once the user
