@@ -903,7 +903,10 @@ void COrvView::DocumentComplete(const QUrl&, bool topLevel)
     if (topLevel) {
         m_bAwaitingDocument = false;
         m_historyBeforeMove.reset();
-        m_pKeyboard->PageLoaded();
+        // Keys that waited for the page reach it once it shows: the engine drops those given it
+        // before.
+        PageKeyboard* keyboard = m_pKeyboard.get();
+        m_pBrowser->WhenDocumentDrawn(keyboard, [keyboard] { keyboard->PageLoaded(); });
     }
     QString location = m_pBrowser->LocationURL();
     CBrowserViewHost* host = BrowserViewHost();

@@ -186,7 +186,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!moved.isEmpty() && moved.last().first().toUrl() == address, kWaitMs);
         else
             QVERIFY(browsertest::waitForTopLevel(done, address));
-        QVERIFY2(pageHasKeyboard(start.view), qPrintable(focusName()));
+        // The page takes the keyboard once every key pressed before it opened has been read: a
+        // moment after the move is told on a busy machine.
+        QTRY_VERIFY2_WITH_TIMEOUT(pageHasKeyboard(start.view), qPrintable(focusName()), kWaitMs);
         QVERIFY(pageDownScrolls(start.view));
         QCOMPARE(start.box->editText(), address.toString());
     }

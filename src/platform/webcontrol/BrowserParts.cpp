@@ -347,6 +347,8 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Paint:
+        if (isVisible() && !m_browser.m_grabbingFrame)
+            m_browser.documentDrawn();
         // At most a few pictures a second, and none while nothing changes; the paints of our
         // own grabs do not count.
         if (isVisible() && !m_browser.m_grabbingFrame) {

@@ -184,6 +184,11 @@ public:
     // A script in the program's own isolated world of the page; the callback runs on the user
     // interface thread with the script's result, and never after this object is gone.
     void ExecScript(const QString& script, std::function<void(const QVariant&)> done = {});
+
+    // Runs done once the document in the view has drawn itself on the screen (at once when it
+    // has): the engine drops the keys given a document before its first picture. One that draws
+    // nothing in a while runs it all the same. Never after context is gone.
+    void WhenDocumentDrawn(QObject* context, std::function<void()> done);
     // Document access with typed helpers (asynchronous).
     HtmlDocument& Document() const { return *m_document; }
 
@@ -363,6 +368,10 @@ private:
     QList<std::pair<QString, std::function<void(bool)>>> m_pendingSaves;
     // The page painted since the last kept frame; set by the widget, not by our own grabs.
     bool m_frameDirty = false;
+    // The document in the view has drawn itself since it came; who waits for that.
+    void documentDrawn();
+    bool m_documentDrawn = true;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_whenDrawn;
     bool m_grabbingFrame = false;
     // Hidden before it was ever shown: Thumbnail() takes the picture its hide did not keep.
     bool m_hiddenUnshown = false;

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineScript>
@@ -29,6 +30,10 @@ int fontSizeFor(int textSize)
     static const int sizes[] = {11, 13, 16, 19, 24};
     return sizes[qBound(0, textSize, 4)];
 }
+
+// How long a document that draws nothing is waited for: the engine draws a shown page well within
+// it, also on a busy machine.
+constexpr int kDrawnLimitMs = 3000;
 
 } // namespace
 
@@ -165,6 +170,31 @@ void WebBrowser::ExecScript(const QString& script, std::function<void(const QVar
                               if (done && flag && *flag)
                                   done(result);
                           });
+}
+
+void WebBrowser::WhenDocumentDrawn(QObject* context, std::function<void()> done)
+{
+    if (m_documentDrawn) {
+        done();
+        return;
+    }
+    m_whenDrawn.emplace_back(context, std::move(done));
+    QTimer::singleShot(kDrawnLimitMs, this, [this, number = m_documentNumber] {
+        if (number == m_documentNumber)
+            documentDrawn();
+    });
+}
+
+void WebBrowser::documentDrawn()
+{
+    if (m_documentDrawn)
+        return;
+    m_documentDrawn = true;
+    auto waiting = std::exchange(m_whenDrawn, {});
+    for (auto& [context, done] : waiting) {
+        if (context)
+            done();
+    }
 }
 
 void WebBrowser::ShowProperties()

@@ -270,6 +270,7 @@ void WebBrowser::commitNavigation()
     m_pageCommitted = true;
     m_stoppedOnItsWay = false;
     ++m_documentNumber;
+    m_documentDrawn = false;
     // The new document's title shows at once; one the old document held back is no longer its.
     m_heldTitle.reset();
     m_titleInterval->stop();
