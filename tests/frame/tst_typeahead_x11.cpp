@@ -3,8 +3,8 @@
 // 20 ms a key), while the program goes on answering its events:
 // - typed on before the page opened, every key stays in the address box, in order, and the box
 //   keeps the keyboard; the page gets none;
-// - Page Down and Space pressed while a slow page loads scroll the page once it is in, and the box
-//   keeps its address;
+// - Page Down and Space pressed while a slow page loads, or once it opened but before it drew
+//   itself, scroll the page once it is in, and the box keeps its address;
 // - after an address that brings no page (the server answers 204), what the user types replaces
 //   the address the box shows again;
 // - keys the X server gave the open list of matches land in the box, in order, also when the
@@ -85,6 +85,10 @@ private slots:
         m_server.addPage(QStringLiteral("/fast.html"), countingPage("fast"));
         m_server.route(QStringLiteral("/slow.html"), HttpResponse::ok(countingPage("slow")).answeringAfter(800));
         m_server.addStatus(QStringLiteral("/nothing"), 204);
+        // Counts its keys from the start, then keeps its renderer busy before it draws anything.
+        m_server.addPage(QStringLiteral("/late.html"),
+                         countingPage("late").replace("</script>",
+                                                      "var end = Date.now() + 2500; while (Date.now() < end) {}</script>"));
     }
 
     void init()
@@ -153,6 +157,30 @@ private slots:
         QVERIFY(pageNumber(m_view, QStringLiteral("window.scrollY")) > 0);
         QCOMPARE(m_box->editText(), address);
         QVERIFY2(pageHasKeyboard(m_view), qPrintable(focusName()));
+    }
+
+    // Page Down and Space pressed once the page opened, before it has drawn itself (its script
+    // runs on): the engine would drop them; they scroll the page once it shows.
+    void pageKeysPressedBeforeThePageDrewScrollIt()
+    {
+        const QString address = m_server.url(QStringLiteral("/late.html")).toString();
+        orv::webcontrol::WebBrowser* browser = m_view->GetBrowserApp();
+        QSignalSpy opened(browser, &orv::webcontrol::WebBrowser::NavigateComplete2);
+        QSignalSpy done(browser, &orv::webcontrol::WebBrowser::DocumentComplete);
+        QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}}
+                                               + typing(address + u'\n', 20)));
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() && opened.last().first().toUrl() == QUrl(address), kWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(pageHasKeyboard(m_view), qPrintable(focusName()), kWaitMs);
+        if (!done.isEmpty())
+            qInfo("the page had drawn itself before the keys came");
+        QVERIFY(questionkeys::typeWhileRunning(
+            Keys{{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Next"),
+                  QStringLiteral("space")}}));
+        QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
+        QVERIFY2(QTest::qWaitFor([this] { return pageNumber(m_view, kKeys) == 2; }, kWaitMs),
+                 qPrintable(QStringLiteral("the page got %1 keys").arg(pageNumber(m_view, kKeys))));
+        QVERIFY(pageNumber(m_view, QStringLiteral("window.scrollY")) > 0);
+        QCOMPARE(m_box->editText(), address);
     }
 
     // The server answers 204: no page comes, the box shows the tab's address again, and what the

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -347,11 +348,10 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Paint:
-        if (isVisible() && !m_browser.m_grabbingFrame)
-            m_browser.documentDrawn();
         // At most a few pictures a second, and none while nothing changes; the paints of our
         // own grabs do not count.
         if (isVisible() && !m_browser.m_grabbingFrame) {
+            m_browser.documentDrawn();
             m_browser.m_frameDirty = true;
             scheduleKeepFrame();
         }
@@ -365,11 +365,22 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // A key sent on from its wait has been seen already.
+        if (m_sendingHeldKeys > 0)
+            break;
+        if (m_browser.onInput(event))
+            return true;
+        // The engine drops the keys given a document before its first picture: they wait for it.
+        if ((!m_browser.m_documentDrawn || !m_heldKeys.empty()) && watched->isWidgetType()) {
+            holdKey(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
         if (m_browser.onInput(event))
             return true;
         break;
@@ -377,6 +388,28 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWebEngineView::eventFilter(watched, event);
+}
+
+void BrowserWidget::holdKey(QWidget* input, const QKeyEvent& event)
+{
+    auto copy = std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
+                                            event.nativeVirtualKey(), event.nativeModifiers(), event.text(),
+                                            event.isAutoRepeat(), quint16(event.count()));
+    copy->setTimestamp(event.timestamp());
+    if (m_heldKeys.empty())
+        m_browser.limitDrawnWait();
+    m_heldKeys.push_back(HeldKey{input, std::move(copy)});
+}
+
+void BrowserWidget::sendHeldKeys()
+{
+    auto keys = std::exchange(m_heldKeys, {});
+    ++m_sendingHeldKeys;
+    for (const HeldKey& key : keys) {
+        if (key.input)
+            QCoreApplication::sendEvent(key.input, key.event.get());
+    }
+    --m_sendingHeldKeys;
 }
 
 void BrowserWidget::scheduleKeepFrame()

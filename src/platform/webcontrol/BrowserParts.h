@@ -2,9 +2,12 @@
 
 // The engine's page and view as the browser object uses them; only WebBrowser makes these.
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <QWebEnginePage>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -82,6 +85,8 @@ public:
     // Keeps a frame soon, once the page painted since the last one and is neither blank nor
     // still loading.
     void scheduleKeepFrame();
+    // The keys that waited for the document's first picture go on, in their order.
+    void sendHeldKeys();
 
 protected:
     bool event(QEvent* event) override;
@@ -98,6 +103,15 @@ private:
     bool m_shown = false;
     // A resize of the engine's surface was held back while the view was hidden.
     bool m_resizeHeld = false;
+
+    struct HeldKey
+    {
+        QPointer<QWidget> input;
+        std::unique_ptr<QKeyEvent> event;
+    };
+    void holdKey(QWidget* input, const QKeyEvent& event);
+    std::vector<HeldKey> m_heldKeys;
+    int m_sendingHeldKeys = 0;
 };
 
 } // namespace orv::webcontrol

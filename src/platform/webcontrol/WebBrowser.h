@@ -370,6 +370,7 @@ private:
     bool m_frameDirty = false;
     // The document in the view has drawn itself since it came; who waits for that.
     void documentDrawn();
+    void limitDrawnWait();
     bool m_documentDrawn = true;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_whenDrawn;
     bool m_grabbingFrame = false;

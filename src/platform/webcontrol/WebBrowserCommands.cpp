@@ -179,6 +179,11 @@ void WebBrowser::WhenDocumentDrawn(QObject* context, std::function<void()> done)
         return;
     }
     m_whenDrawn.emplace_back(context, std::move(done));
+    limitDrawnWait();
+}
+
+void WebBrowser::limitDrawnWait()
+{
     QTimer::singleShot(kDrawnLimitMs, this, [this, number = m_documentNumber] {
         if (number == m_documentNumber)
             documentDrawn();
@@ -190,11 +195,14 @@ void WebBrowser::documentDrawn()
     if (m_documentDrawn)
         return;
     m_documentDrawn = true;
+    // Keys typed ahead for the page were pressed before those it was given meanwhile.
     auto waiting = std::exchange(m_whenDrawn, {});
     for (auto& [context, done] : waiting) {
         if (context)
             done();
     }
+    if (m_widget)
+        m_widget->sendHeldKeys();
 }
 
 void WebBrowser::ShowProperties()
