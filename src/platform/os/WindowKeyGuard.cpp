@@ -478,6 +478,8 @@ void WindowKeyGuard::passOn(QWidget* target, QKeyEvent* event)
 // keyboard, in the order they showed: the last one shown takes it last, and keeps it.
 void WindowKeyGuard::check(KeyTime now)
 {
+    // A held window that went (closed while it waited) waits for nothing.
+    m_held.removeIf([](const HeldWindow& h) { return !h.window; });
     std::optional<qint32> next;
     const QList<HeldWindow> held = m_held;
     for (const HeldWindow& window : held) {
@@ -489,6 +491,8 @@ void WindowKeyGuard::check(KeyTime now)
             continue;
         }
         // The user types in another program meanwhile: the window waits for that typing instead.
+        if (!window.window)
+            continue;
         if (otherProgramTyping()) {
             if (HeldWindow* entry = heldEntry(window.window.data())) {
                 entry->forOtherProgram = true;
