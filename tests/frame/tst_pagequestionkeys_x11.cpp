@@ -7,7 +7,11 @@
 // - a page whose own script asks (an alert) while the user types into the address box an address
 //   typed before, its list of matches open: the typing and its Enter go on into the box; once the
 //   user stops, or ends with Enter, the alert has the keyboard, the list closed, and the next key
-//   answers it.
+//   answers it;
+// - a page that asks from its own field's keydown, on the first key the user types there, gets
+//   every key typed on in its question, in order, and none is lost: the page cannot take them while
+//   its question waits, and the question answers the user's own key;
+// - a page slow to answer each key gets every key typed into it, in order, once each.
 
 #include "BrowserTestKit.h"
 #include "HttpServer.h"
@@ -318,6 +322,115 @@ private slots:
             QCOMPARE(edit->text(), typed);
             QVERIFY(server.requestsFor(QUrl(typed).path()).isEmpty());
         }
+    }
+
+    // The user clicks the page's field and types a word at once; the page asks from the field's
+    // keydown on the first key. The key that asked stays the field's (its letter follows once the
+    // question is answered); the letters typed on go into the question, every one, in order, and
+    // its Enter answers it. The keyboard then goes back to the field.
+    void questionAskedByTheFirstKeyInThePageTakesTheKeysTypedOn_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("a person's pace") << 120;
+        QTest::newRow("fast typing") << 20;
+    }
+
+    void questionAskedByTheFirstKeyInThePageTakesTheKeysTypedOn()
+    {
+        QFETCH(int, delayMs);
+        orvtest::HttpServer server;
+        server.addPage(QStringLiteral("/ask.html"),
+                       titled("Ask", "<label>Your name: <input id=field></label><script>var asked = false;"
+                                     "document.getElementById('field').addEventListener('keydown', function() {"
+                                     "  if (asked) return; asked = true;"
+                                     "  var answer = prompt('Your name?', '');"
+                                     "  fetch('/answer?v=' + encodeURIComponent(answer)); });</script>"));
+        COrvView* view = mainframe_test::openTab(server.url(QStringLiteral("/ask.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        // Until the page has shown its content the engine keeps the last picture on the screen and
+        // drops clicks: a person clicks what they see.
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return performance.getEntriesByName('first-contentful-paint').length > 0;")));
+        QVERIFY(clickElement(view, QStringLiteral("field")));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame), kWaitMs);
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return document.hasFocus() && document.activeElement.id === 'field';")));
+
+        Typist typist;
+        bool shown = false, tookKeyboard = false, answered = false;
+        QString inQuestion = QStringLiteral("<no field>");
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const QPointer<QWidget> question = questionOf(server);
+            if (!question)
+                return;
+            watch.stop();
+            shown = true;
+            (void)typist.finished();
+            tookKeyboard = QTest::qWaitFor([&] { return !question || orvtest::hasKeyboard(question); }, kWaitMs) && question;
+            if (tookKeyboard)
+                (void)questionkeys::typeWhileRunning(typing(QStringLiteral("\n"), delayMs));
+            answered = QTest::qWaitFor([&] { return !question || !question->isVisible(); }, kWaitMs);
+            if (question && question->isVisible()) {
+                if (auto* field = question->findChild<QLineEdit*>())
+                    inQuestion = field->text();
+                question->close();
+            }
+        });
+        watch.start();
+        typist.start(typing(QStringLiteral("hello"), delayMs));
+        QTRY_VERIFY_WITH_TIMEOUT(shown, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.isActive() && typist.done(), kWaitMs);
+        QVERIFY2(tookKeyboard, "the question did not take the keyboard");
+        QVERIFY2(answered, qPrintable(QStringLiteral("the Enter did not answer the question; it holds \"%1\"").arg(inQuestion)));
+        QVERIFY(server.waitForRequestsFor(QStringLiteral("/answer"), 1));
+        QCOMPARE(queriesOf(server, QStringLiteral("/answer")), QStringList{QStringLiteral("v=ello")});
+
+        // The keyboard is the field's again: a key typed now follows every key the page still had.
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame), kWaitMs);
+        QVERIFY(questionkeys::typeWhileRunning(typing(QStringLiteral("."), delayMs)));
+        const QString fieldValue = QStringLiteral("return document.getElementById('field').value;");
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return document.getElementById('field').value.endsWith('.');")));
+        QCOMPARE(browsertest::call(browser, fieldValue).toString(), QStringLiteral("h."));
+    }
+
+    // The page takes a while over each key (its keydown works for 40 ms): the keys wait for it
+    // in turn, and every one lands in the field, in order, once.
+    void slowPageGetsEveryKeyInOrder_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("a person's pace") << 120;
+        QTest::newRow("fast typing") << 20;
+    }
+
+    void slowPageGetsEveryKeyInOrder()
+    {
+        QFETCH(int, delayMs);
+        orvtest::HttpServer server;
+        server.addPage(QStringLiteral("/slow.html"),
+                       titled("Slow", "<label>Your name: <input id=field></label><script>"
+                                      "document.getElementById('field').addEventListener('keydown', function() {"
+                                      "  var end = performance.now() + 40; while (performance.now() < end) {} });"
+                                      "</script>"));
+        COrvView* view = mainframe_test::openTab(server.url(QStringLiteral("/slow.html")));
+        QVERIFY(view);
+        orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return performance.getEntriesByName('first-contentful-paint').length > 0;")));
+        QVERIFY(clickElement(view, QStringLiteral("field")));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame), kWaitMs);
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return document.hasFocus() && document.activeElement.id === 'field';")));
+
+        const QString typed = QStringLiteral("Ada Lovelace.");
+        QVERIFY(questionkeys::typeWhileRunning(typing(typed, delayMs)));
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return document.getElementById('field').value.endsWith('.');")));
+        QCOMPARE(browsertest::call(browser, QStringLiteral("return document.getElementById('field').value;")).toString(),
+                 typed);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "BrowserParts.h"
 
+#include "PageKeyTurns.h"
 #include "PageRights.h"
 #include "WebBrowser.h"
 #include "WebBrowserHost.h"
@@ -251,15 +252,18 @@ bool BrowserPage::runDialog(DialogKind kind, const QUrl& origin, const QString& 
     // The page's script waits for the answer and takes no keys meanwhile: those typed into it go
     // to the question.
     const orv::os::QuestionOfPage waiting(tab, dialog);
-    return waitForDialog(dialog, [answeredOk, input, result] {
-        const bool ok = answeredOk();
-        if (ok && input && result)
-            *result = input->text();
-        return ok;
-    });
+    return waitForDialog(
+        dialog,
+        [answeredOk, input, result] {
+            const bool ok = answeredOk();
+            if (ok && input && result)
+                *result = input->text();
+            return ok;
+        },
+        true);
 }
 
-bool BrowserPage::waitForDialog(QDialog* dialog, const std::function<bool()>& answeredOk)
+bool BrowserPage::waitForDialog(QDialog* dialog, const std::function<bool()>& answeredOk, bool pageAsks)
 {
     dialog->setWindowModality(Qt::NonModal);
     m_dialog = dialog;
@@ -281,6 +285,10 @@ bool BrowserPage::waitForDialog(QDialog* dialog, const std::function<bool()>& an
         dialog->show();
     }
     const QPointer<WebBrowser> asking = m_browser;
+    // Keys typed on after the one the page asked in answer to waited for the page: the question
+    // takes them now, in their order.
+    if (pageAsks && dialog->isVisible())
+        asking->m_keyTurns->sendWaiting();
     asking->questionAsked();
     emit m_browser->PageDialogOpened();
     if (!done)
@@ -367,16 +375,19 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        // A key sent on from its wait has been seen already.
-        if (m_sendingHeldKeys > 0)
-            break;
-        if (m_browser.onInput(event))
+        // A key sent on from a wait has been seen already.
+        if (m_sendingHeldKeys == 0 && !m_browser.m_keyTurns->sending() && m_browser.onInput(event))
             return true;
+        if (!watched->isWidgetType())
+            break;
         // The engine drops the keys given a document before its first picture: they wait for it.
-        if ((!m_browser.m_documentDrawn || !m_heldKeys.empty()) && watched->isWidgetType()) {
+        if (m_sendingHeldKeys == 0 && (!m_browser.m_documentDrawn || !m_heldKeys.empty())) {
             holdKey(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
             return true;
         }
+        // Then each waits until the page has finished the one before.
+        if (m_browser.m_keyTurns->take(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
+            return true;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

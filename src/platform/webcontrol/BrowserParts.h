@@ -59,7 +59,8 @@ private:
     void onLoginRequired(const QUrl& url, QAuthenticator* authenticator, bool proxy, const QString& proxyHost);
     // Shows a dialog made by the caller over the tab and waits for it; false when it could not
     // be shown or its browser went or began closing meanwhile.
-    bool waitForDialog(QDialog* dialog, const std::function<bool()>& answeredOk);
+    // pageAsks: the page's own question, which takes the keys typed into the page meanwhile.
+    bool waitForDialog(QDialog* dialog, const std::function<bool()>& answeredOk, bool pageAsks = false);
 
     WebBrowser* m_browser; // null once the page outlives its browser
     QPointer<QDialog> m_dialog;

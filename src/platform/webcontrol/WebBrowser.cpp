@@ -5,11 +5,13 @@
 
 #include "BrowserParts.h"
 #include "HtmlDocument.h"
+#include "PageKeyTurns.h"
 #include "WebBrowserInternal.h"
 #include "WebProfile.h"
 
 #include <QTimer>
 #include <QWebEngineHistory>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineHttpRequest>
 
 namespace orv::webcontrol {
@@ -34,6 +36,8 @@ WebBrowser::WebBrowser(WebBrowserHost* host, QWidget* parent)
     m_page->setProperty(kBrowserProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     m_widget->setPage(m_page);
     leaveFrameScriptOutOf(QUrl());
+    m_keyTurns = new PageKeyTurns(this);
+    m_page->scripts().insert(PageKeyTurns::script());
     m_document = std::make_unique<HtmlDocument>(*this);
 
     connect(m_page, &QWebEnginePage::loadStarted, this, &WebBrowser::onLoadStarted);

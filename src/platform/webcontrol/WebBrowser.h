@@ -36,6 +36,7 @@ namespace orv::webcontrol {
 class WebBrowserHost;
 class HtmlDocument;
 class BrowserPage;
+class PageKeyTurns;
 class BrowserWidget;
 
 // Editing commands of the page, with their enabled state.
@@ -319,6 +320,7 @@ private:
     WebBrowserHost* m_host = nullptr;
     BrowserWidget* m_widget = nullptr;
     BrowserPage* m_page = nullptr;
+    PageKeyTurns* m_keyTurns = nullptr;
     std::unique_ptr<HtmlDocument> m_document;
     std::shared_ptr<bool> m_alive;
     bool m_printing = false;

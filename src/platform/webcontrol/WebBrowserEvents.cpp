@@ -6,6 +6,7 @@
 
 #include "BrowserParts.h"
 #include "NavigateFailures.h"
+#include "PageKeyTurns.h"
 #include "UrlHistory.h"
 #include "WebBrowserHost.h"
 #include "WebBrowserInternal.h"
@@ -178,6 +179,10 @@ void WebBrowser::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 
 void WebBrowser::onConsoleMessage(int level, const QString& message, int line, const QString& source)
 {
+    if (message == PageKeyTurns::marker()) {
+        m_keyTurns->pageDone();
+        return;
+    }
     if (message.startsWith(frameCompleteMarker())) {
         onFrameComplete(QUrl(message.mid(frameCompleteMarker().size())));
         return;
