@@ -345,17 +345,11 @@ private slots:
                                      "  if (asked) return; asked = true;"
                                      "  var answer = prompt('Your name?', '');"
                                      "  fetch('/answer?v=' + encodeURIComponent(answer)); });</script>"));
-        COrvView* view = mainframe_test::openTab(server.url(QStringLiteral("/ask.html")));
-        QVERIFY(view);
+        COrvView* view = nullptr;
+        openWithTheFieldClicked(server.url(QStringLiteral("/ask.html")), &view);
+        if (!view)
+            return;
         orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
-        // Until the page has shown its content the engine keeps the last picture on the screen and
-        // drops clicks: a person clicks what they see.
-        QVERIFY(browsertest::waitForScript(
-            browser, QStringLiteral("return performance.getEntriesByName('first-contentful-paint').length > 0;")));
-        QVERIFY(clickElement(view, QStringLiteral("field")));
-        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame), kWaitMs);
-        QVERIFY(browsertest::waitForScript(
-            browser, QStringLiteral("return document.hasFocus() && document.activeElement.id === 'field';")));
 
         Typist typist;
         bool shown = false, tookKeyboard = false, answered = false;
@@ -415,15 +409,11 @@ private slots:
                                       "document.getElementById('field').addEventListener('keydown', function() {"
                                       "  var end = performance.now() + 40; while (performance.now() < end) {} });"
                                       "</script>"));
-        COrvView* view = mainframe_test::openTab(server.url(QStringLiteral("/slow.html")));
-        QVERIFY(view);
+        COrvView* view = nullptr;
+        openWithTheFieldClicked(server.url(QStringLiteral("/slow.html")), &view);
+        if (!view)
+            return;
         orv::webcontrol::WebBrowser& browser = *view->GetBrowserApp();
-        QVERIFY(browsertest::waitForScript(
-            browser, QStringLiteral("return performance.getEntriesByName('first-contentful-paint').length > 0;")));
-        QVERIFY(clickElement(view, QStringLiteral("field")));
-        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame), kWaitMs);
-        QVERIFY(browsertest::waitForScript(
-            browser, QStringLiteral("return document.hasFocus() && document.activeElement.id === 'field';")));
 
         const QString typed = QStringLiteral("Ada Lovelace.");
         QVERIFY(questionkeys::typeWhileRunning(typing(typed, delayMs)));
@@ -434,6 +424,24 @@ private slots:
     }
 
 private:
+    // Opens the page in a tab and clicks its field "field", as a person does once the page shows;
+    // view is set once the field has the keyboard.
+    void openWithTheFieldClicked(const QUrl& address, COrvView** view)
+    {
+        COrvView* opened = mainframe_test::openTab(address);
+        QVERIFY(opened);
+        orv::webcontrol::WebBrowser& browser = *opened->GetBrowserApp();
+        // Until the page has shown its content the engine keeps the last picture on the screen and
+        // drops clicks: a person clicks what they see.
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return performance.getEntriesByName('first-contentful-paint').length > 0;")));
+        QVERIFY(clickElement(opened, QStringLiteral("field")));
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::hasKeyboard(m_run->frame), kWaitMs);
+        QVERIFY(browsertest::waitForScript(
+            browser, QStringLiteral("return document.hasFocus() && document.activeElement.id === 'field';")));
+        *view = opened;
+    }
+
     std::unique_ptr<mainframe_test::ShownFrame> m_run;
 };
 

@@ -69,6 +69,13 @@ int pageNumber(COrvView* view, const QString& expression)
     return browsertest::call(*view->GetBrowserApp(), QStringLiteral("return %1;").arg(expression)).toInt();
 }
 
+// Page Down, then Space, at the delay.
+Keys pageDownAndSpace(int delayMs)
+{
+    return Keys{{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("Next"),
+                 QStringLiteral("space")}};
+}
+
 } // namespace
 
 class TestTypeAheadX11 : public QObject
@@ -147,15 +154,12 @@ private slots:
         QFETCH(int, delayMs);
         const QString address = m_server.url(QStringLiteral("/slow.html")).toString();
         QSignalSpy done(m_view->GetBrowserApp(), &orv::webcontrol::WebBrowser::DocumentComplete);
-        const QString delay = QString::number(delayMs);
-        QVERIFY(questionkeys::typeWhileRunning(
-            Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}} + typing(address + u'\n', delayMs)
-            + Keys{{QStringLiteral("key"), QStringLiteral("--delay"), delay, QStringLiteral("Next"), QStringLiteral("space")}}));
+        QVERIFY(questionkeys::typeWhileRunning(Keys{{QStringLiteral("key"), QStringLiteral("ctrl+a")}}
+                                               + typing(address + u'\n', delayMs) + pageDownAndSpace(delayMs)));
         QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
-        QVERIFY2(QTest::qWaitFor([this] { return pageNumber(m_view, kKeys) == 2; }, kWaitMs),
-                 qPrintable(QStringLiteral("the page got %1 keys").arg(pageNumber(m_view, kKeys))));
-        QVERIFY(pageNumber(m_view, QStringLiteral("window.scrollY")) > 0);
-        QCOMPARE(m_box->editText(), address);
+        checkBothKeysScrolledThePage(address);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(pageHasKeyboard(m_view), qPrintable(focusName()));
     }
 
@@ -172,15 +176,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() && opened.last().first().toUrl() == QUrl(address), kWaitMs);
         QTRY_VERIFY2_WITH_TIMEOUT(pageHasKeyboard(m_view), qPrintable(focusName()), kWaitMs);
         if (!done.isEmpty())
-            qInfo("the page had drawn itself before the keys came");
-        QVERIFY(questionkeys::typeWhileRunning(
-            Keys{{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Next"),
-                  QStringLiteral("space")}}));
+            qInfo("the page had loaded before the keys came");
+        QVERIFY(questionkeys::typeWhileRunning(pageDownAndSpace(20)));
         QVERIFY(browsertest::waitForTopLevel(done, QUrl(address)));
-        QVERIFY2(QTest::qWaitFor([this] { return pageNumber(m_view, kKeys) == 2; }, kWaitMs),
-                 qPrintable(QStringLiteral("the page got %1 keys").arg(pageNumber(m_view, kKeys))));
-        QVERIFY(pageNumber(m_view, QStringLiteral("window.scrollY")) > 0);
-        QCOMPARE(m_box->editText(), address);
+        checkBothKeysScrolledThePage(address);
     }
 
     // The server answers 204: no page comes, the box shows the tab's address again, and what the
@@ -248,6 +247,15 @@ private slots:
     }
 
 private:
+    // The page got both keys, which scrolled it, and the box still shows the page's address.
+    void checkBothKeysScrolledThePage(const QString& address)
+    {
+        QVERIFY2(QTest::qWaitFor([this] { return pageNumber(m_view, kKeys) == 2; }, kWaitMs),
+                 qPrintable(QStringLiteral("the page got %1 keys").arg(pageNumber(m_view, kKeys))));
+        QVERIFY(pageNumber(m_view, QStringLiteral("window.scrollY")) > 0);
+        QCOMPARE(m_box->editText(), address);
+    }
+
     orvtest::HttpServer m_server;
     std::unique_ptr<mainframe_test::ShownFrame> m_run;
     COrvView* m_view = nullptr;

@@ -74,4 +74,13 @@ bool isPageKey(const QKeyEvent* key)
     return key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
 }
 
+std::unique_ptr<QKeyEvent> copyOfKey(const QKeyEvent& key)
+{
+    auto copy = std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
+                                            key.nativeVirtualKey(), key.nativeModifiers(), key.text(),
+                                            key.isAutoRepeat(), quint16(key.count()));
+    copy->setTimestamp(key.timestamp());
+    return copy;
+}
+
 } // namespace orv::os

@@ -2,6 +2,8 @@
 
 // What a key does to the user's typing, as the window guard (UnaskedWindows.h) weighs it.
 
+#include <memory>
+
 class QKeyEvent;
 
 namespace orv::os {
@@ -23,5 +25,8 @@ bool isCommandKey(const QKeyEvent* key);
 
 // A key that moves through a page and does nothing in a box: Page Up, Page Down.
 bool isPageKey(const QKeyEvent* key);
+
+// The same key, its press time too, to send on later or elsewhere.
+std::unique_ptr<QKeyEvent> copyOfKey(const QKeyEvent& key);
 
 } // namespace orv::os

@@ -466,11 +466,9 @@ void WindowKeyGuard::passOn(QWidget* target, QKeyEvent* event)
 {
     if (!target)
         return;
-    QKeyEvent passed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
-                     event->nativeModifiers(), event->text(), event->isAutoRepeat(), quint16(event->count()));
-    passed.setTimestamp(event->timestamp());
+    const auto passed = copyOfKey(*event);
     ++m_passing;
-    QCoreApplication::sendEvent(target, &passed);
+    QCoreApplication::sendEvent(target, passed.get());
     --m_passing;
 }
 
@@ -483,7 +481,7 @@ void WindowKeyGuard::check(KeyTime now)
     std::optional<qint32> next;
     const QList<HeldWindow> held = m_held;
     for (const HeldWindow& window : held) {
-        if (window.forOtherProgram || !window.shownAt)
+        if (window.forOtherProgram || !window.shownAt || !window.window)
             continue;
         const qint32 wait = msFrom(now, dueTime(window));
         if (wait > 0) {
@@ -491,8 +489,6 @@ void WindowKeyGuard::check(KeyTime now)
             continue;
         }
         // The user types in another program meanwhile: the window waits for that typing instead.
-        if (!window.window)
-            continue;
         if (otherProgramTyping()) {
             if (HeldWindow* entry = heldEntry(window.window.data())) {
                 entry->forOtherProgram = true;

@@ -6,6 +6,7 @@
 #include "WebBrowserHost.h"
 #include "WebProfile.h"
 
+#include "platform/os/KeyKinds.h"
 #include "platform/os/UnaskedWindows.h"
 
 #include <QAuthenticator>
@@ -403,13 +404,9 @@ bool BrowserWidget::eventFilter(QObject* watched, QEvent* event)
 
 void BrowserWidget::holdKey(QWidget* input, const QKeyEvent& event)
 {
-    auto copy = std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
-                                            event.nativeVirtualKey(), event.nativeModifiers(), event.text(),
-                                            event.isAutoRepeat(), quint16(event.count()));
-    copy->setTimestamp(event.timestamp());
     if (m_heldKeys.empty())
         m_browser.limitDrawnWait();
-    m_heldKeys.push_back(HeldKey{input, std::move(copy)});
+    m_heldKeys.push_back(HeldKey{input, orv::os::copyOfKey(event)});
 }
 
 void BrowserWidget::sendHeldKeys()

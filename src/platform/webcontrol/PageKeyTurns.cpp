@@ -1,5 +1,7 @@
 #include "PageKeyTurns.h"
 
+#include "platform/os/KeyKinds.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,11 +70,7 @@ bool PageKeyTurns::take(QWidget* input, QKeyEvent* event)
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     if (m_sending == 0 && (m_pageBusy || !m_waiting.empty())) {
-        auto copy = std::make_unique<QKeyEvent>(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                                                event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
-                                                event->isAutoRepeat(), quint16(event->count()));
-        copy->setTimestamp(event->timestamp());
-        m_waiting.push_back(Key{input, std::move(copy)});
+        m_waiting.push_back(Key{input, orv::os::copyOfKey(*event)});
         return true;
     }
     if (event->type() == QEvent::KeyPress)
