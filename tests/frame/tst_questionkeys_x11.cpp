@@ -131,6 +131,13 @@ QWidget* downloadWindowOf(const QString& name)
     return nullptr;
 }
 
+// /file.bin: a download the server offers as "offered.bin".
+void offerFile(orvtest::HttpServer& server)
+{
+    server.route(QStringLiteral("/file.bin"), orvtest::HttpResponse::ok("data", "application/octet-stream")
+                                                  .withContentDisposition("attachment; filename=\"offered.bin\""));
+}
+
 } // namespace
 
 using mainframe_test::openTab;
@@ -294,8 +301,7 @@ private slots:
         static int row = 0;
         const QString chosen = QStringLiteral("chosen%1.bin").arg(++row);
         orvtest::HttpServer server;
-        server.route(QStringLiteral("/file.bin"), HttpResponse::ok("data", "application/octet-stream")
-                                                       .withContentDisposition("attachment; filename=\"offered.bin\""));
+        offerFile(server);
         server.addPage(QStringLiteral("/link.html"),
                        titled("Link", "<a id=link href='/file.bin' style='font-size:40px'>Get the file</a>"));
         server.addPage(QStringLiteral("/soon.html"),
@@ -341,8 +347,7 @@ private slots:
         static int row = 0;
         const QString chosen = QStringLiteral("typedon%1.bin").arg(++row);
         orvtest::HttpServer server;
-        server.route(QStringLiteral("/file.bin"), HttpResponse::ok("data", "application/octet-stream")
-                                                       .withContentDisposition("attachment; filename=\"offered.bin\""));
+        offerFile(server);
         server.addPage(QStringLiteral("/link.html"),
                        titled("Link", "<a id=link href='/file.bin' style='font-size:40px'>Get the file</a><br>"
                                       "<input id=field oninput=\"fetch('/field?typed=' + encodeURIComponent(this.value))\">"));
